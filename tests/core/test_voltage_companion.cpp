@@ -1,0 +1,263 @@
+// Deriving and verifying a bridge channel's voltage companion block.
+#include "core/voltage_companion.h"
+
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+using namespace tovrin;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ChannelDescriptor bridgeChannel() {
+    ChannelDescriptor channel;
+    channel.id = "dev/ch1";
+    channel.rate = {4800, 1};
+    channel.gain = 32;
+    return channel;
+}
+
+// Three points: raw codes -8388606..8388606 map to -3000..3000 µV, through 0.
+ChannelDescriptor voltageChannel() {
+    ChannelDescriptor channel;
+    channel.id = "dev/ch1/voltage";
+    channel.calculated = true;
+    channel.deviceCalculated = true;
+    DeviceElectricalTable table;
+    table.sequence = 7;
+    table.rateMsps = 4800000;
+    table.gain = 32;
+    table.points = {{-8000000.0, -3000.0}, {0.0, 0.0}, {8000000.0, 3000.0}};
+    channel.deviceElectrical = table;
+    return channel;
+}
+
+SampleBlock rawBlock(RawSamples codes, std::uint32_t flags = 0) {
+    SampleBlock block;
+    block.channelId = "dev/ch1";
+    block.firstIndex = 100;
+    block.flags = flags;
+    block.values = std::move(codes);
+    block.deviceTimeMs = 5;
+    return block;
+}
+
+const RealSamples& reals(const SampleBlockPtr& block) {
+    return std::get<RealSamples>(block->values);
+}
+
+} // namespace
+
+class VoltageCompanionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deriveSamples_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<double>("expected"); // NaN: invalid value
+        QTest::addColumn<uint>("flags");
+        QTest::newRow("zero") << 0 << 0.0 << 0u;
+        QTest::newRow("positive rail") << 8388607 << kNaN << uint(SampleFlags::invalidValue);
+        QTest::newRow("negative rail") << -8388608 << kNaN << uint(SampleFlags::invalidValue);
+        // 8388606 lies beyond the last table point: extrapolated, over range.
+        QTest::newRow("below positive rail")
+            << 8388606 << (3000.0 * 8388606.0 / 8000000.0) * 1000.0 << uint(SampleFlags::overRange);
+        QTest::newRow("above negative rail")
+            << -8388607 << (-3000.0 + (-8388607.0 + 8000000.0) * 3000.0 / 8000000.0) * 1000.0
+            << uint(SampleFlags::overRange);
+        // Interior: integer interpolation truncating toward zero.
+        QTest::newRow("interior positive") << 1000 << 375.0 << 0u;  // 3000000*1000*256/(8e6*256) = 375
+        QTest::newRow("interior truncates") << 1 << 0.0 << 0u;      // 0.375 nV truncated
+        QTest::newRow("interior negative truncates") << -3 << -2.0 << 0u; // the fraction truncates, not the sum
+        QTest::newRow("last point exactly") << 8000000 << 3000000.0 << 0u;
+    }
+    void deriveSamples() {
+        QFETCH(int, code);
+        QFETCH(double, expected);
+        QFETCH(uint, flags);
+        const SampleBlockPtr derived = deriveVoltageBlock(rawBlock({code}), bridgeChannel(), voltageChannel());
+        QVERIFY(derived);
+        QCOMPARE(derived->flags, flags);
+        if (std::isnan(expected)) {
+            QVERIFY(std::isnan(reals(derived)[0]));
+        } else {
+            QCOMPARE(reals(derived)[0], expected);
+        }
+    }
+
+    void derivedBlockCarriesTimingAndLowFlags() {
+        SampleBlock raw = rawBlock({0, 10}, SampleFlags::gap | SampleFlags::simulated | SampleFlags::overRange);
+        raw.timeAnchor = 2.5;
+        raw.samplePeriod = 0.001;
+        const SampleBlockPtr derived = deriveVoltageBlock(raw, bridgeChannel(), voltageChannel());
+        QVERIFY(derived);
+        QCOMPARE(derived->channelId, std::string("dev/ch1/voltage"));
+        QCOMPARE(derived->firstIndex, quint64(100));
+        QCOMPARE(derived->timeAnchor, std::optional<double>(2.5));
+        QCOMPARE(derived->samplePeriod, std::optional<double>(0.001));
+        QCOMPARE(derived->deviceTimeMs, std::optional<std::uint32_t>(5));
+        QCOMPARE(derived->flags, SampleFlags::gap | SampleFlags::simulated); // overRange of the raw block dropped
+        QVERIFY(!derived->companion);
+        QVERIFY(isVoltageCompanion(raw, *derived));
+    }
+
+    void deviceInvalidMakesEverySampleNaN() {
+        const SampleBlockPtr derived =
+            deriveVoltageBlock(rawBlock({0, 1}, SampleFlags::deviceInvalid), bridgeChannel(), voltageChannel());
+        QVERIFY(derived);
+        QCOMPARE(derived->flags, SampleFlags::deviceInvalid | SampleFlags::invalidValue);
+        QVERIFY(std::isnan(reals(derived)[0]) && std::isnan(reals(derived)[1]));
+    }
+
+    void derivationDoesNotApply_data() {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("other channel id") << 0;
+        QTest::newRow("voltage id not companion") << 1;
+        QTest::newRow("not device calculated") << 2;
+        QTest::newRow("no table") << 3;
+        QTest::newRow("block of doubles") << 4;
+        QTest::newRow("empty block") << 5;
+        QTest::newRow("one table point") << 6;
+        QTest::newRow("gain mismatch") << 7;
+        QTest::newRow("rate mismatch") << 8;
+        QTest::newRow("inputs not increasing") << 9;
+        QTest::newRow("non-finite point") << 10;
+        QTest::newRow("point beyond 64-bit range") << 11;
+        QTest::newRow("zero channel rate") << 12;
+        QTest::newRow("equal inputs") << 13;
+    }
+    void derivationDoesNotApply() {
+        QFETCH(int, variant);
+        SampleBlock raw = rawBlock({0, 1, 2});
+        ChannelDescriptor bridge = bridgeChannel();
+        ChannelDescriptor voltage = voltageChannel();
+        auto& points = voltage.deviceElectrical->points;
+        switch (variant) {
+        case 0: raw.channelId = "dev/ch2"; break;
+        case 1: voltage.id = "dev/ch1/volts"; break;
+        case 2: voltage.deviceCalculated = false; break;
+        case 3: voltage.deviceElectrical.reset(); break;
+        case 4: raw.values = RealSamples{0.0}; break;
+        case 5: raw.values = RawSamples{}; break;
+        case 6: points.resize(1); break;
+        case 7: bridge.gain = 64; break;
+        case 8: bridge.rate = {2400, 1}; break;
+        case 9: points[1].first = -9000000.0; break;
+        case 10: points[2].second = std::numeric_limits<double>::infinity(); break;
+        case 11: points[2].first = 1e300; break;
+        case 12: bridge.rate = {4800, 0}; break;
+        case 13: points[1].first = points[0].first; break;
+        }
+        QVERIFY(!deriveVoltageBlock(raw, bridge, voltage));
+    }
+
+    void chopTableIgnoresRate() {
+        ChannelDescriptor bridge = bridgeChannel();
+        bridge.rate = {2400, 1};
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectricalByChop = true;
+        QVERIFY(deriveVoltageBlock(rawBlock({0}), bridge, voltage));
+    }
+
+    void rateComparedInMillisamples() {
+        ChannelDescriptor bridge = bridgeChannel();
+        bridge.rate = {9600, 2};
+        QVERIFY(deriveVoltageBlock(rawBlock({0}), bridge, voltageChannel()));
+        bridge.rate = {14401, 3}; // 4800.333 Hz → 4800333 mS/s
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectrical->rateMsps = 4800333;
+        QVERIFY(deriveVoltageBlock(rawBlock({0}), bridge, voltage));
+    }
+
+    // A crafted table whose products overflow 64 bits must still give a
+    // defined answer: NaN where the result leaves the i32 range.
+    void craftedTableStaysDefined() {
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectrical->points = {{-8388000.0, -9.0e15}, {8388000.0, 9.0e15}};
+        const SampleBlockPtr derived =
+            deriveVoltageBlock(rawBlock({8000000, 0, 1}), bridgeChannel(), voltage);
+        QVERIFY(derived);
+        QVERIFY(std::isnan(reals(derived)[0]));
+        QCOMPARE(reals(derived)[1], 0.0);
+        QVERIFY(std::isnan(reals(derived)[2]));
+        QCOMPARE(derived->flags, SampleFlags::invalidValue);
+    }
+
+    void extrapolatesFirstSegmentBelowTable() {
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectrical->points = {{-1000.0, -1.0}, {1000.0, 1.0}};
+        const SampleBlockPtr derived = deriveVoltageBlock(rawBlock({-3000}), bridgeChannel(), voltage);
+        QVERIFY(derived);
+        QCOMPARE(reals(derived)[0], -3000.0);
+        QCOMPARE(derived->flags, SampleFlags::overRange);
+    }
+
+    void verify_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("identical") << 0 << true;
+        QTest::newRow("last bit differs") << 1 << false;
+        QTest::newRow("negative zero differs") << 2 << false;
+        QTest::newRow("only flags differ") << 3 << false;
+        QTest::newRow("any NaN matches") << 4 << true;
+        QTest::newRow("raw codes instead of doubles") << 5 << false;
+        QTest::newRow("different first index") << 6 << false;
+        QTest::newRow("anchor only on one") << 7 << false;
+        QTest::newRow("derivation does not apply") << 8 << false;
+    }
+    void verify() {
+        QFETCH(int, variant);
+        QFETCH(bool, matches);
+        const SampleBlock raw = rawBlock({0, 1000, 8388607});
+        ChannelDescriptor bridge = bridgeChannel();
+        SampleBlock device = *deriveVoltageBlock(raw, bridge, voltageChannel());
+        auto& values = std::get<RealSamples>(device.values);
+        switch (variant) {
+        case 1: values[1] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(values[1]) ^ 1u); break;
+        case 2: values[0] = -0.0; break;
+        case 3: device.flags |= SampleFlags::gap; break;
+        case 4: values[2] = -std::numeric_limits<double>::quiet_NaN(); break;
+        case 5: device.values = RawSamples{0, 375, 0}; break;
+        case 6: device.firstIndex += 1; break;
+        case 7: device.timeAnchor = 1.0; break;
+        case 8: bridge.gain = 64; break;
+        }
+        QCOMPARE(verifyVoltageBlock(raw, device, bridge, voltageChannel()), matches);
+    }
+
+    void companionRelation_data() {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("companion");
+        QTest::newRow("same timing") << 0 << true;
+        QTest::newRow("equivalent rate") << 1 << true;
+        QTest::newRow("wrong id") << 2 << false;
+        QTest::newRow("count differs") << 3 << false;
+        QTest::newRow("device time differs") << 4 << false;
+        QTest::newRow("period on one only") << 5 << false;
+        QTest::newRow("rate differs") << 6 << false;
+    }
+    void companionRelation() {
+        QFETCH(int, variant);
+        QFETCH(bool, companion);
+        const SampleBlock raw = rawBlock({1, 2});
+        SampleBlock voltage = raw;
+        voltage.channelId = "dev/ch1/voltage";
+        voltage.values = RealSamples{1.0, 2.0};
+        switch (variant) {
+        case 1: voltage.rate = {9600, 2}; break;
+        case 2: voltage.channelId = "dev/ch1voltage"; break;
+        case 3: voltage.values = RealSamples{1.0}; break;
+        case 4: voltage.deviceTimeMs = 6; break;
+        case 5: voltage.samplePeriod = 0.1; break;
+        case 6: voltage.rate = {2400, 1}; break;
+        }
+        QCOMPARE(isVoltageCompanion(raw, voltage), companion);
+    }
+};
+
+QTEST_APPLESS_MAIN(VoltageCompanionTest)
+#include "test_voltage_companion.moc"
