@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the compiled-in resource bundle that holds the translation
+// catalogue. Safe to call more than once. Declared outside any namespace
+// because the resource initialiser it wraps must be named from there.
+void tovrinRegisterCatalogResource();
