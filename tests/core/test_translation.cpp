@@ -147,6 +147,26 @@ private slots:
         installLanguage(qApp, language);
         QCOMPARE(translateCoreLabel(label.toStdString()), expected);
     }
+
+    // Every fixed label of the sources and the scale methods is translated,
+    // alone and as a filtered channel's name.
+    void everyCoreLabelIsTranslated() {
+        installLanguage(qApp, QStringLiteral("en"));
+        const QStringList labels = {
+            "拉压力", "加速度 X", "加速度 Y", "加速度 Z", "力 1", "力 2", "力 3", "力 4",
+            "VMT620（模拟）", "振动设备（模拟）", "四通道设备（模拟）", "测力传感器（模拟）",
+            "三轴加速度传感器（模拟）", "数字运算", "固件电气换算", "桥式输入",
+            "桥式输入（原始码）", "固件校准电压", "设备电气标定", "手动配置传感器",
+            "未设置传感器参数", "未绑定（显示原始码）", "Butterworth IIR 低通", "软件运算",
+            "软件滤波"};
+        static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        for (const QString& label : labels) {
+            const QString alone = translateCoreLabel(label.toStdString());
+            QVERIFY2(!alone.contains(han), qPrintable(label + " -> " + alone));
+            const QString filtered = translateCoreLabel((label + " · 低通").toStdString());
+            QCOMPARE(filtered, alone + " · Low-pass");
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TranslationTest)
