@@ -7,8 +7,6 @@
 using namespace tovrin;
 using namespace simtest;
 
-Q_DECLARE_METATYPE(std::vector<double>)
-
 namespace {
 
 QStringList idsOf(const std::vector<ChannelDescriptor>& channels) {
