@@ -126,7 +126,12 @@ std::optional<std::uint8_t> findUnitCode(std::span<const UnitInfo> rows, const s
     return std::nullopt;
 }
 
+// Printable character by character; a surrogate pair counts as the one
+// character it encodes, a lone surrogate is not printable.
 bool allPrintable(const QString& text) {
+    if (!text.isValidUtf16()) {
+        return false;
+    }
     for (const char32_t codePoint : text.toUcs4()) {
         if (!QChar::isPrint(codePoint)) {
             return false;

@@ -282,6 +282,9 @@ private slots:
             << QByteArray(R"({"category":"custom"})") << false << "" << "" << false;
         QTest::newRow("custom label with control character")
             << QByteArray(R"({"category":"custom","label":"a\u0007b"})") << false << "" << "" << false;
+        QTest::newRow("custom label with a character beyond 16 bits")
+            << QByteArray(R"({"category":"custom","label":"\ud83d\ude00 A"})") << true << "custom"
+            << QString::fromUtf8("\xF0\x9F\x98\x80 A") << true;
         QTest::newRow("unknown category")
             << QByteArray(R"({"category":"bogus"})") << false << "" << "" << false;
         QTest::newRow("category not text")
@@ -300,6 +303,13 @@ private slots:
             QCOMPARE(QString::fromStdString(quantity->label), label);
             QCOMPARE(quantity->useDefaultUnit, useDefaultUnit);
         }
+    }
+
+    void customLabelWithLoneSurrogateIsRefused() {
+        QJsonObject object;
+        object.insert("category", "custom");
+        object.insert("label", QString("a") + QChar(0xD800) + QString("b"));
+        QVERIFY(!physicalQuantityFromJson(object).has_value());
     }
 
     void quantityToJson() {
