@@ -116,17 +116,17 @@ void handWritten(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
 }
 
-BENCHMARK(formulaEvaluation)->Unit(benchmark::kMillisecond);
-BENCHMARK(handWritten)->Unit(benchmark::kMillisecond);
+// Medians of several repetitions, so that a busy machine skews the ratio less.
+BENCHMARK(formulaEvaluation)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(handWritten)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the CPU time per iteration of every benchmark for the ratio (CPU
-// time, so that other load on the machine skews the ratio less).
+// Keeps the median CPU time per iteration of every benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     const auto hand = reporter.seconds.find("handWritten");
     if (formula != reporter.seconds.end() && hand != reporter.seconds.end() && hand->second > 0.0) {
         const double ratio = formula->second / hand->second;
-        std::printf("formula / hand-written CPU time per sample: %.2fx (limit %.1fx) %s\n", ratio, kLimit,
+        std::printf("formula / hand-written median CPU time per sample: %.2fx (limit %.1fx) %s\n", ratio, kLimit,
                     ratio <= kLimit ? "within limit" : "OVER LIMIT");
     }
     benchmark::Shutdown();
