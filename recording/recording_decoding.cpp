@@ -5,6 +5,7 @@
 #include <zstd.h>
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace tovrin {
@@ -42,12 +43,19 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
     const std::uint8_t* p1 = area + count;
     const std::uint8_t* p2 = area + 2 * count;
     const std::uint8_t* p3 = area + 3 * count;
-    std::uint32_t running = 0;
+    // Two passes: gathering the planes and undoing the zigzag has no
+    // dependency between samples and vectorises; the running sum that follows
+    // is one add per sample.
+    auto* words = reinterpret_cast<std::uint32_t*>(samples.data());
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t word = static_cast<std::uint32_t>(p0[i]) | static_cast<std::uint32_t>(p1[i]) << 8 |
                                    static_cast<std::uint32_t>(p2[i]) << 16 | static_cast<std::uint32_t>(p3[i]) << 24;
-        running += (word >> 1) ^ (0U - (word & 1U));
-        samples[i] = static_cast<std::int32_t>(running);
+        words[i] = (word >> 1) ^ (0U - (word & 1U));
+    }
+    std::uint32_t running = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        running += words[i];
+        words[i] = running;
     }
     return samples;
 }
@@ -152,19 +160,20 @@ bool decompressExactly(const std::uint8_t* payload, std::size_t length, std::uin
 } // namespace
 
 std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& buffer, std::uint64_t bytesAvailable) {
-    buffer.resize(kFrameHeaderBytes);
-    if (bytesAvailable < kFrameHeaderBytes ||
-        !stream.read(reinterpret_cast<char*>(buffer.data()), kFrameHeaderBytes)) {
+    std::uint8_t header[kFrameHeaderBytes];
+    if (bytesAvailable < kFrameHeaderBytes || !stream.read(reinterpret_cast<char*>(header), kFrameHeaderBytes)) {
         return "Missing final footer or truncated frame";
     }
-    const std::uint32_t length = le::loadU32(buffer.data() + 1);
+    const std::uint32_t length = le::loadU32(header + 1);
     if (length > kMaxFramePayload) {
         return "Frame length exceeds bound";
     }
     if (bytesAvailable - kFrameHeaderBytes < length) {
         return "Truncated frame payload";
     }
+    // Resized, never cleared first: a reused buffer only zero-fills what it grows by.
     buffer.resize(kFrameHeaderBytes + length);
+    std::memcpy(buffer.data(), header, kFrameHeaderBytes);
     if (length != 0 && !stream.read(reinterpret_cast<char*>(buffer.data() + kFrameHeaderBytes), length)) {
         return "Truncated frame payload";
     }
