@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace tovrin {
 namespace {
@@ -45,12 +44,8 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
     if (metadata.empty() || metadata.size() > kMaxMetadataBytes) {
         throw std::invalid_argument("Invalid metadata size");
     }
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        throw std::filesystem::filesystem_error("Cannot query recording path", path, error);
-    }
-    if (std::filesystem::exists(status)) {
+    // "Not found" is no error here; any other failure of the query propagates.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) {
         throw std::runtime_error("Recording file already exists");
     }
     // The exclusive create repeats the existence test atomically; the handle
