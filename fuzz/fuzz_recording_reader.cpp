@@ -2,8 +2,10 @@
 // path, the budget test and block reads at the places the scan, the tail index
 // and the input itself name must fail cleanly, never crash, hang or allocate
 // without bound.
+#include "core/crc32.h"
 #include "recording/recording_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,6 +29,26 @@ bool writeScratch(const std::uint8_t* data, std::size_t size) {
     return std::fclose(file) == 0 && ok;
 }
 
+// A copy of the input whose frame checksums are recomputed, so that the
+// mutations reach the decoders behind the checksum test.
+std::vector<std::uint8_t> withRepairedChecksums(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t at = 8;
+    while (at + 9 <= bytes.size()) {
+        const std::uint64_t length = std::uint64_t(bytes[at + 1]) | std::uint64_t(bytes[at + 2]) << 8 |
+                                     std::uint64_t(bytes[at + 3]) << 16 | std::uint64_t(bytes[at + 4]) << 24;
+        if (length > bytes.size() - at - 9) {
+            break;
+        }
+        const std::uint32_t crc = tovrin::crc32(bytes.data() + at, 5 + length);
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 5 + length + i] = std::uint8_t(crc >> (8 * i));
+        }
+        at += 9 + length;
+    }
+    return bytes;
+}
+
 template <typename Action>
 void quietly(Action&& action) {
     try {
@@ -35,11 +57,9 @@ void quietly(Action&& action) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void exercise(const std::uint8_t* data, std::size_t size) {
     if (!writeScratch(data, size)) {
-        return 0;
+        return;
     }
     quietly([&] {
         tovrin::RecordingReader reader(scratchPath());
@@ -76,5 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             quietly([&] { reader.readBlockAt(place); });
         }
     });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    exercise(data, size);
+    const std::vector<std::uint8_t> repaired = withRepairedChecksums(data, size);
+    if (!std::equal(repaired.begin(), repaired.end(), data)) {
+        exercise(repaired.data(), repaired.size());
+    }
     return 0;
 }

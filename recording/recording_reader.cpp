@@ -170,7 +170,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
     std::vector<std::uint8_t> frame;
     std::vector<std::uint8_t> page;
 
-    auto charge = [&](SampleBlockPtr block, const RecordingLocation& location, std::uint64_t estimate) {
+    auto chargeDecodedBlock = [&](SampleBlockPtr block, const RecordingLocation& location, std::uint64_t estimate) {
         if (estimate > budget - decodedTotal) {
             throw std::runtime_error("Recording exceeds the decoded size budget");
         }
@@ -221,7 +221,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
             const std::uint64_t estimate =
                 version_ <= 3 ? length + kFrameOverhead
                               : recordDecodedEstimate(block->channelId.size(), block->sampleCount(), sampleWidth(*block));
-            charge(std::move(block), RecordingLocation{offset, 0}, estimate);
+            chargeDecodedBlock(std::move(block), RecordingLocation{offset, 0}, estimate);
         } else if ((type == RecordingFrameType::pageRaw || type == RecordingFrameType::pageCompressed) &&
                    version_ >= 5) {
             if (!hasMetadata) {
@@ -243,7 +243,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
                 SampleBlockPtr block = readPageRecord(bytes, pageLength, cursor, version_);
                 const std::uint64_t estimate =
                     recordDecodedEstimate(block->channelId.size(), block->sampleCount(), sampleWidth(*block));
-                charge(std::move(block), RecordingLocation{offset, recordOffset}, estimate);
+                chargeDecodedBlock(std::move(block), RecordingLocation{offset, recordOffset}, estimate);
             }
         } else if (type == RecordingFrameType::tailIndex && version_ == 7) {
             if (!hasMetadata || tailSeen) {

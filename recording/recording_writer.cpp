@@ -133,6 +133,8 @@ void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::stri
     }
 }
 
+void RecordingWriter::flushPage(PageAssembly& pages) { pages.flush(); }
+
 void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& metadata) {
     std::ostream& stream = output.stream();
     stream.write(kRecordingMagic, kRecordingMagicSize);
@@ -173,10 +175,10 @@ void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& 
         if (block) {
             pages.take(std::move(block), now());
         } else {
-            pages.flush();
+            flushPage(pages);
         }
     }
-    pages.flush();
+    flushPage(pages);
 
     bool failed = false;
     {

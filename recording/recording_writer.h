@@ -60,6 +60,9 @@ public:
 private:
     void run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata);
     void writeFile(ExclusiveFileOutput& output, const std::string& metadata);
+    // Writes the pending page, if any (page assembly also does so itself at
+    // its budget and deadline).
+    static void flushPage(PageAssembly& pages);
     std::chrono::steady_clock::time_point now() const;
 
     const std::uint64_t maxQueuedBytes_;
