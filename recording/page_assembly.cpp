@@ -1,0 +1,251 @@
+#include "recording/page_assembly.h"
+
+#include "core/voltage_companion.h"
+#include "recording/little_endian.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
+
+namespace tovrin {
+namespace {
+
+constexpr std::string_view kVoltageSuffix = "/voltage";
+constexpr auto kPageLifetime = std::chrono::seconds(1);
+
+unsigned sampleWidth(const SampleBlock& block) { return block.holdsRawCodes() ? 4U : 8U; }
+
+double lastSampleTimestamp(const SampleBlock& block) {
+    const std::uint64_t count = block.sampleCount();
+    return count == 0 ? 0.0 : sampleTimestamp(block, count - 1);
+}
+
+bool sameOptional(const std::optional<std::uint32_t>& a, const std::optional<std::uint32_t>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+} // namespace
+
+PageAssembly::PageAssembly(std::ostream& output, std::function<void(std::uint64_t)> publishBlocksWritten)
+    : output_(output), publishBlocksWritten_(std::move(publishBlocksWritten)) {}
+
+void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
+    if (!pending_.empty() && now >= deadline_) {
+        flush();
+    }
+    const SampleBlock& b = *block;
+    const std::string_view id = b.channelId;
+    if (id.size() >= kVoltageSuffix.size() && id.ends_with(kVoltageSuffix)) {
+        // A companion seals the entry of its main block, so a channel's records
+        // and their companions' records alternate in the file as they arrived.
+        for (auto entry = pending_.rbegin(); entry != pending_.rend(); ++entry) {
+            if (!entry->sealed && isVoltageCompanion(entry->current(), b)) {
+                entry->sealed = true;
+                break;
+            }
+        }
+        openEntry(std::move(block), true, now);
+        return;
+    }
+    auto newest = std::find_if(pending_.rbegin(), pending_.rend(),
+                               [&](const PendingBlock& entry) { return entry.current().channelId == b.channelId; });
+    if (newest == pending_.rend() || !canMerge(*newest, b)) {
+        openEntry(std::move(block), false, now);
+        return;
+    }
+    const std::uint64_t added = b.sampleCount() * sampleWidth(b);
+    if (pageEstimate_ + added > kPageBudget) {
+        flush();
+        openEntry(std::move(block), false, now);
+        return;
+    }
+    merge(*newest, b);
+    pageEstimate_ += added;
+    if (pageEstimate_ >= kPageBudget) {
+        flush();
+    }
+}
+
+bool PageAssembly::canMerge(const PendingBlock& entry, const SampleBlock& b) const {
+    const SampleBlock& e = entry.current();
+    const std::uint64_t eCount = e.sampleCount();
+    const std::uint64_t bCount = b.sampleCount();
+    if (entry.sealed || eCount == 0 || bCount == 0 || e.values.index() != b.values.index()) {
+        return false;
+    }
+    if (!sameSampleRate(e.rate, b.rate) || e.flags != b.flags || (b.flags & SampleFlags::gap) != 0) {
+        return false;
+    }
+    const bool bHasCompanion = b.companion != nullptr;
+    const std::uint32_t bCompanionFlags = bHasCompanion ? b.companion->flags : 0;
+    if (bHasCompanion != entry.hasCompanion || bCompanionFlags != entry.companionFlags) {
+        return false;
+    }
+    if (e.firstIndex > std::numeric_limits<std::uint64_t>::max() - eCount || e.firstIndex + eCount != b.firstIndex) {
+        return false;
+    }
+    if (eCount + bCount > kMaxRecordSamples) {
+        return false;
+    }
+    if (e.timeAnchor.has_value() != b.timeAnchor.has_value()) {
+        return false;
+    }
+    if (!b.timeAnchor) {
+        return sameOptional(e.deviceTimeMs, b.deviceTimeMs);
+    }
+    const double t0 = sampleTimestamp(b, 0);
+    const double step = t0 - entry.lastTimestamp;
+    return t0 > entry.lastTimestamp && step <= std::max(4.0 / sampleRateHz(b.rate), 0.5);
+}
+
+void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
+    if (!entry.merged) {
+        entry.merged = std::make_shared<SampleBlock>(*entry.block);
+        entry.merged->companion.reset();
+    }
+    SampleBlock& copy = *entry.merged;
+    std::visit(
+        [&](auto& target) {
+            using Samples = std::decay_t<decltype(target)>;
+            const auto& source = std::get<Samples>(b.values);
+            target.insert(target.end(), source.begin(), source.end());
+        },
+        copy.values);
+    entry.lastTimestamp = lastSampleTimestamp(b);
+    if (copy.timeAnchor) {
+        const double count = static_cast<double>(copy.sampleCount());
+        copy.samplePeriod = (entry.lastTimestamp - *copy.timeAnchor) / (count - 1.0);
+    }
+}
+
+void PageAssembly::openEntry(SampleBlockPtr block, bool sealed, TimePoint now) {
+    const SampleBlock& b = *block;
+    const std::uint64_t estimate = recordDecodedEstimate(b.channelId.size(), b.sampleCount(), sampleWidth(b));
+    if (!pending_.empty() && pageEstimate_ + estimate > kPageBudget) {
+        flush();
+    }
+    PendingBlock entry;
+    entry.lastTimestamp = lastSampleTimestamp(b);
+    entry.hasCompanion = b.companion != nullptr;
+    entry.companionFlags = entry.hasCompanion ? b.companion->flags : 0;
+    entry.sealed = sealed;
+    entry.block = std::move(block);
+    pending_.push_back(std::move(entry));
+    pageEstimate_ += estimate;
+    if (pending_.size() == 1) {
+        deadline_ = now + kPageLifetime;
+    }
+    if (pageEstimate_ >= kPageBudget) {
+        flush();
+    }
+}
+
+void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset) {
+    const std::size_t recordOffset = pageBuffer_.size();
+    const std::size_t n = r.channelId.size();
+    const std::uint64_t m = r.sampleCount();
+    if (n == 0 || n > kMaxChannelIdBytes || m == 0 || m > kMaxRecordSamples) {
+        throw std::runtime_error("Invalid sample block dimensions");
+    }
+    sampleRateHz(r.rate);
+    const unsigned w = sampleWidth(r);
+    const std::size_t recordLength = n + m * w + kRecordFixedBytes;
+
+    // The page record (kind, length) is written straight into the page so that
+    // the samples are copied once.
+    pageBuffer_.reserve(pageBuffer_.size() + 5 + recordLength);
+    le::appendU8(pageBuffer_, kPageRecordKind);
+    le::appendU32(pageBuffer_, static_cast<std::uint32_t>(recordLength));
+    le::appendU16(pageBuffer_, static_cast<std::uint16_t>(n));
+    le::appendBytes(pageBuffer_, r.channelId.data(), n);
+    le::appendU64(pageBuffer_, r.firstIndex);
+    le::appendU64(pageBuffer_, r.rate.numerator);
+    le::appendU64(pageBuffer_, r.rate.denominator);
+    le::appendU32(pageBuffer_, r.flags);
+    le::appendU8(pageBuffer_, r.holdsRawCodes() ? 0 : 1);
+    le::appendU32(pageBuffer_, static_cast<std::uint32_t>(m));
+    if (r.holdsRawCodes()) {
+        encodePageSamples32(pageBuffer_, std::get<RawSamples>(r.values), kPageRecordKind);
+    } else {
+        encodePageSamples64(pageBuffer_, std::get<RealSamples>(r.values), kPageRecordKind);
+    }
+    // The timing must be evaluable at both ends, or the block cannot be replayed.
+    sampleTimestamp(r, 0);
+    sampleTimestamp(r, m - 1);
+    std::uint8_t timing = 0;
+    timing |= r.timeAnchor ? 1 : 0;
+    timing |= r.deviceTimeMs ? 2 : 0;
+    timing |= r.samplePeriod ? 4 : 0;
+    le::appendU8(pageBuffer_, timing);
+    le::appendU64(pageBuffer_, r.timeAnchor ? std::bit_cast<std::uint64_t>(*r.timeAnchor) : 0);
+    le::appendU32(pageBuffer_, r.deviceTimeMs.value_or(0));
+    le::appendU64(pageBuffer_, r.samplePeriod ? std::bit_cast<std::uint64_t>(*r.samplePeriod) : 0);
+
+    decodedTotal_ += recordDecodedEstimate(n, m, w);
+    if (tailAbandoned_) {
+        return;
+    }
+    if (tailEntries_.size() >= kMaxTailEntries) {
+        tailAbandoned_ = true;
+        tailEntries_.clear();
+        tailEntries_.shrink_to_fit();
+        return;
+    }
+    RecordedBlockInfo& info = tailEntries_.emplace_back();
+    info.channelId = r.channelId;
+    info.rate = r.rate;
+    info.sampleType = r.holdsRawCodes() ? 0 : 1;
+    info.frameOffset = frameOffset;
+    info.recordOffset = static_cast<std::uint32_t>(recordOffset);
+    info.firstIndex = r.firstIndex;
+    info.count = static_cast<std::uint32_t>(m);
+    info.flags = r.flags;
+    info.timeAnchor = r.timeAnchor;
+    info.samplePeriod = r.samplePeriod;
+    if (r.holdsRawCodes()) {
+        blockStatistics32(info, std::get<RawSamples>(r.values));
+    } else {
+        blockStatistics64(info, std::get<RealSamples>(r.values));
+    }
+}
+
+void PageAssembly::flush() {
+    if (pending_.empty()) {
+        return;
+    }
+    const std::streamoff position = output_.good() ? static_cast<std::streamoff>(output_.tellp()) : -1;
+    if (!output_.good() || position < 0) {
+        throw std::runtime_error("Cannot query recording offset");
+    }
+    const auto frameOffset = static_cast<std::uint64_t>(position);
+    pageBuffer_.clear();
+    pageBuffer_.reserve(pageEstimate_);
+    for (const PendingBlock& entry : pending_) {
+        appendRecord(entry.current(), frameOffset);
+    }
+    const auto compressed = compressRecordingPayload(pageBuffer_);
+    if (!compressed) {
+        throw std::runtime_error("Recording page compression failed");
+    }
+    if (compressed->size() < pageBuffer_.size()) {
+        writeRecordingFrame(output_, RecordingFrameType::pageCompressed, *compressed);
+    } else {
+        writeRecordingFrame(output_, RecordingFrameType::pageRaw, pageBuffer_);
+    }
+    output_.flush();
+    if (!output_.good()) {
+        throw std::runtime_error("Recording page flush failed");
+    }
+    blockCount_ += pending_.size();
+    pending_.clear();
+    pageBuffer_.clear();
+    pageEstimate_ = 0;
+    if (publishBlocksWritten_) {
+        publishBlocksWritten_(blockCount_);
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,69 @@
+#pragma once
+
+// The writer thread's page state: collects queued blocks of all channels into
+// one pending page, merges contiguous blocks of a channel into one sample
+// record, and writes the page at about 1 MiB of estimated decoded size, one
+// second after it opened, or at the end of the recording. It also gathers the
+// tail-index summaries and the footer's totals.
+
+#include "core/sample_block.h"
+#include "recording/recording_format.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace tovrin {
+
+class PageAssembly {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // `publishBlocksWritten` receives the record count after every page.
+    PageAssembly(std::ostream& output, std::function<void(std::uint64_t)> publishBlocksWritten);
+
+    // Takes the next queued block; `now` is the time it was taken.
+    void take(SampleBlockPtr block, TimePoint now);
+    // Writes the pending page, if any.
+    void flush();
+
+    bool hasPending() const { return !pending_.empty(); }
+    TimePoint deadline() const { return deadline_; }
+
+    std::uint64_t blockCount() const { return blockCount_; }
+    std::uint64_t decodedTotal() const { return decodedTotal_; }
+    const std::vector<RecordedBlockInfo>& tailEntries() const { return tailEntries_; }
+    bool tailAbandoned() const { return tailAbandoned_; }
+
+private:
+    struct PendingBlock {
+        SampleBlockPtr block;
+        std::shared_ptr<SampleBlock> merged;
+        double lastTimestamp = 0.0;
+        bool hasCompanion = false;
+        std::uint32_t companionFlags = 0;
+        bool sealed = false;
+
+        const SampleBlock& current() const { return merged ? *merged : *block; }
+    };
+
+    bool canMerge(const PendingBlock& entry, const SampleBlock& block) const;
+    void merge(PendingBlock& entry, const SampleBlock& block);
+    void openEntry(SampleBlockPtr block, bool sealed, TimePoint now);
+    void appendRecord(const SampleBlock& block, std::uint64_t frameOffset);
+
+    std::ostream& output_;
+    std::function<void(std::uint64_t)> publishBlocksWritten_;
+    std::vector<PendingBlock> pending_;
+    std::vector<std::uint8_t> pageBuffer_;
+    std::uint64_t pageEstimate_ = 0;
+    TimePoint deadline_{};
+    std::uint64_t decodedTotal_ = 0;
+    std::uint64_t blockCount_ = 0;
+    std::vector<RecordedBlockInfo> tailEntries_;
+    bool tailAbandoned_ = false;
+};
+
+} // namespace tovrin

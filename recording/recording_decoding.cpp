@@ -1,0 +1,409 @@
+#include "recording/recording_decoding.h"
+
+#include "recording/little_endian.h"
+
+#include <zstd.h>
+
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace tovrin {
+namespace {
+
+constexpr std::size_t kFrameHeaderBytes = 5;
+constexpr std::size_t kRecordHeadBytes = 35; // id length field and the fixed fields before the samples
+constexpr std::size_t kGroupSamples = 16;
+constexpr std::uint64_t kSignBitsOfDouble = 0x7FFFFFFFFFFFFFFFULL;
+
+[[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
+
+std::size_t timingTailBytes(std::uint32_t version) {
+    if (version <= 1) {
+        return 0;
+    }
+    return version == 2 ? 13 : 21;
+}
+
+bool isSignedZero(std::uint64_t pattern) { return (pattern & kSignBitsOfDouble) == 0; }
+
+// The planes of kinds 5 and 7: byte k of word i sits at k * count + i.
+template <unsigned Width>
+std::uint64_t planeWord(const std::uint8_t* area, std::size_t count, std::size_t i) {
+    std::uint64_t word = 0;
+    for (unsigned k = 0; k < Width; ++k) {
+        word |= static_cast<std::uint64_t>(area[k * count + i]) << (8 * k);
+    }
+    return word;
+}
+
+std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t count) {
+    std::vector<std::int32_t> samples(count);
+    const std::uint8_t* p0 = area;
+    const std::uint8_t* p1 = area + count;
+    const std::uint8_t* p2 = area + 2 * count;
+    const std::uint8_t* p3 = area + 3 * count;
+    // Two passes: gathering the planes and undoing the zigzag has no
+    // dependency between samples and vectorises; the running sum that follows
+    // is one add per sample.
+    auto* words = reinterpret_cast<std::uint32_t*>(samples.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t word = static_cast<std::uint32_t>(p0[i]) | static_cast<std::uint32_t>(p1[i]) << 8 |
+                                   static_cast<std::uint32_t>(p2[i]) << 16 | static_cast<std::uint32_t>(p3[i]) << 24;
+        words[i] = (word >> 1) ^ (0U - (word & 1U));
+    }
+    std::uint32_t running = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        running += words[i];
+        words[i] = running;
+    }
+    return samples;
+}
+
+std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind) {
+    std::vector<double> samples(count);
+    std::uint64_t pattern = 0;
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t word = planeWord<8>(area, count, i);
+        if (kind == kLegacyPageRecordKind) {
+            const std::uint64_t second = (word >> 1) ^ (0ULL - (word & 1ULL));
+            difference += second;
+            pattern += difference;
+        } else {
+            pattern ^= word;
+        }
+        samples[i] = std::bit_cast<double>(pattern);
+    }
+    return samples;
+}
+
+// Kind 2: groups of 16 samples, each a width byte and a little-endian bit
+// stream of that many bits per value.
+template <typename Sample>
+std::vector<Sample> decodeGroups(const std::uint8_t* area, std::size_t areaLength, std::size_t count) {
+    constexpr bool isCode = std::is_same_v<Sample, std::int32_t>;
+    constexpr unsigned maxWidth = isCode ? 32 : 64;
+    std::vector<Sample> samples(count);
+    std::uint64_t previous = 0; // running sum (codes) or previous pattern (values)
+    std::size_t cursor = 0;
+    for (std::size_t start = 0; start < count; start += kGroupSamples) {
+        const std::size_t g = std::min(kGroupSamples, count - start);
+        if (cursor >= areaLength) {
+            fail("Truncated block payload");
+        }
+        const unsigned w = area[cursor++];
+        const std::size_t groupBytes = (static_cast<std::size_t>(w) * g + 7) / 8;
+        if (w > maxWidth || areaLength - cursor < groupBytes) {
+            fail("Invalid compressed sample group");
+        }
+        const std::uint8_t* bits = area + cursor;
+        const std::size_t usedBits = static_cast<std::size_t>(w) * g;
+        if (usedBits % 8 != 0 && (bits[groupBytes - 1] >> (usedBits % 8)) != 0) {
+            fail("Invalid compressed sample padding");
+        }
+        for (std::size_t j = 0; j < g; ++j) {
+            std::uint64_t value = 0;
+            for (unsigned b = 0; b < w; ++b) {
+                const std::size_t bit = j * w + b;
+                value |= static_cast<std::uint64_t>((bits[bit / 8] >> (bit % 8)) & 1U) << b;
+            }
+            if constexpr (isCode) {
+                const auto word = static_cast<std::uint32_t>(value);
+                previous = static_cast<std::uint32_t>(previous + ((word >> 1) ^ (0U - (word & 1U))));
+                samples[start + j] = static_cast<std::int32_t>(static_cast<std::uint32_t>(previous));
+            } else {
+                previous ^= value;
+                samples[start + j] = std::bit_cast<double>(previous);
+            }
+        }
+        cursor += groupBytes;
+    }
+    if (cursor != areaLength) {
+        fail("Unexpected compressed sample bytes");
+    }
+    return samples;
+}
+
+template <typename Sample>
+std::vector<Sample> decodeLittleEndianSamples(const std::uint8_t* area, std::size_t count) {
+    std::vector<Sample> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (std::is_same_v<Sample, std::int32_t>) {
+            samples[i] = static_cast<std::int32_t>(le::loadU32(area + 4 * i));
+        } else {
+            samples[i] = std::bit_cast<double>(le::loadU64(area + 8 * i));
+        }
+    }
+    return samples;
+}
+
+// The declared content size of a single zstd frame that fills exactly
+// `length` bytes, or 0 when the payload is not such a frame.
+std::uint64_t singleFrameContentSize(const std::uint8_t* payload, std::size_t length) {
+    const unsigned long long declared = ZSTD_getFrameContentSize(payload, length);
+    if (declared == ZSTD_CONTENTSIZE_ERROR || declared == ZSTD_CONTENTSIZE_UNKNOWN) {
+        return 0;
+    }
+    const std::size_t compressed = ZSTD_findFrameCompressedSize(payload, length);
+    if (ZSTD_isError(compressed) != 0 || compressed != length) {
+        return 0;
+    }
+    return declared;
+}
+
+bool decompressExactly(const std::uint8_t* payload, std::size_t length, std::uint8_t* out, std::size_t size) {
+    const std::size_t produced = ZSTD_decompress(out, size, payload, length);
+    return ZSTD_isError(produced) == 0 && produced == size;
+}
+
+} // namespace
+
+std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& buffer, std::uint64_t bytesAvailable) {
+    std::uint8_t header[kFrameHeaderBytes];
+    if (bytesAvailable < kFrameHeaderBytes || !stream.read(reinterpret_cast<char*>(header), kFrameHeaderBytes)) {
+        return "Missing final footer or truncated frame";
+    }
+    const std::uint32_t length = le::loadU32(header + 1);
+    if (length > kMaxFramePayload) {
+        return "Frame length exceeds bound";
+    }
+    if (bytesAvailable - kFrameHeaderBytes < length) {
+        return "Truncated frame payload";
+    }
+    // Resized, never cleared first: a reused buffer only zero-fills what it grows by.
+    buffer.resize(kFrameHeaderBytes + length);
+    std::memcpy(buffer.data(), header, kFrameHeaderBytes);
+    if (length != 0 && !stream.read(reinterpret_cast<char*>(buffer.data() + kFrameHeaderBytes), length)) {
+        return "Truncated frame payload";
+    }
+    std::uint8_t stored[4];
+    if (bytesAvailable - kFrameHeaderBytes - length < 4 || !stream.read(reinterpret_cast<char*>(stored), 4)) {
+        return "Truncated frame checksum";
+    }
+    if (le::loadU32(stored) != recordingCrc32(buffer.data(), buffer.size())) {
+        return "Frame checksum mismatch";
+    }
+    return {};
+}
+
+std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n) {
+    if (cursor > length || length - cursor < n) {
+        fail("Truncated block payload");
+    }
+    const std::uint64_t value = le::load(bytes + cursor, n);
+    cursor += n;
+    return value;
+}
+
+SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
+                                 std::uint8_t kind) {
+    std::size_t cursor = 0;
+    if (length < 2) {
+        fail("Truncated block payload");
+    }
+    const auto idLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
+    if (idLength == 0 || idLength > kMaxChannelIdBytes || length - 2 < idLength) {
+        fail("Invalid channel ID length");
+    }
+    auto block = std::make_shared<SampleBlock>();
+    block->channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
+    cursor += idLength;
+    block->firstIndex = readLittleEndian(bytes, length, cursor, 8);
+    block->rate.numerator = readLittleEndian(bytes, length, cursor, 8);
+    block->rate.denominator = readLittleEndian(bytes, length, cursor, 8);
+    sampleRateHz(block->rate);
+    block->flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
+    const auto sampleType = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
+    const auto count = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
+    const std::size_t tail = timingTailBytes(version);
+    if (sampleType > 1 || count == 0 || count > kMaxRecordSamples || length < idLength + kRecordHeadBytes + tail) {
+        fail("Invalid sample payload length");
+    }
+    const std::size_t area = length - idLength - kRecordHeadBytes - tail;
+    const std::size_t unpacked = count * (sampleType == 0 ? 4 : 8);
+    const bool packed = kind == RecordingFrameType::singlePackedSamples;
+    if (packed ? !(area < unpacked && version >= 4) : area != unpacked) {
+        fail("Invalid sample payload length");
+    }
+    const std::uint8_t* samples = bytes + cursor;
+    if (sampleType == 0) {
+        block->values = packed ? decodeGroups<std::int32_t>(samples, area, count)
+                        : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<std::int32_t>(samples, count)
+                                                                    : decodePlanes32(samples, count);
+    } else {
+        block->values = packed ? decodeGroups<double>(samples, area, count)
+                        : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<double>(samples, count)
+                                                                    : decodePlanes64(samples, count, kind);
+    }
+    cursor += area;
+    if (version >= 2) {
+        const auto timing = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
+        const std::uint64_t anchor = readLittleEndian(bytes, length, cursor, 8);
+        const auto deviceTime = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
+        if (timing > (version == 2 ? 3 : 7)) {
+            fail("Invalid sample timing flags");
+        }
+        if (((timing & 1) == 0 && !isSignedZero(anchor)) || ((timing & 2) == 0 && deviceTime != 0)) {
+            fail("Invalid sample timing flags");
+        }
+        if ((timing & 1) != 0) {
+            block->timeAnchor = std::bit_cast<double>(anchor);
+        }
+        if ((timing & 2) != 0) {
+            block->deviceTimeMs = deviceTime;
+        }
+        if (version >= 3) {
+            const std::uint64_t period = readLittleEndian(bytes, length, cursor, 8);
+            if ((timing & 4) != 0 && (timing & 1) == 0) {
+                fail("Sample period requires a time anchor");
+            }
+            if ((timing & 4) != 0) {
+                block->samplePeriod = std::bit_cast<double>(period);
+            } else if (!isSignedZero(period)) {
+                fail("Unexpected sample period");
+            }
+        }
+    }
+    sampleTimestamp(*block, 0);
+    sampleTimestamp(*block, count - 1);
+    return block;
+}
+
+SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
+                              std::uint32_t version) {
+    const auto kind = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
+    const auto recordLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
+    const bool knownKind = kind == kLegacyPageRecordKind || (kind == kPageRecordKind && version >= 6);
+    if (length - cursor < recordLength || !knownKind) {
+        fail("Invalid sample frame in recording page");
+    }
+    SampleBlockPtr block = decodeSampleFrame(bytes + cursor, recordLength, version, kind);
+    cursor += recordLength;
+    return block;
+}
+
+std::string decodeRecordingMetadata(const std::uint8_t* payload, std::size_t length) {
+    const std::uint64_t declared = singleFrameContentSize(payload, length);
+    if (declared <= length || declared < 1 || declared > kMaxMetadataBytes) {
+        fail("Invalid compressed recording metadata");
+    }
+    std::string text(declared, '\0');
+    if (!decompressExactly(payload, length, reinterpret_cast<std::uint8_t*>(text.data()), text.size())) {
+        fail("Invalid compressed recording metadata");
+    }
+    return text;
+}
+
+void decodeRecordingPage(const std::uint8_t* payload, std::size_t length, std::vector<std::uint8_t>& page) {
+    const std::uint64_t declared = singleFrameContentSize(payload, length);
+    if (declared <= length || declared < 1 || declared > kMaxFramePayload) {
+        fail("Invalid compressed recording page");
+    }
+    page.resize(declared);
+    if (!decompressExactly(payload, length, page.data(), page.size())) {
+        page.clear();
+        fail("Invalid compressed recording page");
+    }
+}
+
+std::vector<std::uint8_t> decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length) {
+    const std::uint64_t declared = singleFrameContentSize(payload, length);
+    if (declared < 1 || declared > kMaxTailIndexBytes) {
+        fail("Invalid compressed recording tail index");
+    }
+    std::vector<std::uint8_t> content(declared);
+    if (!decompressExactly(payload, length, content.data(), content.size())) {
+        fail("Invalid compressed recording tail index");
+    }
+    return content;
+}
+
+std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
+    struct Channel {
+        std::string id;
+        SampleRate rate;
+        std::uint8_t sampleType = 0;
+    };
+    std::size_t cursor = 0;
+    const std::uint64_t channelCount = readLittleEndian(bytes, length, cursor, 4);
+    if (channelCount >= 0x10000) {
+        fail("Invalid tail index channel count");
+    }
+    std::vector<Channel> channels;
+    for (std::uint64_t c = 0; c < channelCount; ++c) {
+        Channel channel;
+        const auto idLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
+        if (idLength == 0 || idLength > kMaxChannelIdBytes || length - cursor < idLength) {
+            fail("Invalid tail index channel ID");
+        }
+        channel.id.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
+        cursor += idLength;
+        channel.rate.numerator = readLittleEndian(bytes, length, cursor, 8);
+        channel.rate.denominator = readLittleEndian(bytes, length, cursor, 8);
+        sampleRateHz(channel.rate);
+        channel.sampleType = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
+        if (channel.sampleType > 1) {
+            fail("Invalid tail index sample type");
+        }
+        channels.push_back(std::move(channel));
+    }
+    const std::uint64_t entryCount = readLittleEndian(bytes, length, cursor, 4);
+    if (entryCount > kMaxTailEntries) {
+        fail("Invalid tail index entry count");
+    }
+    std::vector<RecordedBlockInfo> entries;
+    entries.reserve(std::min<std::uint64_t>(entryCount, (length - cursor) / kTailEntryBytes));
+    auto f64 = [&] { return std::bit_cast<double>(readLittleEndian(bytes, length, cursor, 8)); };
+    auto u32 = [&] { return static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4)); };
+    for (std::uint64_t e = 0; e < entryCount; ++e) {
+        RecordedBlockInfo info;
+        const auto channel = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
+        info.frameOffset = readLittleEndian(bytes, length, cursor, 8);
+        info.recordOffset = u32();
+        info.firstIndex = readLittleEndian(bytes, length, cursor, 8);
+        info.count = u32();
+        info.flags = u32();
+        const auto flags = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
+        const double anchor = f64();
+        const double period = f64();
+        info.first = f64();
+        info.last = f64();
+        info.min = f64();
+        info.minIndex = u32();
+        info.max = f64();
+        info.maxIndex = u32();
+        info.mean = f64();
+        info.m2 = f64();
+        info.finiteCount = u32();
+        if (channel >= channels.size()) {
+            fail("Invalid tail index channel reference");
+        }
+        if (flags > 15) {
+            fail("Invalid tail index flags");
+        }
+        const bool indicesInside = info.minIndex < info.count && info.maxIndex < info.count;
+        if (info.count == 0 || info.count > kMaxRecordSamples || info.finiteCount > info.count ||
+            (info.finiteCount != 0 && !indicesInside)) {
+            fail("Invalid tail index entry bounds");
+        }
+        info.channelId = channels[channel].id;
+        info.rate = channels[channel].rate;
+        info.sampleType = channels[channel].sampleType;
+        if ((flags & TailEntryFlags::timeAnchor) != 0) {
+            info.timeAnchor = anchor;
+        }
+        if ((flags & TailEntryFlags::samplePeriod) != 0) {
+            info.samplePeriod = period;
+        }
+        info.nonFinite = (flags & TailEntryFlags::nonFinite) != 0;
+        info.overRange = (flags & TailEntryFlags::overRange) != 0;
+        entries.push_back(std::move(info));
+    }
+    if (cursor != length) {
+        fail("Unexpected trailing tail index bytes");
+    }
+    return entries;
+}
+
+} // namespace tovrin

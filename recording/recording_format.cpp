@@ -1,0 +1,299 @@
+#include "recording/recording_format.h"
+
+#include "core/crc32.h"
+#include "recording/little_endian.h"
+
+#include <zstd.h>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace tovrin {
+namespace {
+
+constexpr int kZstdLevel = 9;
+constexpr std::int32_t kOverRangeHigh = 8388607;
+constexpr std::int32_t kOverRangeLow = -8388608;
+
+// Welford's running mean and sum of squared deviations; the update of M2 is
+// one fused multiply-add so that every build computes the same bits.
+struct Welford {
+    double mean = 0.0;
+    double m2 = 0.0;
+    std::uint64_t n = 0;
+
+    void add(double x) {
+        ++n;
+        if (n == 1) {
+            mean = x;
+            m2 = 0.0;
+            return;
+        }
+        const double delta = x - mean;
+        const double nextMean = mean + delta / static_cast<double>(n);
+        m2 = std::fma(delta, x - nextMean, m2);
+        mean = nextMean;
+    }
+};
+
+} // namespace
+
+std::uint32_t recordingCrc32(const std::uint8_t* bytes, std::size_t length) { return crc32(bytes, length); }
+
+void appendRecordingFrameHeader(std::vector<std::uint8_t>& buffer, std::uint8_t type,
+                                std::span<const std::uint8_t> bytes) {
+    le::appendU8(buffer, type);
+    le::appendU32(buffer, static_cast<std::uint32_t>(bytes.size()));
+    le::appendBytes(buffer, bytes.data(), bytes.size());
+}
+
+void writeRecordingFrame(std::ostream& stream, std::uint8_t type, std::span<const std::uint8_t> payload) {
+    if (payload.size() > kMaxFramePayload) {
+        throw std::runtime_error("Recording frame exceeds format bound");
+    }
+    std::vector<std::uint8_t> frame;
+    frame.reserve(payload.size() + kFrameOverhead);
+    appendRecordingFrameHeader(frame, type, payload);
+    le::appendU32(frame, recordingCrc32(frame.data(), frame.size()));
+    stream.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    if (!stream.good()) {
+        throw std::runtime_error("Recording write failed");
+    }
+}
+
+void encodePageSamples32(std::vector<std::uint8_t>& target, std::span<const std::int32_t> samples,
+                         std::uint8_t /*kind: the int32 form is the same in kinds 5 and 7*/) {
+    const std::size_t m = samples.size();
+    const std::size_t at = target.size();
+    target.resize(at + 4 * m);
+    std::uint8_t* plane0 = target.data() + at;
+    std::uint8_t* plane1 = plane0 + m;
+    std::uint8_t* plane2 = plane1 + m;
+    std::uint8_t* plane3 = plane2 + m;
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto current = static_cast<std::uint32_t>(samples[i]);
+        const std::uint32_t d = current - previous;
+        const std::uint32_t word = (d << 1) ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(d) >> 31);
+        previous = current;
+        plane0[i] = static_cast<std::uint8_t>(word);
+        plane1[i] = static_cast<std::uint8_t>(word >> 8);
+        plane2[i] = static_cast<std::uint8_t>(word >> 16);
+        plane3[i] = static_cast<std::uint8_t>(word >> 24);
+    }
+}
+
+void encodePageSamples64(std::vector<std::uint8_t>& target, std::span<const double> samples, std::uint8_t kind) {
+    const std::size_t m = samples.size();
+    const std::size_t at = target.size();
+    target.resize(at + 8 * m);
+    std::uint8_t* area = target.data() + at;
+    std::uint64_t previousPattern = 0;
+    std::uint64_t previousDifference = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto pattern = std::bit_cast<std::uint64_t>(samples[i]);
+        std::uint64_t word = 0;
+        if (kind == kLegacyPageRecordKind) {
+            const std::uint64_t d = pattern - previousPattern;
+            const std::uint64_t e = d - previousDifference;
+            word = (e << 1) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(e) >> 63);
+            previousDifference = d;
+        } else {
+            word = pattern ^ previousPattern;
+        }
+        previousPattern = pattern;
+        for (std::size_t k = 0; k < 8; ++k) {
+            area[k * m + i] = static_cast<std::uint8_t>(word >> (8 * k));
+        }
+    }
+}
+
+void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> samples) {
+    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
+    entry.minIndex = entry.maxIndex = 0;
+    entry.finiteCount = 0;
+    entry.nonFinite = false;
+    entry.overRange = false;
+    if (samples.empty()) {
+        entry.first = entry.last = 0.0;
+        return;
+    }
+    entry.first = static_cast<double>(samples.front());
+    entry.last = static_cast<double>(samples.back());
+    std::int32_t low = samples.front();
+    std::int32_t high = samples.front();
+    Welford welford;
+    bool overRange = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::int32_t code = samples[i];
+        if (code < low) {
+            low = code;
+            entry.minIndex = static_cast<std::uint32_t>(i);
+        }
+        if (code > high) {
+            high = code;
+            entry.maxIndex = static_cast<std::uint32_t>(i);
+        }
+        overRange = overRange || code >= kOverRangeHigh || code <= kOverRangeLow;
+        welford.add(static_cast<double>(code));
+    }
+    entry.min = low;
+    entry.max = high;
+    entry.mean = welford.mean;
+    entry.m2 = welford.m2;
+    entry.finiteCount = static_cast<std::uint32_t>(samples.size());
+    entry.overRange = overRange;
+}
+
+void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples) {
+    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
+    entry.minIndex = entry.maxIndex = 0;
+    entry.finiteCount = 0;
+    entry.nonFinite = false;
+    entry.overRange = false;
+    if (samples.empty()) {
+        entry.first = entry.last = 0.0;
+        return;
+    }
+    entry.first = samples.front();
+    entry.last = samples.back();
+    Welford welford;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double x = samples[i];
+        if (!std::isfinite(x)) {
+            entry.nonFinite = true;
+            continue;
+        }
+        if (welford.n == 0) {
+            entry.min = entry.max = x;
+            entry.minIndex = entry.maxIndex = static_cast<std::uint32_t>(i);
+        } else if (x < entry.min) {
+            entry.min = x;
+            entry.minIndex = static_cast<std::uint32_t>(i);
+        } else if (x > entry.max) {
+            entry.max = x;
+            entry.maxIndex = static_cast<std::uint32_t>(i);
+        }
+        welford.add(x);
+    }
+    entry.mean = welford.mean;
+    entry.m2 = welford.m2;
+    entry.finiteCount = static_cast<std::uint32_t>(welford.n);
+}
+
+std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<const std::uint8_t> bytes) {
+    // One context per thread: a writer compresses a page a second, and a fresh
+    // level-9 context for each would cost more than the compression of a
+    // small page.
+    thread_local std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+    if (!context) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> compressed(ZSTD_compressBound(bytes.size()));
+    const std::size_t size =
+        ZSTD_compressCCtx(context.get(), compressed.data(), compressed.size(), bytes.data(), bytes.size(), kZstdLevel);
+    if (ZSTD_isError(size) != 0) {
+        return std::nullopt;
+    }
+    compressed.resize(size);
+    return compressed;
+}
+
+std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<RecordedBlockInfo>& entries) {
+    if (entries.empty() || entries.size() > kMaxTailEntries) {
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, std::uint16_t> channelIndex;
+    std::vector<const RecordedBlockInfo*> channels;
+    std::vector<std::uint16_t> entryChannel;
+    entryChannel.reserve(entries.size());
+    for (const RecordedBlockInfo& entry : entries) {
+        auto found = channelIndex.find(entry.channelId);
+        if (found == channelIndex.end()) {
+            if (channels.size() >= kMaxTailChannels) {
+                return std::nullopt;
+            }
+            found = channelIndex.emplace(entry.channelId, static_cast<std::uint16_t>(channels.size())).first;
+            channels.push_back(&entry);
+        }
+        entryChannel.push_back(found->second);
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(8 + entries.size() * kTailEntryBytes);
+    le::appendU32(out, static_cast<std::uint32_t>(channels.size()));
+    for (const RecordedBlockInfo* channel : channels) {
+        le::appendU16(out, static_cast<std::uint16_t>(channel->channelId.size()));
+        le::appendBytes(out, channel->channelId.data(), channel->channelId.size());
+        le::appendU64(out, channel->rate.numerator);
+        le::appendU64(out, channel->rate.denominator);
+        le::appendU8(out, channel->sampleType);
+    }
+    le::appendU32(out, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RecordedBlockInfo& entry = entries[i];
+        std::uint8_t flags = 0;
+        flags |= entry.timeAnchor ? TailEntryFlags::timeAnchor : 0;
+        flags |= entry.samplePeriod ? TailEntryFlags::samplePeriod : 0;
+        flags |= entry.nonFinite ? TailEntryFlags::nonFinite : 0;
+        flags |= entry.overRange ? TailEntryFlags::overRange : 0;
+        le::appendU16(out, entryChannel[i]);
+        le::appendU64(out, entry.frameOffset);
+        le::appendU32(out, entry.recordOffset);
+        le::appendU64(out, entry.firstIndex);
+        le::appendU32(out, entry.count);
+        le::appendU32(out, entry.flags);
+        le::appendU8(out, flags);
+        le::appendU64(out, entry.timeAnchor ? std::bit_cast<std::uint64_t>(*entry.timeAnchor) : 0);
+        le::appendU64(out, entry.samplePeriod ? std::bit_cast<std::uint64_t>(*entry.samplePeriod) : 0);
+        le::appendF64(out, entry.first);
+        le::appendF64(out, entry.last);
+        le::appendF64(out, entry.min);
+        le::appendU32(out, entry.minIndex);
+        le::appendF64(out, entry.max);
+        le::appendU32(out, entry.maxIndex);
+        le::appendF64(out, entry.mean);
+        le::appendF64(out, entry.m2);
+        le::appendU32(out, entry.finiteCount);
+        if (out.size() > kMaxTailIndexBytes) {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+void writeRecordingMetadata(std::ostream& stream, const std::string& metadata) {
+    const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(metadata.data()), metadata.size());
+    const auto compressed = compressRecordingPayload(text);
+    if (compressed && !compressed->empty() && compressed->size() < text.size()) {
+        writeRecordingFrame(stream, RecordingFrameType::metadataCompressed, *compressed);
+    } else {
+        writeRecordingFrame(stream, RecordingFrameType::metadataText, text);
+    }
+}
+
+void writeRecordingEnd(std::ostream& stream, const std::vector<RecordedBlockInfo>& entries, bool withTailIndex,
+                       std::uint64_t blockCount, std::uint64_t decodedSize) {
+    std::uint64_t tailOffset = 0;
+    if (withTailIndex) {
+        const auto content = buildRecordingTailIndex(entries);
+        const auto compressed = content ? compressRecordingPayload(*content) : std::nullopt;
+        if (compressed && !compressed->empty() && compressed->size() <= kMaxFramePayload && stream.good()) {
+            const std::streamoff position = stream.tellp();
+            if (position >= 1) {
+                tailOffset = static_cast<std::uint64_t>(position);
+                writeRecordingFrame(stream, RecordingFrameType::tailIndex, *compressed);
+            }
+        }
+    }
+    std::vector<std::uint8_t> footer;
+    footer.reserve(kFooterPayloadBytes);
+    le::appendU64(footer, blockCount);
+    le::appendU64(footer, decodedSize);
+    le::appendU64(footer, tailOffset);
+    writeRecordingFrame(stream, RecordingFrameType::footer, footer);
+}
+
+} // namespace tovrin

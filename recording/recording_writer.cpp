@@ -1,0 +1,201 @@
+#include "recording/recording_writer.h"
+
+#include "recording/exclusive_file_output.h"
+#include "recording/page_assembly.h"
+#include "recording/recording_format.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace tovrin {
+namespace {
+
+constexpr std::uint64_t kQueueCostPerBlock = 144;
+// With a clock handed in, the thread cannot know when that clock passes the
+// page deadline, so it looks again at this interval.
+constexpr auto kInjectedClockPoll = std::chrono::milliseconds(5);
+
+} // namespace
+
+RecordingWriter::RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock)
+    : maxQueuedBytes_(maxQueuedBytes), clock_(std::move(clock)) {}
+
+RecordingWriter::~RecordingWriter() {
+    stop();
+    join();
+}
+
+std::uint64_t RecordingWriter::queueCost(const SampleBlock& block) {
+    return block.channelId.size() + 8 * block.sampleCount() + kQueueCostPerBlock;
+}
+
+std::chrono::steady_clock::time_point RecordingWriter::now() const {
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void RecordingWriter::start(const std::string& path, const std::string& metadata) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (state_ == State::Recording || state_ == State::Stopping) {
+            throw std::logic_error("Recording already active");
+        }
+    }
+    join();
+    if (metadata.empty() || metadata.size() > kMaxMetadataBytes) {
+        throw std::invalid_argument("Invalid metadata size");
+    }
+    // "Not found" is no error here; any other failure of the query propagates.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) {
+        throw std::runtime_error("Recording file already exists");
+    }
+    // The exclusive create repeats the existence test atomically; the handle
+    // goes to the writer thread, which never opens the path again.
+    auto output = std::make_unique<ExclusiveFileOutput>(path);
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.clear();
+        queuedBytes_ = 0;
+        state_ = State::Recording;
+        path_ = path;
+        blocksWritten_ = 0;
+        error_.clear();
+    }
+    try {
+        thread_ = std::thread(&RecordingWriter::run, this, std::move(output), metadata);
+    } catch (const std::exception& failure) {
+        const std::lock_guard lock(mutex_);
+        state_ = State::Failed;
+        error_ = failure.what();
+        throw;
+    }
+}
+
+void RecordingWriter::push(SampleBlockPtr block) {
+    if (!block) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    if (state_ != State::Recording) {
+        return;
+    }
+    const std::uint64_t cost = queueCost(*block);
+    if (cost > maxQueuedBytes_ - queuedBytes_) {
+        state_ = State::Failed;
+        error_ = "Recording queue overflow; file is incomplete";
+        wake_.notify_all();
+        return;
+    }
+    queuedBytes_ += cost;
+    queue_.push_back(std::move(block));
+    wake_.notify_one();
+}
+
+void RecordingWriter::fail(std::string text) {
+    const std::lock_guard lock(mutex_);
+    if (state_ == State::Recording) {
+        state_ = State::Failed;
+        error_ = std::move(text);
+    }
+    wake_.notify_all();
+}
+
+void RecordingWriter::stop() {
+    const std::lock_guard lock(mutex_);
+    if (state_ == State::Recording) {
+        state_ = State::Stopping;
+    }
+    wake_.notify_all();
+}
+
+RecordingWriter::Status RecordingWriter::status() const {
+    const std::lock_guard lock(mutex_);
+    return Status{state_, path_, blocksWritten_, error_};
+}
+
+void RecordingWriter::join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata) {
+    try {
+        writeFile(*output, metadata);
+        const std::lock_guard lock(mutex_);
+        if (state_ != State::Failed) {
+            state_ = State::Finished;
+        }
+    } catch (const std::exception& failure) {
+        output->close();
+        const std::lock_guard lock(mutex_);
+        state_ = State::Failed;
+        error_ = failure.what();
+    }
+}
+
+void RecordingWriter::flushPage(PageAssembly& pages) { pages.flush(); }
+
+void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& metadata) {
+    std::ostream& stream = output.stream();
+    stream.write(kRecordingMagic, kRecordingMagicSize);
+    if (!stream.good()) {
+        throw std::runtime_error("Recording write failed");
+    }
+    writeRecordingMetadata(stream, metadata);
+
+    PageAssembly pages(stream, [this](std::uint64_t count) {
+        const std::lock_guard lock(mutex_);
+        blocksWritten_ = count;
+    });
+    for (;;) {
+        SampleBlockPtr block;
+        {
+            std::unique_lock lock(mutex_);
+            bool flushDue = false;
+            while (queue_.empty() && state_ == State::Recording && !flushDue) {
+                if (!pages.hasPending()) {
+                    wake_.wait(lock);
+                } else if (now() >= pages.deadline()) {
+                    flushDue = true;
+                } else if (clock_) {
+                    wake_.wait_for(lock, kInjectedClockPoll);
+                } else {
+                    wake_.wait_until(lock, pages.deadline());
+                }
+            }
+            if (queue_.empty() && !flushDue) {
+                break; // not recording any more and everything queued is taken
+            }
+            if (!queue_.empty()) {
+                block = std::move(queue_.front());
+                queue_.pop_front();
+                queuedBytes_ -= queueCost(*block);
+            }
+        }
+        if (block) {
+            pages.take(std::move(block), now());
+        } else {
+            flushPage(pages);
+        }
+    }
+    flushPage(pages);
+
+    bool failed = false;
+    {
+        const std::lock_guard lock(mutex_);
+        failed = state_ == State::Failed;
+    }
+    if (!failed) {
+        writeRecordingEnd(stream, pages.tailEntries(), !pages.tailAbandoned(), pages.blockCount(),
+                          pages.decodedTotal());
+    }
+    stream.flush();
+    if (!stream.good()) {
+        throw std::runtime_error("Final recording flush failed");
+    }
+    if (!output.close()) {
+        throw std::runtime_error("Recording close failed");
+    }
+}
+
+} // namespace tovrin

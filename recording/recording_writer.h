@@ -1,0 +1,83 @@
+#pragma once
+
+// Writes one recording file at a time on a thread of its own. The acquisition
+// side pushes blocks into a byte-budgeted queue and goes on at once; the
+// writer thread assembles pages, compresses and writes them, and completes
+// the file with the tail index and the footer when the recording stops.
+
+#include "core/sample_block.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tovrin {
+
+class ExclusiveFileOutput;
+class PageAssembly;
+
+class RecordingWriter {
+public:
+    enum class State : std::int32_t { Idle = 0, Recording = 1, Stopping = 2, Finished = 3, Failed = 4 };
+
+    struct Status {
+        State state = State::Idle;
+        std::string path;
+        std::uint64_t blocksWritten = 0;
+        std::string error;
+    };
+
+    // The steady clock that times the pages; tests hand in a clock they move.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock = {});
+    ~RecordingWriter();
+    RecordingWriter(const RecordingWriter&) = delete;
+    RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // Starts a recording: creates the file (refusing any existing entry at
+    // the path) and the writer thread. Throws logic_error "Recording already
+    // active", invalid_argument "Invalid metadata size", runtime_error
+    // "Recording file already exists" or "Cannot create recording file".
+    void start(const std::string& path, const std::string& metadata);
+    // Queues a block while recording; over the budget the recording fails.
+    void push(SampleBlockPtr block);
+    void fail(std::string text);
+    void stop();
+    Status status() const;
+    // Waits for the writer thread of the current or last recording.
+    void join();
+
+    // Queue cost of a block: id length + 8 per sample + 144.
+    static std::uint64_t queueCost(const SampleBlock& block);
+
+private:
+    void run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata);
+    void writeFile(ExclusiveFileOutput& output, const std::string& metadata);
+    // Writes the pending page, if any (page assembly also does so itself at
+    // its budget and deadline).
+    static void flushPage(PageAssembly& pages);
+    std::chrono::steady_clock::time_point now() const;
+
+    const std::uint64_t maxQueuedBytes_;
+    const Clock clock_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<SampleBlockPtr> queue_;
+    std::uint64_t queuedBytes_ = 0;
+    State state_ = State::Idle;
+    std::string path_;
+    std::uint64_t blocksWritten_ = 0;
+    std::string error_;
+
+    std::thread thread_;
+};
+
+} // namespace tovrin

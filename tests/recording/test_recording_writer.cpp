@@ -1,0 +1,382 @@
+// The recording writer: refusals, queue budget, states, reuse, and that every
+// accepted block reaches the file bit-exact and in order.
+#include "recording/exclusive_file_output.h"
+#include "recording/recording_writer.h"
+#include "recording_file_walk.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using namespace tovrin;
+using State = RecordingWriter::State;
+
+namespace {
+
+constexpr std::uint64_t kEngineBudget = 0x1000000;
+
+SampleBlockPtr codes(const std::string& id, std::uint64_t first, std::size_t count, std::uint32_t flags = 0) {
+    auto block = std::make_shared<SampleBlock>();
+    block->channelId = id;
+    block->firstIndex = first;
+    block->flags = flags;
+    std::vector<std::int32_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<std::int32_t>((first + i) % 977) * 1000 - 400000;
+    }
+    block->values = std::move(samples);
+    return block;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+class RecordingWriterTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+private slots:
+    void existingPathsAreRefusedAndKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty file") << "file";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+    }
+    void existingPathsAreRefusedAndKept() {
+        QFETCH(QString, kind);
+        const std::string target = path(qPrintable("target-" + kind));
+        const std::string at = path(qPrintable("existing-" + kind));
+        if (kind == "file") {
+            std::ofstream(at, std::ios::binary);
+        } else if (kind == "directory") {
+            std::filesystem::create_directory(at);
+        } else {
+            if (kind == "link") {
+                std::ofstream(target, std::ios::binary) << "keep me";
+            }
+            std::filesystem::create_symlink(target, at);
+        }
+        RecordingWriter writer(kEngineBudget);
+        try {
+            writer.start(at, "{}");
+            QFAIL("an existing entry must be refused");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(std::string(error.what()), std::string("Recording file already exists"));
+        }
+        QCOMPARE(writer.status().state, State::Idle);
+        if (kind == "file") {
+            QCOMPARE(std::filesystem::file_size(at), std::uintmax_t(0));
+        } else if (kind == "link") {
+            QCOMPARE(readText(target), std::string("keep me"));
+        } else if (kind == "dangling") {
+            QVERIFY(!std::filesystem::exists(target)); // the link was not followed
+        }
+    }
+
+    void outputFileIsCreatedOnceAndNeverThroughALink() {
+        // The writer thread writes through the handle made here; a link planted
+        // at the path is refused by the create itself, not by an earlier check.
+        const std::string target = path("victim");
+        std::ofstream(target, std::ios::binary) << "precious";
+        const std::string planted = path("planted.tov");
+        std::filesystem::create_symlink(target, planted);
+        try {
+            ExclusiveFileOutput output(planted);
+            QFAIL("a link must be refused");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(std::string(error.what()), std::string("Recording file already exists"));
+        }
+        QCOMPARE(readText(target), std::string("precious"));
+        try {
+            ExclusiveFileOutput output(path("missing-folder/x.tov"));
+            QFAIL("a missing folder must be refused");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(std::string(error.what()), std::string("Cannot create recording file"));
+        }
+
+        ExclusiveFileOutput output(path("fresh.tov"));
+        output.stream().write("KRXDEV07", 8);
+        QCOMPARE(static_cast<long long>(output.stream().tellp()), 8LL);
+        QVERIFY(output.stream().good());
+        QVERIFY(output.close());
+        QCOMPARE(readText(path("fresh.tov")), std::string("KRXDEV07"));
+    }
+
+    void metadataSize_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("0x100000") << 0x100000 << true;
+        QTest::newRow("0x100001") << 0x100001 << false;
+    }
+    void metadataSize() {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        const std::string file = path(qPrintable(QStringLiteral("metadata-%1.tov").arg(size)));
+        // Incompressible text exercises the raw form at the largest size.
+        std::string metadata(static_cast<std::size_t>(size), 'x');
+        std::mt19937 random(size);
+        for (char& c : metadata) {
+            c = static_cast<char>('a' + random() % 26);
+        }
+        RecordingWriter writer(kEngineBudget);
+        if (!accepted) {
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, writer.start(file, metadata));
+            QVERIFY(!std::filesystem::exists(file));
+            QCOMPARE(writer.status().state, State::Idle);
+            return;
+        }
+        writer.start(file, metadata);
+        writer.stop();
+        writer.join();
+        QCOMPARE(writer.status().state, State::Finished);
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        QCOMPARE(recording.frames.size(), std::size_t(2));
+        const auto& frame = recording.frames[0];
+        QCOMPARE(std::string(frame.decoded.begin(), frame.decoded.end()), metadata);
+    }
+
+    void emptyRecording() {
+        const std::string file = path("empty.tov");
+        RecordingWriter writer(kEngineBudget);
+        writer.start(file, "{\"schema\":1}");
+        QCOMPARE(writer.status().state, State::Recording);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, writer.start(path("other.tov"), "{}"));
+        writer.stop();
+        writer.join();
+        const auto status = writer.status();
+        QCOMPARE(status.state, State::Finished);
+        QCOMPARE(status.path, file);
+        QCOMPARE(status.blocksWritten, std::uint64_t(0));
+        const auto bytes = walk::readFile(QString::fromStdString(file));
+        const walk::Recording recording = walk::walkRecording(bytes);
+        QCOMPARE(recording.magic, std::string("KRXDEV07"));
+        QCOMPARE(recording.frames.size(), std::size_t(2));
+        QCOMPARE(recording.frames[0].offset, std::uint64_t(8));
+        QCOMPARE(recording.frames[0].type, std::uint8_t(0));
+        QCOMPARE(recording.frames[1].type, std::uint8_t(255));
+        QCOMPARE(recording.frames[1].payload, std::vector<std::uint8_t>(24, 0));
+        QCOMPARE(bytes.size(), std::size_t(8 + 9 + 12 + 33));
+        for (const auto& frame : recording.frames) {
+            QVERIFY(frame.checksumOk);
+        }
+    }
+
+    void overflowFailsAndKeepsQueuedBlocks() {
+        // id length 8 and 100 samples cost 952: exactly the budget.
+        const std::string file = path("overflow.tov");
+        RecordingWriter writer(952);
+        writer.start(file, "{}");
+        writer.push(codes("dev/ch01", 0, 100));
+        writer.push(codes("dev/ch01", 100, 101)); // 960 alone is over any remaining budget
+        QCOMPARE(writer.status().state, State::Failed);
+        QCOMPARE(writer.status().error, std::string("Recording queue overflow; file is incomplete"));
+        writer.push(codes("dev/ch01", 201, 1)); // dropped silently
+        writer.stop();                          // ignored
+        writer.join();
+        const auto status = writer.status();
+        QCOMPARE(status.state, State::Failed);
+        QCOMPARE(status.blocksWritten, std::uint64_t(1));
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        QCOMPARE(recording.records.size(), std::size_t(1));
+        QVERIFY(walk::sameBlock(recording.records[0].block, *codes("dev/ch01", 0, 100)));
+        QCOMPARE(recording.frames.back().type, std::uint8_t(4)); // the page, no tail index, no footer
+        QVERIFY(!recording.footerBlockCount);
+    }
+
+    void failKeepsQueuedBlocksAndReuse() {
+        RecordingWriter writer(kEngineBudget);
+        writer.start(path("failed.tov"), "{}");
+        writer.push(codes("a", 0, 50));
+        writer.fail("Acquisition interrupted: cable");
+        writer.fail("second text is ignored");
+        writer.join();
+        auto status = writer.status();
+        QCOMPARE(status.state, State::Failed);
+        QCOMPARE(status.error, std::string("Acquisition interrupted: cable"));
+        const walk::Recording failed = walk::walkRecording(walk::readFile(QString::fromStdString(path("failed.tov"))));
+        QCOMPARE(failed.records.size(), std::size_t(1));
+        QVERIFY(!failed.footerBlockCount);
+
+        // The same writer records again; fail while stopping changes nothing.
+        writer.start(path("reused.tov"), "{}");
+        status = writer.status();
+        QCOMPARE(status.state, State::Recording);
+        QVERIFY(status.error.empty());
+        QCOMPARE(status.blocksWritten, std::uint64_t(0));
+        writer.push(codes("a", 0, 50));
+        writer.stop();
+        writer.fail("too late");
+        writer.push(codes("a", 50, 50)); // not recording any more
+        writer.join();
+        status = writer.status();
+        QCOMPARE(status.state, State::Finished);
+        QCOMPARE(status.blocksWritten, std::uint64_t(1));
+        const walk::Recording reused = walk::walkRecording(walk::readFile(QString::fromStdString(path("reused.tov"))));
+        QCOMPARE(reused.records.size(), std::size_t(1));
+        QCOMPARE(reused.records[0].block.sampleCount(), std::uint64_t(50));
+        QCOMPARE(*reused.footerBlockCount, std::uint64_t(1));
+    }
+
+    void destructorCompletesTheFile() {
+        const std::string file = path("destroyed.tov");
+        {
+            RecordingWriter writer(kEngineBudget);
+            writer.start(file, "{}");
+            writer.push(codes("a", 0, 10));
+        }
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        QCOMPARE(*recording.footerBlockCount, std::uint64_t(1));
+        QVERIFY(*recording.footerTailOffset > 0);
+        QCOMPARE(recording.frames.at(recording.frames.size() - 2).type, std::uint8_t(8));
+    }
+
+    void everyAcceptedBlockArrivesInOrder() {
+        // Several channels of raw codes and values pushed from another thread,
+        // contiguous runs broken by gaps; the file must hold exactly the samples.
+        const std::string file = path("many.tov");
+        RecordingWriter writer(kEngineBudget);
+        writer.start(file, "{\"channels\":3}");
+        std::vector<SampleBlockPtr> pushed;
+        std::mt19937 random(11);
+        std::uint64_t next[3] = {0, 0, 0};
+        for (int i = 0; i < 3000; ++i) {
+            const int channel = static_cast<int>(random() % 3);
+            const std::size_t count = 1 + random() % 200;
+            const std::uint32_t flags = random() % 50 == 0 ? SampleFlags::gap : 0;
+            SampleBlockPtr block;
+            if (channel == 2) {
+                auto real = std::make_shared<SampleBlock>();
+                real->channelId = "math/x";
+                real->firstIndex = next[2];
+                real->flags = flags;
+                std::vector<double> values(count);
+                for (double& v : values) {
+                    v = std::bit_cast<double>((std::uint64_t(random()) << 32) | random());
+                }
+                real->values = std::move(values);
+                block = real;
+            } else {
+                block = codes(channel == 0 ? "dev/bridge" : "dev/digital", next[channel], count, flags);
+            }
+            next[channel] += count + (random() % 40 == 0 ? 1 : 0);
+            pushed.push_back(block);
+        }
+        std::thread producer([&] {
+            for (const auto& block : pushed) {
+                writer.push(block);
+            }
+        });
+        producer.join();
+        writer.stop();
+        writer.join();
+        QCOMPARE(writer.status().state, State::Finished);
+
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        // Per channel, the concatenation of the records equals that of the pushed blocks.
+        for (const std::string id : {"dev/bridge", "dev/digital", "math/x"}) {
+            std::vector<std::uint64_t> expected;
+            std::vector<std::uint64_t> written;
+            auto collect = [](const SampleBlock& block, std::vector<std::uint64_t>& out) {
+                if (block.holdsRawCodes()) {
+                    for (std::int32_t code : std::get<0>(block.values)) out.push_back(std::uint32_t(code));
+                } else {
+                    for (double value : std::get<1>(block.values)) out.push_back(std::bit_cast<std::uint64_t>(value));
+                }
+            };
+            for (const auto& block : pushed) {
+                if (block->channelId == id) collect(*block, expected);
+            }
+            for (const auto& record : recording.records) {
+                if (record.block.channelId == id) collect(record.block, written);
+            }
+            QCOMPARE(written.size(), expected.size());
+            QVERIFY(written == expected);
+        }
+        std::uint64_t decoded = 0;
+        for (const auto& record : recording.records) {
+            decoded += record.block.channelId.size() + record.block.sampleCount() * (record.block.holdsRawCodes() ? 4 : 8) + 65;
+        }
+        QCOMPARE(*recording.footerBlockCount, std::uint64_t(recording.records.size()));
+        QCOMPARE(*recording.footerDecodedSize, decoded);
+        QCOMPARE(writer.status().blocksWritten, std::uint64_t(recording.records.size()));
+        for (const auto& frame : recording.frames) {
+            QVERIFY(frame.checksumOk);
+        }
+    }
+
+    void tooManyRecordsDropTheTailIndex() {
+        const std::string file = path("records.tov");
+        RecordingWriter writer(std::uint64_t(1) << 32);
+        writer.start(file, "{}");
+        const std::size_t records = 150001;
+        for (std::size_t i = 0; i < records; ++i) {
+            // The gap flag keeps every block a record of its own.
+            writer.push(codes("c", 2 * i, 1, SampleFlags::gap));
+        }
+        writer.stop();
+        writer.join();
+        QCOMPARE(writer.status().state, State::Finished);
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        QCOMPARE(recording.records.size(), records);
+        QCOMPARE(*recording.footerBlockCount, std::uint64_t(records));
+        QCOMPARE(*recording.footerDecodedSize, std::uint64_t(records * (1 + 4 + 65)));
+        QCOMPARE(*recording.footerTailOffset, std::uint64_t(0));
+        for (const auto& frame : recording.frames) {
+            QVERIFY(frame.type != 8);
+        }
+    }
+
+    void tailIndexOfAFinishedFile() {
+        const std::string file = path("tail.tov");
+        RecordingWriter writer(kEngineBudget);
+        writer.start(file, "{}");
+        writer.push(codes("A", 0, 4));
+        writer.push(codes("B", 0, 4));
+        writer.push(codes("A", 4, 4));
+        writer.stop();
+        writer.join();
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        const auto& tail = recording.frames.at(recording.frames.size() - 2);
+        QCOMPARE(tail.type, std::uint8_t(8));
+        QCOMPARE(*recording.footerTailOffset, tail.offset);
+        // K=2, "A" and "B" with rate and type, E=2, two entries.
+        QCOMPARE(tail.decoded.size(), std::size_t(4 + 2 * 20 + 4 + 2 * 107));
+        const std::uint8_t* entry = tail.decoded.data() + 4 + 40 + 4;
+        QCOMPARE(entry[0], std::uint8_t(0));
+        QCOMPARE(entry[22], std::uint8_t(8)); // A1 and A2 merged: 8 samples
+    }
+
+    void idleDeadlineWritesThePage() {
+        // With a clock the test moves, the page is due when that clock passes
+        // its deadline, without another block arriving.
+        std::atomic<std::int64_t> nowMs{1000};
+        RecordingWriter writer(kEngineBudget, [&] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
+        });
+        writer.start(path("deadline.tov"), "{}");
+        writer.push(codes("a", 0, 10));
+        // The block may be taken at any moment, so the clock moves a second at
+        // every look until the page has been written.
+        QTRY_VERIFY((nowMs += 1000, writer.status().blocksWritten == 1));
+        writer.stop();
+        writer.join();
+        QCOMPARE(writer.status().state, State::Finished);
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingWriterTest)
+#include "test_recording_writer.moc"
