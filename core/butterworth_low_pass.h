@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/low_pass_settings.h"
+#include "core/math_channel_definition.h"
 #include "core/sample_rate.h"
 
 #include <array>

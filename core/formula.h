@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/formula_program.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tovrin {
+
+// Turns a channel reference of a formula into an input index. Called with the
+// name as written and whether it stood in square brackets; no answer makes
+// the compile fail.
+using FormulaResolver = std::function<std::optional<std::uint64_t>(std::string_view name, bool bracketed)>;
+
+// A calculated channel's formula, compiled once into a postfix program with one
+// state per stateful call (avg, rms, lowpass, diff, integral).
+class Formula {
+public:
+    // Compiles `text`; throws std::invalid_argument with the user's message.
+    // The resolver is consulted only here and dropped afterwards.
+    Formula(std::string_view text, FormulaResolver resolver, double sampleRate);
+    ~Formula();
+    Formula(Formula&& other) noexcept;
+    Formula& operator=(Formula&& other) noexcept;
+    Formula(const Formula&) = delete;
+    Formula& operator=(const Formula&) = delete;
+
+    // Whether the program reads the second input variable y.
+    bool usesY() const;
+    // Clears the state of every stateful instruction.
+    void reset();
+
+    // The compiled program, in postfix order.
+    const std::vector<FormulaInstruction>& program() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tovrin
