@@ -6,10 +6,7 @@
 #include <stdexcept>
 
 namespace tovrin {
-namespace {
 
-// The rate with its denominator multiplied by the divisor (4800/1 kept every
-// fourth sample is 4800/4); reduced first only where the product would not fit.
 SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
     if (rate.denominator > std::numeric_limits<std::uint64_t>::max() / d) {
         const std::uint64_t g = std::gcd(rate.numerator, rate.denominator);
@@ -20,8 +17,6 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
     }
     return SampleRate{rate.numerator, rate.denominator * d};
 }
-
-} // namespace
 
 SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
                                    const SampleBlock& block, const ChannelDescriptor& input) {

@@ -27,6 +27,11 @@ struct LowPassChannelSpec {
     std::uint32_t divisor;   // keep input indices that are multiples of it
 };
 
+// The rate with its denominator multiplied by the divisor (4800/1 keeping
+// every fourth sample is 4800/4); reduced first only where the product would
+// not fit. The divisor is not zero.
+SampleRate decimatedRate(SampleRate rate, std::uint64_t divisor);
+
 // Filters one input block and keeps every divisor-th sample by absolute
 // index, so output index k always stands for input index k * divisor. The
 // filter restarts at a gap, at a block that does not continue the previous one
