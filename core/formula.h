@@ -34,6 +34,13 @@ public:
     // Clears the state of every stateful instruction.
     void reset();
 
+    // One sample: the inputs in the order of the resolver's indices and the
+    // sample time in seconds. A sample that cannot be computed gives NaN and
+    // clears every state; never throws and never allocates.
+    double evaluate(const double* inputs, std::uint64_t count, double time);
+    // One sample of a formula over x and y (y is read only when usesY()).
+    double evaluate(double x, double y, double time);
+
     // The compiled program, in postfix order.
     const std::vector<FormulaInstruction>& program() const;
 

@@ -518,17 +518,4 @@ const std::vector<FormulaInstruction>& Formula::program() const {
     return impl_->program;
 }
 
-void Formula::reset() {
-    for (WindowState& state : impl_->states) {
-        state.writeIndex = 0;
-        state.filled = 0;
-        state.sum = 0.0;
-        state.compensation = 0.0;
-        state.previous = 0.0;
-        state.accumulator = 0.0;
-        state.lastTime = 0.0;
-        state.primed = false;
-    }
-}
-
 } // namespace tovrin
