@@ -1,0 +1,189 @@
+// The run-time side of MathChannels: turning each batch of measured blocks
+// into the blocks of the calculated and filter channels.
+#include "core/math_channels.h"
+
+#include "core/low_pass_channel.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tovrin {
+namespace {
+
+const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id) {
+    for (const ChannelDescriptor& channel : table) {
+        if (channel.id == id) {
+            return channel;
+        }
+    }
+    throw std::logic_error("Missing calculation input descriptor");
+}
+
+bool validSourceBlock(const SampleBlockPtr& block) {
+    if (!block) {
+        return false;
+    }
+    const std::uint64_t n = block->sampleCount();
+    return n != 0 && n <= std::numeric_limits<std::uint64_t>::max() - block->firstIndex;
+}
+
+std::string invalidCountNotice(std::uint64_t count) {
+    return "本段有" + std::to_string(count) + "个无效运算样本（除零/定义域/溢出），已断线";
+}
+
+} // namespace
+
+std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
+                                                  const std::vector<ChannelDescriptor>& channelTable) {
+    std::vector<SampleBlockPtr> working(blocks, blocks + count);
+    std::vector<SampleBlockPtr> result;
+    for (DerivedChannel& channel : channels) {
+        if (channel.lowPass) {
+            const ChannelDescriptor& input = inputDescriptor(channelTable, channel.inputIds.front());
+            for (std::size_t i = 0; i < count; ++i) {
+                const SampleBlockPtr& block = blocks[i];
+                if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
+                    continue;
+                }
+                if (SampleBlockPtr out = filterBlock(channel, *block, input)) {
+                    working.push_back(out);
+                    result.push_back(std::move(out));
+                }
+            }
+        } else {
+            const std::size_t firstOutput = result.size();
+            processCalculated(channel, working, channelTable, result);
+            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
+        }
+    }
+    return result;
+}
+
+SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBlock& block,
+                                         const ChannelDescriptor& input) {
+    return lowPassChannelBlock(
+        LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
+        LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
+                            channel.notice},
+        block, input);
+}
+
+void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
+                                     const std::vector<ChannelDescriptor>& channelTable,
+                                     std::vector<SampleBlockPtr>& result) {
+    for (const SampleBlockPtr& block : working) {
+        if (!validSourceBlock(block)) {
+            throw std::runtime_error("Invalid calculation source block");
+        }
+    }
+    const std::size_t inputCount = channel.inputIds.size();
+    for (const SampleBlockPtr& block : working) {
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            if (block->channelId == channel.inputIds[j]) {
+                channel.caches[j].blocks.push_back(block);
+                break;
+            }
+        }
+    }
+    std::vector<const ChannelDescriptor*> inputs(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
+    }
+    inputValues_.resize(inputCount);
+
+    while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
+                                                 channel.desynchronized)) {
+        const std::uint64_t start = window->start;
+        const std::uint64_t end = window->end;
+        const bool discontinuous = channel.desynchronized || (channel.nextIndex && *channel.nextIndex != start);
+        if (discontinuous || window->startsAtGap) {
+            channel.formula.reset();
+        }
+        const SampleBlock& timing = *channel.caches.front().blocks.front();
+        RealSamples values(static_cast<std::size_t>(end - start));
+        std::uint64_t invalidCount = 0;
+        bool overRange = false;
+        for (std::uint64_t index = start; index < end; ++index) {
+            bool invalid = false;
+            for (std::size_t j = 0; j < inputCount; ++j) {
+                const SampleBlock& front = *channel.caches[j].blocks.front();
+                const ChannelDescriptor& input = *inputs[j];
+                const std::uint64_t offset = index - front.firstIndex;
+                const double x = front.scaleInput(offset, input.scale);
+                if (!overRange &&
+                    (channelOverRange(input, front.value(offset)) || front.isOverRange(input.scale, x))) {
+                    overRange = true;
+                }
+                if (input.scale.voltageInput && !std::isfinite(x)) {
+                    invalid = true;
+                }
+                inputValues_[j] = applyScale(input.scale, x);
+            }
+            double y = std::numeric_limits<double>::quiet_NaN();
+            if (invalid) {
+                channel.formula.reset();
+            } else {
+                y = channel.formula.evaluate(inputValues_.data(), inputCount,
+                                             sampleTimestamp(timing, index - timing.firstIndex));
+            }
+            if (!std::isfinite(y)) {
+                ++invalidCount;
+            }
+            values[static_cast<std::size_t>(index - start)] = y;
+        }
+
+        auto out = std::make_shared<SampleBlock>();
+        out->channelId = channel.definition.id;
+        out->firstIndex = start;
+        out->rate = channel.rate;
+        out->values = std::move(values);
+        out->flags = window->flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
+                     (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
+        if (timing.timeAnchor) {
+            out->timeAnchor = sampleTimestamp(timing, start - timing.firstIndex);
+        }
+        out->deviceTimeMs = timing.deviceTimeMs;
+        out->samplePeriod = timing.samplePeriod;
+        result.push_back(std::move(out));
+
+        channel.notice = invalidCount != 0 ? invalidCountNotice(invalidCount) : std::string();
+        channel.nextIndex = end;
+        channel.desynchronized = false;
+        consumeThrough(channel.caches, end);
+    }
+
+    if (boundInputCaches(channel.caches, calculationCacheLimit(channel.rate))) {
+        channel.desynchronized = true;
+        channel.notice = "输入未同步，已丢弃过期运算缓存并标记缺口";
+    }
+}
+
+void MathChannels::reset() {
+    for (DerivedChannel& channel : channels) {
+        channel.formula.reset();
+        if (channel.lowPass) {
+            channel.lowPass->primed = false;
+        }
+        channel.pendingFlags = 0;
+        for (InputCache& cache : channel.caches) {
+            cache.blocks.clear();
+            cache.consumed = 0;
+        }
+        channel.nextIndex.reset();
+        channel.nextOutputIndex.reset();
+        channel.desynchronized = false;
+        channel.notice.clear();
+    }
+}
+
+std::string MathChannels::notice(const ChannelDescriptor& channel) const {
+    for (const DerivedChannel& derived : channels) {
+        if (derived.definition.id == channel.id) {
+            return derived.notice;
+        }
+    }
+    return {};
+}
+
+} // namespace tovrin
