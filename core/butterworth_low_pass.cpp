@@ -55,20 +55,4 @@ ButterworthLowPass ButterworthLowPass::design(const LowPassSettings& settings, c
     return filter;
 }
 
-double ButterworthLowPass::step(double x) {
-    double v = x;
-    for (ButterworthSection& section : sections) {
-        if (!primed) {
-            section.s1 = v * (1.0 - section.b0);
-            section.s2 = v * (section.b0 - section.a2);
-        }
-        const double y = section.s1 + section.b0 * v;
-        section.s1 = section.s2 - section.a1 * y + 2.0 * section.b0 * v;
-        section.s2 = section.b0 * v - section.a2 * y;
-        v = y;
-    }
-    primed = true;
-    return v;
-}
-
 } // namespace tovrin

@@ -34,8 +34,24 @@ struct ButterworthLowPass {
     // for a rate with a zero part.
     static ButterworthLowPass design(const LowPassSettings& settings, const SampleRate& inputRate);
 
-    // Filters one finite value.
-    double step(double x);
+    // Filters one finite value. Inline: it runs for every input sample of
+    // every filter channel.
+    double step(double x) {
+        double v = x;
+        for (ButterworthSection& section : sections) {
+            if (!primed) {
+                // The steady state of a constant input v: the output is v.
+                section.s1 = v * (1.0 - section.b0);
+                section.s2 = v * (section.b0 - section.a2);
+            }
+            const double y = section.s1 + section.b0 * v;
+            section.s1 = section.s2 - section.a1 * y + 2.0 * section.b0 * v;
+            section.s2 = section.b0 * v - section.a2 * y;
+            v = y;
+        }
+        primed = true;
+        return v;
+    }
 };
 
 } // namespace tovrin

@@ -1,5 +1,7 @@
 #include "core/low_pass_channel.h"
 
+#include "core/block_sample_reader.h"
+
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -36,14 +38,20 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
 
     const std::uint64_t d = spec.divisor;
     const ChannelScale& scale = input.scale;
+    const BlockSampleReader reader(block, input);
+    // Most blocks hold nothing over range; only those that do are tested
+    // sample by sample, since the flag belongs to the next kept sample.
+    const bool mayBeOverRange = reader.anyOverRange(0, n);
     const bool deviceInvalid = (block.flags & SampleFlags::deviceInvalid) != 0;
     RealSamples kept;
     kept.reserve(static_cast<std::size_t>(n / d + 1));
     std::uint32_t flags = 0;
     std::optional<std::uint64_t> firstKept;
+    // Offset of the next input index that is a multiple of the divisor.
+    std::uint64_t nextKept = (d - first % d) % d;
     for (std::uint64_t i = 0; i < n; ++i) {
         state.pendingFlags |= block.flags;
-        const double x = block.scaleInput(i, scale);
+        const double x = reader.scaleInput(i);
         const double v = applyScale(scale, x);
         double y = std::numeric_limits<double>::quiet_NaN();
         if (deviceInvalid || !std::isfinite(v)) {
@@ -51,15 +59,15 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
             state.pendingFlags |= SampleFlags::invalidValue;
         } else {
             y = state.lowPass.step(v);
-            if ((state.pendingFlags & SampleFlags::overRange) == 0 &&
-                (channelOverRange(input, block.value(i)) || block.isOverRange(scale, x))) {
+            if (mayBeOverRange && reader.overRange(i, x)) {
                 state.pendingFlags |= SampleFlags::overRange;
             }
         }
-        const std::uint64_t index = first + i;
-        if (index % d != 0) {
+        if (i != nextKept) {
             continue;
         }
+        nextKept += d;
+        const std::uint64_t index = first + i;
         if (state.nextOutputIndex && index / d < *state.nextOutputIndex) {
             continue; // already produced; its flags go to the next kept sample
         }

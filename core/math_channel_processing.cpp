@@ -2,6 +2,7 @@
 // into the blocks of the calculated and filter channels.
 #include "core/math_channels.h"
 
+#include "core/block_sample_reader.h"
 #include "core/low_pass_channel.h"
 
 #include <cmath>
@@ -101,36 +102,46 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             channel.formula.reset();
         }
         const SampleBlock& timing = *channel.caches.front().blocks.front();
-        RealSamples values(static_cast<std::size_t>(end - start));
-        std::uint64_t invalidCount = 0;
+        readers_.clear();
+        offsets_.clear();
         bool overRange = false;
-        for (std::uint64_t index = start; index < end; ++index) {
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            const SampleBlock& front = *channel.caches[j].blocks.front();
+            readers_.emplace_back(front, *inputs[j]);
+            offsets_.push_back(start - front.firstIndex);
+            overRange = overRange || readers_.back().anyOverRange(offsets_.back(), offsets_.back() + (end - start));
+        }
+        // The clock checks its range on first use, as the first evaluated
+        // sample's time would.
+        std::optional<BlockClock> clock;
+        const std::uint64_t timingOffset = start - timing.firstIndex;
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        RealSamples values;
+        values.reserve(length);
+        std::uint64_t invalidCount = 0;
+        for (std::size_t k = 0; k < length; ++k) {
             bool invalid = false;
             for (std::size_t j = 0; j < inputCount; ++j) {
-                const SampleBlock& front = *channel.caches[j].blocks.front();
-                const ChannelDescriptor& input = *inputs[j];
-                const std::uint64_t offset = index - front.firstIndex;
-                const double x = front.scaleInput(offset, input.scale);
-                if (!overRange &&
-                    (channelOverRange(input, front.value(offset)) || front.isOverRange(input.scale, x))) {
-                    overRange = true;
-                }
-                if (input.scale.voltageInput && !std::isfinite(x)) {
+                const double x = readers_[j].scaleInput(offsets_[j] + k);
+                const ChannelScale& scale = inputs[j]->scale;
+                if (scale.voltageInput && !std::isfinite(x)) {
                     invalid = true;
                 }
-                inputValues_[j] = applyScale(input.scale, x);
+                inputValues_[j] = applyScale(scale, x);
             }
             double y = std::numeric_limits<double>::quiet_NaN();
             if (invalid) {
                 channel.formula.reset();
             } else {
-                y = channel.formula.evaluate(inputValues_.data(), inputCount,
-                                             sampleTimestamp(timing, index - timing.firstIndex));
+                if (!clock) {
+                    clock.emplace(timing, timingOffset + k, timingOffset + length - 1);
+                }
+                y = channel.formula.evaluate(inputValues_.data(), inputCount, clock->at(timingOffset + k));
             }
             if (!std::isfinite(y)) {
                 ++invalidCount;
             }
-            values[static_cast<std::size_t>(index - start)] = y;
+            values.push_back(y);
         }
 
         auto out = std::make_shared<SampleBlock>();

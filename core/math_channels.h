@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/block_sample_reader.h"
 #include "core/butterworth_low_pass.h"
 #include "core/channel_descriptor.h"
 #include "core/formula.h"
@@ -69,7 +70,11 @@ private:
     void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
                            const std::vector<ChannelDescriptor>& channelTable, std::vector<SampleBlockPtr>& result);
 
-    std::vector<double> inputValues_; // one index's input values, reused
+    // Reused for every window: one index's input values, and per input its
+    // reader and the window's offset in its front block.
+    std::vector<double> inputValues_;
+    std::vector<BlockSampleReader> readers_;
+    std::vector<std::uint64_t> offsets_;
 };
 
 } // namespace tovrin
