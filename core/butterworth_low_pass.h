@@ -44,9 +44,11 @@ struct ButterworthLowPass {
                 section.s1 = v * (1.0 - section.b0);
                 section.s2 = v * (section.b0 - section.a2);
             }
-            const double y = section.s1 + section.b0 * v;
-            section.s1 = section.s2 - section.a1 * y + 2.0 * section.b0 * v;
-            section.s2 = section.b0 * v - section.a2 * y;
+            // b0 * v once; doubling it is exact, so 2 * b0 * v is unchanged.
+            const double b0v = section.b0 * v;
+            const double y = section.s1 + b0v;
+            section.s1 = section.s2 - section.a1 * y + (b0v + b0v);
+            section.s2 = b0v - section.a2 * y;
             v = y;
         }
         primed = true;

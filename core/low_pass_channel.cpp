@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <vector>
 
 namespace tovrin {
 
@@ -20,87 +21,132 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
     return SampleRate{rate.numerator, rate.denominator * d};
 }
 
-SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
-                                   const SampleBlock& block, const ChannelDescriptor& input) {
-    if (!sameSampleRate(block.rate, spec.rate)) {
-        throw std::runtime_error("Filter input rate changed");
+namespace {
+
+// What one channel gathers while a block is filtered.
+struct KeptSamples {
+    RealSamples values;
+    std::uint32_t flags = 0;
+    std::optional<std::uint64_t> firstOffset;
+    std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
+};
+
+SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, KeptSamples& kept) {
+    if (!kept.firstOffset) {
+        return nullptr;
+    }
+    const std::uint64_t d = run.spec.divisor;
+    const std::uint64_t outputFirst = (block.firstIndex + *kept.firstOffset) / d;
+    run.state.nextOutputIndex = outputFirst + kept.values.size();
+
+    auto out = std::make_shared<SampleBlock>();
+    out->channelId = run.spec.outputId;
+    out->firstIndex = outputFirst;
+    out->rate = decimatedRate(block.rate, d);
+    out->flags = kept.flags;
+    out->values = std::move(kept.values);
+    out->deviceTimeMs = block.deviceTimeMs;
+    if (block.timeAnchor) {
+        out->timeAnchor = sampleTimestamp(block, *kept.firstOffset);
+    }
+    if (block.samplePeriod) {
+        out->samplePeriod = *block.samplePeriod * static_cast<double>(d);
+    }
+    run.state.notice = (kept.flags & SampleFlags::invalidValue) != 0 ? "低通输入存在无效样点" : "";
+    return out;
+}
+
+} // namespace
+
+void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& block,
+                          const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
+                          std::span<std::exception_ptr> failures) {
+    for (const LowPassChannelRun& run : runs) {
+        if (!sameSampleRate(block.rate, run.spec.rate)) {
+            throw std::runtime_error("Filter input rate changed");
+        }
     }
     const std::uint64_t first = block.firstIndex;
     const std::uint64_t n = block.sampleCount();
     if (n > std::numeric_limits<std::uint64_t>::max() - first) {
         throw std::runtime_error("Invalid filter source block");
     }
-    if ((state.nextIndex && *state.nextIndex != first) || (block.flags & SampleFlags::gap) != 0) {
-        state.lowPass.primed = false;
-        state.pendingFlags = SampleFlags::gap;
+    std::vector<KeptSamples> kept(runs.size());
+    for (std::size_t m = 0; m < runs.size(); ++m) {
+        LowPassChannelState& state = runs[m].state;
+        if ((state.nextIndex && *state.nextIndex != first) || (block.flags & SampleFlags::gap) != 0) {
+            state.lowPass.primed = false;
+            state.pendingFlags = SampleFlags::gap;
+        }
+        state.nextIndex = first + n;
+        const std::uint64_t d = runs[m].spec.divisor;
+        kept[m].values.reserve(static_cast<std::size_t>(n / d + 1));
+        kept[m].nextOffset = (d - first % d) % d;
     }
-    state.nextIndex = first + n;
 
-    const std::uint64_t d = spec.divisor;
     const ChannelScale& scale = input.scale;
     const BlockSampleReader reader(block, input);
     // Most blocks hold nothing over range; only those that do are tested
     // sample by sample, since the flag belongs to the next kept sample.
     const bool mayBeOverRange = reader.anyOverRange(0, n);
     const bool deviceInvalid = (block.flags & SampleFlags::deviceInvalid) != 0;
-    RealSamples kept;
-    kept.reserve(static_cast<std::size_t>(n / d + 1));
-    std::uint32_t flags = 0;
-    std::optional<std::uint64_t> firstKept;
-    // Offset of the next input index that is a multiple of the divisor.
-    std::uint64_t nextKept = (d - first % d) % d;
     for (std::uint64_t i = 0; i < n; ++i) {
-        state.pendingFlags |= block.flags;
         const double x = reader.scaleInput(i);
         const double v = applyScale(scale, x);
-        double y = std::numeric_limits<double>::quiet_NaN();
-        if (deviceInvalid || !std::isfinite(v)) {
-            state.lowPass.primed = false;
-            state.pendingFlags |= SampleFlags::invalidValue;
-        } else {
-            y = state.lowPass.step(v);
-            if (mayBeOverRange && reader.overRange(i, x)) {
-                state.pendingFlags |= SampleFlags::overRange;
+        const bool invalid = deviceInvalid || !std::isfinite(v);
+        const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, x);
+        // The channels' filters are independent, so their steps overlap.
+        for (std::size_t m = 0; m < runs.size(); ++m) {
+            LowPassChannelState& state = runs[m].state;
+            state.pendingFlags |= block.flags;
+            double y = std::numeric_limits<double>::quiet_NaN();
+            if (invalid) {
+                state.lowPass.primed = false;
+                state.pendingFlags |= SampleFlags::invalidValue;
+            } else {
+                y = state.lowPass.step(v);
+                if (overRange) {
+                    state.pendingFlags |= SampleFlags::overRange;
+                }
+            }
+            KeptSamples& k = kept[m];
+            if (i != k.nextOffset) {
+                continue;
+            }
+            const std::uint64_t d = runs[m].spec.divisor;
+            k.nextOffset += d;
+            if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
+                continue; // already produced; its flags go to the next kept sample
+            }
+            k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
+                                   ? std::numeric_limits<double>::quiet_NaN()
+                                   : y);
+            k.flags |= state.pendingFlags;
+            state.pendingFlags = 0;
+            if (!k.firstOffset) {
+                k.firstOffset = i;
             }
         }
-        if (i != nextKept) {
-            continue;
-        }
-        nextKept += d;
-        const std::uint64_t index = first + i;
-        if (state.nextOutputIndex && index / d < *state.nextOutputIndex) {
-            continue; // already produced; its flags go to the next kept sample
-        }
-        kept.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
-                           ? std::numeric_limits<double>::quiet_NaN()
-                           : y);
-        flags |= state.pendingFlags;
-        state.pendingFlags = 0;
-        if (!firstKept) {
-            firstKept = i;
+    }
+    for (std::size_t m = 0; m < runs.size(); ++m) {
+        try {
+            outputs[m] = outputBlock(runs[m], block, kept[m]);
+        } catch (...) {
+            failures[m] = std::current_exception();
         }
     }
-    if (!firstKept) {
-        return nullptr;
-    }
-    const std::uint64_t outputFirst = (first + *firstKept) / d;
-    state.nextOutputIndex = outputFirst + kept.size();
+}
 
-    auto out = std::make_shared<SampleBlock>();
-    out->channelId = spec.outputId;
-    out->firstIndex = outputFirst;
-    out->rate = decimatedRate(block.rate, d);
-    out->flags = flags;
-    out->values = std::move(kept);
-    out->deviceTimeMs = block.deviceTimeMs;
-    if (block.timeAnchor) {
-        out->timeAnchor = sampleTimestamp(block, *firstKept);
+SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
+                                   const SampleBlock& block, const ChannelDescriptor& input) {
+    LowPassChannelRun run{spec, state};
+    SampleBlockPtr output;
+    std::exception_ptr failure;
+    lowPassChannelBlocks(std::span(&run, 1), block, input, std::span(&output, 1), std::span(&failure, 1));
+    if (failure) {
+        std::rethrow_exception(failure);
     }
-    if (block.samplePeriod) {
-        out->samplePeriod = *block.samplePeriod * static_cast<double>(d);
-    }
-    state.notice = (flags & SampleFlags::invalidValue) != 0 ? "低通输入存在无效样点" : "";
-    return out;
+    return output;
 }
 
 } // namespace tovrin

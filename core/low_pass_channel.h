@@ -5,7 +5,9 @@
 #include "core/sample_block.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tovrin {
@@ -27,6 +29,12 @@ struct LowPassChannelSpec {
     std::uint32_t divisor;   // keep input indices that are multiples of it
 };
 
+// One filter channel of a group filtered together.
+struct LowPassChannelRun {
+    LowPassChannelSpec spec;
+    LowPassChannelState state;
+};
+
 // The rate with its denominator multiplied by the divisor (4800/1 keeping
 // every fourth sample is 4800/4); reduced first only where the product would
 // not fit. The divisor is not zero.
@@ -42,5 +50,14 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t divisor);
 // rate changed" or "Invalid filter source block".
 SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
                                    const SampleBlock& block, const ChannelDescriptor& input);
+
+// The same for several filter channels of one input and rate at once, which
+// shares the reading and scaling of every sample and lets the independent
+// filters overlap. Refusals of the block throw before any channel changes;
+// outputs[k] receives channel k's block (or an empty pointer), and a failure
+// of channel k alone is stored in failures[k].
+void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& block,
+                          const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
+                          std::span<std::exception_ptr> failures);
 
 } // namespace tovrin

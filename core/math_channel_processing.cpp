@@ -39,18 +39,19 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
                                                   const std::vector<ChannelDescriptor>& channelTable) {
     std::vector<SampleBlockPtr> working(blocks, blocks + count);
     std::vector<SampleBlockPtr> result;
-    for (DerivedChannel& channel : channels) {
+    FilterBatch filtered(channels.size());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        DerivedChannel& channel = channels[c];
         if (channel.lowPass) {
-            const ChannelDescriptor& input = inputDescriptor(channelTable, channel.inputIds.front());
-            for (std::size_t i = 0; i < count; ++i) {
-                const SampleBlockPtr& block = blocks[i];
-                if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
-                    continue;
-                }
-                if (SampleBlockPtr out = filterBlock(channel, *block, input)) {
-                    working.push_back(out);
-                    result.push_back(std::move(out));
-                }
+            if (!filtered.done[c]) {
+                filterGroup(c, blocks, count, channelTable, filtered);
+            }
+            if (filtered.failures[c]) {
+                std::rethrow_exception(filtered.failures[c]);
+            }
+            for (SampleBlockPtr& out : filtered.outputs[c]) {
+                working.push_back(out);
+                result.push_back(std::move(out));
             }
         } else {
             const std::size_t firstOutput = result.size();
@@ -59,6 +60,73 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
         }
     }
     return result;
+}
+
+// Filters the batch for the filter channel `first` together with the later
+// filter channels of the same input. Each filter only ever reads measured
+// blocks of its own input, so filtering them together changes nothing but
+// speed; their blocks still join the result in build order, and a failure is
+// raised only when its channel's turn comes.
+void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
+                               const std::vector<ChannelDescriptor>& channelTable, FilterBatch& filtered) {
+    const std::string& inputId = channels[first].inputIds.front();
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
+    std::vector<std::size_t> members;
+    std::vector<LowPassChannelRun> runs;
+    for (std::size_t c = first; c < channels.size(); ++c) {
+        DerivedChannel& channel = channels[c];
+        if (!channel.lowPass || filtered.done[c] || channel.inputIds.front() != inputId ||
+            !sameSampleRate(channel.rate, channels[first].rate)) {
+            continue;
+        }
+        filtered.done[c] = true;
+        members.push_back(c);
+        runs.push_back(LowPassChannelRun{
+            LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
+            LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
+                                channel.notice}});
+    }
+    std::vector<SampleBlockPtr> outputs(members.size());
+    std::vector<std::exception_ptr> failures(members.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const SampleBlockPtr& block = blocks[i];
+        if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
+            continue;
+        }
+        try {
+            lowPassChannelBlocks(runs, *block, input, outputs, failures);
+        } catch (...) {
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                filtered.failures[members[m]] = std::current_exception();
+            }
+            return;
+        }
+        bool anyFailed = false;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (failures[m]) {
+                filtered.failures[members[m]] = failures[m];
+                anyFailed = true;
+            } else if (outputs[m]) {
+                filtered.outputs[members[m]].push_back(std::move(outputs[m]));
+            }
+        }
+        if (anyFailed) {
+            // A failed channel stops here, as it would have on its own; the
+            // others go on.
+            std::vector<std::size_t> goOn;
+            std::vector<LowPassChannelRun> goOnRuns;
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                if (!failures[m]) {
+                    goOn.push_back(members[m]);
+                    goOnRuns.push_back(runs[m]);
+                }
+            }
+            members = std::move(goOn);
+            runs = std::move(goOnRuns);
+            failures.assign(members.size(), nullptr);
+        }
+        outputs.assign(members.size(), nullptr);
+    }
 }
 
 SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBlock& block,

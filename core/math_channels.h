@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,17 @@ public:
     std::vector<DerivedChannel> channels;       // in build order
 
 private:
+    // The filter channels' results of one batch, gathered per channel.
+    struct FilterBatch {
+        explicit FilterBatch(std::size_t channelCount)
+            : done(channelCount, false), outputs(channelCount), failures(channelCount) {}
+        std::vector<bool> done;
+        std::vector<std::vector<SampleBlockPtr>> outputs;
+        std::vector<std::exception_ptr> failures;
+    };
+
+    void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
+                     const std::vector<ChannelDescriptor>& channelTable, FilterBatch& filtered);
     void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
                            const std::vector<ChannelDescriptor>& channelTable, std::vector<SampleBlockPtr>& result);
 
