@@ -12,6 +12,12 @@ std::uint64_t blockEnd(const SampleBlock& block) {
     return block.firstIndex + block.sampleCount();
 }
 
+// sameSampleRate, without reducing the fractions when the parts are equal,
+// which they are for every block of a steady stream.
+bool sameRate(const SampleRate& a, const SampleRate& b) {
+    return (a.numerator == b.numerator && a.denominator == b.denominator) || sameSampleRate(a, b);
+}
+
 void dropFront(InputCache& cache) {
     cache.blocks.pop_front();
     cache.consumed = 0;
@@ -46,7 +52,7 @@ std::optional<AlignedWindow> nextAlignedWindow(std::vector<InputCache>& caches, 
                 return std::nullopt;
             }
             const SampleBlock& front = *cache.blocks.front();
-            if (!sameSampleRate(front.rate, rate)) {
+            if (!sameRate(front.rate, rate)) {
                 throw std::runtime_error("Calculation input rate changed");
             }
             start = std::max(start, front.firstIndex + cache.consumed);

@@ -37,14 +37,19 @@ std::string invalidCountNotice(std::uint64_t count) {
 
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const std::vector<ChannelDescriptor>& channelTable) {
-    std::vector<SampleBlockPtr> working(blocks, blocks + count);
+    std::vector<SampleBlockPtr> working;
+    working.reserve(count + 2 * channels.size());
+    working.assign(blocks, blocks + count);
     std::vector<SampleBlockPtr> result;
-    FilterBatch filtered(channels.size());
+    result.reserve(2 * channels.size());
+    FilterBatch& filtered = filtered_;
+    filtered.start(channels.size());
+    std::size_t validated = 0; // blocks of the working list known to be valid
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
         if (channel.lowPass) {
             if (!filtered.done[c]) {
-                filterGroup(c, blocks, count, channelTable, filtered);
+                filterGroup(c, blocks, count, channelTable);
             }
             if (filtered.failures[c]) {
                 std::rethrow_exception(filtered.failures[c]);
@@ -55,7 +60,7 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
             }
         } else {
             const std::size_t firstOutput = result.size();
-            processCalculated(channel, working, channelTable, result);
+            processCalculated(channel, working, validated, channelTable, result);
             working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
         }
     }
@@ -67,12 +72,24 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
 // blocks of its own input, so filtering them together changes nothing but
 // speed; their blocks still join the result in build order, and a failure is
 // raised only when its channel's turn comes.
+void MathChannels::FilterBatch::start(std::size_t channelCount) {
+    done.assign(channelCount, false);
+    outputs.resize(channelCount);
+    for (std::vector<SampleBlockPtr>& blocks : outputs) {
+        blocks.clear();
+    }
+    failures.assign(channelCount, nullptr);
+}
+
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
-                               const std::vector<ChannelDescriptor>& channelTable, FilterBatch& filtered) {
+                               const std::vector<ChannelDescriptor>& channelTable) {
+    FilterBatch& filtered = filtered_;
     const std::string& inputId = channels[first].inputIds.front();
     const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
-    std::vector<std::size_t> members;
-    std::vector<LowPassChannelRun> runs;
+    std::vector<std::size_t>& members = groupMembers_;
+    std::vector<LowPassChannelRun>& runs = groupRuns_;
+    members.clear();
+    runs.clear();
     for (std::size_t c = first; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
         if (!channel.lowPass || filtered.done[c] || channel.inputIds.front() != inputId ||
@@ -86,8 +103,10 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
                                 channel.notice}});
     }
-    std::vector<SampleBlockPtr> outputs(members.size());
-    std::vector<std::exception_ptr> failures(members.size());
+    std::vector<SampleBlockPtr>& outputs = groupOutputs_;
+    std::vector<std::exception_ptr>& failures = groupFailures_;
+    outputs.assign(members.size(), nullptr);
+    failures.assign(members.size(), nullptr);
     for (std::size_t i = 0; i < count; ++i) {
         const SampleBlockPtr& block = blocks[i];
         if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
@@ -139,10 +158,12 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
 }
 
 void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
-                                     const std::vector<ChannelDescriptor>& channelTable,
+                                     std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
-    for (const SampleBlockPtr& block : working) {
-        if (!validSourceBlock(block)) {
+    // Every block of the working list must be valid, used or not. A block
+    // stays what it is, so each is checked once per batch.
+    for (; validated < working.size(); ++validated) {
+        if (!validSourceBlock(working[validated])) {
             throw std::runtime_error("Invalid calculation source block");
         }
     }
@@ -155,7 +176,8 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             }
         }
     }
-    std::vector<const ChannelDescriptor*> inputs(inputCount);
+    std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
+    inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
         inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
     }

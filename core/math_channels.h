@@ -5,6 +5,7 @@
 #include "core/channel_descriptor.h"
 #include "core/formula.h"
 #include "core/input_cache.h"
+#include "core/low_pass_channel.h"
 #include "core/math_channel_definition.h"
 #include "core/sample_block.h"
 
@@ -70,20 +71,28 @@ public:
 private:
     // The filter channels' results of one batch, gathered per channel.
     struct FilterBatch {
-        explicit FilterBatch(std::size_t channelCount)
-            : done(channelCount, false), outputs(channelCount), failures(channelCount) {}
+        void start(std::size_t channelCount);
         std::vector<bool> done;
         std::vector<std::vector<SampleBlockPtr>> outputs;
         std::vector<std::exception_ptr> failures;
     };
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
-                     const std::vector<ChannelDescriptor>& channelTable, FilterBatch& filtered);
-    void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
+                     const std::vector<ChannelDescriptor>& channelTable);
+    void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working, std::size_t& validated,
                            const std::vector<ChannelDescriptor>& channelTable, std::vector<SampleBlockPtr>& result);
 
-    // Reused for every window: one index's input values, and per input its
-    // reader and the window's offset in its front block.
+    // Working storage kept from batch to batch so that a batch of small
+    // blocks does not pay for allocations: the filter results, one group of
+    // filter channels, a calculated channel's input descriptors, and per
+    // window one index's input values and per input its reader and the
+    // window's offset in its front block.
+    FilterBatch filtered_;
+    std::vector<std::size_t> groupMembers_;
+    std::vector<LowPassChannelRun> groupRuns_;
+    std::vector<SampleBlockPtr> groupOutputs_;
+    std::vector<std::exception_ptr> groupFailures_;
+    std::vector<const ChannelDescriptor*> inputDescriptors_;
     std::vector<double> inputValues_;
     std::vector<BlockSampleReader> readers_;
     std::vector<std::uint64_t> offsets_;
