@@ -81,139 +81,142 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
     }
 
     // Every instruction pushes at most one value and a program holds at most
-    // kMaxInstructions of them, so this stack cannot overflow.
-    double stack[formula_limits::kMaxInstructions];
-    std::size_t top = 0; // values on the stack
+    // kMaxInstructions of them, so this stack cannot overflow. The top value
+    // lives in `top` and only the values below it in `below`.
+    double below[formula_limits::kMaxInstructions];
+    std::size_t depth = 0; // values in `below`
+    double top = 0.0;
     WindowState* states = impl.states.data();
+    const auto push = [&](double value) {
+        below[depth++] = top;
+        top = value;
+    };
+    const auto pop = [&]() { return below[--depth]; };
 
     for (const FormulaInstruction& instruction : impl.program) {
         double result = 0.0;
         switch (instruction.opcode) {
         case FormulaOp::Constant:
-            stack[top++] = instruction.value;
+            push(instruction.value);
             continue;
         case FormulaOp::Time:
-            stack[top++] = time;
+            push(time);
             continue;
         case FormulaOp::InputX:
             if (count < 1) {
                 ok = false;
                 break;
             }
-            stack[top++] = inputs[0];
+            push(inputs[0]);
             continue;
         case FormulaOp::InputY:
             if (count < 2) {
                 ok = false;
                 break;
             }
-            stack[top++] = inputs[1];
+            push(inputs[1]);
             continue;
         case FormulaOp::Channel:
             if (instruction.index >= count) {
                 ok = false;
                 break;
             }
-            stack[top++] = inputs[instruction.index];
+            push(inputs[instruction.index]);
             continue;
         case FormulaOp::Add:
-            --top;
-            result = stack[top - 1] + stack[top];
+            result = pop() + top;
             break;
         case FormulaOp::Subtract:
-            --top;
-            result = stack[top - 1] - stack[top];
+            result = pop() - top;
             break;
         case FormulaOp::Multiply:
-            --top;
-            result = stack[top - 1] * stack[top];
+            result = pop() * top;
             break;
         case FormulaOp::Divide:
-            --top;
-            if (stack[top] == 0.0) {
+            if (top == 0.0) {
                 ok = false;
                 break;
             }
-            result = stack[top - 1] / stack[top];
+            result = pop() / top;
             break;
         case FormulaOp::Power:
-            --top;
-            result = std::pow(stack[top - 1], stack[top]);
+            result = std::pow(pop(), top);
             break;
-        case FormulaOp::Min:
-            --top;
-            result = stack[top] < stack[top - 1] ? stack[top] : stack[top - 1];
+        case FormulaOp::Min: {
+            const double left = pop();
+            result = top < left ? top : left;
             break;
-        case FormulaOp::Max:
-            --top;
-            result = stack[top - 1] < stack[top] ? stack[top] : stack[top - 1];
+        }
+        case FormulaOp::Max: {
+            const double left = pop();
+            result = left < top ? top : left;
             break;
+        }
         case FormulaOp::Negate:
-            result = -stack[top - 1];
+            result = -top;
             break;
         case FormulaOp::Abs:
-            result = std::fabs(stack[top - 1]);
+            result = std::fabs(top);
             break;
         case FormulaOp::Sqrt:
-            result = std::sqrt(stack[top - 1]);
+            result = std::sqrt(top);
             break;
         case FormulaOp::Sin:
-            result = std::sin(stack[top - 1]);
+            result = std::sin(top);
             break;
         case FormulaOp::Cos:
-            result = std::cos(stack[top - 1]);
+            result = std::cos(top);
             break;
         case FormulaOp::Tan:
-            result = std::tan(stack[top - 1]);
+            result = std::tan(top);
             break;
         case FormulaOp::Asin:
-            result = std::asin(stack[top - 1]);
+            result = std::asin(top);
             break;
         case FormulaOp::Acos:
-            result = std::acos(stack[top - 1]);
+            result = std::acos(top);
             break;
         case FormulaOp::Atan:
-            result = std::atan(stack[top - 1]);
+            result = std::atan(top);
             break;
         case FormulaOp::Exp:
-            result = std::exp(stack[top - 1]);
+            result = std::exp(top);
             break;
         case FormulaOp::Ln:
-            result = std::log(stack[top - 1]);
+            result = std::log(top);
             break;
         case FormulaOp::Log10:
-            result = std::log10(stack[top - 1]);
+            result = std::log10(top);
             break;
         case FormulaOp::Log2:
-            result = std::log2(stack[top - 1]);
+            result = std::log2(top);
             break;
         case FormulaOp::Floor:
-            result = std::floor(stack[top - 1]);
+            result = std::floor(top);
             break;
         case FormulaOp::Ceil:
-            result = std::ceil(stack[top - 1]);
+            result = std::ceil(top);
             break;
         case FormulaOp::Round:
-            result = std::round(stack[top - 1]); // halves away from zero
+            result = std::round(top); // halves away from zero
             break;
         case FormulaOp::Square:
-            result = stack[top - 1] * stack[top - 1];
+            result = top * top;
             break;
         case FormulaOp::MovingAverage:
-            --top; // the window length is the buffer's
-            result = slideWindow(states[instruction.index], stack[top - 1]);
+            // The constant window length on top is the buffer's length.
+            result = slideWindow(states[instruction.index], pop());
             break;
         case FormulaOp::MovingRms: {
-            --top;
-            const double value = stack[top - 1];
+            const double value = pop();
             const double mean = slideWindow(states[instruction.index], value * value);
             result = std::sqrt(mean > 0.0 ? mean : 0.0);
             break;
         }
         case FormulaOp::LowPass: {
-            --top;
             WindowState& state = states[instruction.index];
-            const double value = stack[top - 1];
+            const double cutoff = top;
+            const double value = pop();
             if (state.primed) {
                 const double step = time - state.lastTime;
                 if (!(step > 0.0)) {
@@ -221,7 +224,7 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
                     break;
                 }
                 // accumulator + (1 − e^(−2π·fc·Δt)) · (value − accumulator)
-                const double decay = std::expm1(-kTwoPi * stack[top] * step);
+                const double decay = std::expm1(-kTwoPi * cutoff * step);
                 result = std::fma(-decay, value - state.accumulator, state.accumulator);
             } else {
                 result = value;
@@ -234,7 +237,7 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
         case FormulaOp::Derivative:
         case FormulaOp::Integral: {
             WindowState& state = states[instruction.index];
-            const double value = stack[top - 1];
+            const double value = top;
             double step = 0.0;
             if (state.primed) {
                 step = time - state.lastTime;
@@ -261,14 +264,14 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
             reset();
             return kNaN;
         }
-        stack[top - 1] = result;
+        top = result;
     }
-    const double value = top == 1 ? stack[0] : kNaN;
-    if (!std::isfinite(value)) {
+    // A compiled program leaves exactly one value: `top` above the initial filler.
+    if (depth != 1 || !std::isfinite(top)) {
         reset();
         return kNaN;
     }
-    return value;
+    return top;
 }
 
 } // namespace tovrin
