@@ -8,9 +8,14 @@
 
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 using namespace tovrin;
 using namespace tovrin::testing;
+
+// The engine replaces its math channels whole whenever the channels or the
+// definitions change.
+static_assert(std::is_move_constructible_v<MathChannels> && std::is_move_assignable_v<MathChannels>);
 
 namespace {
 

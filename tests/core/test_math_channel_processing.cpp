@@ -258,6 +258,18 @@ private slots:
         }
     }
 
+    // The engine adopts a new object by moving it; the state moves with it.
+    void movedObjectCarriesOn() {
+        MathChannels first(twoInputs(), {calculated("math/i", "integral(x)"), filter("math/f", 2)});
+        run(first, {constant(kA, 0, 10, 2)});
+        MathChannels moved(std::move(first));
+        const auto out = run(moved, {constant(kA, 10, 10, 2)});
+        QCOMPARE(out.size(), std::size_t{2});
+        QCOMPARE(out[0]->flags | out[1]->flags, 0u);
+        QCOMPARE(out[1]->firstIndex, 5ull);
+        QVERIFY(std::fabs(values(out[0]).back() - 19.0 / 4800.0) < 1e-12);
+    }
+
     void resetStartsAfresh() {
         MathChannels math(twoInputs(), {calculated("math/q", "x / y", kA, kB), filter("math/f", 2)});
         run(math, {constant(kA, 0, 10, 1), constant(kB, 0, 10, 0), constant(kA, 10, 3, 1)});
