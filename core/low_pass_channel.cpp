@@ -58,9 +58,10 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Kep
 
 } // namespace
 
-void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& block,
+void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
                           std::span<std::exception_ptr> failures) {
+    const SampleBlock& block = *scaled.block;
     for (const LowPassChannelRun& run : runs) {
         if (!sameSampleRate(block.rate, run.spec.rate)) {
             throw std::runtime_error("Filter input rate changed");
@@ -84,17 +85,18 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& 
         kept[m].nextOffset = (d - first % d) % d;
     }
 
-    const ChannelScale& scale = input.scale;
     const BlockSampleReader reader(block, input);
     // Most blocks hold nothing over range; only those that do are tested
     // sample by sample, since the flag belongs to the next kept sample.
-    const bool mayBeOverRange = reader.anyOverRange(0, n);
+    const bool mayBeOverRange = scaled.mayBeOverRange;
     const bool deviceInvalid = (block.flags & SampleFlags::deviceInvalid) != 0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const double x = reader.scaleInput(i);
-        const double v = applyScale(scale, x);
+        if (i >= scaled.readable) {
+            reader.scaleInput(i); // throws where the companion ends
+        }
+        const double v = scaled.values[static_cast<std::size_t>(i)];
         const bool invalid = deviceInvalid || !std::isfinite(v);
-        const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, x);
+        const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
         // The channels' filters are independent, so their steps overlap.
         for (std::size_t m = 0; m < runs.size(); ++m) {
             LowPassChannelState& state = runs[m].state;
@@ -138,11 +140,13 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& 
 }
 
 SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
-                                   const SampleBlock& block, const ChannelDescriptor& input) {
+                                   const SampleBlockPtr& block, const ChannelDescriptor& input) {
     LowPassChannelRun run{spec, state};
+    ScaledBlock scaled;
+    scaled.fill(block, input);
     SampleBlockPtr output;
     std::exception_ptr failure;
-    lowPassChannelBlocks(std::span(&run, 1), block, input, std::span(&output, 1), std::span(&failure, 1));
+    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1));
     if (failure) {
         std::rethrow_exception(failure);
     }

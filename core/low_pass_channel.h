@@ -3,6 +3,7 @@
 #include "core/butterworth_low_pass.h"
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
+#include "core/scaled_block.h"
 
 #include <cstdint>
 #include <exception>
@@ -49,14 +50,13 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t divisor);
 // Returns an empty pointer when nothing is kept. runtime_error "Filter input
 // rate changed" or "Invalid filter source block".
 SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
-                                   const SampleBlock& block, const ChannelDescriptor& input);
+                                   const SampleBlockPtr& block, const ChannelDescriptor& input);
 
-// The same for several filter channels of one input and rate at once, which
-// shares the reading and scaling of every sample and lets the independent
-// filters overlap. Refusals of the block throw before any channel changes;
+// The same for several filter channels of one input and rate at once, from
+// the block's scaled values, so the independent filters overlap. Refusals of the block throw before any channel changes;
 // outputs[k] receives channel k's block (or an empty pointer), and a failure
 // of channel k alone is stored in failures[k].
-void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const SampleBlock& block,
+void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
                           std::span<std::exception_ptr> failures);
 

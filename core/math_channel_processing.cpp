@@ -5,6 +5,7 @@
 #include "core/block_sample_reader.h"
 #include "core/low_pass_channel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -44,6 +45,11 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
     result.reserve(2 * channels.size());
     FilterBatch& filtered = filtered_;
     filtered.start(channels.size());
+    // Let go of this batch's blocks however the batch ends.
+    struct ReleaseScaled {
+        ScaledBlockCache& cache;
+        ~ReleaseScaled() { cache.clear(); }
+    } release{scaled_};
     std::size_t validated = 0; // blocks of the working list known to be valid
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
@@ -113,7 +119,7 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             continue;
         }
         try {
-            lowPassChannelBlocks(runs, *block, input, outputs, failures);
+            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures);
         } catch (...) {
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();
@@ -154,7 +160,8 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
         LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
         LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
                             channel.notice},
-        block, input);
+        // The caller keeps the block alive for the call; the pointer does not own it.
+        SampleBlockPtr(SampleBlockPtr(), &block), input);
 }
 
 void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
@@ -192,32 +199,43 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             channel.formula.reset();
         }
         const SampleBlock& timing = *channel.caches.front().blocks.front();
-        readers_.clear();
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        // Per input its scaled front block and the window's offset in it. A
+        // front whose companion ends inside the window stops the loop there.
+        scaledInputs_.clear();
         offsets_.clear();
-        bool overRange = false;
+        std::size_t readable = length;
         for (std::size_t j = 0; j < inputCount; ++j) {
-            const SampleBlock& front = *channel.caches[j].blocks.front();
-            readers_.emplace_back(front, *inputs[j]);
-            offsets_.push_back(start - front.firstIndex);
-            overRange = overRange || readers_.back().anyOverRange(offsets_.back(), offsets_.back() + (end - start));
+            const SampleBlockPtr& front = channel.caches[j].blocks.front();
+            const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
+            const std::uint64_t offset = start - front->firstIndex;
+            scaledInputs_.push_back(&scaled);
+            offsets_.push_back(offset);
+            const std::uint64_t available = scaled.readable > offset ? scaled.readable - offset : 0;
+            readable = static_cast<std::size_t>(std::min<std::uint64_t>(readable, available));
+        }
+        bool overRange = false;
+        for (std::size_t j = 0; j < inputCount && !overRange; ++j) {
+            const ScaledBlock& scaled = *scaledInputs_[j];
+            overRange = scaled.mayBeOverRange &&
+                        BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
         }
         // The clock checks its range on first use, as the first evaluated
         // sample's time would.
         std::optional<BlockClock> clock;
         const std::uint64_t timingOffset = start - timing.firstIndex;
-        const std::size_t length = static_cast<std::size_t>(end - start);
         RealSamples values;
         values.reserve(length);
         std::uint64_t invalidCount = 0;
-        for (std::size_t k = 0; k < length; ++k) {
+        for (std::size_t k = 0; k < readable; ++k) {
             bool invalid = false;
             for (std::size_t j = 0; j < inputCount; ++j) {
-                const double x = readers_[j].scaleInput(offsets_[j] + k);
-                const ChannelScale& scale = inputs[j]->scale;
-                if (scale.voltageInput && !std::isfinite(x)) {
+                const ScaledBlock& scaled = *scaledInputs_[j];
+                const std::size_t at = static_cast<std::size_t>(offsets_[j] + k);
+                if (!scaled.inputInvalid.empty() && scaled.inputInvalid[at] != 0) {
                     invalid = true;
                 }
-                inputValues_[j] = applyScale(scale, x);
+                inputValues_[j] = scaled.values[at];
             }
             double y = std::numeric_limits<double>::quiet_NaN();
             if (invalid) {
@@ -232,6 +250,13 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
                 ++invalidCount;
             }
             values.push_back(y);
+        }
+        if (readable < length) {
+            // Reading the sample where a companion ends fails as it would
+            // from the block itself.
+            for (std::size_t j = 0; j < inputCount; ++j) {
+                BlockSampleReader(*scaledInputs_[j]->block, *inputs[j]).scaleInput(offsets_[j] + readable);
+            }
         }
 
         auto out = std::make_shared<SampleBlock>();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/block_sample_reader.h"
 #include "core/butterworth_low_pass.h"
 #include "core/channel_descriptor.h"
 #include "core/formula.h"
@@ -8,6 +7,7 @@
 #include "core/low_pass_channel.h"
 #include "core/math_channel_definition.h"
 #include "core/sample_block.h"
+#include "core/scaled_block.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +85,8 @@ private:
     // Working storage kept from batch to batch so that a batch of small
     // blocks does not pay for allocations: the filter results, one group of
     // filter channels, a calculated channel's input descriptors, and per
-    // window one index's input values and per input its reader and the
-    // window's offset in its front block.
+    // window one index's input values and per input its scaled front block
+    // and the window's offset in it.
     FilterBatch filtered_;
     std::vector<std::size_t> groupMembers_;
     std::vector<LowPassChannelRun> groupRuns_;
@@ -94,8 +94,9 @@ private:
     std::vector<std::exception_ptr> groupFailures_;
     std::vector<const ChannelDescriptor*> inputDescriptors_;
     std::vector<double> inputValues_;
-    std::vector<BlockSampleReader> readers_;
+    std::vector<const ScaledBlock*> scaledInputs_;
     std::vector<std::uint64_t> offsets_;
+    ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
 };
 
 } // namespace tovrin

@@ -32,7 +32,7 @@ struct FilterChannel {
     SampleBlockPtr feed(const SampleBlockPtr& block) {
         return lowPassChannelBlock(LowPassChannelSpec{id, rate, divisor},
                                    LowPassChannelState{lowPass, nextIndex, nextOutputIndex, pendingFlags, notice},
-                                   *block, input);
+                                   block, input);
     }
 };
 

@@ -302,6 +302,19 @@ private slots:
                  }),
                  QStringLiteral("Missing calculation input descriptor"));
 
+        // A voltage companion shorter than its block: reading past its end
+        // fails as reading the block would, on both paths.
+        auto voltage = twoInputs();
+        voltage[0].scale.voltageInput = true;
+        auto shortCompanion = std::make_shared<SampleBlock>(*constant(kA, 0, 8, 0));
+        shortCompanion->companion = indexBlock(kA + "/voltage", 0, 6);
+        MathChannels calculatedOverVoltage(voltage, {calculated("math/c", "x")});
+        QCOMPARE(failure<std::out_of_range>([&] { run(calculatedOverVoltage, {shortCompanion}); }),
+                 QStringLiteral("Sample index out of range"));
+        MathChannels filterOverVoltage(voltage, {filter("math/f", 2)});
+        QCOMPARE(failure<std::out_of_range>([&] { run(filterOverVoltage, {shortCompanion}); }),
+                 QStringLiteral("Sample index out of range"));
+
         MathChannels filters(twoInputs(), {filter("math/f", 2)});
         QVERIFY(run(filters, {indexBlock(kA, 0, 0), nullptr}).empty());
         QCOMPARE(run(filters, {indexBlock(kA, 0, 0), indexBlock(kA, 0, 4)}).size(), std::size_t{1});
