@@ -243,8 +243,14 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             } else {
                 if (!clock) {
                     clock.emplace(timing, timingOffset + k, timingOffset + length - 1);
+                    // All the window's times at once: the divisions overlap
+                    // instead of each sample waiting for its own.
+                    times_.resize(readable);
+                    for (std::size_t t = k; t < readable; ++t) {
+                        times_[t] = clock->at(timingOffset + t);
+                    }
                 }
-                y = channel.formula.evaluate(inputValues_.data(), inputCount, clock->at(timingOffset + k));
+                y = channel.formula.evaluate(inputValues_.data(), inputCount, times_[k]);
             }
             if (!std::isfinite(y)) {
                 ++invalidCount;

@@ -96,6 +96,7 @@ private:
     std::vector<double> inputValues_;
     std::vector<const ScaledBlock*> scaledInputs_;
     std::vector<std::uint64_t> offsets_;
+    std::vector<double> times_; // the window's sample times
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
 };
 
