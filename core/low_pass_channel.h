@@ -53,9 +53,10 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
                                    const SampleBlockPtr& block, const ChannelDescriptor& input);
 
 // The same for several filter channels of one input and rate at once, from
-// the block's scaled values, so the independent filters overlap. Refusals of the block throw before any channel changes;
-// outputs[k] receives channel k's block (or an empty pointer), and a failure
-// of channel k alone is stored in failures[k].
+// the block's scaled values, so the independent filters overlap. Refusals of
+// the block throw before any channel changes; outputs[k] receives channel k's
+// block (or an empty pointer), and a failure of channel k alone is stored in
+// failures[k].
 void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
                           std::span<std::exception_ptr> failures);
