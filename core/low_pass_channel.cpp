@@ -1,6 +1,7 @@
 #include "core/low_pass_channel.h"
 
 #include "core/block_sample_reader.h"
+#include "core/low_pass_bank.h"
 
 #include <cmath>
 #include <limits>
@@ -85,6 +86,19 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         kept[m].nextOffset = (d - first % d) % d;
     }
 
+    // The filters step together; the bank holds their states for the block.
+    std::vector<ButterworthLowPass*> filters;
+    for (LowPassChannelRun& run : runs) {
+        filters.push_back(&run.state.lowPass);
+    }
+    LowPassBank bank;
+    bank.load(filters);
+    std::vector<double> stepped(runs.size());
+    struct StoreOnExit {
+        const LowPassBank& bank;
+        ~StoreOnExit() { bank.store(); }
+    } storeOnExit{bank};
+
     const BlockSampleReader reader(block, input);
     // Most blocks hold nothing over range; only those that do are tested
     // sample by sample, since the flag belongs to the next kept sample.
@@ -97,16 +111,19 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         const double v = scaled.values[static_cast<std::size_t>(i)];
         const bool invalid = deviceInvalid || !std::isfinite(v);
         const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
-        // The channels' filters are independent, so their steps overlap.
+        if (invalid) {
+            bank.unprime(); // not stepped; each filter restarts at the next valid sample
+        } else {
+            bank.step(v, stepped.data());
+        }
         for (std::size_t m = 0; m < runs.size(); ++m) {
             LowPassChannelState& state = runs[m].state;
             state.pendingFlags |= block.flags;
             double y = std::numeric_limits<double>::quiet_NaN();
             if (invalid) {
-                state.lowPass.primed = false;
                 state.pendingFlags |= SampleFlags::invalidValue;
             } else {
-                y = state.lowPass.step(v);
+                y = stepped[m];
                 if (overRange) {
                     state.pendingFlags |= SampleFlags::overRange;
                 }

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -255,6 +256,50 @@ private slots:
         QCOMPARE(out[1]->sampleCount(), 16ull);
         for (double v : values(out[1])) {
             QVERIFY(std::fabs(v) < 1e-9); // a constant passes the filter unchanged
+        }
+    }
+
+    // Filters of one input run together; each must give exactly what it
+    // gives alone, through restarts, gaps and invalid samples.
+    void filtersTogetherEqualFiltersAlone() {
+        std::vector<MathChannelDefinition> defs;
+        const std::uint32_t divisors[] = {1, 2, 4};
+        for (int i = 0; i < 3; ++i) {
+            defs.push_back(filter("math/f" + std::to_string(i), divisors[i]));
+            defs.back().lowPass->cutoffHz = 100.0 * (i + 1);
+        }
+        MathChannels together(twoInputs(), defs);
+        std::vector<std::unique_ptr<MathChannels>> alone;
+        for (const auto& d : defs) {
+            alone.push_back(std::make_unique<MathChannels>(twoInputs(), std::vector<MathChannelDefinition>{d}));
+        }
+        auto wave = [](std::uint64_t k) { return static_cast<std::int32_t>(1000.0 * std::sin(0.05 * k) + 7 * (k % 13)); };
+        const std::vector<SampleBlockPtr> batches[] = {
+            {rawBlock(kA, 0, 37, wave)},
+            {rawBlock(kA, 37, 20, wave, SampleFlags::deviceInvalid)},
+            {rawBlock(kA, 57, 41, wave), rawBlock(kA, 120, 30, wave)},
+            {rawBlock(kA, 150, 30, wave, SampleFlags::gap), rawBlock(kA, 100, 64, wave)},
+        };
+        for (const auto& batch : batches) {
+            const auto joint = run(together, batch);
+            std::vector<SampleBlockPtr> separate;
+            for (auto& math : alone) {
+                for (const auto& out : run(*math, batch)) {
+                    separate.push_back(out);
+                }
+            }
+            QCOMPARE(joint.size(), separate.size());
+            for (std::size_t i = 0; i < joint.size(); ++i) {
+                QCOMPARE(joint[i]->channelId, separate[i]->channelId);
+                QCOMPARE(joint[i]->firstIndex, separate[i]->firstIndex);
+                QCOMPARE(joint[i]->flags, separate[i]->flags);
+                const RealSamples& a = values(joint[i]);
+                const RealSamples& b = values(separate[i]);
+                QCOMPARE(a.size(), b.size());
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    QVERIFY(std::memcmp(&a[k], &b[k], sizeof(double)) == 0);
+                }
+            }
         }
     }
 
