@@ -1,5 +1,7 @@
 #include "core/input_cache.h"
 
+#include "core/steady_rate.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -10,12 +12,6 @@ namespace {
 // Blocks reach a cache only after their index range was checked to fit.
 std::uint64_t blockEnd(const SampleBlock& block) {
     return block.firstIndex + block.sampleCount();
-}
-
-// sameSampleRate, without reducing the fractions when the parts are equal,
-// which they are for every block of a steady stream.
-bool sameRate(const SampleRate& a, const SampleRate& b) {
-    return (a.numerator == b.numerator && a.denominator == b.denominator) || sameSampleRate(a, b);
 }
 
 void dropFront(InputCache& cache) {
@@ -52,7 +48,7 @@ std::optional<AlignedWindow> nextAlignedWindow(std::vector<InputCache>& caches, 
                 return std::nullopt;
             }
             const SampleBlock& front = *cache.blocks.front();
-            if (!sameRate(front.rate, rate)) {
+            if (!sameSteadyRate(front.rate, rate)) {
                 throw std::runtime_error("Calculation input rate changed");
             }
             start = std::max(start, front.firstIndex + cache.consumed);

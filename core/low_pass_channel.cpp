@@ -2,6 +2,7 @@
 
 #include "core/block_sample_reader.h"
 #include "core/low_pass_bank.h"
+#include "core/steady_rate.h"
 
 #include <cmath>
 #include <limits>
@@ -64,7 +65,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                           std::span<std::exception_ptr> failures) {
     const SampleBlock& block = *scaled.block;
     for (const LowPassChannelRun& run : runs) {
-        if (!sameSampleRate(block.rate, run.spec.rate)) {
+        if (!sameSteadyRate(block.rate, run.spec.rate)) {
             throw std::runtime_error("Filter input rate changed");
         }
     }
