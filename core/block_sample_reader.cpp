@@ -1,0 +1,71 @@
+#include "core/block_sample_reader.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tovrin {
+namespace {
+
+bool scaleNeverOverRange(const ChannelScale& scale) {
+    const double inf = std::numeric_limits<double>::infinity();
+    return !scaleOverRange(scale, inf) && !scaleOverRange(scale, -inf) &&
+           !scaleOverRange(scale, std::numeric_limits<double>::quiet_NaN());
+}
+
+} // namespace
+
+BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
+    : block_(&block), channel_(&channel), voltageInput_(channel.scale.voltageInput) {
+    if (const auto* raw = std::get_if<RawSamples>(&block.values)) {
+        raw_ = raw->data();
+    } else {
+        real_ = std::get<RealSamples>(block.values).data();
+    }
+    const SampleBlock* companion = block.companion.get();
+    if (voltageInput_ && companion && companion->sampleCount() >= block.sampleCount()) {
+        if (const auto* raw = std::get_if<RawSamples>(&companion->values)) {
+            companionRaw_ = raw->data();
+        } else {
+            companionReal_ = std::get<RealSamples>(companion->values).data();
+        }
+    }
+}
+
+bool BlockSampleReader::overRange(std::uint64_t i, double x) const {
+    return channelOverRange(*channel_, rawValue(i)) || block_->isOverRange(channel_->scale, x);
+}
+
+bool BlockSampleReader::anyOverRange(std::uint64_t from, std::uint64_t to) const {
+    double largest = 0.0;
+    for (std::uint64_t i = from; i < to; ++i) {
+        const double magnitude = std::fabs(rawValue(i));
+        largest = magnitude > largest ? magnitude : largest; // NaN is never over a limit
+    }
+    if (channelOverRange(*channel_, largest) || channelOverRange(*channel_, -largest)) {
+        return true;
+    }
+    const ChannelScale& scale = channel_->scale;
+    if (scaleNeverOverRange(scale)) {
+        return from < to && block_->isOverRange(scale, 0.0);
+    }
+    for (std::uint64_t i = from; i < to; ++i) {
+        if (block_->isOverRange(scale, scaleInput(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BlockClock::BlockClock(const SampleBlock& block, std::uint64_t first, std::uint64_t last)
+    : firstIndex_(block.firstIndex), hasPeriod_(block.samplePeriod.has_value()),
+      hasAnchor_(block.timeAnchor.has_value()) {
+    sampleTimestamp(block, first);
+    sampleTimestamp(block, last);
+    anchor_ = block.timeAnchor.value_or(0.0);
+    period_ = block.samplePeriod.value_or(0.0);
+    if (!hasPeriod_) {
+        hz_ = sampleRateHz(block.rate);
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,174 @@
+#include "core/low_pass_channel.h"
+
+#include "core/block_sample_reader.h"
+#include "core/low_pass_bank.h"
+#include "core/steady_rate.h"
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace tovrin {
+
+SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
+    if (rate.denominator > std::numeric_limits<std::uint64_t>::max() / d) {
+        const std::uint64_t g = std::gcd(rate.numerator, rate.denominator);
+        rate = SampleRate{rate.numerator / g, rate.denominator / g};
+    }
+    if (rate.denominator > std::numeric_limits<std::uint64_t>::max() / d) {
+        return SampleRate{rate.numerator / d, rate.denominator};
+    }
+    return SampleRate{rate.numerator, rate.denominator * d};
+}
+
+namespace {
+
+// What one channel gathers while a block is filtered.
+struct KeptSamples {
+    RealSamples values;
+    std::uint32_t flags = 0;
+    std::optional<std::uint64_t> firstOffset;
+    std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
+};
+
+SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, KeptSamples& kept) {
+    if (!kept.firstOffset) {
+        return nullptr;
+    }
+    const std::uint64_t d = run.spec.divisor;
+    const std::uint64_t outputFirst = (block.firstIndex + *kept.firstOffset) / d;
+    run.state.nextOutputIndex = outputFirst + kept.values.size();
+
+    auto out = std::make_shared<SampleBlock>();
+    out->channelId = run.spec.outputId;
+    out->firstIndex = outputFirst;
+    out->rate = decimatedRate(block.rate, d);
+    out->flags = kept.flags;
+    out->values = std::move(kept.values);
+    out->deviceTimeMs = block.deviceTimeMs;
+    if (block.timeAnchor) {
+        out->timeAnchor = sampleTimestamp(block, *kept.firstOffset);
+    }
+    if (block.samplePeriod) {
+        out->samplePeriod = *block.samplePeriod * static_cast<double>(d);
+    }
+    run.state.notice = (kept.flags & SampleFlags::invalidValue) != 0 ? "低通输入存在无效样点" : "";
+    return out;
+}
+
+} // namespace
+
+void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
+                          const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
+                          std::span<std::exception_ptr> failures) {
+    const SampleBlock& block = *scaled.block;
+    for (const LowPassChannelRun& run : runs) {
+        if (!sameSteadyRate(block.rate, run.spec.rate)) {
+            throw std::runtime_error("Filter input rate changed");
+        }
+    }
+    const std::uint64_t first = block.firstIndex;
+    const std::uint64_t n = block.sampleCount();
+    if (n > std::numeric_limits<std::uint64_t>::max() - first) {
+        throw std::runtime_error("Invalid filter source block");
+    }
+    std::vector<KeptSamples> kept(runs.size());
+    for (std::size_t m = 0; m < runs.size(); ++m) {
+        LowPassChannelState& state = runs[m].state;
+        if ((state.nextIndex && *state.nextIndex != first) || (block.flags & SampleFlags::gap) != 0) {
+            state.lowPass.primed = false;
+            state.pendingFlags = SampleFlags::gap;
+        }
+        state.nextIndex = first + n;
+        const std::uint64_t d = runs[m].spec.divisor;
+        kept[m].values.reserve(static_cast<std::size_t>(n / d + 1));
+        kept[m].nextOffset = (d - first % d) % d;
+    }
+
+    // The filters step together; the bank holds their states for the block.
+    std::vector<ButterworthLowPass*> filters;
+    for (LowPassChannelRun& run : runs) {
+        filters.push_back(&run.state.lowPass);
+    }
+    LowPassBank bank;
+    bank.load(filters);
+    std::vector<double> stepped(runs.size());
+    struct StoreOnExit {
+        const LowPassBank& bank;
+        ~StoreOnExit() { bank.store(); }
+    } storeOnExit{bank};
+
+    const BlockSampleReader reader(block, input);
+    // Most blocks hold nothing over range; only those that do are tested
+    // sample by sample, since the flag belongs to the next kept sample.
+    const bool mayBeOverRange = scaled.mayBeOverRange;
+    const bool deviceInvalid = (block.flags & SampleFlags::deviceInvalid) != 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (i >= scaled.readable) {
+            reader.scaleInput(i); // throws where the companion ends
+        }
+        const double v = scaled.values[static_cast<std::size_t>(i)];
+        const bool invalid = deviceInvalid || !std::isfinite(v);
+        const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
+        if (invalid) {
+            bank.unprime(); // not stepped; each filter restarts at the next valid sample
+        } else {
+            bank.step(v, stepped.data());
+        }
+        for (std::size_t m = 0; m < runs.size(); ++m) {
+            LowPassChannelState& state = runs[m].state;
+            state.pendingFlags |= block.flags;
+            double y = std::numeric_limits<double>::quiet_NaN();
+            if (invalid) {
+                state.pendingFlags |= SampleFlags::invalidValue;
+            } else {
+                y = stepped[m];
+                if (overRange) {
+                    state.pendingFlags |= SampleFlags::overRange;
+                }
+            }
+            KeptSamples& k = kept[m];
+            if (i != k.nextOffset) {
+                continue;
+            }
+            const std::uint64_t d = runs[m].spec.divisor;
+            k.nextOffset += d;
+            if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
+                continue; // already produced; its flags go to the next kept sample
+            }
+            k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
+                                   ? std::numeric_limits<double>::quiet_NaN()
+                                   : y);
+            k.flags |= state.pendingFlags;
+            state.pendingFlags = 0;
+            if (!k.firstOffset) {
+                k.firstOffset = i;
+            }
+        }
+    }
+    for (std::size_t m = 0; m < runs.size(); ++m) {
+        try {
+            outputs[m] = outputBlock(runs[m], block, kept[m]);
+        } catch (...) {
+            failures[m] = std::current_exception();
+        }
+    }
+}
+
+SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
+                                   const SampleBlockPtr& block, const ChannelDescriptor& input) {
+    LowPassChannelRun run{spec, state};
+    ScaledBlock scaled;
+    scaled.fill(block, input);
+    SampleBlockPtr output;
+    std::exception_ptr failure;
+    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1));
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return output;
+}
+
+} // namespace tovrin

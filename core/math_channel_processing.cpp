@@ -1,0 +1,321 @@
+// The run-time side of MathChannels: turning each batch of measured blocks
+// into the blocks of the calculated and filter channels.
+#include "core/math_channels.h"
+
+#include "core/block_sample_reader.h"
+#include "core/low_pass_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tovrin {
+namespace {
+
+const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id) {
+    for (const ChannelDescriptor& channel : table) {
+        if (channel.id == id) {
+            return channel;
+        }
+    }
+    throw std::logic_error("Missing calculation input descriptor");
+}
+
+bool validSourceBlock(const SampleBlockPtr& block) {
+    if (!block) {
+        return false;
+    }
+    const std::uint64_t n = block->sampleCount();
+    return n != 0 && n <= std::numeric_limits<std::uint64_t>::max() - block->firstIndex;
+}
+
+std::string invalidCountNotice(std::uint64_t count) {
+    return "本段有" + std::to_string(count) + "个无效运算样本（除零/定义域/溢出），已断线";
+}
+
+} // namespace
+
+std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
+                                                  const std::vector<ChannelDescriptor>& channelTable) {
+    std::vector<SampleBlockPtr> working;
+    working.reserve(count + 2 * channels.size());
+    working.assign(blocks, blocks + count);
+    std::vector<SampleBlockPtr> result;
+    result.reserve(2 * channels.size());
+    FilterBatch& filtered = filtered_;
+    filtered.start(channels.size());
+    // Let go of this batch's blocks however the batch ends.
+    struct ReleaseScaled {
+        ScaledBlockCache& cache;
+        ~ReleaseScaled() { cache.clear(); }
+    } release{scaled_};
+    std::size_t validated = 0; // blocks of the working list known to be valid
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        DerivedChannel& channel = channels[c];
+        if (channel.lowPass) {
+            if (!filtered.done[c]) {
+                filterGroup(c, blocks, count, channelTable);
+            }
+            if (filtered.failures[c]) {
+                std::rethrow_exception(filtered.failures[c]);
+            }
+            for (SampleBlockPtr& out : filtered.outputs[c]) {
+                working.push_back(out);
+                result.push_back(std::move(out));
+            }
+        } else {
+            const std::size_t firstOutput = result.size();
+            processCalculated(channel, working, validated, channelTable, result);
+            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
+        }
+    }
+    return result;
+}
+
+// Filters the batch for the filter channel `first` together with the later
+// filter channels of the same input. Each filter only ever reads measured
+// blocks of its own input, so filtering them together changes nothing but
+// speed; their blocks still join the result in build order, and a failure is
+// raised only when its channel's turn comes.
+void MathChannels::FilterBatch::start(std::size_t channelCount) {
+    done.assign(channelCount, false);
+    outputs.resize(channelCount);
+    for (std::vector<SampleBlockPtr>& blocks : outputs) {
+        blocks.clear();
+    }
+    failures.assign(channelCount, nullptr);
+}
+
+void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
+                               const std::vector<ChannelDescriptor>& channelTable) {
+    FilterBatch& filtered = filtered_;
+    const std::string& inputId = channels[first].inputIds.front();
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
+    std::vector<std::size_t>& members = groupMembers_;
+    std::vector<LowPassChannelRun>& runs = groupRuns_;
+    members.clear();
+    runs.clear();
+    for (std::size_t c = first; c < channels.size(); ++c) {
+        DerivedChannel& channel = channels[c];
+        if (!channel.lowPass || filtered.done[c] || channel.inputIds.front() != inputId ||
+            !sameSampleRate(channel.rate, channels[first].rate)) {
+            continue;
+        }
+        filtered.done[c] = true;
+        members.push_back(c);
+        runs.push_back(LowPassChannelRun{
+            LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
+            LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
+                                channel.notice}});
+    }
+    std::vector<SampleBlockPtr>& outputs = groupOutputs_;
+    std::vector<std::exception_ptr>& failures = groupFailures_;
+    outputs.assign(members.size(), nullptr);
+    failures.assign(members.size(), nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SampleBlockPtr& block = blocks[i];
+        if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
+            continue;
+        }
+        try {
+            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures);
+        } catch (...) {
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                filtered.failures[members[m]] = std::current_exception();
+            }
+            return;
+        }
+        bool anyFailed = false;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (failures[m]) {
+                filtered.failures[members[m]] = failures[m];
+                anyFailed = true;
+            } else if (outputs[m]) {
+                filtered.outputs[members[m]].push_back(std::move(outputs[m]));
+            }
+        }
+        if (anyFailed) {
+            // A failed channel stops here, as it would have on its own; the
+            // others go on.
+            std::vector<std::size_t> goOn;
+            std::vector<LowPassChannelRun> goOnRuns;
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                if (!failures[m]) {
+                    goOn.push_back(members[m]);
+                    goOnRuns.push_back(runs[m]);
+                }
+            }
+            members = std::move(goOn);
+            runs = std::move(goOnRuns);
+            failures.assign(members.size(), nullptr);
+        }
+        outputs.assign(members.size(), nullptr);
+    }
+}
+
+SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBlock& block,
+                                         const ChannelDescriptor& input) {
+    return lowPassChannelBlock(
+        LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
+        LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
+                            channel.notice},
+        // The caller keeps the block alive for the call; the pointer does not own it.
+        SampleBlockPtr(SampleBlockPtr(), &block), input);
+}
+
+void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
+                                     std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
+                                     std::vector<SampleBlockPtr>& result) {
+    // Every block of the working list must be valid, used or not. A block
+    // stays what it is, so each is checked once per batch.
+    for (; validated < working.size(); ++validated) {
+        if (!validSourceBlock(working[validated])) {
+            throw std::runtime_error("Invalid calculation source block");
+        }
+    }
+    const std::size_t inputCount = channel.inputIds.size();
+    for (const SampleBlockPtr& block : working) {
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            if (block->channelId == channel.inputIds[j]) {
+                channel.caches[j].blocks.push_back(block);
+                break;
+            }
+        }
+    }
+    std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
+    inputs.resize(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
+    }
+    inputValues_.resize(inputCount);
+
+    while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
+                                                 channel.desynchronized)) {
+        const std::uint64_t start = window->start;
+        const std::uint64_t end = window->end;
+        const bool discontinuous = channel.desynchronized || (channel.nextIndex && *channel.nextIndex != start);
+        if (discontinuous || window->startsAtGap) {
+            channel.formula.reset();
+        }
+        const SampleBlock& timing = *channel.caches.front().blocks.front();
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        // Per input its scaled front block and the window's offset in it. A
+        // front whose companion ends inside the window stops the loop there.
+        scaledInputs_.clear();
+        offsets_.clear();
+        std::size_t readable = length;
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            const SampleBlockPtr& front = channel.caches[j].blocks.front();
+            const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
+            const std::uint64_t offset = start - front->firstIndex;
+            scaledInputs_.push_back(&scaled);
+            offsets_.push_back(offset);
+            const std::uint64_t available = scaled.readable > offset ? scaled.readable - offset : 0;
+            readable = static_cast<std::size_t>(std::min<std::uint64_t>(readable, available));
+        }
+        bool overRange = false;
+        for (std::size_t j = 0; j < inputCount && !overRange; ++j) {
+            const ScaledBlock& scaled = *scaledInputs_[j];
+            overRange = scaled.mayBeOverRange &&
+                        BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
+        }
+        // The clock checks its range on first use, as the first evaluated
+        // sample's time would.
+        std::optional<BlockClock> clock;
+        const std::uint64_t timingOffset = start - timing.firstIndex;
+        RealSamples values;
+        values.reserve(length);
+        std::uint64_t invalidCount = 0;
+        for (std::size_t k = 0; k < readable; ++k) {
+            bool invalid = false;
+            for (std::size_t j = 0; j < inputCount; ++j) {
+                const ScaledBlock& scaled = *scaledInputs_[j];
+                const std::size_t at = static_cast<std::size_t>(offsets_[j] + k);
+                if (!scaled.inputInvalid.empty() && scaled.inputInvalid[at] != 0) {
+                    invalid = true;
+                }
+                inputValues_[j] = scaled.values[at];
+            }
+            double y = std::numeric_limits<double>::quiet_NaN();
+            if (invalid) {
+                channel.formula.reset();
+            } else {
+                if (!clock) {
+                    clock.emplace(timing, timingOffset + k, timingOffset + length - 1);
+                    // All the window's times at once: the divisions overlap
+                    // instead of each sample waiting for its own.
+                    times_.resize(readable);
+                    for (std::size_t t = k; t < readable; ++t) {
+                        times_[t] = clock->at(timingOffset + t);
+                    }
+                }
+                y = channel.formula.evaluate(inputValues_.data(), inputCount, times_[k]);
+            }
+            if (!std::isfinite(y)) {
+                ++invalidCount;
+            }
+            values.push_back(y);
+        }
+        if (readable < length) {
+            // Reading the sample where a companion ends fails as it would
+            // from the block itself.
+            for (std::size_t j = 0; j < inputCount; ++j) {
+                BlockSampleReader(*scaledInputs_[j]->block, *inputs[j]).scaleInput(offsets_[j] + readable);
+            }
+        }
+
+        auto out = std::make_shared<SampleBlock>();
+        out->channelId = channel.definition.id;
+        out->firstIndex = start;
+        out->rate = channel.rate;
+        out->values = std::move(values);
+        out->flags = window->flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
+                     (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
+        if (timing.timeAnchor) {
+            out->timeAnchor = sampleTimestamp(timing, start - timing.firstIndex);
+        }
+        out->deviceTimeMs = timing.deviceTimeMs;
+        out->samplePeriod = timing.samplePeriod;
+        result.push_back(std::move(out));
+
+        channel.notice = invalidCount != 0 ? invalidCountNotice(invalidCount) : std::string();
+        channel.nextIndex = end;
+        channel.desynchronized = false;
+        consumeThrough(channel.caches, end);
+    }
+
+    if (boundInputCaches(channel.caches, calculationCacheLimit(channel.rate))) {
+        channel.desynchronized = true;
+        channel.notice = "输入未同步，已丢弃过期运算缓存并标记缺口";
+    }
+}
+
+void MathChannels::reset() {
+    for (DerivedChannel& channel : channels) {
+        channel.formula.reset();
+        if (channel.lowPass) {
+            channel.lowPass->primed = false;
+        }
+        channel.pendingFlags = 0;
+        for (InputCache& cache : channel.caches) {
+            cache.blocks.clear();
+            cache.consumed = 0;
+        }
+        channel.nextIndex.reset();
+        channel.nextOutputIndex.reset();
+        channel.desynchronized = false;
+        channel.notice.clear();
+    }
+}
+
+std::string MathChannels::notice(const ChannelDescriptor& channel) const {
+    for (const DerivedChannel& derived : channels) {
+        if (derived.definition.id == channel.id) {
+            return derived.notice;
+        }
+    }
+    return {};
+}
+
+} // namespace tovrin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/butterworth_low_pass.h"
+#include "core/channel_descriptor.h"
+#include "core/formula.h"
+#include "core/input_cache.h"
+#include "core/low_pass_channel.h"
+#include "core/math_channel_definition.h"
+#include "core/sample_block.h"
+#include "core/scaled_block.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin {
+
+// The run-time record of one built calculated or filter channel.
+struct DerivedChannel {
+    MathChannelDefinition definition;
+    Formula formula;                  // a filter's is compiled for validation only
+    SampleRate rate;                  // the inputs' rate (a filter: the unfiltered rate)
+    std::vector<std::string> inputIds; // in the order of the formula's input indices
+    std::vector<InputCache> caches;    // one per input id; calculated channels only
+    std::optional<std::uint64_t> nextIndex; // where the last window (calculated) or input block (filter) ended
+    bool desynchronized = false;            // stale input dropped since the last window
+    std::string notice;                     // shown with the channel's live status
+    std::optional<ButterworthLowPass> lowPass; // engaged for a filter channel
+    std::uint32_t pendingFlags = 0;            // filter: flags since the last kept sample
+    // Filter: the output index after the last kept sample, so that input
+    // repeating an index range never produces an output index twice.
+    std::optional<std::uint64_t> nextOutputIndex;
+};
+
+// The calculated and filtered channels derived from the measured ones. Built
+// from the channels and the definitions, it validates the definitions and
+// publishes one descriptor per built channel behind the measured ones; then
+// turns each batch of measured blocks into the derived channels' blocks.
+// Has no lock: its owner serialises every call.
+class MathChannels {
+public:
+    // Throws invalid_argument with the user's message for any definition it
+    // refuses; the formula compiler's own messages pass through.
+    MathChannels(std::vector<ChannelDescriptor> channels, const std::vector<MathChannelDefinition>& definitions);
+
+    // The channel ids a definition refers to, in order of first reference.
+    static std::vector<std::string> referencedInputs(const MathChannelDefinition& definition,
+                                                     const std::vector<ChannelDescriptor>& channels);
+
+    // The derived blocks of one batch: per derived channel in build order, its
+    // blocks in index order. Input blocks are the source's, before scaling.
+    std::vector<SampleBlockPtr> process(const SampleBlockPtr* blocks, std::size_t count,
+                                        const std::vector<ChannelDescriptor>& channelTable);
+
+    // Filters one input block of a filter channel; empty when nothing is kept.
+    static SampleBlockPtr filterBlock(DerivedChannel& channel, const SampleBlock& block,
+                                      const ChannelDescriptor& input);
+
+    // Clears every derived channel's run-time state (acquisition start).
+    void reset();
+
+    // The live notice of the derived channel with the descriptor's id.
+    std::string notice(const ChannelDescriptor& channel) const;
+
+    std::vector<ChannelDescriptor> descriptors; // inputs, then one per built channel
+    std::vector<DerivedChannel> channels;       // in build order
+
+private:
+    // The filter channels' results of one batch, gathered per channel.
+    struct FilterBatch {
+        void start(std::size_t channelCount);
+        std::vector<bool> done;
+        std::vector<std::vector<SampleBlockPtr>> outputs;
+        std::vector<std::exception_ptr> failures;
+    };
+
+    void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
+                     const std::vector<ChannelDescriptor>& channelTable);
+    void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working, std::size_t& validated,
+                           const std::vector<ChannelDescriptor>& channelTable, std::vector<SampleBlockPtr>& result);
+
+    // Working storage kept from batch to batch so that a batch of small
+    // blocks does not pay for allocations: the filter results, one group of
+    // filter channels, a calculated channel's input descriptors, and per
+    // window one index's input values and per input its scaled front block
+    // and the window's offset in it.
+    FilterBatch filtered_;
+    std::vector<std::size_t> groupMembers_;
+    std::vector<LowPassChannelRun> groupRuns_;
+    std::vector<SampleBlockPtr> groupOutputs_;
+    std::vector<std::exception_ptr> groupFailures_;
+    std::vector<const ChannelDescriptor*> inputDescriptors_;
+    std::vector<double> inputValues_;
+    std::vector<const ScaledBlock*> scaledInputs_;
+    std::vector<std::uint64_t> offsets_;
+    std::vector<double> times_; // the window's sample times
+    ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
+};
+
+} // namespace tovrin

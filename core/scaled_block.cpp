@@ -1,0 +1,61 @@
+#include "core/scaled_block.h"
+
+#include "core/block_sample_reader.h"
+
+#include <cmath>
+
+namespace tovrin {
+
+void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& input) {
+    block = source;
+    channel = &input;
+    const SampleBlock& b = *source;
+    const ChannelScale& scale = input.scale;
+    const std::uint64_t n = b.sampleCount();
+    readable = n;
+    if (scale.voltageInput && b.companion && b.companion->sampleCount() < n) {
+        readable = b.companion->sampleCount();
+    }
+    const BlockSampleReader reader(b, input);
+    values.resize(static_cast<std::size_t>(readable));
+    inputInvalid.clear();
+    if (scale.voltageInput) {
+        inputInvalid.resize(static_cast<std::size_t>(readable));
+        for (std::uint64_t i = 0; i < readable; ++i) {
+            const double x = reader.scaleInput(i);
+            inputInvalid[i] = std::isfinite(x) ? 0 : 1;
+            values[i] = applyScale(scale, x);
+        }
+    } else {
+        for (std::uint64_t i = 0; i < readable; ++i) {
+            values[i] = applyScale(scale, reader.scaleInput(i));
+        }
+    }
+    mayBeOverRange = reader.anyOverRange(0, readable);
+}
+
+const ScaledBlock& ScaledBlockCache::get(const SampleBlockPtr& block, const ChannelDescriptor& channel) {
+    for (std::size_t i = 0; i < used_; ++i) {
+        const ScaledBlock& entry = entries_[i];
+        if (entry.block == block && entry.channel == &channel) {
+            return entry;
+        }
+    }
+    if (used_ == entries_.size()) {
+        entries_.emplace_back();
+    }
+    ScaledBlock& entry = entries_[used_];
+    entry.block.reset(); // a fill that throws must leave nothing to match
+    entry.fill(block, channel);
+    ++used_;
+    return entry;
+}
+
+void ScaledBlockCache::clear() {
+    for (std::size_t i = 0; i < used_; ++i) {
+        entries_[i].block.reset();
+    }
+    used_ = 0;
+}
+
+} // namespace tovrin
