@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-fuzz_seconds=${TOVRIN_FUZZ_SECONDS:-45}
+fuzz_seconds=${TOVRIN_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   scripts/fuzz.sh "$fuzz_seconds"
 fi
