@@ -1,6 +1,8 @@
 // Which channel a name in a calculated channel's formula refers to.
 #include "core/channel_references.h"
 
+#include "core/ascii_case.h"
+
 #include <stdexcept>
 
 namespace tovrin {
@@ -9,17 +11,6 @@ namespace {
 
 constexpr std::string_view kMiddleDot = "\xC2\xB7";       // ·
 constexpr std::string_view kSpacedMiddleDot = " \xC2\xB7 "; // " · "
-
-// Only ASCII letters fold, so Chinese names compare exactly.
-std::string lowerAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

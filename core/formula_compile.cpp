@@ -1,6 +1,7 @@
 // Compiling formula text into the postfix program. The text is typed by the
 // user: every byte is checked before use, recursion is bounded by the nesting
 // limit before descending, and every failure names the byte position.
+#include "core/ascii_case.h"
 #include "core/formula.h"
 #include "core/formula_impl.h"
 #include "core/formula_limits.h"
@@ -78,16 +79,6 @@ bool isDigit(unsigned char c) {
 
 bool isAsciiLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
 }
 
 const FormulaFunction* findFunction(std::string_view lowerName) {
