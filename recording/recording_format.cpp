@@ -39,6 +39,16 @@ struct Welford {
     }
 };
 
+// Statistics of an empty block: every field zero.
+void clearStatistics(RecordedBlockInfo& entry) {
+    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
+    entry.first = entry.last = 0.0;
+    entry.minIndex = entry.maxIndex = 0;
+    entry.finiteCount = 0;
+    entry.nonFinite = false;
+    entry.overRange = false;
+}
+
 } // namespace
 
 std::uint32_t recordingCrc32(const std::uint8_t* bytes, std::size_t length) { return crc32(bytes, length); }
@@ -112,13 +122,8 @@ void encodePageSamples64(std::vector<std::uint8_t>& target, std::span<const doub
 }
 
 void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> samples) {
-    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
-    entry.minIndex = entry.maxIndex = 0;
-    entry.finiteCount = 0;
-    entry.nonFinite = false;
-    entry.overRange = false;
+    clearStatistics(entry);
     if (samples.empty()) {
-        entry.first = entry.last = 0.0;
         return;
     }
     entry.first = static_cast<double>(samples.front());
@@ -149,13 +154,8 @@ void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> s
 }
 
 void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples) {
-    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
-    entry.minIndex = entry.maxIndex = 0;
-    entry.finiteCount = 0;
-    entry.nonFinite = false;
-    entry.overRange = false;
+    clearStatistics(entry);
     if (samples.empty()) {
-        entry.first = entry.last = 0.0;
         return;
     }
     entry.first = samples.front();
