@@ -105,6 +105,7 @@ void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
     if (!entry.merged) {
         entry.merged = std::make_shared<SampleBlock>(*entry.block);
         entry.merged->companion.reset();
+        takeSpareStorage(entry.merged->values);
     }
     SampleBlock& copy = *entry.merged;
     std::visit(
@@ -119,6 +120,35 @@ void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
         const double count = static_cast<double>(copy.sampleCount());
         copy.samplePeriod = (entry.lastTimestamp - *copy.timeAnchor) / (count - 1.0);
     }
+}
+
+// Merged records grow to hundreds of kilobytes; their sample vectors are kept
+// from page to page instead of being allocated and faulted in afresh.
+void PageAssembly::takeSpareStorage(SampleValues& values) {
+    std::visit(
+        [&](auto& samples) {
+            auto& pool = spares_.*sparePoolFor(samples);
+            if (pool.empty()) {
+                return;
+            }
+            auto storage = std::move(pool.back());
+            pool.pop_back();
+            storage.assign(samples.begin(), samples.end());
+            samples.swap(storage);
+        },
+        values);
+}
+
+void PageAssembly::keepSpareStorage(SampleValues&& values) {
+    std::visit(
+        [&](auto& samples) {
+            auto& pool = spares_.*sparePoolFor(samples);
+            if (pool.size() < kMaxSpareVectors) {
+                samples.clear();
+                pool.push_back(std::move(samples));
+            }
+        },
+        values);
 }
 
 void PageAssembly::openEntry(SampleBlockPtr block, bool sealed, TimePoint now) {
@@ -226,12 +256,13 @@ void PageAssembly::flush() {
     for (const PendingBlock& entry : pending_) {
         appendRecord(entry.current(), frameOffset);
     }
-    const auto compressed = compressRecordingPayload(pageBuffer_);
-    if (!compressed) {
+    const auto compressedSize = compressRecordingPayload(pageBuffer_, compressedBuffer_);
+    if (!compressedSize) {
         throw std::runtime_error("Recording page compression failed");
     }
-    if (compressed->size() < pageBuffer_.size()) {
-        writeRecordingFrame(output_, RecordingFrameType::pageCompressed, *compressed);
+    if (*compressedSize < pageBuffer_.size()) {
+        writeRecordingFrame(output_, RecordingFrameType::pageCompressed,
+                            std::span<const std::uint8_t>(compressedBuffer_.data(), *compressedSize));
     } else {
         writeRecordingFrame(output_, RecordingFrameType::pageRaw, pageBuffer_);
     }
@@ -240,6 +271,11 @@ void PageAssembly::flush() {
         throw std::runtime_error("Recording page flush failed");
     }
     blockCount_ += pending_.size();
+    for (PendingBlock& entry : pending_) {
+        if (entry.merged) {
+            keepSpareStorage(std::move(entry.merged->values));
+        }
+    }
     pending_.clear();
     pageBuffer_.clear();
     pageEstimate_ = 0;

@@ -49,6 +49,17 @@ private:
         const SampleBlock& current() const { return merged ? *merged : *block; }
     };
 
+    // Sample vectors of merged records, kept for the next page.
+    struct SparePools {
+        std::vector<RawSamples> raw;
+        std::vector<RealSamples> real;
+    };
+    static constexpr std::size_t kMaxSpareVectors = 16;
+    static constexpr auto sparePoolFor(const RawSamples&) { return &SparePools::raw; }
+    static constexpr auto sparePoolFor(const RealSamples&) { return &SparePools::real; }
+    void takeSpareStorage(SampleValues& values);
+    void keepSpareStorage(SampleValues&& values);
+
     bool canMerge(const PendingBlock& entry, const SampleBlock& block) const;
     void merge(PendingBlock& entry, const SampleBlock& block);
     void openEntry(SampleBlockPtr block, bool sealed, TimePoint now);
@@ -58,6 +69,8 @@ private:
     std::function<void(std::uint64_t)> publishBlocksWritten_;
     std::vector<PendingBlock> pending_;
     std::vector<std::uint8_t> pageBuffer_;
+    std::vector<std::uint8_t> compressedBuffer_; // reused from page to page
+    SparePools spares_;
     std::uint64_t pageEstimate_ = 0;
     TimePoint deadline_{};
     std::uint64_t decodedTotal_ = 0;

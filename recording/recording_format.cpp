@@ -64,11 +64,19 @@ void writeRecordingFrame(std::ostream& stream, std::uint8_t type, std::span<cons
     if (payload.size() > kMaxFramePayload) {
         throw std::runtime_error("Recording frame exceeds format bound");
     }
-    std::vector<std::uint8_t> frame;
-    frame.reserve(payload.size() + kFrameOverhead);
-    appendRecordingFrameHeader(frame, type, payload);
-    le::appendU32(frame, recordingCrc32(frame.data(), frame.size()));
-    stream.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    // Header, payload and checksum go out as they are: copying a page into a
+    // frame buffer first would cost a fresh megabyte for every page.
+    std::vector<std::uint8_t> header;
+    header.reserve(5);
+    le::appendU8(header, type);
+    le::appendU32(header, static_cast<std::uint32_t>(payload.size()));
+    const std::uint32_t checksum = crc32(payload.data(), payload.size(), crc32(header.data(), header.size()));
+    std::vector<std::uint8_t> trailer;
+    trailer.reserve(4);
+    le::appendU32(trailer, checksum);
+    stream.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    stream.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+    stream.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
     if (!stream.good()) {
         throw std::runtime_error("Recording write failed");
     }
@@ -184,7 +192,8 @@ void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples
     entry.finiteCount = static_cast<std::uint32_t>(welford.n);
 }
 
-std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<const std::uint8_t> bytes) {
+std::optional<std::size_t> compressRecordingPayload(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::uint8_t>& scratch) {
     // One context per thread: a writer compresses a page a second, and a fresh
     // level-9 context for each would cost more than the compression of a
     // small page.
@@ -192,13 +201,25 @@ std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<cons
     if (!context) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> compressed(ZSTD_compressBound(bytes.size()));
+    const std::size_t bound = ZSTD_compressBound(bytes.size());
+    if (scratch.size() < bound) {
+        scratch.resize(bound);
+    }
     const std::size_t size =
-        ZSTD_compressCCtx(context.get(), compressed.data(), compressed.size(), bytes.data(), bytes.size(), kZstdLevel);
+        ZSTD_compressCCtx(context.get(), scratch.data(), scratch.size(), bytes.data(), bytes.size(), kZstdLevel);
     if (ZSTD_isError(size) != 0) {
         return std::nullopt;
     }
-    compressed.resize(size);
+    return size;
+}
+
+std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> compressed;
+    const auto size = compressRecordingPayload(bytes, compressed);
+    if (!size) {
+        return std::nullopt;
+    }
+    compressed.resize(*size);
     return compressed;
 }
 

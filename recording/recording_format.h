@@ -94,7 +94,7 @@ std::uint32_t recordingCrc32(const std::uint8_t* bytes, std::size_t length);
 void appendRecordingFrameHeader(std::vector<std::uint8_t>& buffer, std::uint8_t type,
                                 std::span<const std::uint8_t> bytes);
 
-// Writes one complete frame (header, payload, CRC-32) with a single write.
+// Writes one complete frame: header, payload, CRC-32.
 // Throws runtime_error "Recording frame exceeds format bound" (nothing
 // written) or "Recording write failed".
 void writeRecordingFrame(std::ostream& stream, std::uint8_t type, std::span<const std::uint8_t> payload);
@@ -112,6 +112,10 @@ void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples
 // zstd level 9 into one frame that records its content size. Empty when zstd
 // reports an error.
 std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<const std::uint8_t> bytes);
+// The same into the front of `scratch`, which keeps its capacity from call to
+// call (a writer compresses a page a second); answers the compressed size.
+std::optional<std::size_t> compressRecordingPayload(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::uint8_t>& scratch);
 
 // The decoded tail-index content for the entries, or empty when it cannot be
 // stored (no entries, too many, more than 0xFFFF channels, above 16 MiB).

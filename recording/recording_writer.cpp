@@ -86,8 +86,11 @@ void RecordingWriter::push(SampleBlockPtr block) {
         return;
     }
     queuedBytes_ += cost;
+    const bool writerMayWait = queue_.empty(); // the writer sleeps only on an empty queue
     queue_.push_back(std::move(block));
-    wake_.notify_one();
+    if (writerMayWait) {
+        wake_.notify_one();
+    }
 }
 
 void RecordingWriter::fail(std::string text) {
@@ -147,11 +150,17 @@ void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& 
         const std::lock_guard lock(mutex_);
         blocksWritten_ = count;
     });
+    // The writer takes everything queued at once, so the acquisition side and
+    // the writer meet on the lock once per batch rather than once per block.
+    // Taken blocks count against the budget until they are in the page.
+    std::deque<SampleBlockPtr> batch;
+    std::uint64_t batchBytes = 0;
     for (;;) {
-        SampleBlockPtr block;
+        bool flushDue = false;
         {
             std::unique_lock lock(mutex_);
-            bool flushDue = false;
+            queuedBytes_ -= batchBytes;
+            batchBytes = 0;
             while (queue_.empty() && state_ == State::Recording && !flushDue) {
                 if (!pages.hasPending()) {
                     wake_.wait(lock);
@@ -166,17 +175,17 @@ void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& 
             if (queue_.empty() && !flushDue) {
                 break; // not recording any more and everything queued is taken
             }
-            if (!queue_.empty()) {
-                block = std::move(queue_.front());
-                queue_.pop_front();
-                queuedBytes_ -= queueCost(*block);
-            }
+            batch.swap(queue_);
         }
-        if (block) {
-            pages.take(std::move(block), now());
-        } else {
+        if (batch.empty()) {
             flushPage(pages);
+            continue;
         }
+        for (SampleBlockPtr& block : batch) {
+            batchBytes += queueCost(*block);
+            pages.take(std::move(block), now());
+        }
+        batch.clear();
     }
     flushPage(pages);
 
