@@ -188,7 +188,7 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
     for (std::size_t j = 0; j < inputCount; ++j) {
         inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
     }
-    inputValues_.resize(inputCount);
+    inputColumns_.resize(inputCount);
 
     while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
                                                  channel.desynchronized)) {
@@ -220,42 +220,48 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             overRange = scaled.mayBeOverRange &&
                         BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
         }
+        // A sample whose voltage input could not be read is invalid.
+        const std::uint8_t* invalid = nullptr;
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            const ScaledBlock& scaled = *scaledInputs_[j];
+            inputColumns_[j] = scaled.values.data() + offsets_[j];
+            if (scaled.inputInvalid.empty()) {
+                continue;
+            }
+            if (!invalid) {
+                windowInvalid_.assign(readable, 0);
+                invalid = windowInvalid_.data();
+            }
+            const std::uint8_t* marks = scaled.inputInvalid.data() + offsets_[j];
+            for (std::size_t k = 0; k < readable; ++k) {
+                windowInvalid_[k] |= marks[k];
+            }
+        }
+        std::size_t firstValid = 0;
+        while (invalid && firstValid < readable && invalid[firstValid] != 0) {
+            ++firstValid;
+        }
         // The clock checks its range on first use, as the first evaluated
-        // sample's time would.
-        std::optional<BlockClock> clock;
+        // sample's time would; an invalid sample has no time.
         const std::uint64_t timingOffset = start - timing.firstIndex;
+        times_.assign(readable, 0.0);
+        if (firstValid < readable) {
+            if (firstValid != 0) {
+                channel.formula.reset(); // as the invalid samples ahead of the first time did
+            }
+            const BlockClock clock(timing, timingOffset + firstValid, timingOffset + length - 1);
+            for (std::size_t t = firstValid; t < readable; ++t) {
+                times_[t] = clock.at(timingOffset + t);
+            }
+        }
         RealSamples values;
         values.reserve(length);
+        values.resize(readable);
+        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times_.data(), invalid, readable,
+                                    values.data());
         std::uint64_t invalidCount = 0;
-        for (std::size_t k = 0; k < readable; ++k) {
-            bool invalid = false;
-            for (std::size_t j = 0; j < inputCount; ++j) {
-                const ScaledBlock& scaled = *scaledInputs_[j];
-                const std::size_t at = static_cast<std::size_t>(offsets_[j] + k);
-                if (!scaled.inputInvalid.empty() && scaled.inputInvalid[at] != 0) {
-                    invalid = true;
-                }
-                inputValues_[j] = scaled.values[at];
-            }
-            double y = std::numeric_limits<double>::quiet_NaN();
-            if (invalid) {
-                channel.formula.reset();
-            } else {
-                if (!clock) {
-                    clock.emplace(timing, timingOffset + k, timingOffset + length - 1);
-                    // All the window's times at once: the divisions overlap
-                    // instead of each sample waiting for its own.
-                    times_.resize(readable);
-                    for (std::size_t t = k; t < readable; ++t) {
-                        times_[t] = clock->at(timingOffset + t);
-                    }
-                }
-                y = channel.formula.evaluate(inputValues_.data(), inputCount, times_[k]);
-            }
-            if (!std::isfinite(y)) {
-                ++invalidCount;
-            }
-            values.push_back(y);
+        for (const double y : values) {
+            invalidCount += std::isfinite(y) ? 0 : 1;
         }
         if (readable < length) {
             // Reading the sample where a companion ends fails as it would
