@@ -242,22 +242,24 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             ++firstValid;
         }
         // The clock checks its range on first use, as the first evaluated
-        // sample's time would; an invalid sample has no time.
+        // sample's time would; an invalid sample has no time. The times
+        // themselves come from the timing block, worked out once per batch.
         const std::uint64_t timingOffset = start - timing.firstIndex;
-        times_.assign(readable, 0.0);
+        const double* times = nullptr;
         if (firstValid < readable) {
             if (firstValid != 0) {
                 channel.formula.reset(); // as the invalid samples ahead of the first time did
             }
-            const BlockClock clock(timing, timingOffset + firstValid, timingOffset + length - 1);
-            for (std::size_t t = firstValid; t < readable; ++t) {
-                times_[t] = clock.at(timingOffset + t);
-            }
+            [[maybe_unused]] const BlockClock checked(timing, timingOffset + firstValid, timingOffset + length - 1);
+            times = scaledInputs_.front()->sampleTimes() + timingOffset;
+        } else {
+            times_.assign(readable, 0.0); // every sample is invalid and none is timed
+            times = times_.data();
         }
         RealSamples values;
         values.reserve(length);
         values.resize(readable);
-        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times_.data(), invalid, readable,
+        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
                                     values.data());
         std::uint64_t invalidCount = 0;
         for (const double y : values) {

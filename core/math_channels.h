@@ -97,7 +97,7 @@ private:
     std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable
     std::vector<const ScaledBlock*> scaledInputs_;
     std::vector<std::uint64_t> offsets_;
-    std::vector<double> times_; // the window's sample times
+    std::vector<double> times_; // the times of a window without a valid sample
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
 };
 
