@@ -127,6 +127,8 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         }
         usable = usable && depth == 1;
         impl.columnsUsable = usable;
+        impl.columnsStateful = std::any_of(impl.program.begin(), impl.program.end(),
+                                           [](const FormulaInstruction& i) { return isStateful(i.opcode); });
         if (usable) {
             impl.columns.assign(deepest * kColumn, 0.0);
             impl.failed.assign(kColumn, 0.0);
@@ -152,8 +154,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         return;
     }
 
-    const bool stateful = std::any_of(impl.program.begin(), impl.program.end(),
-                                      [](const FormulaInstruction& i) { return isStateful(i.opcode); });
+    const bool stateful = impl.columnsStateful;
     WindowState* states = impl.states.data();
     double* failed = impl.failed.data();
     const double** stack = impl.stack.data();

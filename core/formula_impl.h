@@ -22,6 +22,7 @@ struct Formula::Impl {
     // per stack slot, and per sample whether it failed (NaN) or not (0).
     bool columnsPlanned = false;
     bool columnsUsable = false;  // the program is well formed for a column run
+    bool columnsStateful = false; // some instruction keeps a state from sample to sample
     std::uint64_t inputsRead = 0; // inputs the program reads (highest index + 1)
     std::vector<double> columns;
     std::vector<double> failed;

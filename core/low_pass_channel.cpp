@@ -63,7 +63,7 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Kep
 
 void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
-                          std::span<std::exception_ptr> failures) {
+                          std::span<std::exception_ptr> failures, LowPassScratch& scratch) {
     const SampleBlock& block = *scaled.block;
     for (const LowPassChannelRun& run : runs) {
         if (!sameSteadyRate(block.rate, run.spec.rate)) {
@@ -89,11 +89,12 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     }
 
     // The filters step together; the bank holds their states for the block.
-    std::vector<ButterworthLowPass*> filters;
+    std::vector<ButterworthLowPass*>& filters = scratch.filters;
+    filters.clear();
     for (LowPassChannelRun& run : runs) {
         filters.push_back(&run.state.lowPass);
     }
-    LowPassBank bank;
+    LowPassBank& bank = scratch.bank;
     bank.load(filters);
     struct StoreOnExit {
         const LowPassBank& bank;
@@ -113,8 +114,10 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     // channel keeps its samples. Nothing a channel keeps feeds back into the
     // filters, so this is the order of stepping sample by sample.
     constexpr std::uint64_t kChunk = 256;
-    std::vector<double> stepped(static_cast<std::size_t>(std::min(readable, kChunk)) * filterCount);
-    std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::min(readable, kChunk)));
+    std::vector<double>& stepped = scratch.stepped;
+    stepped.resize(static_cast<std::size_t>(std::min(readable, kChunk)) * filterCount);
+    std::vector<std::uint8_t>& marks = scratch.marks;
+    marks.resize(static_cast<std::size_t>(std::min(readable, kChunk)));
     constexpr std::uint8_t kInvalid = 1;
     constexpr std::uint8_t kOverRange = 2;
     for (std::uint64_t from = 0; from < readable; from += kChunk) {
@@ -201,7 +204,9 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
     scaled.fill(block, input);
     SampleBlockPtr output;
     std::exception_ptr failure;
-    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1));
+    LowPassScratch scratch;
+    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1),
+                         scratch);
     if (failure) {
         std::rethrow_exception(failure);
     }

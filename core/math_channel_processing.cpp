@@ -119,7 +119,7 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             continue;
         }
         try {
-            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures);
+            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures, lowPassScratch_);
         } catch (...) {
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();

@@ -92,6 +92,7 @@ private:
     std::vector<LowPassChannelRun> groupRuns_;
     std::vector<SampleBlockPtr> groupOutputs_;
     std::vector<std::exception_ptr> groupFailures_;
+    LowPassScratch lowPassScratch_;
     std::vector<const ChannelDescriptor*> inputDescriptors_;
     std::vector<const double*> inputColumns_;  // per input its values from the window's start
     std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable

@@ -308,6 +308,7 @@ private slots:
             return (state >> 33) % bound;
         };
         std::uint64_t first = 3;
+        LowPassScratch scratch;
         for (int round = 0; round < 60; ++round) {
             const std::uint64_t sizes[] = {1, 3, 255, 256, 257, 600, 1000};
             const std::uint64_t count = sizes[next(7)];
@@ -337,7 +338,7 @@ private slots:
             scaled.fill(block, input);
             std::vector<SampleBlockPtr> outputs(filters.size());
             std::vector<std::exception_ptr> failures(filters.size());
-            lowPassChannelBlocks(runs, scaled, input, outputs, failures);
+            lowPassChannelBlocks(runs, scaled, input, outputs, failures, scratch);
 
             for (std::size_t m = 0; m < filters.size(); ++m) {
                 QVERIFY(!failures[m]);
