@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -51,6 +52,7 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
         ~ReleaseScaled() { cache.clear(); }
     } release{scaled_};
     std::size_t validated = 0; // blocks of the working list known to be valid
+    workingIdHashes_.clear();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
         if (channel.lowPass) {
@@ -169,16 +171,24 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
                                      std::vector<SampleBlockPtr>& result) {
     // Every block of the working list must be valid, used or not. A block
     // stays what it is, so each is checked once per batch.
+    // Each block's channel id is hashed once per batch too, so that finding
+    // a channel's inputs among the blocks compares numbers before strings.
+    const std::hash<std::string> hashId;
     for (; validated < working.size(); ++validated) {
         if (!validSourceBlock(working[validated])) {
             throw std::runtime_error("Invalid calculation source block");
         }
+        workingIdHashes_.push_back(hashId(working[validated]->channelId));
     }
     const std::size_t inputCount = channel.inputIds.size();
-    for (const SampleBlockPtr& block : working) {
+    inputIdHashes_.resize(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        inputIdHashes_[j] = hashId(channel.inputIds[j]);
+    }
+    for (std::size_t b = 0; b < working.size(); ++b) {
         for (std::size_t j = 0; j < inputCount; ++j) {
-            if (block->channelId == channel.inputIds[j]) {
-                channel.caches[j].blocks.push_back(block);
+            if (workingIdHashes_[b] == inputIdHashes_[j] && working[b]->channelId == channel.inputIds[j]) {
+                channel.caches[j].blocks.push_back(working[b]);
                 break;
             }
         }

@@ -93,6 +93,8 @@ private:
     std::vector<SampleBlockPtr> groupOutputs_;
     std::vector<std::exception_ptr> groupFailures_;
     LowPassScratch lowPassScratch_;
+    std::vector<std::size_t> workingIdHashes_; // per block of the batch's working list, its channel id's hash
+    std::vector<std::size_t> inputIdHashes_;   // per input of the calculated channel at work
     std::vector<const ChannelDescriptor*> inputDescriptors_;
     std::vector<const double*> inputColumns_;  // per input its values from the window's start
     std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable
