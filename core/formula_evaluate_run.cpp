@@ -83,6 +83,40 @@ void binary(double* out, const double* l, const double* r, double* failed, std::
     }
 }
 
+// The window of avg (or of rms) slid down a column: the arithmetic of
+// formula_window::slideWindow, with the state held in locals so that storing
+// the results cannot make the compiler reload it on every sample.
+template <bool kRms>
+void slideColumn(WindowState& state, const double* in, double* out, double* failed, std::size_t m) {
+    const std::uint64_t length = state.buffer.size();
+    double* buffer = state.buffer.data();
+    std::uint64_t writeIndex = state.writeIndex;
+    std::uint64_t filled = state.filled;
+    double sum = state.sum;
+    double compensation = state.compensation;
+    for (std::size_t k = 0; k < m; ++k) {
+        const double value = kRms ? in[k] * in[k] : in[k];
+        if (filled == length) {
+            formula_window::addToWindowSum(sum, compensation, -buffer[writeIndex]);
+        } else {
+            ++filled;
+        }
+        buffer[writeIndex] = value;
+        if (++writeIndex == length) {
+            writeIndex = 0;
+        }
+        formula_window::addToWindowSum(sum, compensation, value);
+        const double mean = (sum + compensation) / static_cast<double>(filled);
+        const double result = kRms ? std::sqrt(mean > 0.0 ? mean : 0.0) : mean;
+        out[k] = result;
+        failed[k] += result - result;
+    }
+    state.writeIndex = writeIndex;
+    state.filled = filled;
+    state.sum = sum;
+    state.compensation = compensation;
+}
+
 } // namespace
 
 void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
@@ -234,41 +268,40 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                 case FormulaOp::Max:
                     binary(result, left, top, failed, m, [](double l, double r) { return l < r ? r : l; });
                     break;
-                case FormulaOp::MovingAverage: {
-                    WindowState& state = states[instruction.index];
-                    binary(result, left, top, failed, m,
-                           [&state](double l, double) { return formula_window::slideWindow(state, l); });
+                case FormulaOp::MovingAverage:
+                    slideColumn<false>(states[instruction.index], left, result, failed, m);
                     break;
-                }
-                case FormulaOp::MovingRms: {
-                    WindowState& state = states[instruction.index];
-                    binary(result, left, top, failed, m, [&state](double l, double) {
-                        const double mean = formula_window::slideWindow(state, l * l);
-                        return std::sqrt(mean > 0.0 ? mean : 0.0);
-                    });
+                case FormulaOp::MovingRms:
+                    slideColumn<true>(states[instruction.index], left, result, failed, m);
                     break;
-                }
                 case FormulaOp::LowPass: {
+                    // The state in locals, as for the windows.
                     WindowState& state = states[instruction.index];
+                    bool primed = state.primed;
+                    double accumulator = state.accumulator;
+                    double lastTime = state.lastTime;
                     for (std::size_t k = 0; k < m; ++k) {
                         const double cutoff = top[k];
                         const double value = left[k];
                         double y = value;
-                        if (state.primed) {
-                            const double step = time[k] - state.lastTime;
+                        if (primed) {
+                            const double step = time[k] - lastTime;
                             if (!(step > 0.0)) {
                                 y = kNaN;
                             } else {
                                 const double decay = std::expm1(-kTwoPi * cutoff * step);
-                                y = std::fma(-decay, value - state.accumulator, state.accumulator);
+                                y = std::fma(-decay, value - accumulator, accumulator);
                             }
                         }
-                        state.accumulator = y;
-                        state.lastTime = time[k];
-                        state.primed = true;
+                        accumulator = y;
+                        lastTime = time[k];
+                        primed = true;
                         result[k] = y;
                         failed[k] += y - y;
                     }
+                    state.primed = primed;
+                    state.accumulator = accumulator;
+                    state.lastTime = lastTime;
                     break;
                 }
                 default:
@@ -332,33 +365,42 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                 break;
             case FormulaOp::Derivative:
             case FormulaOp::Integral: {
+                // The state in locals, as for the windows.
                 WindowState& state = states[instruction.index];
                 const bool derivative = instruction.opcode == FormulaOp::Derivative;
+                bool primed = state.primed;
+                double accumulator = state.accumulator;
+                double previous = state.previous;
+                double lastTime = state.lastTime;
                 for (std::size_t k = 0; k < m; ++k) {
                     const double value = top[k];
                     double y = 0.0;
                     double step = 0.0;
                     bool ok = true;
-                    if (state.primed) {
-                        step = time[k] - state.lastTime;
+                    if (primed) {
+                        step = time[k] - lastTime;
                         ok = step > 0.0;
                     }
                     if (!ok) {
                         y = kNaN;
                     } else if (derivative) {
-                        y = state.primed ? (value - state.previous) / step : 0.0;
+                        y = primed ? (value - previous) / step : 0.0;
                     } else {
-                        if (state.primed) {
-                            state.accumulator += step * (value + state.previous) * 0.5;
+                        if (primed) {
+                            accumulator += step * (value + previous) * 0.5;
                         }
-                        y = state.accumulator;
+                        y = accumulator;
                     }
-                    state.previous = value;
-                    state.lastTime = time[k];
-                    state.primed = true;
+                    previous = value;
+                    lastTime = time[k];
+                    primed = true;
                     slot[k] = y;
                     failed[k] += y - y;
                 }
+                state.primed = primed;
+                state.accumulator = accumulator;
+                state.previous = previous;
+                state.lastTime = lastTime;
                 break;
             }
             default:

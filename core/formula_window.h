@@ -12,14 +12,18 @@ namespace tovrin::formula_window {
 // at once, so that the pair stays the sum of exactly the values in the window
 // even after hours of adding the newest and subtracting the oldest value, a
 // large offset leaving the window included. Still O(1) per sample.
+inline void addToWindowSum(double& sum, double& compensation, double x) {
+    const double before = sum;
+    const double total = before + x;
+    const double error = std::fabs(before) >= std::fabs(x) ? (before - total) + x : (x - total) + before;
+    const double carried = compensation + error;
+    const double renormalized = total + carried;
+    compensation = carried - (renormalized - total);
+    sum = renormalized;
+}
+
 inline void addToWindowSum(WindowState& state, double x) {
-    const double sum = state.sum;
-    const double total = sum + x;
-    const double error = std::fabs(sum) >= std::fabs(x) ? (sum - total) + x : (x - total) + sum;
-    const double compensation = state.compensation + error;
-    const double renormalized = total + compensation;
-    state.compensation = compensation - (renormalized - total);
-    state.sum = renormalized;
+    addToWindowSum(state.sum, state.compensation, x);
 }
 
 // Slides value into the window of avg and rms; returns the window's mean.
