@@ -32,6 +32,9 @@ struct KeptSamples {
     std::uint32_t flags = 0;
     std::optional<std::uint64_t> firstOffset;
     std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
+    // A kept sample's output index was found to be new: the later ones, with
+    // higher indices, are new as well and need no division to tell.
+    bool pastProduced = false;
 };
 
 SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, KeptSamples& kept) {
@@ -141,8 +144,11 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
             const std::uint64_t d = runs[m].spec.divisor;
             const auto keep = [&](std::uint64_t i, double y) {
                 k.nextOffset += d;
-                if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
-                    return; // already produced; its flags go to the next kept sample
+                if (!k.pastProduced) {
+                    if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
+                        return; // already produced; its flags go to the next kept sample
+                    }
+                    k.pastProduced = true;
                 }
                 k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
                                        ? std::numeric_limits<double>::quiet_NaN()
