@@ -68,4 +68,18 @@ BlockClock::BlockClock(const SampleBlock& block, std::uint64_t first, std::uint6
     }
 }
 
+BlockClock::BlockClock(const SampleBlock& block)
+    : firstIndex_(block.firstIndex), hasPeriod_(block.samplePeriod.has_value()),
+      hasAnchor_(block.timeAnchor.has_value()) {
+    anchor_ = block.timeAnchor.value_or(0.0);
+    period_ = block.samplePeriod.value_or(0.0);
+    if (!hasPeriod_) {
+        hz_ = sampleRateHz(block.rate);
+    }
+}
+
+BlockClock BlockClock::unchecked(const SampleBlock& block) {
+    return BlockClock(block);
+}
+
 } // namespace tovrin

@@ -60,6 +60,9 @@ private:
 class BlockClock {
 public:
     BlockClock(const SampleBlock& block, std::uint64_t first, std::uint64_t last);
+    // The same clock without the checks: at() is then only meaningful for
+    // samples that a checked clock of the block covers.
+    static BlockClock unchecked(const SampleBlock& block);
 
     double at(std::uint64_t i) const {
         if (hasPeriod_) {
@@ -72,6 +75,8 @@ public:
     }
 
 private:
+    explicit BlockClock(const SampleBlock& block);
+
     std::uint64_t firstIndex_;
     bool hasPeriod_;
     bool hasAnchor_;

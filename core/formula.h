@@ -2,6 +2,7 @@
 
 #include "core/formula_program.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,15 @@ public:
     double evaluate(const double* inputs, std::uint64_t count, double time);
     // One sample of a formula over x and y (y is read only when usesY()).
     double evaluate(double x, double y, double time);
+
+    // A run of n consecutive samples at once: input j of sample k is
+    // inputs[j][k], its time times[k]. A sample marked in invalid (which may
+    // be null) could not be read: it clears every state and gives NaN without
+    // being evaluated. Writes out[0 .. n) and leaves the states exactly as
+    // that sequence of reset and evaluate calls would, result for result; it
+    // only gets there faster, each instruction running down the whole run.
+    void evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
+                     const std::uint8_t* invalid, std::size_t n, double* out);
 
     // The compiled program, in postfix order.
     const std::vector<FormulaInstruction>& program() const;

@@ -2,6 +2,7 @@
 #include "core/formula.h"
 #include "core/formula_impl.h"
 #include "core/formula_limits.h"
+#include "core/formula_window.h"
 
 #include <cmath>
 #include <limits>
@@ -12,37 +13,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPi = 2.0 * 3.141592653589793;
-
-// Adds x to the window sum kept as an unevaluated pair (sum + compensation).
-// The rounding error of every step is kept exactly (Neumaier) and folded back
-// at once, so that the pair stays the sum of exactly the values in the window
-// even after hours of adding the newest and subtracting the oldest value, a
-// large offset leaving the window included. Still O(1) per sample.
-inline void addToWindowSum(WindowState& state, double x) {
-    const double sum = state.sum;
-    const double total = sum + x;
-    const double error = std::fabs(sum) >= std::fabs(x) ? (sum - total) + x : (x - total) + sum;
-    const double compensation = state.compensation + error;
-    const double renormalized = total + compensation;
-    state.compensation = compensation - (renormalized - total);
-    state.sum = renormalized;
-}
-
-inline double slideWindow(WindowState& state, double value) {
-    const std::uint64_t length = state.buffer.size();
-    double* buffer = state.buffer.data();
-    if (state.filled == length) {
-        addToWindowSum(state, -buffer[state.writeIndex]);
-    } else {
-        ++state.filled;
-    }
-    buffer[state.writeIndex] = value;
-    if (++state.writeIndex == length) {
-        state.writeIndex = 0;
-    }
-    addToWindowSum(state, value);
-    return (state.sum + state.compensation) / static_cast<double>(state.filled);
-}
 
 } // namespace
 
@@ -205,11 +175,11 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
             break;
         case FormulaOp::MovingAverage:
             // The constant window length on top is the buffer's length.
-            result = slideWindow(states[instruction.index], pop());
+            result = formula_window::slideWindow(states[instruction.index], pop());
             break;
         case FormulaOp::MovingRms: {
             const double value = pop();
-            const double mean = slideWindow(states[instruction.index], value * value);
+            const double mean = formula_window::slideWindow(states[instruction.index], value * value);
             result = std::sqrt(mean > 0.0 ? mean : 0.0);
             break;
         }

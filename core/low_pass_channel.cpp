@@ -4,6 +4,7 @@
 #include "core/low_pass_bank.h"
 #include "core/steady_rate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -31,6 +32,9 @@ struct KeptSamples {
     std::uint32_t flags = 0;
     std::optional<std::uint64_t> firstOffset;
     std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
+    // A kept sample's output index was found to be new: the later ones, with
+    // higher indices, are new as well and need no division to tell.
+    bool pastProduced = false;
 };
 
 SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, KeptSamples& kept) {
@@ -62,7 +66,7 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Kep
 
 void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
-                          std::span<std::exception_ptr> failures) {
+                          std::span<std::exception_ptr> failures, LowPassScratch& scratch) {
     const SampleBlock& block = *scaled.block;
     for (const LowPassChannelRun& run : runs) {
         if (!sameSteadyRate(block.rate, run.spec.rate)) {
@@ -88,13 +92,13 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     }
 
     // The filters step together; the bank holds their states for the block.
-    std::vector<ButterworthLowPass*> filters;
+    std::vector<ButterworthLowPass*>& filters = scratch.filters;
+    filters.clear();
     for (LowPassChannelRun& run : runs) {
         filters.push_back(&run.state.lowPass);
     }
-    LowPassBank bank;
+    LowPassBank& bank = scratch.bank;
     bank.load(filters);
-    std::vector<double> stepped(runs.size());
     struct StoreOnExit {
         const LowPassBank& bank;
         ~StoreOnExit() { bank.store(); }
@@ -105,48 +109,90 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     // sample by sample, since the flag belongs to the next kept sample.
     const bool mayBeOverRange = scaled.mayBeOverRange;
     const bool deviceInvalid = (block.flags & SampleFlags::deviceInvalid) != 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (i >= scaled.readable) {
-            reader.scaleInput(i); // throws where the companion ends
-        }
-        const double v = scaled.values[static_cast<std::size_t>(i)];
-        const bool invalid = deviceInvalid || !std::isfinite(v);
-        const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
-        if (invalid) {
-            bank.unprime(); // not stepped; each filter restarts at the next valid sample
-        } else {
-            bank.step(v, stepped.data());
-        }
-        for (std::size_t m = 0; m < runs.size(); ++m) {
-            LowPassChannelState& state = runs[m].state;
-            state.pendingFlags |= block.flags;
-            double y = std::numeric_limits<double>::quiet_NaN();
+    // Samples past the readable ones end the block with the reader's error,
+    // after everything before them was filtered.
+    const std::uint64_t readable = std::min<std::uint64_t>(n, scaled.readable);
+    const std::size_t filterCount = runs.size();
+    // A chunk at a time: first every filter steps through it, then each
+    // channel keeps its samples. Nothing a channel keeps feeds back into the
+    // filters, so this is the order of stepping sample by sample.
+    constexpr std::uint64_t kChunk = 256;
+    std::vector<double>& stepped = scratch.stepped;
+    stepped.resize(static_cast<std::size_t>(std::min(readable, kChunk)) * filterCount);
+    std::vector<std::uint8_t>& marks = scratch.marks;
+    marks.resize(static_cast<std::size_t>(std::min(readable, kChunk)));
+    constexpr std::uint8_t kInvalid = 1;
+    constexpr std::uint8_t kOverRange = 2;
+    for (std::uint64_t from = 0; from < readable; from += kChunk) {
+        const std::uint64_t to = std::min(readable, from + kChunk);
+        bool anyMarked = false;
+        for (std::uint64_t i = from; i < to; ++i) {
+            const double v = scaled.values[static_cast<std::size_t>(i)];
+            const bool invalid = deviceInvalid || !std::isfinite(v);
+            const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
             if (invalid) {
-                state.pendingFlags |= SampleFlags::invalidValue;
+                bank.unprime(); // not stepped; each filter restarts at the next valid sample
             } else {
-                y = stepped[m];
-                if (overRange) {
-                    state.pendingFlags |= SampleFlags::overRange;
-                }
+                bank.step(v, stepped.data() + static_cast<std::size_t>(i - from) * filterCount);
             }
+            marks[static_cast<std::size_t>(i - from)] = invalid ? kInvalid : (overRange ? kOverRange : 0);
+            anyMarked = anyMarked || invalid || overRange;
+        }
+        for (std::size_t m = 0; m < filterCount; ++m) {
+            LowPassChannelState& state = runs[m].state;
             KeptSamples& k = kept[m];
-            if (i != k.nextOffset) {
+            const std::uint64_t d = runs[m].spec.divisor;
+            const auto keep = [&](std::uint64_t i, double y) {
+                k.nextOffset += d;
+                if (!k.pastProduced) {
+                    if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
+                        return; // already produced; its flags go to the next kept sample
+                    }
+                    k.pastProduced = true;
+                }
+                k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
+                                       ? std::numeric_limits<double>::quiet_NaN()
+                                       : y);
+                k.flags |= state.pendingFlags;
+                state.pendingFlags = 0;
+                if (!k.firstOffset) {
+                    k.firstOffset = i;
+                }
+            };
+            if (!anyMarked) {
+                // Every sample valid and in range: only the kept ones need a
+                // visit, each gathering the block's flags of the samples up
+                // to it (gathering the same flags twice changes nothing).
+                const bool anyKept = k.nextOffset < to;
+                for (std::uint64_t i = k.nextOffset; i < to; i = k.nextOffset) {
+                    state.pendingFlags |= block.flags;
+                    keep(i, stepped[static_cast<std::size_t>(i - from) * filterCount + m]);
+                }
+                if (!anyKept || k.nextOffset - d + 1 < to) {
+                    state.pendingFlags |= block.flags; // samples after the last kept one
+                }
                 continue;
             }
-            const std::uint64_t d = runs[m].spec.divisor;
-            k.nextOffset += d;
-            if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
-                continue; // already produced; its flags go to the next kept sample
-            }
-            k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
-                                   ? std::numeric_limits<double>::quiet_NaN()
-                                   : y);
-            k.flags |= state.pendingFlags;
-            state.pendingFlags = 0;
-            if (!k.firstOffset) {
-                k.firstOffset = i;
+            for (std::uint64_t i = from; i < to; ++i) {
+                const std::uint8_t mark = marks[static_cast<std::size_t>(i - from)];
+                state.pendingFlags |= block.flags;
+                double y = std::numeric_limits<double>::quiet_NaN();
+                if (mark == kInvalid) {
+                    state.pendingFlags |= SampleFlags::invalidValue;
+                } else {
+                    y = stepped[static_cast<std::size_t>(i - from) * filterCount + m];
+                    if (mark == kOverRange) {
+                        state.pendingFlags |= SampleFlags::overRange;
+                    }
+                }
+                if (i == k.nextOffset) {
+                    keep(i, y);
+                }
             }
         }
+    }
+    if (readable < n) {
+        reader.scaleInput(readable); // throws where the companion ends
     }
     for (std::size_t m = 0; m < runs.size(); ++m) {
         try {
@@ -164,7 +210,9 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
     scaled.fill(block, input);
     SampleBlockPtr output;
     std::exception_ptr failure;
-    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1));
+    LowPassScratch scratch;
+    lowPassChannelBlocks(std::span(&run, 1), scaled, input, std::span(&output, 1), std::span(&failure, 1),
+                         scratch);
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/butterworth_low_pass.h"
+#include "core/low_pass_bank.h"
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 #include "core/scaled_block.h"
@@ -9,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 
 namespace tovrin {
@@ -57,8 +59,16 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
 // the block throw before any channel changes; outputs[k] receives channel k's
 // block (or an empty pointer), and a failure of channel k alone is stored in
 // failures[k].
+// scratch is working storage only, kept by the caller so that small blocks
+// do not pay for allocating it every time.
+struct LowPassScratch {
+    std::vector<ButterworthLowPass*> filters;
+    LowPassBank bank;
+    std::vector<double> stepped;
+    std::vector<std::uint8_t> marks;
+};
 void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& scaled,
                           const ChannelDescriptor& input, std::span<SampleBlockPtr> outputs,
-                          std::span<std::exception_ptr> failures);
+                          std::span<std::exception_ptr> failures, LowPassScratch& scratch);
 
 } // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -51,6 +52,7 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
         ~ReleaseScaled() { cache.clear(); }
     } release{scaled_};
     std::size_t validated = 0; // blocks of the working list known to be valid
+    workingIdHashes_.clear();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
         if (channel.lowPass) {
@@ -119,7 +121,7 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             continue;
         }
         try {
-            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures);
+            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures, lowPassScratch_);
         } catch (...) {
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();
@@ -169,16 +171,24 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
                                      std::vector<SampleBlockPtr>& result) {
     // Every block of the working list must be valid, used or not. A block
     // stays what it is, so each is checked once per batch.
+    // Each block's channel id is hashed once per batch too, so that finding
+    // a channel's inputs among the blocks compares numbers before strings.
+    const std::hash<std::string> hashId;
     for (; validated < working.size(); ++validated) {
         if (!validSourceBlock(working[validated])) {
             throw std::runtime_error("Invalid calculation source block");
         }
+        workingIdHashes_.push_back(hashId(working[validated]->channelId));
     }
     const std::size_t inputCount = channel.inputIds.size();
-    for (const SampleBlockPtr& block : working) {
+    inputIdHashes_.resize(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        inputIdHashes_[j] = hashId(channel.inputIds[j]);
+    }
+    for (std::size_t b = 0; b < working.size(); ++b) {
         for (std::size_t j = 0; j < inputCount; ++j) {
-            if (block->channelId == channel.inputIds[j]) {
-                channel.caches[j].blocks.push_back(block);
+            if (workingIdHashes_[b] == inputIdHashes_[j] && working[b]->channelId == channel.inputIds[j]) {
+                channel.caches[j].blocks.push_back(working[b]);
                 break;
             }
         }
@@ -188,7 +198,7 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
     for (std::size_t j = 0; j < inputCount; ++j) {
         inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
     }
-    inputValues_.resize(inputCount);
+    inputColumns_.resize(inputCount);
 
     while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
                                                  channel.desynchronized)) {
@@ -220,42 +230,50 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             overRange = scaled.mayBeOverRange &&
                         BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
         }
+        // A sample whose voltage input could not be read is invalid.
+        const std::uint8_t* invalid = nullptr;
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            const ScaledBlock& scaled = *scaledInputs_[j];
+            inputColumns_[j] = scaled.values.data() + offsets_[j];
+            if (scaled.inputInvalid.empty()) {
+                continue;
+            }
+            if (!invalid) {
+                windowInvalid_.assign(readable, 0);
+                invalid = windowInvalid_.data();
+            }
+            const std::uint8_t* marks = scaled.inputInvalid.data() + offsets_[j];
+            for (std::size_t k = 0; k < readable; ++k) {
+                windowInvalid_[k] |= marks[k];
+            }
+        }
+        std::size_t firstValid = 0;
+        while (invalid && firstValid < readable && invalid[firstValid] != 0) {
+            ++firstValid;
+        }
         // The clock checks its range on first use, as the first evaluated
-        // sample's time would.
-        std::optional<BlockClock> clock;
+        // sample's time would; an invalid sample has no time. The times
+        // themselves come from the timing block, worked out once per batch.
         const std::uint64_t timingOffset = start - timing.firstIndex;
+        const double* times = nullptr;
+        if (firstValid < readable) {
+            if (firstValid != 0) {
+                channel.formula.reset(); // as the invalid samples ahead of the first time did
+            }
+            [[maybe_unused]] const BlockClock checked(timing, timingOffset + firstValid, timingOffset + length - 1);
+            times = scaledInputs_.front()->sampleTimes() + timingOffset;
+        } else {
+            times_.assign(readable, 0.0); // every sample is invalid and none is timed
+            times = times_.data();
+        }
         RealSamples values;
         values.reserve(length);
+        values.resize(readable);
+        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
+                                    values.data());
         std::uint64_t invalidCount = 0;
-        for (std::size_t k = 0; k < readable; ++k) {
-            bool invalid = false;
-            for (std::size_t j = 0; j < inputCount; ++j) {
-                const ScaledBlock& scaled = *scaledInputs_[j];
-                const std::size_t at = static_cast<std::size_t>(offsets_[j] + k);
-                if (!scaled.inputInvalid.empty() && scaled.inputInvalid[at] != 0) {
-                    invalid = true;
-                }
-                inputValues_[j] = scaled.values[at];
-            }
-            double y = std::numeric_limits<double>::quiet_NaN();
-            if (invalid) {
-                channel.formula.reset();
-            } else {
-                if (!clock) {
-                    clock.emplace(timing, timingOffset + k, timingOffset + length - 1);
-                    // All the window's times at once: the divisions overlap
-                    // instead of each sample waiting for its own.
-                    times_.resize(readable);
-                    for (std::size_t t = k; t < readable; ++t) {
-                        times_[t] = clock->at(timingOffset + t);
-                    }
-                }
-                y = channel.formula.evaluate(inputValues_.data(), inputCount, times_[k]);
-            }
-            if (!std::isfinite(y)) {
-                ++invalidCount;
-            }
-            values.push_back(y);
+        for (const double y : values) {
+            invalidCount += std::isfinite(y) ? 0 : 1;
         }
         if (readable < length) {
             // Reading the sample where a companion ends fails as it would

@@ -85,18 +85,22 @@ private:
     // Working storage kept from batch to batch so that a batch of small
     // blocks does not pay for allocations: the filter results, one group of
     // filter channels, a calculated channel's input descriptors, and per
-    // window one index's input values and per input its scaled front block
+    // window per input its scaled front block
     // and the window's offset in it.
     FilterBatch filtered_;
     std::vector<std::size_t> groupMembers_;
     std::vector<LowPassChannelRun> groupRuns_;
     std::vector<SampleBlockPtr> groupOutputs_;
     std::vector<std::exception_ptr> groupFailures_;
+    LowPassScratch lowPassScratch_;
+    std::vector<std::size_t> workingIdHashes_; // per block of the batch's working list, its channel id's hash
+    std::vector<std::size_t> inputIdHashes_;   // per input of the calculated channel at work
     std::vector<const ChannelDescriptor*> inputDescriptors_;
-    std::vector<double> inputValues_;
+    std::vector<const double*> inputColumns_;  // per input its values from the window's start
+    std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable
     std::vector<const ScaledBlock*> scaledInputs_;
     std::vector<std::uint64_t> offsets_;
-    std::vector<double> times_; // the window's sample times
+    std::vector<double> times_; // the times of a window without a valid sample
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
 };
 

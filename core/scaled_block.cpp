@@ -9,6 +9,7 @@ namespace tovrin {
 void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& input) {
     block = source;
     channel = &input;
+    timed_ = false;
     const SampleBlock& b = *source;
     const ChannelScale& scale = input.scale;
     const std::uint64_t n = b.sampleCount();
@@ -32,6 +33,19 @@ void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& in
         }
     }
     mayBeOverRange = reader.anyOverRange(0, readable);
+}
+
+const double* ScaledBlock::sampleTimes() const {
+    if (!timed_) {
+        const BlockClock clock = BlockClock::unchecked(*block);
+        const std::uint64_t n = block->sampleCount();
+        times_.resize(static_cast<std::size_t>(n));
+        for (std::uint64_t i = 0; i < n; ++i) {
+            times_[i] = clock.at(i);
+        }
+        timed_ = true;
+    }
+    return times_.data();
 }
 
 const ScaledBlock& ScaledBlockCache::get(const SampleBlockPtr& block, const ChannelDescriptor& channel) {

@@ -23,6 +23,15 @@ struct ScaledBlock {
     bool mayBeOverRange = false;            // some readable sample is over range
 
     void fill(const SampleBlockPtr& source, const ChannelDescriptor& input);
+
+    // sampleTimestamp of every sample of the block, worked out on first use
+    // and shared by every calculated channel timed by this block. Only for a
+    // block whose clock has already been checked over the samples used.
+    const double* sampleTimes() const;
+
+private:
+    mutable std::vector<double> times_; // a cache of what the block says, hence mutable
+    mutable bool timed_ = false;
 };
 
 // The scaled blocks of one batch, looked up by block and channel.

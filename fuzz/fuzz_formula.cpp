@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -59,6 +60,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         formula.reset();
         formula.evaluate(nullptr, 0, 0.0);
+
+        // The same samples run as one column must give the same bits as
+        // evaluating them one at a time, an unreadable sample included.
+        tovrin::Formula single(text, mode & 1 ? resolveSynthetic : tovrin::FormulaResolver{}, rate);
+        tovrin::Formula run(text, mode & 1 ? resolveSynthetic : tovrin::FormulaResolver{}, rate);
+        constexpr std::size_t kCount = sizeof samples / sizeof samples[0];
+        const std::uint8_t invalid[kCount] = {0, 0, 0, 0, 1, 0};
+        const bool marked = (mode & 0x10) != 0;
+        double columns[3][kCount];
+        double times[kCount];
+        double expected[kCount];
+        for (std::size_t k = 0; k < kCount; ++k) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                columns[j][k] = samples[k][j];
+            }
+            times[k] = samples[k][3];
+            if (marked && invalid[k] != 0) {
+                single.reset();
+                expected[k] = kNaN;
+            } else {
+                expected[k] = single.evaluate(samples[k], 3, samples[k][3]);
+            }
+        }
+        const double* inputs[3] = {columns[0], columns[1], columns[2]};
+        double actual[kCount];
+        run.evaluateRun(inputs, 3, times, marked ? invalid : nullptr, kCount, actual);
+        for (std::size_t k = 0; k < kCount; ++k) {
+            if (std::memcmp(&expected[k], &actual[k], sizeof(double)) != 0) {
+                __builtin_trap();
+            }
+        }
     } catch (const std::invalid_argument&) {
         // Every compile failure is an invalid-argument error with a message.
     }

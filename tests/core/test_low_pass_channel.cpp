@@ -2,11 +2,17 @@
 // indices across block boundaries, output indices and rates, invalid input,
 // restarts and repeated index ranges.
 #include "core/low_pass_channel.h"
+#include "core/scaled_block.h"
 #include "math_block_fixtures.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <vector>
 #include <stdexcept>
 
 using namespace tovrin;
@@ -43,6 +49,63 @@ std::vector<double> valuesOf(const SampleBlockPtr& block) {
 SampleBlockPtr constantBlock(std::uint64_t first, std::uint64_t count, std::int32_t code,
                              std::uint32_t flags = 0) {
     return rawBlock("dev1/ai1", first, count, [code](std::uint64_t) { return code; }, flags);
+}
+
+
+// The filter channel rules applied sample by sample with one filter, as the
+// plain reference for the filters stepped together in chunks.
+struct ReferenceFilter {
+    std::uint32_t divisor;
+    ButterworthLowPass lowPass;
+    std::optional<std::uint64_t> nextIndex;
+    std::uint32_t pendingFlags = 0;
+
+    struct Output {
+        std::vector<double> values;
+        std::uint32_t flags = 0;
+        std::optional<std::uint64_t> firstOffset;
+    };
+
+    Output feed(const SampleBlock& block, const ChannelDescriptor& input) {
+        const std::uint64_t b = block.firstIndex;
+        const std::uint64_t n = block.sampleCount();
+        if ((nextIndex && *nextIndex != b) || (block.flags & SampleFlags::gap) != 0) {
+            lowPass.primed = false;
+            pendingFlags = SampleFlags::gap;
+        }
+        nextIndex = b + n;
+        Output out;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            pendingFlags |= block.flags;
+            const double x = block.scaleInput(i, input.scale);
+            const double v = applyScale(input.scale, x);
+            double y = std::numeric_limits<double>::quiet_NaN();
+            if ((block.flags & SampleFlags::deviceInvalid) != 0 || !std::isfinite(v)) {
+                lowPass.primed = false;
+                pendingFlags |= SampleFlags::invalidValue;
+            } else {
+                y = lowPass.step(v);
+                if (channelOverRange(input, block.value(i)) || block.isOverRange(input.scale, x)) {
+                    pendingFlags |= SampleFlags::overRange;
+                }
+            }
+            if ((b + i) % divisor == 0) {
+                out.values.push_back((pendingFlags & SampleFlags::invalidValue) != 0
+                                         ? std::numeric_limits<double>::quiet_NaN()
+                                         : y);
+                out.flags |= pendingFlags;
+                pendingFlags = 0;
+                if (!out.firstOffset) {
+                    out.firstOffset = i;
+                }
+            }
+        }
+        return out;
+    }
+};
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -215,6 +278,87 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid filter source block"));
         }
         QVERIFY(!channel.nextIndex);
+    }
+
+    // Several filter channels of one input, stepped together chunk by chunk,
+    // against each filtered alone sample by sample: blocks of every size
+    // around the chunk length, jumps, gap and invalid flags, over-range codes.
+    void filtersTogetherEqualThePlainRules() {
+        ChannelDescriptor input = bridgeChannel("dev1/ai1", "AI1", 0.5);
+        input.bridgeLimitMvPerV = 1.0;
+        const std::uint32_t divisors[] = {1, 2, 4, 2, 1};
+        std::vector<ButterworthLowPass> filters;
+        std::vector<ReferenceFilter> references;
+        struct Bookkeeping {
+            std::optional<std::uint64_t> nextIndex;
+            std::optional<std::uint64_t> nextOutputIndex;
+            std::uint32_t pendingFlags = 0;
+            std::string notice;
+        };
+        std::vector<Bookkeeping> books(std::size(divisors));
+        const std::vector<std::string> ids = {"f0", "f1", "f2", "f3", "f4"};
+        const SampleRate rate{4800, 1};
+        for (const std::uint32_t d : divisors) {
+            filters.push_back(ButterworthLowPass::design(LowPassSettings{d, 0.0}, SampleRate{4800, 1}));
+            references.push_back(ReferenceFilter{d, filters.back(), std::nullopt, 0});
+        }
+        std::uint64_t state = 12345;
+        const auto next = [&state](std::uint64_t bound) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (state >> 33) % bound;
+        };
+        std::uint64_t first = 3;
+        LowPassScratch scratch;
+        for (int round = 0; round < 60; ++round) {
+            const std::uint64_t sizes[] = {1, 3, 255, 256, 257, 600, 1000};
+            const std::uint64_t count = sizes[next(7)];
+            const std::uint64_t pick = next(20);
+            const std::uint32_t flags = pick == 0   ? SampleFlags::gap
+                                        : pick == 1 ? SampleFlags::deviceInvalid
+                                        : pick == 2 ? SampleFlags::simulated
+                                                    : 0u;
+            const bool overRanges = next(3) == 0;
+            const SampleBlockPtr block = rawBlock(
+                "dev1/ai1", first, count,
+                [&](std::uint64_t k) {
+                    const auto wave = static_cast<std::int32_t>(100000.0 * std::sin(0.01 * static_cast<double>(k)));
+                    return overRanges && k % 97 == 0 ? 300000 : wave;
+                },
+                flags);
+            first += count + (next(8) == 0 ? next(5) + 1 : 0); // now and then a jump
+
+            std::vector<LowPassChannelRun> runs;
+            for (std::size_t m = 0; m < filters.size(); ++m) {
+                runs.push_back(LowPassChannelRun{
+                    LowPassChannelSpec{ids[m], rate, divisors[m]},
+                    LowPassChannelState{filters[m], books[m].nextIndex, books[m].nextOutputIndex,
+                                        books[m].pendingFlags, books[m].notice}});
+            }
+            ScaledBlock scaled;
+            scaled.fill(block, input);
+            std::vector<SampleBlockPtr> outputs(filters.size());
+            std::vector<std::exception_ptr> failures(filters.size());
+            lowPassChannelBlocks(runs, scaled, input, outputs, failures, scratch);
+
+            for (std::size_t m = 0; m < filters.size(); ++m) {
+                QVERIFY(!failures[m]);
+                const ReferenceFilter::Output expected = references[m].feed(*block, input);
+                QCOMPARE(bool(outputs[m]), bool(expected.firstOffset));
+                QCOMPARE(books[m].pendingFlags, references[m].pendingFlags);
+                if (!outputs[m]) {
+                    continue;
+                }
+                QCOMPARE(outputs[m]->firstIndex, (block->firstIndex + *expected.firstOffset) / divisors[m]);
+                QCOMPARE(outputs[m]->flags, expected.flags);
+                const std::vector<double> actual = valuesOf(outputs[m]);
+                QCOMPARE(actual.size(), expected.values.size());
+                for (std::size_t k = 0; k < actual.size(); ++k) {
+                    if (!sameBits(actual[k], expected.values[k])) {
+                        QFAIL(qPrintable(QString("round %1 filter %2 value %3").arg(round).arg(m).arg(k)));
+                    }
+                }
+            }
+        }
     }
 };
 
