@@ -2,6 +2,7 @@
 // expression written by hand in C++, in samples per second. Prints the ratio
 // against the limit of 5x.
 #include "core/formula.h"
+#include "core/formula_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,7 @@ const Inputs& inputs() {
     return data;
 }
 
-// The same compensated window sum the formula keeps, written out directly.
+// The same compensated window sum the formula keeps, with the window written out directly.
 struct Window {
     std::vector<double> buffer;
     std::size_t writeIndex = 0;
@@ -47,14 +48,7 @@ struct Window {
 
     explicit Window(std::size_t length) : buffer(length) {}
 
-    void add(double x) {
-        const double total = sum + x;
-        const double error = std::fabs(sum) >= std::fabs(x) ? (sum - total) + x : (x - total) + sum;
-        const double c = compensation + error;
-        const double renormalized = total + c;
-        compensation = c - (renormalized - total);
-        sum = renormalized;
-    }
+    void add(double x) { tovrin::formula_window::addToWindowSum(sum, compensation, x); }
     double slide(double value) {
         if (filled == buffer.size()) {
             add(-buffer[writeIndex]);
