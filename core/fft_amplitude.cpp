@@ -1,4 +1,4 @@
-#include "core/spectrum.h"
+#include "core/fft_amplitude.h"
 
 #include <cmath>
 #include <complex>

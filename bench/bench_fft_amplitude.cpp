@@ -1,6 +1,6 @@
 // Cost of one live spectrum. The engine computes at most one every 50 ms;
 // each run is printed with its time as a ratio of that interval.
-#include "core/spectrum.h"
+#include "core/fft_amplitude.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Amplitude spectrum: window sizes, argument checks, the scaling of known
 // signals and agreement with a direct DFT of the same window.
-#include "core/spectrum.h"
+#include "core/fft_amplitude.h"
 
 #include <QtTest>
 
@@ -246,4 +246,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(SpectrumTest)
-#include "test_spectrum.moc"
+#include "test_fft_amplitude.moc"
