@@ -1,5 +1,6 @@
 // The data-source base: device lookup and the refusals of optional features.
 #include "core/data_source.h"
+#include "tests/support/exception_text.h"
 
 #include <QtTest>
 
@@ -26,17 +27,7 @@ public:
     void stop() override {}
 };
 
-template <typename Exception>
-QString messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("<other exception>");
-    }
-    return QStringLiteral("<no exception>");
-}
+using testsupport::messageOf;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // and indices that never run backwards.
 #include "core/math_channels.h"
 #include "math_block_fixtures.h"
+#include "tests/support/exception_text.h"
 
 #include <QtTest>
 
@@ -54,15 +55,6 @@ SampleBlockPtr constant(const std::string& id, std::uint64_t first, std::uint64_
     return rawBlock(id, first, count, [code](std::uint64_t) { return code; });
 }
 
-template <typename Exception>
-QString failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("no failure");
-}
 
 } // namespace
 
@@ -334,14 +326,14 @@ private slots:
     void refusedInput() {
         const QString invalidBlock = QStringLiteral("Invalid calculation source block");
         MathChannels both(twoInputs(), {calculated("math/c", "x")});
-        QCOMPARE(failure<std::runtime_error>([&] { run(both, {indexBlock(kB, 0, 0)}); }), invalidBlock);
-        QCOMPARE(failure<std::runtime_error>([&] { run(both, {nullptr}); }), invalidBlock);
-        QCOMPARE(failure<std::runtime_error>(
+        QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { run(both, {indexBlock(kB, 0, 0)}); }), invalidBlock);
+        QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { run(both, {nullptr}); }), invalidBlock);
+        QCOMPARE(testsupport::messageOf<std::runtime_error>(
                      [&] { run(both, {indexBlock(kB, std::numeric_limits<std::uint64_t>::max() - 2, 4)}); }),
                  invalidBlock);
-        QCOMPARE(failure<std::runtime_error>([&] { run(both, {indexBlock(kA, 0, 4, 0, SampleRate{2400, 1})}); }),
+        QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { run(both, {indexBlock(kA, 0, 4, 0, SampleRate{2400, 1})}); }),
                  QStringLiteral("Calculation input rate changed"));
-        QCOMPARE(failure<std::logic_error>([&] {
+        QCOMPARE(testsupport::messageOf<std::logic_error>([&] {
                      const SampleBlockPtr block = indexBlock(kA, 0, 4);
                      both.process(&block, 1, {});
                  }),
@@ -354,16 +346,16 @@ private slots:
         auto shortCompanion = std::make_shared<SampleBlock>(*constant(kA, 0, 8, 0));
         shortCompanion->companion = indexBlock(kA + "/voltage", 0, 6);
         MathChannels calculatedOverVoltage(voltage, {calculated("math/c", "x")});
-        QCOMPARE(failure<std::out_of_range>([&] { run(calculatedOverVoltage, {shortCompanion}); }),
+        QCOMPARE(testsupport::messageOf<std::out_of_range>([&] { run(calculatedOverVoltage, {shortCompanion}); }),
                  QStringLiteral("Sample index out of range"));
         MathChannels filterOverVoltage(voltage, {filter("math/f", 2)});
-        QCOMPARE(failure<std::out_of_range>([&] { run(filterOverVoltage, {shortCompanion}); }),
+        QCOMPARE(testsupport::messageOf<std::out_of_range>([&] { run(filterOverVoltage, {shortCompanion}); }),
                  QStringLiteral("Sample index out of range"));
 
         MathChannels filters(twoInputs(), {filter("math/f", 2)});
         QVERIFY(run(filters, {indexBlock(kA, 0, 0), nullptr}).empty());
         QCOMPARE(run(filters, {indexBlock(kA, 0, 0), indexBlock(kA, 0, 4)}).size(), std::size_t{1});
-        QCOMPARE(failure<std::runtime_error>([&] { run(filters, {indexBlock(kA, 4, 4, 0, SampleRate{2400, 1})}); }),
+        QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { run(filters, {indexBlock(kA, 4, 4, 0, SampleRate{2400, 1})}); }),
                  QStringLiteral("Filter input rate changed"));
     }
 };

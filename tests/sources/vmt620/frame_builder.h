@@ -2,6 +2,8 @@
 
 // Builds device frames byte by byte, the way the instrument lays them out.
 
+#include "tests/support/exception_text.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -48,17 +50,6 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-// The text of the exception of kind Exception that call throws, or a marker.
-template <typename Exception>
-QString messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (const std::exception& error) {
-        return QStringLiteral("<other exception: %1>").arg(QString::fromUtf8(error.what()));
-    }
-    return QStringLiteral("<no exception>");
-}
+using testsupport::messageOf;
 
 } // namespace vmt620_test
