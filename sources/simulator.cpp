@@ -70,8 +70,8 @@ struct Simulator::BlockJob {
     std::uint64_t count = 0;
 };
 
-Simulator::Simulator(std::int32_t mode, std::shared_ptr<SimulationClock> clock)
-    : clock_(clock ? std::move(clock) : steadySimulationClock()) {
+Simulator::Simulator(std::int32_t mode, std::shared_ptr<SteadyClock> clock)
+    : clock_(clock ? std::move(clock) : systemSteadyClock()) {
     channels_.push_back(simulatedBridgeChannel());
     channels_.back().bridgeExcitationVolts = 5.0;
     if (mode != kMultiDeviceMode) {
@@ -205,7 +205,7 @@ std::vector<SampleBlockPtr> Simulator::read() {
         return {};
     }
     clock_->sleepFor(kReadPacing);
-    const SimulationClock::TimePoint now = clock_->now();
+    const SteadyClock::TimePoint now = clock_->now();
 
     // Decide under the lock which samples fall due; compute them outside it,
     // so the interface thread is never held up by the signal models.

@@ -3,7 +3,7 @@
 #include "core/data_source.h"
 #include "sources/simulated_channels.h"
 #include "sources/simulated_signals.h"
-#include "sources/simulation_clock.h"
+#include "core/steady_clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace tovrin {
 // have their own lock, as the user may change both during acquisition.
 class Simulator final : public DataSource {
 public:
-    explicit Simulator(std::int32_t mode, std::shared_ptr<SimulationClock> clock = steadySimulationClock());
+    explicit Simulator(std::int32_t mode, std::shared_ptr<SteadyClock> clock = systemSteadyClock());
     ~Simulator() override;
 
     std::vector<ChannelDescriptor> channels() const override;
@@ -72,11 +72,11 @@ private:
     mutable std::mutex iepeMutex_;
     std::map<std::string, SimulatedIepe> iepeOverrides_;
     std::map<std::string, std::uint64_t> producedCounts_;
-    SimulationClock::TimePoint startInstant_{};
+    SteadyClock::TimePoint startInstant_{};
     std::atomic<bool> running_{false};
     CalibrationPoints storedCalibrationPoints_;
 
-    std::shared_ptr<SimulationClock> clock_;
+    std::shared_ptr<SteadyClock> clock_;
     // Guards the channel table, the channel states, the produced counts, the
     // start instant and the stored calibration points, and makes the
     // "refused while running" checks atomic with the change they protect.

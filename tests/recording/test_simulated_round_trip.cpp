@@ -16,7 +16,7 @@ using namespace tovrin;
 namespace {
 
 // Time moves only by the simulator's own pacing sleeps.
-class SteppingClock final : public SimulationClock {
+class SteppingClock final : public SteadyClock {
 public:
     TimePoint now() override { return now_; }
     void sleepFor(std::chrono::nanoseconds duration) override { now_ += duration; }

@@ -5,6 +5,7 @@
 // refused operation changed nothing.
 
 #include "sources/simulator.h"
+#include "tests/support/manual_clock.h"
 
 #include <QString>
 
@@ -17,41 +18,10 @@ namespace simtest {
 
 using namespace std::chrono_literals;
 
-// Time moves only when a test advances it, or by the simulator's own pacing
-// sleep when advanceOnSleep is set.
-class FakeClock final : public tovrin::SimulationClock {
-public:
-    explicit FakeClock(bool advanceOnSleep = true) : advanceOnSleep_(advanceOnSleep) {}
-
-    TimePoint now() override {
-        const std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void sleepFor(std::chrono::nanoseconds duration) override {
-        const std::lock_guard lock(mutex_);
-        ++sleeps_;
-        if (advanceOnSleep_) {
-            now_ += duration;
-        }
-    }
-    void advance(std::chrono::nanoseconds duration) {
-        const std::lock_guard lock(mutex_);
-        now_ += duration;
-    }
-    int sleeps() const {
-        const std::lock_guard lock(mutex_);
-        return sleeps_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    TimePoint now_{std::chrono::hours(1)};
-    bool advanceOnSleep_;
-    int sleeps_ = 0;
-};
+using FakeClock = testsupport::ManualClock;
 
 inline std::shared_ptr<FakeClock> makeClock(bool advanceOnSleep = true) {
-    return std::make_shared<FakeClock>(advanceOnSleep);
+    return testsupport::makeManualClock(advanceOnSleep);
 }
 
 // "<kind>: <text>" of what the call threw, so a test checks kind and text at once.

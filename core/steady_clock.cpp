@@ -1,0 +1,39 @@
+#include "core/steady_clock.h"
+
+#include <thread>
+
+namespace tovrin {
+
+bool SteadyClock::waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                            TimePoint deadline, const std::function<bool()>& done) {
+    // A hand-driven clock does not move while we wait, so wake up often enough
+    // to notice when a test advances it.
+    constexpr auto slice = std::chrono::milliseconds(1);
+    while (!done()) {
+        if (now() >= deadline)
+            return done();
+        condition.wait_for(lock, slice);
+    }
+    return true;
+}
+
+namespace {
+
+class SystemSteadyClock final : public SteadyClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    void sleepFor(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
+    bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, TimePoint deadline,
+                   const std::function<bool()>& done) override {
+        return condition.wait_until(lock, deadline, done);
+    }
+};
+
+} // namespace
+
+SteadyClockPtr systemSteadyClock() {
+    static const SteadyClockPtr clock = std::make_shared<SystemSteadyClock>();
+    return clock;
+}
+
+} // namespace tovrin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace tovrin {
+
+// The one seam through which acquisition code reads monotonic time and waits.
+// Sources, the source group, the engine and the replay loader take a shared
+// clock so that tests can drive time by hand instead of sleeping; the engine
+// and the source group must share one instance, because the group's time base
+// becomes the engine's elapsed-time origin.
+class SteadyClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~SteadyClock() = default;
+
+    virtual TimePoint now() = 0;
+    virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
+
+    // Waits on `condition` (with `lock` held) until `done` holds or `deadline`
+    // on this clock has passed; returns `done()` at the end. The default polls
+    // the clock in short real slices, which suits a hand-driven clock; the
+    // system clock overrides it with a plain timed wait.
+    virtual bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                           TimePoint deadline, const std::function<bool()>& done);
+};
+
+using SteadyClockPtr = std::shared_ptr<SteadyClock>;
+
+// The host's steady clock with real sleeping and timed waits.
+SteadyClockPtr systemSteadyClock();
+
+// Nanoseconds of a time point since the clock's epoch, as the engine stores instants.
+inline std::int64_t steadyNanoseconds(SteadyClock::TimePoint instant) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
+}
+
+} // namespace tovrin

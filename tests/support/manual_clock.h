@@ -1,0 +1,49 @@
+#pragma once
+
+// A steady clock that moves only when a test advances it (or, when asked, by
+// the sleeps of the code under test), so that time-outs and cadences are
+// tested without real waiting.
+
+#include "core/steady_clock.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace testsupport {
+
+class ManualClock final : public tovrin::SteadyClock {
+public:
+    explicit ManualClock(bool advanceOnSleep = true) : advanceOnSleep_(advanceOnSleep) {}
+
+    TimePoint now() override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void sleepFor(std::chrono::nanoseconds duration) override {
+        const std::lock_guard lock(mutex_);
+        ++sleeps_;
+        if (advanceOnSleep_)
+            now_ += duration;
+    }
+    void advance(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        now_ += duration;
+    }
+    int sleeps() const {
+        const std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    TimePoint now_{std::chrono::hours(1)};
+    bool advanceOnSleep_;
+    int sleeps_ = 0;
+};
+
+inline std::shared_ptr<ManualClock> makeManualClock(bool advanceOnSleep = true) {
+    return std::make_shared<ManualClock>(advanceOnSleep);
+}
+
+} // namespace testsupport
