@@ -41,8 +41,9 @@ QByteArray storedProcessingValue(std::span<const MathChannelDefinition> definiti
 // translated). Whether the engine accepts the definitions is its own check.
 std::vector<MathChannelDefinition> parseStoredProcessing(const QByteArray& value);
 
-// "mathChannels/" + SHA-256 of the ids of the channels that are not calculated,
-// sorted by their bytes, each followed by a line feed.
+// "mathChannels/" + SHA-256 of the ids of the channels whose calculated flag
+// is clear (the instrument's "/voltage" companions carry it too and are left
+// out), sorted by their bytes, each followed by a line feed.
 QString mathChannelsSettingsKey(std::span<const ChannelDescriptor> engineChannels);
 
 // The key earlier versions used: the same hash over the ids in channel order.
