@@ -88,6 +88,10 @@ void FakeInstrument::hangUp() {
     hungUp_ = true;
 }
 
+void FakeInstrument::hangUpAfterReads(std::size_t reads) {
+    hangUpAtRead_ = reads_ + reads + 1;
+}
+
 std::vector<std::uint8_t> FakeInstrument::opcodes() const {
     std::vector<std::uint8_t> list;
     for (const RecordedCommand& command : commands_) {
@@ -193,6 +197,9 @@ Bytes FakeInstrument::stateAnswer(const RecordedCommand& command) {
 }
 
 Bytes FakeInstrument::read() {
+    if (hangUpAtRead_ && reads_ + 1 >= *hangUpAtRead_) {
+        hungUp_ = true;
+    }
     if (hungUp_) {
         throw std::runtime_error(tovrin::vmt620::kSerialDisconnected);
     }

@@ -123,6 +123,8 @@ public:
 
     // Every later write and read fails as an unplugged port does.
     void hangUp();
+    // The same after this many more reads.
+    void hangUpAfterReads(std::size_t reads);
 
     const std::vector<RecordedCommand>& commands() const { return commands_; }
     std::vector<std::uint8_t> opcodes() const;
@@ -163,6 +165,7 @@ private:
     std::size_t framesPerRead_ = 1;
     std::size_t reads_ = 0;
     bool hungUp_ = false;
+    std::optional<std::size_t> hangUpAtRead_;
 };
 
 std::shared_ptr<FakeInstrument> makeFakeInstrument(std::shared_ptr<ManualClock> clock);
