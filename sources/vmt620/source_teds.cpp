@@ -41,10 +41,13 @@ TedsReadResult Source::readTeds() {
 // The answer to command 5 carries at most 64 image bytes; the memory pages
 // carry the whole image.
 void Source::readTedsPages(TedsReadResult& result) {
-    const TedsPage first = parseTedsPage(transact(command::readTedsPage, 0), commandSequence_, 0);
+    // Each page answer echoes the sequence of the command that asked for it.
+    const ResponseFrame firstFrame = transact(command::readTedsPage, 0);
+    const TedsPage first = parseTedsPage(firstFrame, commandSequence_, 0);
     std::vector<std::uint8_t> image = first.data;
     if (first.totalLength > kPageBytes) {
-        const TedsPage second = parseTedsPage(transact(command::readTedsPage, 1), commandSequence_, 1);
+        const ResponseFrame secondFrame = transact(command::readTedsPage, 1);
+        const TedsPage second = parseTedsPage(secondFrame, commandSequence_, 1);
         image.insert(image.end(), second.data.begin(), second.data.end());
     }
     if (image.size() >= result.image.size()) {
