@@ -116,6 +116,7 @@ private:
     void buildVoltageChannel();
     void applyElectricalTables();
     void refreshBridgeScale();
+    void publishChannels();
     std::optional<PortableCalibrationPayload> readPortableCalibration();
 
     // Transactions.
@@ -165,6 +166,11 @@ private:
     std::array<ElectricalTableBank, 2> banks_;
     std::optional<PortableCalibration> portableCalibration_;
     std::optional<std::string> tedsSerialText_;
+    // What channels() hands out. start re-reads the configuration while
+    // another thread may list the channels, so the list is published as a
+    // whole under its own lock after every change.
+    mutable std::mutex channelsMutex_;
+    std::vector<ChannelDescriptor> publishedChannels_;
 
     bool streaming_ = false;
     std::atomic<bool> keepExcitation_{false};
