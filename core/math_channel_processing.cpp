@@ -14,10 +14,17 @@
 namespace tovrin {
 namespace {
 
-const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id) {
-    for (const ChannelDescriptor& channel : table) {
-        if (channel.id == id) {
-            return channel;
+// The descriptor of the input id in the table; position remembers where it
+// was found, so that the next batch looks there first.
+const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id,
+                                         std::size_t& position) {
+    if (position < table.size() && table[position].id == id) {
+        return table[position];
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].id == id) {
+            position = i;
+            return table[i];
         }
     }
     throw std::logic_error("Missing calculation input descriptor");
@@ -37,8 +44,25 @@ std::string invalidCountNotice(std::uint64_t count) {
 
 } // namespace
 
+void MathChannels::prepareChannelStorage() {
+    if (outputPools_.size() == channels.size()) {
+        return;
+    }
+    outputPools_ = std::vector<SampleBlockPool>(channels.size());
+    inputIdHashes_.assign(channels.size(), {});
+    inputPositions_.assign(channels.size(), {});
+    const std::hash<std::string> hashId;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (const std::string& id : channels[c].inputIds) {
+            inputIdHashes_[c].push_back(hashId(id));
+        }
+        inputPositions_[c].assign(channels[c].inputIds.size(), 0);
+    }
+}
+
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const std::vector<ChannelDescriptor>& channelTable) {
+    prepareChannelStorage();
     std::vector<SampleBlockPtr> working;
     working.reserve(count + 2 * channels.size());
     working.assign(blocks, blocks + count);
@@ -68,7 +92,7 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
             }
         } else {
             const std::size_t firstOutput = result.size();
-            processCalculated(channel, working, validated, channelTable, result);
+            processCalculated(c, working, validated, channelTable, result);
             working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
         }
     }
@@ -93,7 +117,7 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
                                const std::vector<ChannelDescriptor>& channelTable) {
     FilterBatch& filtered = filtered_;
     const std::string& inputId = channels[first].inputIds.front();
-    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId, inputPositions_[first].front());
     std::vector<std::size_t>& members = groupMembers_;
     std::vector<LowPassChannelRun>& runs = groupRuns_;
     members.clear();
@@ -109,7 +133,8 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
         runs.push_back(LowPassChannelRun{
             LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
             LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
-                                channel.notice}});
+                                channel.notice},
+            &outputPools_[c]});
     }
     std::vector<SampleBlockPtr>& outputs = groupOutputs_;
     std::vector<std::exception_ptr>& failures = groupFailures_;
@@ -166,9 +191,10 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
         SampleBlockPtr(SampleBlockPtr(), &block), input);
 }
 
-void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
+void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working,
                                      std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
+    DerivedChannel& channel = channels[c];
     // Every block of the working list must be valid, used or not. A block
     // stays what it is, so each is checked once per batch.
     // Each block's channel id is hashed once per batch too, so that finding
@@ -181,13 +207,10 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
         workingIdHashes_.push_back(hashId(working[validated]->channelId));
     }
     const std::size_t inputCount = channel.inputIds.size();
-    inputIdHashes_.resize(inputCount);
-    for (std::size_t j = 0; j < inputCount; ++j) {
-        inputIdHashes_[j] = hashId(channel.inputIds[j]);
-    }
+    const std::vector<std::size_t>& inputIdHashes = inputIdHashes_[c];
     for (std::size_t b = 0; b < working.size(); ++b) {
         for (std::size_t j = 0; j < inputCount; ++j) {
-            if (workingIdHashes_[b] == inputIdHashes_[j] && working[b]->channelId == channel.inputIds[j]) {
+            if (workingIdHashes_[b] == inputIdHashes[j] && working[b]->channelId == channel.inputIds[j]) {
                 channel.caches[j].blocks.push_back(working[b]);
                 break;
             }
@@ -196,7 +219,7 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
     std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
     inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
+        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j], inputPositions_[c][j]);
     }
     inputColumns_.resize(inputCount);
 
@@ -266,8 +289,8 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             times_.assign(readable, 0.0); // every sample is invalid and none is timed
             times = times_.data();
         }
-        RealSamples values;
-        values.reserve(length);
+        std::shared_ptr<SampleBlock> out = outputPools_[c].take();
+        RealSamples& values = std::get<RealSamples>(out->values);
         values.resize(readable);
         channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
                                     values.data());
@@ -283,11 +306,9 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             }
         }
 
-        auto out = std::make_shared<SampleBlock>();
         out->channelId = channel.definition.id;
         out->firstIndex = start;
         out->rate = channel.rate;
-        out->values = std::move(values);
         out->flags = window->flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
                      (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
         if (timing.timeAnchor) {
