@@ -26,18 +26,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kColumn = 256;       // samples per column
 constexpr std::size_t kRestartColumn = 16; // after a failure, start small again
 
-// Where the value of an instruction without operands comes from.
-formula_kernels::Operand operandOf(const FormulaInstruction& instruction) {
-    return formula_kernels::visit(instruction.opcode, [&](auto operation) {
-        using Operation = decltype(operation);
-        if constexpr (Operation::operands == 0) {
-            return Operation::kernel(instruction);
-        } else {
-            return formula_kernels::Operand::constant();
-        }
-    });
-}
-
 // x − x is +0 for a finite x and NaN otherwise, so adding it to a sample's
 // failure mark keeps the mark 0 exactly while every value was finite.
 template <typename Op>
@@ -77,54 +65,51 @@ void statefulColumn(WindowState& stored, const double* value, const double* argu
     }
 }
 
+// Two independent stateful instructions down a column in one loop, so that
+// their chains of dependent steps overlap. Each does exactly what it does
+// alone.
+template <typename First, typename Second>
+void pairedColumns(WindowState& firstStored, const double* const* firstOperands, double* firstOut,
+                   WindowState& secondStored, const double* const* secondOperands, double* secondOut,
+                   const double* time, double* failed, std::size_t m) {
+    typename First::State first(firstStored);
+    typename Second::State second(secondStored);
+    const auto argument = [](auto operation, const double* const* operands, std::size_t k) {
+        return decltype(operation)::operands == 2 ? operands[1][k] : 0.0;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        const double x = First::kernel(first, firstOperands[0][k], argument(First{}, firstOperands, k), time[k]);
+        const double y =
+            Second::kernel(second, secondOperands[0][k], argument(Second{}, secondOperands, k), time[k]);
+        firstOut[k] = x;
+        secondOut[k] = y;
+        failed[k] += x - x;
+        failed[k] += y - y;
+    }
+}
+
 } // namespace
 
 void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
                           const std::uint8_t* invalid, std::size_t n, double* out) {
     Impl& impl = *impl_;
     if (!impl.columnsPlanned) {
-        // Check the program's shape once: a column run needs the stack
-        // depth of every step and which inputs the program reads.
-        std::size_t depth = 0;
-        std::size_t deepest = 0;
-        bool usable = true;
-        for (const FormulaInstruction& instruction : impl.program) {
-            const formula_kernels::OperationFacts& facts = formula_kernels::factsOf(instruction.opcode);
-            if (facts.operands == 0) {
-                const formula_kernels::Operand operand = operandOf(instruction);
-                if (operand.source == formula_kernels::Operand::Source::Input) {
-                    if (operand.index == std::numeric_limits<std::uint64_t>::max()) {
-                        usable = false;
-                        break;
-                    }
-                    impl.inputsRead = std::max<std::uint64_t>(impl.inputsRead, operand.index + 1);
-                }
-            }
-            if (facts.stateful && instruction.index >= impl.states.size()) {
-                usable = false;
-                break;
-            }
-            if (depth < static_cast<std::size_t>(facts.operands)) {
-                usable = false;
-                break;
-            }
-            depth = depth + 1 - static_cast<std::size_t>(facts.operands);
-            deepest = std::max(deepest, depth);
-        }
-        usable = usable && depth == 1;
-        impl.columnsUsable = usable;
-        impl.columnsStateful =
-            std::any_of(impl.program.begin(), impl.program.end(), [](const FormulaInstruction& instruction) {
-                return formula_kernels::factsOf(instruction.opcode).stateful;
-            });
-        if (usable) {
-            impl.columns.assign(deepest * kColumn, 0.0);
+        impl.plan = planColumns(impl.program, impl.states.size());
+        if (impl.plan.usable) {
+            impl.columns.assign(impl.plan.slots * kColumn, 0.0);
             impl.failed.assign(kColumn, 0.0);
-            impl.stack.assign(deepest, nullptr);
+            impl.stack.assign(impl.plan.slots, nullptr);
+            impl.sideStack.assign(impl.plan.sideDepth, nullptr);
+            impl.constantColumns.resize(impl.plan.constants.size() * kColumn);
+            for (std::size_t c = 0; c < impl.plan.constants.size(); ++c) {
+                std::fill_n(impl.constantColumns.begin() + static_cast<std::ptrdiff_t>(c * kColumn), kColumn,
+                            impl.plan.constants[c]);
+            }
         }
         impl.columnsPlanned = true;
     }
-    if (!impl.columnsUsable || count < impl.inputsRead) {
+    const FormulaColumnPlan& plan = impl.plan;
+    if (!plan.usable || count < plan.inputsRead) {
         // Every sample of such a program fails or it cannot run in columns:
         // take the samples one at a time.
         std::vector<double> row(static_cast<std::size_t>(count));
@@ -142,7 +127,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         return;
     }
 
-    const bool stateful = impl.columnsStateful;
+    const bool stateful = plan.stateful;
     WindowState* states = impl.states.data();
     double* failed = impl.failed.data();
     const double** stack = impl.stack.data();
@@ -170,19 +155,24 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             }
         }
 
-        std::size_t depth = 0;
-        for (const FormulaInstruction& instruction : impl.program) {
+        // One instruction on a stack of columns whose slot i is the column
+        // region + i.
+        const auto step = [&](const FormulaInstruction& instruction, std::uint32_t constant, double* region,
+                              const double** stack, std::size_t& depth) {
             formula_kernels::visit(instruction.opcode, [&](auto operation) {
                 using Operation = decltype(operation);
                 if constexpr (Operation::operands == 0) {
                     const formula_kernels::Operand operand = Operation::kernel(instruction);
                     switch (operand.source) {
-                    case formula_kernels::Operand::Source::Constant: {
-                        double* column = impl.columns.data() + depth * kColumn;
-                        std::fill(column, column + m, instruction.value);
-                        stack[depth] = column;
+                    case formula_kernels::Operand::Source::Constant:
+                        if (constant != FormulaColumnStep::kNone) {
+                            stack[depth] = impl.constantColumns.data() + constant * kColumn;
+                        } else {
+                            double* column = region + depth * kColumn;
+                            std::fill(column, column + m, instruction.value);
+                            stack[depth] = column;
+                        }
                         break;
-                    }
                     case formula_kernels::Operand::Source::Time:
                         stack[depth] = time;
                         break;
@@ -191,11 +181,10 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                         break;
                     }
                     ++depth;
-                    return;
                 } else {
                     // The result replaces the deepest operand, in that operand's column.
                     constexpr std::size_t operands = Operation::operands;
-                    double* result = impl.columns.data() + (depth - operands) * kColumn;
+                    double* result = region + (depth - operands) * kColumn;
                     const double* first = stack[depth - operands];
                     const double* second = operands == 2 ? stack[depth - 1] : nullptr;
                     if constexpr (Operation::stateful) {
@@ -209,6 +198,46 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                     depth -= operands - 1;
                     stack[depth - 1] = result;
                 }
+            });
+        };
+
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < impl.program.size(); ++i) {
+            const FormulaInstruction& instruction = impl.program[i];
+            const FormulaColumnStep& planned = plan.steps[i];
+            if (planned.early) {
+                // Done ahead: the partner itself leaves its result here.
+                if (formula_kernels::factsOf(instruction.opcode).stateful) {
+                    stack[depth++] = impl.columns.data() + planned.sideSlot * kColumn;
+                }
+                continue;
+            }
+            if (planned.partner == FormulaColumnStep::kNone) {
+                step(instruction, planned.constant, impl.columns.data(), stack, depth);
+                continue;
+            }
+            // The partner's operands in the side columns, then both in one loop.
+            const FormulaInstruction& partner = impl.program[planned.partner];
+            double* side = impl.columns.data() + planned.sideSlot * kColumn;
+            const double** sideStack = impl.sideStack.data();
+            std::size_t sideDepth = 0;
+            for (std::size_t j = planned.partnerFirst; j < planned.partner; ++j) {
+                step(impl.program[j], plan.steps[j].constant, side, sideStack, sideDepth);
+            }
+            formula_kernels::visitStateful(instruction.opcode, [&](auto first) {
+                formula_kernels::visitStateful(partner.opcode, [&](auto second) {
+                    using First = decltype(first);
+                    using Second = decltype(second);
+                    constexpr std::size_t operands = First::operands;
+                    const double* firstOperands[2] = {stack[depth - operands],
+                                                      operands == 2 ? stack[depth - 1] : nullptr};
+                    const double* secondOperands[2] = {sideStack[0], Second::operands == 2 ? sideStack[1] : nullptr};
+                    double* result = impl.columns.data() + (depth - operands) * kColumn;
+                    pairedColumns<First, Second>(states[instruction.index], firstOperands, result,
+                                                 states[partner.index], secondOperands, side, time, failed, m);
+                    depth -= operands - 1;
+                    stack[depth - 1] = result;
+                });
             });
         }
 

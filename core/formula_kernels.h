@@ -203,6 +203,22 @@ decltype(auto) visit(FormulaOp op, Visitor&& visitor) {
     return visitor(Operation<FormulaOp::Constant>{});
 }
 
+// Calls visitor with the Operation of op when op keeps a state; does
+// nothing for any other.
+template <typename Visitor>
+void visitStateful(FormulaOp op, Visitor&& visitor) {
+    switch (op) {
+#define TOVRIN_FORMULA_STATEFUL_CASE(name_, ...)                                                                    \
+    case FormulaOp::name_:                                                                                          \
+        if constexpr (Operation<FormulaOp::name_>::stateful) {                                                      \
+            visitor(Operation<FormulaOp::name_>{});                                                                 \
+        }                                                                                                           \
+        break;
+        TOVRIN_FORMULA_OPERATIONS(TOVRIN_FORMULA_STATEFUL_CASE)
+#undef TOVRIN_FORMULA_STATEFUL_CASE
+    }
+}
+
 // The table's facts at run time, for code that only inspects a program.
 struct OperationFacts {
     std::string_view name;
