@@ -77,7 +77,7 @@ void planPartners(const std::vector<FormulaInstruction>& program, FormulaColumnP
             }
             const std::size_t depth = depthOf(program, starts[b], b);
             if (sideSlots + depth > kMaxSideSlots) {
-                return;
+                break; // the next stateful instruction may need fewer
             }
             plan.steps[a].partner = static_cast<std::uint32_t>(b);
             plan.steps[a].partnerFirst = static_cast<std::uint32_t>(starts[b]);
