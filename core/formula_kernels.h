@@ -96,8 +96,14 @@ public:
         if (primed_) {
             const double step = time - lastTime_;
             if (step > 0.0) {
-                const double decay = std::expm1(-kTwoPi * cutoff * step);
-                result = std::fma(-decay, value - accumulator_, accumulator_);
+                // A steady clock gives the same step sample after sample:
+                // the decay of the last one still holds.
+                if (!(cutoff == decayCutoff_ && step == decayStep_)) {
+                    decay_ = std::expm1(-kTwoPi * cutoff * step);
+                    decayCutoff_ = cutoff;
+                    decayStep_ = step;
+                }
+                result = std::fma(-decay_, value - accumulator_, accumulator_);
             } else {
                 result = kNaN;
             }
@@ -113,6 +119,9 @@ private:
     bool primed_;
     double accumulator_;
     double lastTime_;
+    double decayCutoff_ = kNaN; // the cut-off and step decay_ was worked out for
+    double decayStep_ = kNaN;
+    double decay_ = 0.0;
 };
 
 // The previous sample of diff() and integral().

@@ -58,6 +58,23 @@ void MathChannels::prepareChannelStorage() {
         }
         inputPositions_[c].assign(channels[c].inputIds.size(), 0);
     }
+    // The filter channels of one input and rate run together; the group is
+    // listed under its first channel.
+    filterGroups_.assign(channels.size(), {});
+    std::vector<bool> grouped(channels.size(), false);
+    for (std::size_t first = 0; first < channels.size(); ++first) {
+        if (!channels[first].lowPass || grouped[first]) {
+            continue;
+        }
+        for (std::size_t c = first; c < channels.size(); ++c) {
+            const DerivedChannel& channel = channels[c];
+            if (channel.lowPass && !grouped[c] && channel.inputIds.front() == channels[first].inputIds.front() &&
+                sameSampleRate(channel.rate, channels[first].rate)) {
+                grouped[c] = true;
+                filterGroups_[first].push_back(c);
+            }
+        }
+    }
 }
 
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
@@ -122,12 +139,8 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
     std::vector<LowPassChannelRun>& runs = groupRuns_;
     members.clear();
     runs.clear();
-    for (std::size_t c = first; c < channels.size(); ++c) {
+    for (const std::size_t c : filterGroups_[first]) {
         DerivedChannel& channel = channels[c];
-        if (!channel.lowPass || filtered.done[c] || channel.inputIds.front() != inputId ||
-            !sameSampleRate(channel.rate, channels[first].rate)) {
-            continue;
-        }
         filtered.done[c] = true;
         members.push_back(c);
         runs.push_back(LowPassChannelRun{

@@ -111,6 +111,7 @@ private:
     std::vector<SampleBlockPool> outputPools_;
     std::vector<std::vector<std::size_t>> inputIdHashes_;
     std::vector<std::vector<std::size_t>> inputPositions_;
+    std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
 };
 
 } // namespace tovrin
