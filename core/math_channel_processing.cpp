@@ -51,12 +51,21 @@ void MathChannels::prepareChannelStorage() {
     outputPools_ = std::vector<SampleBlockPool>(channels.size());
     inputIdHashes_.assign(channels.size(), {});
     inputPositions_.assign(channels.size(), {});
+    inputProducers_.assign(channels.size(), {});
     const std::hash<std::string> hashId;
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (const std::string& id : channels[c].inputIds) {
             inputIdHashes_[c].push_back(hashId(id));
         }
         inputPositions_[c].assign(channels[c].inputIds.size(), 0);
+        inputProducers_[c].assign(channels[c].inputIds.size(), kNoProducer);
+        for (std::size_t j = 0; j < channels[c].inputIds.size(); ++j) {
+            for (std::size_t p = 0; p < c; ++p) {
+                if (channels[p].definition.id == channels[c].inputIds[j]) {
+                    inputProducers_[c][j] = p;
+                }
+            }
+        }
     }
     // The filter channels of one input and rate run together; the group is
     // listed under its first channel.
@@ -80,22 +89,29 @@ void MathChannels::prepareChannelStorage() {
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const std::vector<ChannelDescriptor>& channelTable) {
     prepareChannelStorage();
-    std::vector<SampleBlockPtr> working;
-    working.reserve(count + 2 * channels.size());
+    // The measured blocks, then each derived channel's blocks as they are
+    // made, for the calculated channels that read them.
+    std::vector<SampleBlockPtr>& working = working_;
     working.assign(blocks, blocks + count);
     std::vector<SampleBlockPtr> result;
     result.reserve(2 * channels.size());
     FilterBatch& filtered = filtered_;
     filtered.start(channels.size());
+    outputRanges_.assign(channels.size(), OutputRange{});
     // Let go of this batch's blocks however the batch ends.
-    struct ReleaseScaled {
+    struct ReleaseBatch {
         ScaledBlockCache& cache;
-        ~ReleaseScaled() { cache.clear(); }
-    } release{scaled_};
+        std::vector<SampleBlockPtr>& working;
+        ~ReleaseBatch() {
+            cache.clear();
+            working.clear();
+        }
+    } release{scaled_, working};
     std::size_t validated = 0; // blocks of the working list known to be valid
     workingIdHashes_.clear();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
+        const std::size_t firstOutput = working.size();
         if (channel.lowPass) {
             if (!filtered.done[c]) {
                 filterGroup(c, blocks, count, channelTable);
@@ -108,10 +124,11 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
                 result.push_back(std::move(out));
             }
         } else {
-            const std::size_t firstOutput = result.size();
-            processCalculated(c, working, validated, channelTable, result);
-            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
+            const std::size_t firstResult = result.size();
+            processCalculated(c, working, count, validated, channelTable, result);
+            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstResult), result.end());
         }
+        outputRanges_[c] = OutputRange{firstOutput, working.size()};
     }
     return result;
 }
@@ -205,27 +222,38 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
 }
 
 void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working,
-                                     std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
+                                     std::size_t measured, std::size_t& validated,
+                                     const std::vector<ChannelDescriptor>& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
     DerivedChannel& channel = channels[c];
     // Every block of the working list must be valid, used or not. A block
     // stays what it is, so each is checked once per batch.
-    // Each block's channel id is hashed once per batch too, so that finding
-    // a channel's inputs among the blocks compares numbers before strings.
+    // Each measured block's channel id is hashed once per batch too, so that
+    // finding a channel's inputs among them compares numbers before strings.
+    // The blocks of a derived input are known without a search: those its
+    // channel made in this batch.
     const std::hash<std::string> hashId;
     for (; validated < working.size(); ++validated) {
         if (!validSourceBlock(working[validated])) {
             throw std::runtime_error("Invalid calculation source block");
         }
-        workingIdHashes_.push_back(hashId(working[validated]->channelId));
+        if (validated < measured) {
+            workingIdHashes_.push_back(hashId(working[validated]->channelId));
+        }
     }
     const std::size_t inputCount = channel.inputIds.size();
     const std::vector<std::size_t>& inputIdHashes = inputIdHashes_[c];
-    for (std::size_t b = 0; b < working.size(); ++b) {
-        for (std::size_t j = 0; j < inputCount; ++j) {
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        for (std::size_t b = 0; b < measured; ++b) {
             if (workingIdHashes_[b] == inputIdHashes[j] && working[b]->channelId == channel.inputIds[j]) {
                 channel.caches[j].blocks.push_back(working[b]);
-                break;
+            }
+        }
+        const std::size_t producer = inputProducers_[c][j];
+        if (producer != kNoProducer) {
+            const OutputRange& made = outputRanges_[producer];
+            for (std::size_t b = made.first; b < made.end; ++b) {
+                channel.caches[j].blocks.push_back(working[b]);
             }
         }
     }
