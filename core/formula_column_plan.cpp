@@ -1,7 +1,5 @@
 #include "core/formula_column_plan.h"
 
-#include "core/formula_kernels.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -124,6 +122,10 @@ FormulaColumnPlan planColumns(const std::vector<FormulaInstruction>& program, st
     plan.usable = true;
     plan.stateful = std::any_of(program.begin(), program.end(), isStateful);
     plan.steps.assign(program.size(), FormulaColumnStep{});
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        plan.steps[i].operands = operandsOf(program[i]);
+        plan.steps[i].operand = operandOf(program[i]);
+    }
     planPartners(program, plan, deepest);
     for (std::size_t i = 0; i < program.size(); ++i) {
         if (program[i].opcode != FormulaOp::Constant) {

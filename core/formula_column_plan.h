@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formula_kernels.h"
 #include "core/formula_program.h"
 
 #include <cstddef>
@@ -22,6 +23,8 @@ struct FormulaColumnStep {
     std::uint32_t sideSlot = 0;    // the first column of the partner's operands, later its result
     bool early = false;            // part of a partner (its operands or itself): done ahead, skipped in place
     std::uint32_t constant = kNone; // a Constant's column among the constant columns, when it has one
+    int operands = 0;               // values taken off the stack; 0: pushes `operand`
+    formula_kernels::Operand operand;
 };
 
 struct FormulaColumnPlan {

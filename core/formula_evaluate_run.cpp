@@ -157,31 +157,33 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
 
         // One instruction on a stack of columns whose slot i is the column
         // region + i.
-        const auto step = [&](const FormulaInstruction& instruction, std::uint32_t constant, double* region,
-                              const double** stack, std::size_t& depth) {
+        const auto step = [&](std::size_t i, double* region, const double** stack, std::size_t& depth) {
+            const FormulaInstruction& instruction = impl.program[i];
+            const FormulaColumnStep& planned = plan.steps[i];
+            if (planned.operands == 0) {
+                switch (planned.operand.source) {
+                case formula_kernels::Operand::Source::Constant:
+                    if (planned.constant != FormulaColumnStep::kNone) {
+                        stack[depth] = impl.constantColumns.data() + planned.constant * kColumn;
+                    } else {
+                        double* column = region + depth * kColumn;
+                        std::fill(column, column + m, instruction.value);
+                        stack[depth] = column;
+                    }
+                    break;
+                case formula_kernels::Operand::Source::Time:
+                    stack[depth] = time;
+                    break;
+                case formula_kernels::Operand::Source::Input:
+                    stack[depth] = inputs[planned.operand.index] + a;
+                    break;
+                }
+                ++depth;
+                return;
+            }
             formula_kernels::visit(instruction.opcode, [&](auto operation) {
                 using Operation = decltype(operation);
-                if constexpr (Operation::operands == 0) {
-                    const formula_kernels::Operand operand = Operation::kernel(instruction);
-                    switch (operand.source) {
-                    case formula_kernels::Operand::Source::Constant:
-                        if (constant != FormulaColumnStep::kNone) {
-                            stack[depth] = impl.constantColumns.data() + constant * kColumn;
-                        } else {
-                            double* column = region + depth * kColumn;
-                            std::fill(column, column + m, instruction.value);
-                            stack[depth] = column;
-                        }
-                        break;
-                    case formula_kernels::Operand::Source::Time:
-                        stack[depth] = time;
-                        break;
-                    case formula_kernels::Operand::Source::Input:
-                        stack[depth] = inputs[operand.index] + a;
-                        break;
-                    }
-                    ++depth;
-                } else {
+                if constexpr (Operation::operands != 0) {
                     // The result replaces the deepest operand, in that operand's column.
                     constexpr std::size_t operands = Operation::operands;
                     double* result = region + (depth - operands) * kColumn;
@@ -213,7 +215,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                 continue;
             }
             if (planned.partner == FormulaColumnStep::kNone) {
-                step(instruction, planned.constant, impl.columns.data(), stack, depth);
+                step(i, impl.columns.data(), stack, depth);
                 continue;
             }
             // The partner's operands in the side columns, then both in one loop.
@@ -222,7 +224,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             const double** sideStack = impl.sideStack.data();
             std::size_t sideDepth = 0;
             for (std::size_t j = planned.partnerFirst; j < planned.partner; ++j) {
-                step(impl.program[j], plan.steps[j].constant, side, sideStack, sideDepth);
+                step(j, side, sideStack, sideDepth);
             }
             formula_kernels::visitStateful(instruction.opcode, [&](auto first) {
                 formula_kernels::visitStateful(partner.opcode, [&](auto second) {
