@@ -9,6 +9,10 @@
 // all states whatever they held, so the run keeps the results up to the first
 // failed sample, marks it NaN, clears the states and starts again after it.
 // A program without states needs no restart: its samples are independent.
+//
+// Two stateful instructions that do not depend on each other may run in one
+// loop (see formula_column_plan.h); each still does exactly its own
+// operations on each sample.
 #include "core/formula.h"
 #include "core/formula_impl.h"
 #include "core/formula_kernels.h"
