@@ -89,6 +89,8 @@ public:
     Range yRange() const { return {yLow_, yHigh_}; }
     bool bufferedScrolling() const { return bufferedScrolling_; }
     bool hasReplaySelection() const { return replaySelection_.has_value(); }
+    // The waiting-for-samples text or a calculation error of the last feed.
+    QString statusMessage() const { return statusMessage_; }
 
     // --- Header texts (waveform_header.cpp)
     QString headerCaption() const;
@@ -100,6 +102,8 @@ public:
 
     // --- Painting (waveform_paint.cpp, waveform_curves.cpp)
 
+    // The five value-axis labels for the current range, top to bottom.
+    std::vector<QString> valueLabels() const;
     // Tick times and tick labels for the window of the last paint.
     std::vector<double> timeTicks() const;
     QString formatTimeTick(double t) const;

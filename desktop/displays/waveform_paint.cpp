@@ -14,7 +14,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tovrin::desktop {
@@ -87,6 +86,14 @@ QString Waveform::placeholderText() const {
     return replayMode_ ? desktop::tr("该通道无有效记录数据") : desktop::tr("开始预览以查看波形");
 }
 
+std::vector<QString> Waveform::valueLabels() const {
+    std::vector<QString> labels;
+    for (int k = 0; k < kValueLabels; ++k) {
+        labels.push_back(formatValueLabel(yHigh_ - k * (yHigh_ - yLow_) / (kValueLabels - 1)));
+    }
+    return labels;
+}
+
 void Waveform::paintEvent(QPaintEvent* /*event*/) {
     const PaintColours colours = paintColours(plotBackground_);
     QPainter painter(this);
@@ -98,12 +105,11 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
         updateAutomaticYRange(from, to);
     }
 
-    std::array<QString, kValueLabels> labels;
+    const std::vector<QString> labels = valueLabels();
     const QFontMetrics metrics(painter.font());
     int labelWidth = 50;
-    for (int k = 0; k < kValueLabels; ++k) {
-        labels[k] = formatValueLabel(yHigh_ - k * (yHigh_ - yLow_) / (kValueLabels - 1));
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(labels[k]));
+    for (const QString& label : labels) {
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
     }
 
     const bool withControls = hasData_ || replayMode_;
