@@ -71,12 +71,13 @@ int closestDistance(const QImage& image, QPoint at, const QColor& colour) {
     return best;
 }
 
-int inkNear(const QImage& image, QPoint at, const std::vector<QColor>& candidates) {
+int inkNear(const QImage& image, QPoint at, const std::vector<QColor>& inks) {
+    constexpr int kReach = 150;
     int best = -1;
-    int bestDistance = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const int distance = closestDistance(image, at, candidates[i]);
-        if (best < 0 || distance < bestDistance) {
+    int bestDistance = kReach;
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        const int distance = closestDistance(image, at, inks[i]);
+        if (distance < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = distance;
         }

@@ -35,8 +35,9 @@ QPoint pixelAt(const tovrin::desktop::Waveform& waveform, double t, double v);
 // and any pixel within one pixel of at.
 int closestDistance(const QImage& image, QPoint at, const QColor& colour);
 
-// Of the candidates, the index of the colour found closest near at.
-int inkNear(const QImage& image, QPoint at, const std::vector<QColor>& candidates);
+// Of the inks, the index of the one found closest within one pixel of at;
+// -1 when none comes near (an antialiased line's pixels stay within reach).
+int inkNear(const QImage& image, QPoint at, const std::vector<QColor>& inks);
 
 // The text areas the waveform paints in its last paint: value labels, the
 // end and labelled tick labels, the axis title (while the time slider is
