@@ -185,8 +185,8 @@ private:
         double to = 1.0;
         double low = 0.0;
         double high = 1.0;
-        double x(double t) const;
-        double y(double v) const;
+        double x(double t) const { return plot.x() + (t - from) / (to - from) * plot.width(); }
+        double y(double v) const { return plot.y() + plot.height() - (v - low) / (high - low) * plot.height(); }
         QPointF map(double t, double v) const { return {x(t), y(v)}; }
     };
 

@@ -21,8 +21,12 @@ namespace {
 // than the live refresh allows.
 constexpr double kAntialiasedLengthLimit = 12000.0;
 
+// Pixel lengths stay far from overflow, so the plain root is enough (and
+// much cheaper than hypot, called once per piece).
 double lengthOf(QPointF p, QPointF q) {
-    return std::hypot(q.x() - p.x(), q.y() - p.y());
+    const double dx = q.x() - p.x();
+    const double dy = q.y() - p.y();
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 } // namespace
@@ -161,7 +165,8 @@ void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
     if (q.x() < left || p.x() > right) {
         return;
     }
-    if (q.x() > p.x()) {
+    // Only a piece that reaches past an edge is cut; one inside keeps its exact ends.
+    if (q.x() > p.x() && (p.x() < left || q.x() > right)) {
         const QPointF d = q - p;
         const QPointF clippedQ = p + d * std::min((right - p.x()) / d.x(), 1.0);
         const QPointF clippedP = p + d * std::max((left - p.x()) / d.x(), 0.0);

@@ -63,14 +63,6 @@ QPen dashedPen(const QColor& colour) {
 
 } // namespace
 
-double Waveform::PlotMapping::x(double t) const {
-    return plot.x() + (t - from) / (to - from) * plot.width();
-}
-
-double Waveform::PlotMapping::y(double v) const {
-    return plot.y() + plot.height() - (v - low) / (high - low) * plot.height();
-}
-
 QDateTime Waveform::WallClockContext::at(double t) const {
     return base.addMSecs(std::llround((t - offset) * 1000.0));
 }
