@@ -107,6 +107,12 @@ Recording generated(const QString& kind, unsigned seed, std::string id = {}) {
         const ChannelDescriptor v = voltageChannelOf(c, kind != "0.17.11 derived voltage");
         r.channels = {c, v};
         addRawBlocks(r, c, random, 8300000 - 400000, &v, kind.startsWith("recorded"));
+    } else if (kind == "single samples after gaps") {
+        const ChannelDescriptor c = bridgeChannel(id.empty() ? "dev/a" : id, linearScale(-2.0, 1.0));
+        r.channels = {c};
+        for (std::uint64_t k = 0; k < 6; ++k) {
+            r.blocks.push_back(rawBlock(c.id, 10 * k, {std::int32_t(random() % 1000)}));
+        }
     } else if (kind == "calculated with NaN") {
         const ChannelDescriptor m = calculatedChannel(id.empty() ? "math/m" : id);
         r.channels = {m};
@@ -261,7 +267,8 @@ void ReplayArchiveTest::fastOpenBuildsWhatScanBuilds_data() {
     QTest::addColumn<QStringList>("kinds");
     for (const QString kind : {"linear", "falling", "monotone points", "falling points", "non-monotone points",
                                "recorded voltage", "recorded voltage, raw scale", "derived voltage",
-                               "derived voltage, raw scale", "0.17.11 derived voltage", "calculated with NaN"}) {
+                               "derived voltage, raw scale", "0.17.11 derived voltage", "calculated with NaN",
+                               "single samples after gaps"}) {
         QTest::newRow(qPrintable(kind)) << QStringList{kind};
     }
     QTest::newRow("all interleaved") << QStringList{"linear",          "falling points",   "recorded voltage",
