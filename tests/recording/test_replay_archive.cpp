@@ -168,12 +168,11 @@ private:
 void ReplayArchiveTest::scanPairsRecordedCompanion() {
     const Recording r = generated("recorded voltage", 1);
     const QString path = writeTo(dir_, "pairs.tov", r);
-    const ReplayArchive archive(fsPath(path), parser());
+    ReplayArchive archive(fsPath(path), parser());
 
     std::vector<SinkCall> calls;
     RecordingReader reader(path.toStdString());
-    ReplayArchive& scanning = const_cast<ReplayArchive&>(archive);
-    const auto result = scanning.scanWithReader(
+    const auto result = archive.scanWithReader(
         reader,
         [&](const RecordingLocation& block, const RecordingLocation& companion, const SampleBlockPtr& sample,
             bool derived) { calls.push_back({block, companion, sample, derived}); },
@@ -206,10 +205,10 @@ void ReplayArchiveTest::scanPairsRecordedCompanion() {
 void ReplayArchiveTest::scanDerivesVoltage() {
     const Recording r = generated("derived voltage", 2);
     const QString path = writeTo(dir_, "derives.tov", r);
-    const ReplayArchive archive(fsPath(path), parser());
+    ReplayArchive archive(fsPath(path), parser());
     std::vector<SinkCall> calls;
     RecordingReader reader(path.toStdString());
-    const_cast<ReplayArchive&>(archive).scanWithReader(
+    archive.scanWithReader(
         reader,
         [&](const RecordingLocation& block, const RecordingLocation& companion, const SampleBlockPtr& sample,
             bool derived) { calls.push_back({block, companion, sample, derived}); },
