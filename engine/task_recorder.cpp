@@ -38,7 +38,8 @@ void TaskRecorder::refreshState() {
         return;
     }
     ++finishedFiles_;
-    const bool repeatsDone = trigger_ && trigger_->repeatCount != 0 && finishedFiles_ >= trigger_->repeatCount;
+    const bool repeatsDone =
+        trigger_ && trigger_->repeatCount != 0 && finishedFiles_ >= trigger_->repeatCount;
     if (stopRequested_ || !trigger_ || endsAtPassed() || repeatsDone) {
         if (!stopRequested_) {
             state_ = TaskState::Completed;

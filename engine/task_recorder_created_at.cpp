@@ -67,14 +67,16 @@ std::chrono::system_clock::time_point wallTimeBefore(std::chrono::system_clock::
                                                      double secondsBeforeNow) {
     // A century bounds the shift, so that the millisecond count stays an integer.
     constexpr double kLongestShiftMs = 100.0 * 366 * 86400 * 1000;
-    double shiftMs = std::isfinite(secondsBeforeNow) && secondsBeforeNow > 0.0 ? secondsBeforeNow * 1000.0 : 0.0;
+    double shiftMs =
+        std::isfinite(secondsBeforeNow) && secondsBeforeNow > 0.0 ? secondsBeforeNow * 1000.0 : 0.0;
     shiftMs = std::min(std::round(shiftMs), kLongestShiftMs);
     return now - std::chrono::milliseconds(static_cast<std::int64_t>(shiftMs));
 }
 
 std::string replaceCreatedAt(std::string_view metadata, std::string_view createdAt) {
     constexpr std::string_view kKey = "\"createdAt\"";
-    for (std::size_t at = metadata.find(kKey); at != std::string_view::npos; at = metadata.find(kKey, at + 1)) {
+    for (std::size_t at = metadata.find(kKey); at != std::string_view::npos;
+         at = metadata.find(kKey, at + 1)) {
         if (const auto value = stringValueAfterKey(metadata, at + kKey.size())) {
             std::string result;
             result.reserve(metadata.size() + createdAt.size());

@@ -1,6 +1,5 @@
 // Blocks into the current file, and the time-driven completion checks.
 #include "engine/task_recorder.h"
-
 #include "engine/task_recorder_messages.h"
 #include "engine/task_recorder_window.h"
 #include "recording/recording_writer.h"

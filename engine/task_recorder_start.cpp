@@ -1,7 +1,6 @@
 // Preparing a task and opening its files.
-#include "engine/task_recorder.h"
-
 #include "engine/device_electrical_metadata.h"
+#include "engine/task_recorder.h"
 #include "engine/task_recorder_created_at.h"
 #include "engine/task_recorder_messages.h"
 #include "recording/recording_writer.h"
@@ -19,10 +18,9 @@ namespace {
 // File names are built from the prefix, so it may not carry separators,
 // dots or anything a file system might treat specially.
 bool isValidPrefix(std::string_view prefix) {
-    constexpr std::string_view kAllowed =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
-    return !prefix.empty() &&
-           std::all_of(prefix.begin(), prefix.end(), [&](char c) { return kAllowed.find(c) != std::string_view::npos; });
+    constexpr std::string_view kAllowed = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+    return !prefix.empty() && std::all_of(prefix.begin(), prefix.end(),
+                                          [&](char c) { return kAllowed.find(c) != std::string_view::npos; });
 }
 
 bool isExistingFolder(const std::filesystem::path& folder) {
@@ -31,14 +29,15 @@ bool isExistingFolder(const std::filesystem::path& folder) {
 }
 
 const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& table, std::string_view id) {
-    const auto found =
-        std::find_if(table.begin(), table.end(), [&](const ChannelDescriptor& channel) { return channel.id == id; });
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const ChannelDescriptor& channel) { return channel.id == id; });
     return found == table.end() ? nullptr : &*found;
 }
 
 } // namespace
 
-void TaskRecorder::prepareTask(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable) {
+void TaskRecorder::prepareTask(TaskRecordingSettings settings,
+                               const std::vector<ChannelDescriptor>& channelTable) {
     refreshState();
     const RecordingWriter::State writerState = writer_.status().state;
     if (isActiveTaskState(state_) || writerState == RecordingWriter::State::Recording ||
@@ -93,15 +92,17 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings, const std::vector
     latestConditionTime_.reset();
 }
 
-void TaskRecorder::startTimed(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable,
-                              double durationSeconds, bool limited, double startTime) {
+void TaskRecorder::startTimed(TaskRecordingSettings settings,
+                              const std::vector<ChannelDescriptor>& channelTable, double durationSeconds,
+                              bool limited, double startTime) {
     if (limited && !(std::isfinite(durationSeconds) && durationSeconds > 0.0 &&
                      std::isfinite(startTime + durationSeconds))) {
         throw std::invalid_argument(task_messages::kInvalidDuration);
     }
     prepareTask(std::move(settings), channelTable);
     try {
-        openRecording(startTime, limited ? startTime + durationSeconds : std::numeric_limits<double>::infinity());
+        openRecording(startTime,
+                      limited ? startTime + durationSeconds : std::numeric_limits<double>::infinity());
     } catch (const std::exception& failure) {
         fail(failure.what());
         throw;

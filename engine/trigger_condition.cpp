@@ -68,13 +68,27 @@ bool updateConditionState(ConditionState& state, const ConditionSample& sample) 
     const std::optional<double> p = state.previousValue;
     bool holds = false;
     switch (state.condition) {
-    case TriggerConditionKind::equal: holds = v == t; break;
-    case TriggerConditionKind::greater: holds = v > t; break;
-    case TriggerConditionKind::less: holds = v < t; break;
-    case TriggerConditionKind::between: holds = t <= v && v <= u; break;
-    case TriggerConditionKind::outside: holds = v < t || v > u; break;
-    case TriggerConditionKind::risingEdge: holds = edgeHolds(state, p && *p <= t && t < v, v > t); break;
-    case TriggerConditionKind::fallingEdge: holds = edgeHolds(state, p && *p >= t && t > v, v < t); break;
+    case TriggerConditionKind::equal:
+        holds = v == t;
+        break;
+    case TriggerConditionKind::greater:
+        holds = v > t;
+        break;
+    case TriggerConditionKind::less:
+        holds = v < t;
+        break;
+    case TriggerConditionKind::between:
+        holds = t <= v && v <= u;
+        break;
+    case TriggerConditionKind::outside:
+        holds = v < t || v > u;
+        break;
+    case TriggerConditionKind::risingEdge:
+        holds = edgeHolds(state, p && *p <= t && t<v, v> t);
+        break;
+    case TriggerConditionKind::fallingEdge:
+        holds = edgeHolds(state, p && *p >= t && t > v, v < t);
+        break;
     }
     state.previousValue = v;
     return holds;

@@ -1,7 +1,6 @@
 #include "engine/trigger_expression.h"
 
 #include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -31,9 +30,15 @@ std::string fillIn(const char* pattern, std::string_view identifier, std::uint64
 bool isAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The full-width characters that stand for white space or an operator.
 struct WideSymbol {
@@ -107,9 +112,12 @@ enum class Pending : std::uint8_t { Not, And, Or, Paren };
 
 ExpressionOp operatorOp(Pending pending) {
     switch (pending) {
-    case Pending::Not: return {ExpressionOpcode::Not, 0};
-    case Pending::And: return {ExpressionOpcode::And, 0};
-    default: return {ExpressionOpcode::Or, 0};
+    case Pending::Not:
+        return {ExpressionOpcode::Not, 0};
+    case Pending::And:
+        return {ExpressionOpcode::And, 0};
+    default:
+        return {ExpressionOpcode::Or, 0};
     }
 }
 
@@ -130,7 +138,9 @@ public:
         for (const ExpressionToken& token : tokens_) {
             if (expectOperand) {
                 switch (token.kind) {
-                case TokenKind::Not: pending_.push_back(Pending::Not); continue;
+                case TokenKind::Not:
+                    pending_.push_back(Pending::Not);
+                    continue;
                 case TokenKind::LeftParen:
                     pending_.push_back(Pending::Paren);
                     ++openParens;
@@ -141,7 +151,8 @@ public:
                     operandDone(out);
                     expectOperand = false;
                     continue;
-                default: return kIncomplete;
+                default:
+                    return kIncomplete;
                 }
             }
             switch (token.kind) {
@@ -189,8 +200,7 @@ private:
         }
     }
 
-    template <typename Predicate>
-    void popWhile(CompiledTriggerExpression& out, Predicate shouldPop) {
+    template <typename Predicate> void popWhile(CompiledTriggerExpression& out, Predicate shouldPop) {
         while (!pending_.empty() && pending_.back() != Pending::Paren && shouldPop(pending_.back())) {
             out.program.push_back(operatorOp(pending_.back()));
             pending_.pop_back();
@@ -254,9 +264,10 @@ TokenizeResult tokenizeTriggerExpression(std::string_view text, std::uint64_t co
             continue;
         }
         if (text.size() - i >= 3) {
-            const auto wide = std::find_if(kWideSymbols.begin(), kWideSymbols.end(), [&](const WideSymbol& symbol) {
-                return std::memcmp(text.data() + i, symbol.utf8, 3) == 0;
-            });
+            const auto wide =
+                std::find_if(kWideSymbols.begin(), kWideSymbols.end(), [&](const WideSymbol& symbol) {
+                    return std::memcmp(text.data() + i, symbol.utf8, 3) == 0;
+                });
             if (wide != kWideSymbols.end()) {
                 if (!wide->space) {
                     result.tokens.push_back({wide->kind, 0});
@@ -296,7 +307,8 @@ TokenizeResult tokenizeTriggerExpression(std::string_view text, std::uint64_t co
     return result;
 }
 
-TriggerExpressionValidation compileTriggerExpression(std::string_view expression, std::uint64_t conditionCount,
+TriggerExpressionValidation compileTriggerExpression(std::string_view expression,
+                                                     std::uint64_t conditionCount,
                                                      CompiledTriggerExpression& compiled) {
     if (conditionCount == 0) {
         return {false, kNoConditions};
@@ -320,12 +332,14 @@ TriggerExpressionValidation compileTriggerExpression(std::string_view expression
     return {true, {}};
 }
 
-TriggerExpressionValidation validateTriggerExpression(std::string_view expression, std::uint64_t conditionCount) {
+TriggerExpressionValidation validateTriggerExpression(std::string_view expression,
+                                                      std::uint64_t conditionCount) {
     DummyCompiled compiled;
     return compileExpression(expression, conditionCount, compiled);
 }
 
-bool evaluateCompiledExpression(const CompiledTriggerExpression& compiled, std::span<const ConditionState> states) {
+bool evaluateCompiledExpression(const CompiledTriggerExpression& compiled,
+                                std::span<const ConditionState> states) {
     BitStack stack(compiled.program.size() > 4096 ? pushCount(compiled.program) : 0);
     for (const ExpressionOp& op : compiled.program) {
         switch (op.opcode) {
@@ -348,7 +362,8 @@ bool evaluateCompiledExpression(const CompiledTriggerExpression& compiled, std::
             stack.push(op.opcode == ExpressionOpcode::And ? (left && right) : (left || right));
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return stack.size() == 1 && stack.top();

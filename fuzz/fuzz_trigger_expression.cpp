@@ -16,7 +16,8 @@ namespace {
 // a second opinion on the explicit-stack parser for shallow inputs.
 class Reference {
 public:
-    Reference(const std::vector<tovrin::ExpressionToken>& tokens, const std::vector<tovrin::ConditionState>& states)
+    Reference(const std::vector<tovrin::ExpressionToken>& tokens,
+              const std::vector<tovrin::ConditionState>& states)
         : tokens_(tokens), states_(states) {}
     bool ok = true;
     bool expression(int depth) {
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const tovrin::TokenizeResult tokens = tovrin::tokenizeTriggerExpression(text, count);
-    if (tokens.ok != tokens.message.empty() || (tokens.ok && tokens.tokens.back().kind != tovrin::TokenKind::End)) {
+    if (tokens.ok != tokens.message.empty() ||
+        (tokens.ok && tokens.tokens.back().kind != tovrin::TokenKind::End)) {
         __builtin_trap();
     }
     tovrin::CompiledTriggerExpression compiled;

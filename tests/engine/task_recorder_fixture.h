@@ -7,13 +7,12 @@
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 #include "engine/task_recorder.h"
-#include "tests/support/manual_clock.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
+#include "tests/support/manual_clock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -81,7 +80,8 @@ struct Rig {
     }
 
     // Feeds one channel from `fromIndex` up to `toIndex` (exclusive) in blocks of `size`.
-    void feed(const std::string& id, std::uint64_t fromIndex, std::uint64_t toIndex, std::uint64_t size = 250) {
+    void feed(const std::string& id, std::uint64_t fromIndex, std::uint64_t toIndex,
+              std::uint64_t size = 250) {
         for (std::uint64_t first = fromIndex; first < toIndex; first += size) {
             recorder.ingestBlock(block(id, first, std::min(size, toIndex - first)), false);
         }
@@ -99,9 +99,9 @@ struct Rig {
     QTemporaryDir directory;
     std::shared_ptr<testsupport::ManualClock> clock = testsupport::makeManualClock(false);
     std::chrono::system_clock::time_point utcNow{std::chrono::milliseconds(1704067200000)};
-    std::vector<tovrin::ChannelDescriptor> table{channel("ai1"), channel("ai2"), channel("bridge1"),
-                                                 channel("bridge1/voltage", true), channel("bridge2"),
-                                                 channel("bridge2/voltage")};
+    std::vector<tovrin::ChannelDescriptor> table{channel("ai1"),     channel("ai2"),
+                                                 channel("bridge1"), channel("bridge1/voltage", true),
+                                                 channel("bridge2"), channel("bridge2/voltage")};
     tovrin::RecordingWriter writer;
     tovrin::TaskRecorder recorder{writer, clock, [this] { return utcNow; }};
 };

@@ -2,12 +2,11 @@
 // and their numbers, the window each file keeps (read back from disk), the
 // completion checks, and how stop, finish and failures end a task.
 #include "engine/task_recorder.h"
-#include "tests/support/exception_text.h"
 #include "task_recorder_fixture.h"
+#include "tests/support/exception_text.h"
 
 #include <QFile>
 #include <QtTest>
-
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -26,7 +25,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const QString kStoppedIncomplete = QStringLiteral("采集任务已停止，当前记录未完成。");
 const QString kNoSamples = QStringLiteral("记录时间窗口内没有收到样本。");
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 std::vector<double> expectedTimes(std::uint64_t fromIndex, std::uint64_t toIndex) {
     std::vector<double> times;
@@ -54,25 +55,40 @@ private slots:
         const QString invalid = QStringLiteral("采集任务的输出文件夹、文件名、通道或记录配置无效。");
         const QString duration = QStringLiteral("采集时长无效。");
         const QStringList ai1{"ai1"};
-        QTest::newRow("space in prefix") << "Task 1" << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("dot in prefix") << "task.1" << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("Chinese prefix") << "任务" << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("separator in prefix") << "a/b" << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("empty prefix") << "" << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("missing folder") << "task" << "missing" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("folder is a file") << "task" << "file" << ai1 << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("no channels") << "task" << "temp" << QStringList() << kMetadata << 1.0 << true << invalid;
-        QTest::newRow("no metadata") << "task" << "temp" << ai1 << "" << 1.0 << true << invalid;
-        QTest::newRow("unknown channel") << "task" << "temp" << QStringList{"ai1", "ai9"} << kMetadata << 1.0
-                                         << true << "采集任务包含未知通道。";
-        QTest::newRow("zero duration") << "task" << "temp" << ai1 << kMetadata << 0.0 << true << duration;
-        QTest::newRow("negative duration") << "task" << "temp" << ai1 << kMetadata << -1.0 << true << duration;
-        QTest::newRow("infinite duration") << "task" << "temp" << ai1 << kMetadata << kInf << true << duration;
-        QTest::newRow("NaN duration") << "task" << "temp" << ai1 << kMetadata << kNaN << true << duration;
-        QTest::newRow("end beyond doubles") << "task" << "temp" << ai1 << kMetadata << 1.7e308 << true << duration;
+        QTest::newRow("space in prefix") << "Task 1"
+                                         << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("dot in prefix") << "task.1"
+                                       << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("Chinese prefix") << "任务"
+                                        << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("separator in prefix") << "a/b"
+                                             << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("empty prefix") << ""
+                                      << "temp" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("missing folder") << "task"
+                                        << "missing" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("folder is a file") << "task"
+                                          << "file" << ai1 << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("no channels") << "task"
+                                     << "temp" << QStringList() << kMetadata << 1.0 << true << invalid;
+        QTest::newRow("no metadata") << "task"
+                                     << "temp" << ai1 << "" << 1.0 << true << invalid;
+        QTest::newRow("unknown channel")
+            << "task"
+            << "temp" << QStringList{"ai1", "ai9"} << kMetadata << 1.0 << true << "采集任务包含未知通道。";
+        QTest::newRow("zero duration") << "task"
+                                       << "temp" << ai1 << kMetadata << 0.0 << true << duration;
+        QTest::newRow("negative duration") << "task"
+                                           << "temp" << ai1 << kMetadata << -1.0 << true << duration;
+        QTest::newRow("infinite duration") << "task"
+                                           << "temp" << ai1 << kMetadata << kInf << true << duration;
+        QTest::newRow("NaN duration") << "task"
+                                      << "temp" << ai1 << kMetadata << kNaN << true << duration;
+        QTest::newRow("end beyond doubles") << "task"
+                                            << "temp" << ai1 << kMetadata << 1.7e308 << true << duration;
         // A bad duration is refused before the settings are looked at.
-        QTest::newRow("duration before folder") << "task" << "missing" << ai1 << kMetadata << 0.0 << true
-                                                << duration;
+        QTest::newRow("duration before folder") << "task"
+                                                << "missing" << ai1 << kMetadata << 0.0 << true << duration;
     }
     void refusesToStart() {
         QFETCH(QString, prefix);
@@ -110,7 +126,8 @@ private slots:
     void recordsCompanions_data() {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QStringList>("recorded");
-        QTest::newRow("device-calculated companion") << "bridge1" << QStringList{"bridge1", "bridge1/voltage"};
+        QTest::newRow("device-calculated companion")
+            << "bridge1" << QStringList{"bridge1", "bridge1/voltage"};
         QTest::newRow("companion not device-calculated") << "bridge2" << QStringList{"bridge2"};
     }
     void recordsCompanions() {
@@ -289,7 +306,8 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             TaskRecordingSettings settings = rig.settings({"ai1"});
             if (run == 1) {
-                settings.outputFolder = second.path().toStdString() + "/"; // a trailing separator is kept once
+                settings.outputFolder =
+                    second.path().toStdString() + "/"; // a trailing separator is kept once
             }
             rig.recorder.startTimed(settings, rig.table, 1.0, true, 0.0);
             rig.feed("ai1", 0, 1001);
@@ -314,8 +332,9 @@ private slots:
     void refusesAStartWhileBusy() {
         Rig rig;
         rig.recorder.startTimed(rig.settings({"ai1"}), rig.table, 1.0, true, 0.0);
-        QCOMPARE(messageOf<std::logic_error>(
-                     [&] { rig.recorder.startTimed(rig.settings({"ai2"}, "other"), rig.table, 1.0, true, 0.0); }),
+        QCOMPARE(messageOf<std::logic_error>([&] {
+                     rig.recorder.startTimed(rig.settings({"ai2"}, "other"), rig.table, 1.0, true, 0.0);
+                 }),
                  QStringLiteral("已有记录或采集任务正在运行。"));
         QCOMPARE(q(rig.recorder.status().currentFile), q(rig.path("task-1.tov")));
         rig.feed("ai1", 0, 1001);

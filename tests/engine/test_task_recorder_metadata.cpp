@@ -5,7 +5,6 @@
 #include "engine/task_recorder_created_at.h"
 
 #include <QtTest>
-
 #include <chrono>
 #include <limits>
 
@@ -29,16 +28,19 @@ private slots:
         QTest::newRow("key as a value, then the key")
             << QByteArray("{\"note\":\"createdAt\",\"createdAt\":\"old\"}")
             << QByteArray("{\"note\":\"createdAt\",\"createdAt\":\"NEW\"}");
-        QTest::newRow("escaped quotes in the value") << QByteArray("{\"createdAt\":\"a\\\"b\\\\\",\"z\":\"q\"}")
-                                                     << QByteArray("{\"createdAt\":\"NEW\",\"z\":\"q\"}");
-        QTest::newRow("white space around the colon") << QByteArray("{\"createdAt\" \n:\t \"old\"}")
-                                                      << QByteArray("{\"createdAt\" \n:\t \"NEW\"}");
+        QTest::newRow("escaped quotes in the value")
+            << QByteArray("{\"createdAt\":\"a\\\"b\\\\\",\"z\":\"q\"}")
+            << QByteArray("{\"createdAt\":\"NEW\",\"z\":\"q\"}");
+        QTest::newRow("white space around the colon")
+            << QByteArray("{\"createdAt\" \n:\t \"old\"}") << QByteArray("{\"createdAt\" \n:\t \"NEW\"}");
         QTest::newRow("only the first") << QByteArray("{\"createdAt\":\"a\",\"createdAt\":\"b\"}")
                                         << QByteArray("{\"createdAt\":\"NEW\",\"createdAt\":\"b\"}");
-        QTest::newRow("empty value") << QByteArray("{\"createdAt\":\"\"}") << QByteArray("{\"createdAt\":\"NEW\"}");
-        QTest::newRow("no key at all") << QByteArray("{\"created\":\"old\"}") << QByteArray("{\"created\":\"old\"}");
-        QTest::newRow("value never closed") << QByteArray("{\"createdAt\":\"old\\\"")
-                                            << QByteArray("{\"createdAt\":\"old\\\"");
+        QTest::newRow("empty value") << QByteArray("{\"createdAt\":\"\"}")
+                                     << QByteArray("{\"createdAt\":\"NEW\"}");
+        QTest::newRow("no key at all")
+            << QByteArray("{\"created\":\"old\"}") << QByteArray("{\"created\":\"old\"}");
+        QTest::newRow("value never closed")
+            << QByteArray("{\"createdAt\":\"old\\\"") << QByteArray("{\"createdAt\":\"old\\\"");
         QTest::newRow("key at the very end") << QByteArray("{\"createdAt\"") << QByteArray("{\"createdAt\"");
     }
     void replacesTheFirstCreationTime() {
@@ -58,7 +60,8 @@ private slots:
     void formatsUtcWithMilliseconds() {
         QFETCH(qint64, msSinceEpoch);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(formatUtcMilliseconds(system_clock::time_point(milliseconds(msSinceEpoch)))),
+        QCOMPARE(QString::fromStdString(
+                     formatUtcMilliseconds(system_clock::time_point(milliseconds(msSinceEpoch)))),
                  text);
     }
 
@@ -81,19 +84,22 @@ private slots:
     void findsDeviceElectricalTables_data() {
         QTest::addColumn<QByteArray>("metadata");
         QTest::addColumn<bool>("hasTable");
-        QTest::newRow("every table null")
-            << QByteArray("{\"channels\":[{\"deviceElectrical\":null,\"id\":\"a\"},{\"deviceElectrical\":null,\"id\":\"b\"}]}")
-            << false;
+        QTest::newRow("every table null") << QByteArray("{\"channels\":[{\"deviceElectrical\":null,\"id\":"
+                                                        "\"a\"},{\"deviceElectrical\":null,\"id\":\"b\"}]}")
+                                          << false;
         QTest::newRow("one table object")
-            << QByteArray("{\"channels\":[{\"deviceElectrical\":null},{\"deviceElectrical\":{\"sequence\":\"7\"}}]}")
+            << QByteArray(
+                   "{\"channels\":[{\"deviceElectrical\":null},{\"deviceElectrical\":{\"sequence\":\"7\"}}]}")
             << true;
         QTest::newRow("empty object") << QByteArray("{\"channels\":[{\"deviceElectrical\":{}}]}") << true;
         QTest::newRow("other kinds of value")
-            << QByteArray("{\"channels\":[{\"deviceElectrical\":[]},{\"deviceElectrical\":\"x\"},{\"deviceElectrical\":1}]}")
+            << QByteArray("{\"channels\":[{\"deviceElectrical\":[]},{\"deviceElectrical\":\"x\"},{"
+                          "\"deviceElectrical\":1}]}")
             << false;
-        QTest::newRow("key outside the channels") << QByteArray("{\"deviceElectrical\":{},\"channels\":[]}") << false;
-        QTest::newRow("key only in a text") << QByteArray("{\"note\":\"\\\"deviceElectrical\\\":{}\",\"channels\":[]}")
-                                            << false;
+        QTest::newRow("key outside the channels")
+            << QByteArray("{\"deviceElectrical\":{},\"channels\":[]}") << false;
+        QTest::newRow("key only in a text")
+            << QByteArray("{\"note\":\"\\\"deviceElectrical\\\":{}\",\"channels\":[]}") << false;
         QTest::newRow("no channels") << QByteArray("{\"createdAt\":\"x\"}") << false;
         QTest::newRow("not JSON") << QByteArray("{\"channels\":[{\"deviceElectrical\":{}") << false;
         QTest::newRow("empty") << QByteArray() << false;

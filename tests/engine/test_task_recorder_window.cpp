@@ -65,8 +65,8 @@ private slots:
         QTest::addColumn<quint64>("to");
         QTest::newRow("codes, middle, companion cut") << true << quint64(8) << quint64(2) << quint64(5);
         QTest::newRow("values, head") << false << quint64(8) << quint64(0) << quint64(3);
-        QTest::newRow("values, tail, companion of another length dropped") << false << quint64(7) << quint64(6)
-                                                                           << quint64(8);
+        QTest::newRow("values, tail, companion of another length dropped")
+            << false << quint64(7) << quint64(6) << quint64(8);
     }
     void slices() {
         QFETCH(bool, rawCodes);

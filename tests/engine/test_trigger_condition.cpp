@@ -3,7 +3,6 @@
 #include "engine/trigger_condition.h"
 
 #include <QtTest>
-
 #include <cmath>
 #include <limits>
 
@@ -47,14 +46,22 @@ private slots:
 
         const auto rising = TriggerConditionKind::risingEdge;
         const auto falling = TriggerConditionKind::fallingEdge;
-        QTest::newRow("rising edge, then after a gap") << rising << 1.0 << 0.0 << "0 2 3 1 2 g2 3" << "FTTFTFF";
-        QTest::newRow("rising edge, first value above") << rising << 1.0 << 0.0 << "2 3 0 1 5" << "FFFFT";
-        QTest::newRow("rising edge, unusable sample resets") << rising << 1.0 << 0.0 << "0 2 u 3 0 3" << "FTFFFT";
-        QTest::newRow("rising edge from the threshold") << rising << 1.0 << 0.0 << "1 1.5" << "FT";
-        QTest::newRow("falling edge") << falling << 1.0 << 0.0 << "2 0 -1 1 0 g0" << "FTTFTF";
-        QTest::newRow("equal, exact") << TriggerConditionKind::equal << 0.5 << 0.0 << "0.5 0.50001 g0.5" << "TFT";
-        QTest::newRow("greater") << TriggerConditionKind::greater << 1.0 << 0.0 << "1 1.1 u" << "FTF";
-        QTest::newRow("less") << TriggerConditionKind::less << 1.0 << 0.0 << "1 0.9" << "FT";
+        QTest::newRow("rising edge, then after a gap") << rising << 1.0 << 0.0 << "0 2 3 1 2 g2 3"
+                                                       << "FTTFTFF";
+        QTest::newRow("rising edge, first value above") << rising << 1.0 << 0.0 << "2 3 0 1 5"
+                                                        << "FFFFT";
+        QTest::newRow("rising edge, unusable sample resets") << rising << 1.0 << 0.0 << "0 2 u 3 0 3"
+                                                             << "FTFFFT";
+        QTest::newRow("rising edge from the threshold") << rising << 1.0 << 0.0 << "1 1.5"
+                                                        << "FT";
+        QTest::newRow("falling edge") << falling << 1.0 << 0.0 << "2 0 -1 1 0 g0"
+                                      << "FTTFTF";
+        QTest::newRow("equal, exact") << TriggerConditionKind::equal << 0.5 << 0.0 << "0.5 0.50001 g0.5"
+                                      << "TFT";
+        QTest::newRow("greater") << TriggerConditionKind::greater << 1.0 << 0.0 << "1 1.1 u"
+                                 << "FTF";
+        QTest::newRow("less") << TriggerConditionKind::less << 1.0 << 0.0 << "1 0.9"
+                              << "FT";
         QTest::newRow("between, equal bounds") << TriggerConditionKind::between << 1.0 << 1.0 << "0.9 1 1.1"
                                                << "FTF";
         QTest::newRow("between, bounds inclusive") << TriggerConditionKind::between << 1.0 << 2.0 << "1 2 2.1"
@@ -76,7 +83,7 @@ private slots:
         double time = 0.0;
         for (const QString& step : samples.split(QLatin1Char(' '))) {
             results += updateConditionState(state, parseStep(step, time += 0.1)) ? QLatin1Char('T')
-                                                                                  : QLatin1Char('F');
+                                                                                 : QLatin1Char('F');
         }
         QCOMPARE(results, expected);
     }
