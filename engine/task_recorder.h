@@ -38,10 +38,10 @@ public:
 
     // Prepares the task and opens its file at once for the window from
     // `startTime` (seconds of acquisition time) lasting `durationSeconds`, or
-    // open-ended when not `limited`. Throws logic_error "已有记录或采集任务正在
-    // 运行。", invalid_argument "采集时长无效。", "采集任务的输出文件夹、文件名、
-    // 通道或记录配置无效。" or "采集任务包含未知通道。", or the writer's error
-    // (then the task has failed with it).
+    // open-ended when not `limited`. Refusals (a busy task or writer, a bad
+    // duration, folder, prefix, metadata or channel) throw and leave the
+    // recorder as it was; when the writer cannot start, the task fails with
+    // the writer's text and the error is passed on.
     void startTimed(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable,
                     double durationSeconds, bool limited, double startTime);
 

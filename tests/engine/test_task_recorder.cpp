@@ -1,7 +1,10 @@
 // Timed task recordings end to end: preparation and its refusals, the files
 // and their numbers, the window each file keeps (read back from disk), the
 // completion checks, and how stop, finish and failures end a task.
+#include "core/language.h"
+#include "core/runtime_text.h"
 #include "engine/task_recorder.h"
+#include "engine/task_recorder_messages.h"
 #include "task_recorder_fixture.h"
 #include "tests/support/exception_text.h"
 
@@ -390,6 +393,24 @@ private slots:
         QVERIFY(!rig.recorder.replaceMetadata(kMetadata));
         QVERIFY(!rig.recorder.replaceMetadata(""));
         rig.recorder.stop("");
+    }
+
+    // The interface shows these texts through the catalogue.
+    void messagesAreInTheCatalogue_data() {
+        QTest::addColumn<QString>("message");
+        for (const char* message :
+             {task_messages::kBusy, task_messages::kInvalidSettings, task_messages::kUnknownChannel,
+              task_messages::kInvalidDuration, task_messages::kNoSamplesInWindow,
+              task_messages::kChannelsShortAtWindowEnd, task_messages::kStoppedIncomplete}) {
+            QTest::newRow(message) << QString::fromUtf8(message);
+        }
+    }
+    void messagesAreInTheCatalogue() {
+        QFETCH(QString, message);
+        desktop::installLanguage(qApp, QStringLiteral("en"));
+        const QString english = desktop::translateRuntimeText(message);
+        desktop::installLanguage(qApp, QStringLiteral("zh_CN"));
+        QVERIFY2(english != message && !english.isEmpty(), qPrintable(message));
     }
 };
 
