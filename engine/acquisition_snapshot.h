@@ -31,6 +31,8 @@ enum class DisplayMode : std::int32_t {
 struct PlotWindowRequest {
     std::vector<std::string> channelIds;
     double windowSeconds = 0.0; // 0: the whole history, else 0.1 to 60
+
+    friend bool operator==(const PlotWindowRequest&, const PlotWindowRequest&) = default;
 };
 
 // A channel's series for one further window length.
