@@ -229,7 +229,6 @@ private slots:
         QCOMPARE(live.windowSum / static_cast<double>(live.windowCount), 1.0);
         QVERIFY(minM2 >= 0.0);
         QCOMPARE(live.windowMinima.front().value, 1.0);
-
     }
 
     void coarseBucketsDoubleTheirWidth_data() {
