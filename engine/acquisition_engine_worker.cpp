@@ -1,5 +1,7 @@
 #include "engine/acquisition_engine.h"
 
+#include "sources/source_group.h"
+
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -68,6 +70,9 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
 SteadyClock::TimePoint AcquisitionEngine::timeBaseAfterStart() const {
     // A source group states the instant at which it had started its members;
     // any other source has just started.
+    if (const auto* group = dynamic_cast<const SourceGroup*>(source_.get())) {
+        return group->timeBase();
+    }
     return clock_->now();
 }
 

@@ -3,6 +3,7 @@
 // source or another thread gets in the way.
 #include "engine_channels.h"
 #include "engine_rig.h"
+#include "sources/source_group.h"
 #include "tests/support/exception_text.h"
 
 #include <QTemporaryDir>
@@ -87,6 +88,29 @@ private slots:
         QCOMPARE(rig.script->stops(), 1);
         rig.stop(); // nothing runs: returns at once
         QCOMPARE(rig.script->stops(), 1);
+    }
+
+    // A source group's time base is the run's start instant. The group runs
+    // on a clock of its own here, five seconds behind the engine's, so that
+    // the elapsed time shows which instant was taken.
+    void aRunStartsAtTheGroupsTimeBase() {
+        auto engineClock = makeManualClock(false);
+        auto groupClock = makeManualClock(false);
+        engineClock->advance(5s);
+        auto script = std::make_shared<SourceScript>();
+        MemberSources members;
+        members.push_back(std::make_unique<ScriptedSource>(engineChannels(), script));
+        AcquisitionEngine engine(std::make_unique<SourceGroup>(std::move(members), groupClock), engineClock);
+        engine.start();
+        script->waitForReads(1);
+        const auto poll = [&] {
+            return engine.pollDisplay({}, false, DisplayMode::Envelope, {}, {}, false, SpectrumResolution::High, 10.0,
+                                      0.1);
+        };
+        QCOMPARE(poll().elapsedSeconds, 5.0);
+        script->release();
+        engine.stop();
+        QCOMPARE(poll().elapsedSeconds, 5.0);
     }
 
     // The interrupt's reason stays when the worker fails after it.
