@@ -39,8 +39,8 @@ BridgeSettings bridgeSettingsOf(const QJsonValue& value, bool simulated) {
     const bool usable =
         value.isObject() && valid.isBool() && unitCode && *unitCode >= 0.0 && *unitCode <= kNoUnitCode &&
         (*unitCode == kNoUnitCode || isKnownUnit(static_cast<std::uint32_t>(*unitCode), simulated)) &&
-        std::isfinite(sensitivity) && std::fabs(sensitivity) <= 100.0 && std::isfinite(range) && range >= 0.0 &&
-        range <= kMaxStoredRange;
+        std::isfinite(sensitivity) && std::fabs(sensitivity) <= 100.0 && std::isfinite(range) &&
+        range >= 0.0 && range <= kMaxStoredRange;
     if (!usable) {
         refuse("Invalid bridge sensor metadata");
     }
@@ -167,7 +167,8 @@ void readSensor(ChannelReading& reading) {
     }
     const QJsonValue nameplate = sensor.value(QStringLiteral("voltageNameplate"));
     if (!nameplate.isUndefined()) {
-        const VoltageNameplate read = parseVoltageNameplate(nameplate.toObject(), nameplateSensorClass(channel));
+        const VoltageNameplate read =
+            parseVoltageNameplate(nameplate.toObject(), nameplateSensorClass(channel));
         // Only checked: a nameplate no scale can be made of is refused.
         static_cast<void>(voltageNameplateScale(channel.input, read));
         channel.sensor.voltageNameplate = read;

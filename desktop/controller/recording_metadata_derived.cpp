@@ -69,13 +69,14 @@ DeviceElectricalTable electricalConditionsOf(const QJsonObject& table, const Cha
     const std::optional<std::uint32_t> sequence = sequenceOf(table.value(QStringLiteral("sequence")));
     const QJsonValue chop = table.value(QStringLiteral("chop"));
     const std::optional<double> rate = wholeNumber(table.value(QStringLiteral("rateMsps")));
-    const bool usable = sequence && wholeNumber(table.value(QStringLiteral("profile"))) == kElectricalProfile &&
-                        wholeNumber(table.value(QStringLiteral("gain"))) == kElectricalGain && chop.isBool() &&
-                        rate && *rate >= 1.0 && *rate <= std::numeric_limits<std::uint32_t>::max() &&
-                        chop.toBool() == (*rate <= kMaxChopRateMsps) &&
-                        table.value(QStringLiteral("referenceCondition")) ==
-                            QJsonValue(kElectricalReferenceCondition.toString()) &&
-                        scale.revision == firmwareElectricalRevision(*sequence).toStdString();
+    const bool usable =
+        sequence && wholeNumber(table.value(QStringLiteral("profile"))) == kElectricalProfile &&
+        wholeNumber(table.value(QStringLiteral("gain"))) == kElectricalGain && chop.isBool() && rate &&
+        *rate >= 1.0 && *rate <= std::numeric_limits<std::uint32_t>::max() &&
+        chop.toBool() == (*rate <= kMaxChopRateMsps) &&
+        table.value(QStringLiteral("referenceCondition")) ==
+            QJsonValue(kElectricalReferenceCondition.toString()) &&
+        scale.revision == firmwareElectricalRevision(*sequence).toStdString();
     if (!usable) {
         refuse("Invalid device electrical conditions");
     }
@@ -95,7 +96,8 @@ bool usableElectricalPoint(const CalibrationPoint& point) {
 }
 
 CalibrationPoints electricalPointsOf(const QJsonObject& table) {
-    CalibrationPoints points = parseCalibrationPoints(table.value(QStringLiteral("points")).toArray(), kRawAbscissa);
+    CalibrationPoints points =
+        parseCalibrationPoints(table.value(QStringLiteral("points")).toArray(), kRawAbscissa);
     if (points.size() < kMinElectricalPoints || points.size() > kMaxElectricalPoints) {
         refuse("Invalid device electrical point count");
     }
@@ -126,8 +128,8 @@ void readDerivedChannel(ChannelReading& reading) {
     channel.deviceCalculated = deviceCalculated.toBool(false);
     channel.deviceElectricalByChop = byChop.toBool(false);
 
-    const QJsonValue voltageInput = reading.object.value(QStringLiteral("scale")).toObject().value(
-        QStringLiteral("voltageInput"));
+    const QJsonValue voltageInput =
+        reading.object.value(QStringLiteral("scale")).toObject().value(QStringLiteral("voltageInput"));
     if (!isBoolOrAbsent(voltageInput)) {
         refuse("Invalid calibration input metadata");
     }
@@ -136,9 +138,9 @@ void readDerivedChannel(ChannelReading& reading) {
 
     if (scale.voltageInput) {
         // Only an instrument's bridge input has a voltage companion to scale.
-        const bool electricalScale = scale.valid && (scale.revision == kScaleNameplateElectrical ||
-                                                     QString::fromStdString(scale.revision) ==
-                                                         kTedsTemplateScaleRevision);
+        const bool electricalScale =
+            scale.valid && (scale.revision == kScaleNameplateElectrical ||
+                            QString::fromStdString(scale.revision) == kTedsTemplateScaleRevision);
         if (reading.version < kVoltageInputScaleMetadataVersion || channel.calculated || channel.simulated ||
             !(!scale.points.empty() || electricalScale)) {
             refuse("Invalid voltage loading calibration snapshot");

@@ -136,14 +136,16 @@ void readBridgeInput(ChannelReading& reading) {
     if (!bridgeType.isUndefined() && !bridgeType.isDouble()) {
         refuse("Invalid bridge type metadata");
     }
-    const std::optional<double> type = bridgeType.isUndefined() ? std::optional(0.0) : wholeNumber(bridgeType);
+    const std::optional<double> type =
+        bridgeType.isUndefined() ? std::optional(0.0) : wholeNumber(bridgeType);
     if (!type || *type < BridgeType::full || *type > BridgeType::quarter) {
         refuse("Invalid bridge type metadata");
     }
     channel.bridgeType = static_cast<std::uint32_t>(*type);
     channel.bridgeExcitationVolts =
         optionalPositive(object, u"bridgeExcitationVolts", "Invalid bridge excitation metadata");
-    channel.bridgeLimitMvPerV = optionalPositive(object, u"bridgeLimitMvPerV", "Invalid bridge range metadata");
+    channel.bridgeLimitMvPerV =
+        optionalPositive(object, u"bridgeLimitMvPerV", "Invalid bridge range metadata");
 }
 
 void readIepeInput(ChannelReading& reading) {
@@ -157,10 +159,18 @@ void readIepeInput(ChannelReading& reading) {
 
 void readInputFields(ChannelReading& reading) {
     switch (reading.channel.input) {
-    case InputKind::voltage: readVoltageInput(reading); break;
-    case InputKind::engineering: readEngineeringInput(reading); break;
-    case InputKind::bridge: readBridgeInput(reading); break;
-    case InputKind::iepe: readIepeInput(reading); break;
+    case InputKind::voltage:
+        readVoltageInput(reading);
+        break;
+    case InputKind::engineering:
+        readEngineeringInput(reading);
+        break;
+    case InputKind::bridge:
+        readBridgeInput(reading);
+        break;
+    case InputKind::iepe:
+        readIepeInput(reading);
+        break;
     }
 }
 
@@ -208,7 +218,8 @@ std::vector<ChannelDescriptor> parseRecordingMetadata(const std::string& text) {
     const QJsonObject document = documentOf(text);
     const qint64 version = document.value(QStringLiteral("schemaVersion")).toInteger(0);
     const QJsonValue channels = document.value(QStringLiteral("channels"));
-    if (version < kFirstRecordingMetadataVersion || version > kLastRecordingMetadataVersion || !channels.isArray()) {
+    if (version < kFirstRecordingMetadataVersion || version > kLastRecordingMetadataVersion ||
+        !channels.isArray()) {
         refuse("Unsupported recording metadata version");
     }
     std::vector<ChannelDescriptor> read;

@@ -75,7 +75,8 @@ QJsonObject scaleJson(const ChannelScale& scale) {
         {QStringLiteral("offset"), scale.offset},
         {QStringLiteral("valid"), scale.valid},
         {QStringLiteral("voltageInput"), scale.voltageInput},
-        {QStringLiteral("points"), iepeSnapshot ? QJsonArray() : calibrationPointsJson(scale.points, kRawAbscissa)},
+        {QStringLiteral("points"),
+         iepeSnapshot ? QJsonArray() : calibrationPointsJson(scale.points, kRawAbscissa)},
     };
     if (scale.outputRange) {
         object.insert(QStringLiteral("outputRange"), *scale.outputRange);
@@ -96,7 +97,8 @@ void insertInputFields(QJsonObject& object, const ChannelDescriptor& channel) {
         if (channel.voltageLimit) {
             object.insert(QStringLiteral("voltageLimit"), *channel.voltageLimit);
             if (!channel.inputCalibrationRevision.empty()) {
-                object.insert(QStringLiteral("inputCalibrationRevision"), text(channel.inputCalibrationRevision));
+                object.insert(QStringLiteral("inputCalibrationRevision"),
+                              text(channel.inputCalibrationRevision));
             }
         }
         break;
@@ -111,7 +113,8 @@ void insertInputFields(QJsonObject& object, const ChannelDescriptor& channel) {
         // An engineering input exists only because its device reports
         // measurement types, so the type is always there to write.
         if (channel.measurementType) {
-            object.insert(QStringLiteral("measurementType"), static_cast<int>(channel.measurementType->current));
+            object.insert(QStringLiteral("measurementType"),
+                          static_cast<int>(channel.measurementType->current));
         }
         break;
     case InputKind::bridge:

@@ -35,12 +35,12 @@ inline QString points(const std::vector<std::pair<double, double>>& points) {
     return texts.join(QLatin1Char(' '));
 }
 
-template <typename T>
-QString list(const std::vector<T>& values) {
+template <typename T> QString list(const std::vector<T>& values) {
     QStringList texts;
     for (const T& value : values) {
         if constexpr (std::is_same_v<T, tovrin::SampleRate>) {
-            texts.append(QString::number(value.numerator) + QLatin1Char('/') + QString::number(value.denominator));
+            texts.append(QString::number(value.numerator) + QLatin1Char('/') +
+                         QString::number(value.denominator));
         } else {
             texts.append(number(static_cast<double>(value)));
         }

@@ -41,7 +41,8 @@ inline tovrin::ChannelDescriptor instrumentChannel(const std::string& id, tovrin
 
 // A quarter bridge on a load cell, scaled ratiometrically from its nameplate.
 inline tovrin::ChannelDescriptor ratiometricBridge() {
-    tovrin::ChannelDescriptor channel = instrumentChannel(std::string(kInstrumentId) + "/ch1", tovrin::InputKind::bridge);
+    tovrin::ChannelDescriptor channel =
+        instrumentChannel(std::string(kInstrumentId) + "/ch1", tovrin::InputKind::bridge);
     channel.sensor.unit = "kN";
     channel.sensor.direction = 1;
     channel.sensor.bridgeSettings = tovrin::BridgeSettings{47, 2.0005, 50.0, true};
@@ -56,7 +57,8 @@ inline tovrin::ChannelDescriptor ratiometricBridge() {
 // The same bridge scaled on its voltage companion's microvolts.
 inline tovrin::ChannelDescriptor electricalBridge() {
     tovrin::ChannelDescriptor channel = ratiometricBridge();
-    channel.scale = tovrin::electricalScale({channel.rate, channel.gain, channel.sixWire}, channel.sensor, 5.0);
+    channel.scale =
+        tovrin::electricalScale({channel.rate, channel.gain, channel.sixWire}, channel.sensor, 5.0);
     return channel;
 }
 
@@ -73,15 +75,15 @@ inline tovrin::ChannelDescriptor voltageCompanion() {
     channel.calculated = true;
     channel.deviceCalculated = true;
     channel.deviceElectricalByChop = true;
-    channel.deviceElectrical =
-        tovrin::DeviceElectricalTable{4000000001u, 1, 50000, 32, true,
-                                      {{-8388608.0, -150000.5}, {0.0, 0.25}, {8388607.0, 149999.75}}};
+    channel.deviceElectrical = tovrin::DeviceElectricalTable{
+        4000000001u, 1, 50000, 32, true, {{-8388608.0, -150000.5}, {0.0, 0.25}, {8388607.0, 149999.75}}};
     return channel;
 }
 
 // A direct-voltage input with its nameplate and a calibration curve on top.
 inline tovrin::ChannelDescriptor voltageInputWithCurve() {
-    tovrin::ChannelDescriptor channel = instrumentChannel(std::string(kInstrumentId) + "/ch2", tovrin::InputKind::voltage);
+    tovrin::ChannelDescriptor channel =
+        instrumentChannel(std::string(kInstrumentId) + "/ch2", tovrin::InputKind::voltage);
     channel.simulated = true;
     channel.voltageLimit = 10.0;
     channel.inputCalibrationRevision = "input-cal/7";
@@ -97,7 +99,8 @@ inline tovrin::ChannelDescriptor voltageInputWithCurve() {
 
 // A displacement sensor on its nameplate alone.
 inline tovrin::ChannelDescriptor displacementInput() {
-    tovrin::ChannelDescriptor channel = instrumentChannel(std::string(kInstrumentId) + "/ch5", tovrin::InputKind::voltage);
+    tovrin::ChannelDescriptor channel =
+        instrumentChannel(std::string(kInstrumentId) + "/ch5", tovrin::InputKind::voltage);
     channel.voltageLimit = 5.0;
     channel.inputCalibrationRevision = "input-cal/7";
     channel.sensor.unit = "mm";
@@ -108,7 +111,8 @@ inline tovrin::ChannelDescriptor displacementInput() {
 
 // An IEPE accelerometer calibrated at a reference frequency.
 inline tovrin::ChannelDescriptor iepeWithRmsPoints() {
-    tovrin::ChannelDescriptor channel = instrumentChannel(std::string(kInstrumentId) + "/ch3", tovrin::InputKind::iepe);
+    tovrin::ChannelDescriptor channel =
+        instrumentChannel(std::string(kInstrumentId) + "/ch3", tovrin::InputKind::iepe);
     channel.rate = {4800, 1};
     channel.voltageLimit = 5.0;
     channel.inputCalibrationRevision = "iepe-cal/2";
@@ -124,8 +128,8 @@ inline tovrin::ChannelDescriptor iepeWithRmsPoints() {
 inline tovrin::ChannelDescriptor engineeringInput() {
     tovrin::ChannelDescriptor channel =
         instrumentChannel(std::string(kInstrumentId) + "/ch4", tovrin::InputKind::engineering);
-    channel.measurementType = tovrin::ChannelMeasurementTypes{tovrin::MeasurementType::current,
-                                                              {tovrin::MeasurementType::current}};
+    channel.measurementType =
+        tovrin::ChannelMeasurementTypes{tovrin::MeasurementType::current, {tovrin::MeasurementType::current}};
     channel.sensor.unit = "A";
     channel.sensor.voltageNameplate = tovrin::VoltageNameplate{0.5, 0.25, 43, 20.0};
     channel.scale = tovrin::voltageNameplateScale(channel.input, *channel.sensor.voltageNameplate);

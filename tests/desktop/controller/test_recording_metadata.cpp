@@ -55,10 +55,12 @@ private slots:
         QTest::newRow("bridge scaled on its voltage companion: 3")
             << ChannelList{electricalBridge(), voltageCompanion()} << 3;
         QTest::newRow("voltage inputs with nameplates and a curve: 4")
-            << ChannelList{electricalBridge(), voltageCompanion(), voltageInputWithCurve(), displacementInput()} << 4;
+            << ChannelList{electricalBridge(), voltageCompanion(), voltageInputWithCurve(),
+                           displacementInput()}
+            << 4;
         QTest::newRow("engineering input: 5")
-            << ChannelList{ratiometricBridge(), voltageCompanion(), mathChannel(), iepeWithRmsPoints(),
-                           voltageInputWithCurve(), engineeringInput()}
+            << ChannelList{ratiometricBridge(), voltageCompanion(),      mathChannel(),
+                           iepeWithRmsPoints(), voltageInputWithCurve(), engineeringInput()}
             << 5;
     }
 
@@ -86,8 +88,10 @@ private slots:
         QTest::addColumn<bool>("realDevices");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("deviceInfo");
-        QTest::newRow("instruments") << true << "vmt620-cdc" << "VMT620 A1 · 固件 0.17.11";
-        QTest::newRow("simulated devices") << false << "simulator" << "";
+        QTest::newRow("instruments") << true << "vmt620-cdc"
+                                     << "VMT620 A1 · 固件 0.17.11";
+        QTest::newRow("simulated devices") << false << "simulator"
+                                           << "";
     }
 
     void topLevel() {
@@ -111,18 +115,22 @@ private slots:
         const QString text = composeRecordingMetadata(inputs);
         QVERIFY(!text.contains(QLatin1Char('\n')) && !text.contains(QStringLiteral("\": ")));
         const QJsonObject document = objectOf(text);
-        QCOMPARE(document.keys(), (QStringList{"calculations", "channels", "createdAt", "deviceInfo", "displayLayout",
-                                               "schemaVersion", "softwareVersion", "source"}));
+        QCOMPARE(document.keys(),
+                 (QStringList{"calculations", "channels", "createdAt", "deviceInfo", "displayLayout",
+                              "schemaVersion", "softwareVersion", "source"}));
         QCOMPARE(document.value(QStringLiteral("softwareVersion")).toString(), QStringLiteral("1.6.2"));
         QCOMPARE(document.value(QStringLiteral("source")).toString(), source);
         QCOMPARE(document.value(QStringLiteral("deviceInfo")).toString(), deviceInfo);
-        QCOMPARE(document.value(QStringLiteral("createdAt")).toString(), QStringLiteral("2024-03-05T06:07:08.009Z"));
+        QCOMPARE(document.value(QStringLiteral("createdAt")).toString(),
+                 QStringLiteral("2024-03-05T06:07:08.009Z"));
         QCOMPARE(document.value(QStringLiteral("displayLayout")).toObject(), inputs.displayLayout);
         const QJsonArray calculations = document.value(QStringLiteral("calculations")).toArray();
         QCOMPARE(calculations.size(), 2);
-        QCOMPARE(calculations[0].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("math/lp"));
+        QCOMPARE(calculations[0].toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("math/lp"));
         QVERIFY(calculations[0].toObject().contains(QStringLiteral("lowPass")));
-        QCOMPARE(calculations[1].toObject().value(QStringLiteral("id")).toString(), QStringLiteral("math/sum"));
+        QCOMPARE(calculations[1].toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("math/sum"));
     }
 
     void exactRatesAreTexts() {
@@ -150,10 +158,11 @@ private slots:
         ChannelDescriptor plainBridge = instrumentChannel("dev/ch1", InputKind::bridge);
         QTest::newRow("full bridge without options")
             << plainBridge << QStringList{"deviceElectrical", "sensor/bridgeSettings", "scale/points"}
-            << QStringList{"physicalQuantity", "bridgeType", "bridgeExcitationVolts", "bridgeLimitMvPerV",
-                           "voltageLimit", "inputCalibrationRevision", "directVoltage", "measurementType",
-                           "sensor/voltageNameplate", "scale/outputRange", "scale/baseOffset",
-                           "scale/referenceFrequencyHz", "scale/iepeRmsPoints"}
+            << QStringList{"physicalQuantity",   "bridgeType",       "bridgeExcitationVolts",
+                           "bridgeLimitMvPerV",  "voltageLimit",     "inputCalibrationRevision",
+                           "directVoltage",      "measurementType",  "sensor/voltageNameplate",
+                           "scale/outputRange",  "scale/baseOffset", "scale/referenceFrequencyHz",
+                           "scale/iepeRmsPoints"}
             << "deviceElectrical" << QByteArray("null");
         QTest::newRow("bridge settings")
             << ratiometricBridge() << QStringList{"physicalQuantity", "bridgeType", "scale/outputRange"}
@@ -188,15 +197,17 @@ private slots:
         QTest::newRow("nameplate object")
             << displacementInput() << QStringList{"scale/baseOffset"} << QStringList{"directVoltage"}
             << "sensor/voltageNameplate"
-            << QByteArray(R"({"perOutputUnit":true,"range":25,"sensitivity":200,"unitCode":17,"zeroVolts":-0.25})");
+            << QByteArray(
+                   R"({"perOutputUnit":true,"range":25,"sensitivity":200,"unitCode":17,"zeroVolts":-0.25})");
         QTest::newRow("engineering measurement type")
             << engineeringInput() << QStringList{} << QStringList{"voltageLimit"} << "measurementType"
             << QByteArray("4");
         QTest::newRow("electrical table")
             << voltageCompanion() << QStringList{} << QStringList{} << "deviceElectrical"
-            << QByteArray(R"({"chop":true,"gain":32,"points":[{"raw":-8388608,"value":-150000.5},)"
-                          R"({"raw":0,"value":0.25},{"raw":8388607,"value":149999.75}],"profile":1,"rateMsps":50000,)"
-                          R"("referenceCondition":"fixed-reference-no-monitor-compensation","sequence":"4000000001"})");
+            << QByteArray(
+                   R"({"chop":true,"gain":32,"points":[{"raw":-8388608,"value":-150000.5},)"
+                   R"({"raw":0,"value":0.25},{"raw":8388607,"value":149999.75}],"profile":1,"rateMsps":50000,)"
+                   R"("referenceCondition":"fixed-reference-no-monitor-compensation","sequence":"4000000001"})");
         QTest::newRow("quantity with its own unit")
             << ratiometricBridge() << QStringList{} << QStringList{} << "physicalQuantity"
             << QByteArray(R"({"category":"force","useDefaultUnit":false})");
@@ -209,12 +220,35 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, json);
         const QJsonObject object = firstChannelOf(metadataOf({channel}));
-        const QStringList alwaysWritten{
-            "id", "name", "deviceId", "deviceName", "groupId", "clockId", "input", "rate", "gain", "sixWire",
-            "simulated", "calculated", "deviceCalculated", "deviceElectricalByChop", "deviceElectrical", "sensor",
-            "scale", "sensor/id", "sensor/name", "sensor/serial", "sensor/unit", "sensor/direction",
-            "sensor/bridgeSettings", "scale/revision", "scale/factor", "scale/offset", "scale/valid",
-            "scale/voltageInput", "scale/points"};
+        const QStringList alwaysWritten{"id",
+                                        "name",
+                                        "deviceId",
+                                        "deviceName",
+                                        "groupId",
+                                        "clockId",
+                                        "input",
+                                        "rate",
+                                        "gain",
+                                        "sixWire",
+                                        "simulated",
+                                        "calculated",
+                                        "deviceCalculated",
+                                        "deviceElectricalByChop",
+                                        "deviceElectrical",
+                                        "sensor",
+                                        "scale",
+                                        "sensor/id",
+                                        "sensor/name",
+                                        "sensor/serial",
+                                        "sensor/unit",
+                                        "sensor/direction",
+                                        "sensor/bridgeSettings",
+                                        "scale/revision",
+                                        "scale/factor",
+                                        "scale/offset",
+                                        "scale/valid",
+                                        "scale/voltageInput",
+                                        "scale/points"};
         for (const QString& member : alwaysWritten + written) {
             QVERIFY2(!valueAt(object, member).isUndefined(), qPrintable(member));
         }
