@@ -84,16 +84,18 @@ void readOutputRange(ChannelReading& reading, const QJsonObject& scale) {
 void readBaseOffset(ChannelReading& reading, const QJsonObject& scale) {
     ChannelScale& channelScale = reading.channel.scale;
     const QJsonValue baseOffset = scale.value(QStringLiteral("baseOffset"));
+    double offset = 0.0;
     if (!baseOffset.isUndefined()) {
-        const double offset = baseOffset.toDouble(kNaN);
-        if (!std::isfinite(offset)) {
-            refuse("Invalid scale base offset");
-        }
-        channelScale.baseOffset = offset;
+        offset = baseOffset.toDouble(kNaN);
     } else if (channelScale.revision == kScaleVoltageNameplate && reading.channel.sensor.voltageNameplate) {
-        // Older documents: the offset the nameplate's zero point gave.
-        channelScale.baseOffset = -reading.channel.sensor.voltageNameplate->zeroVolts * channelScale.factor;
+        // Older documents: the offset the nameplate's zero point gave. The
+        // factor is the document's own, so the product can still overflow.
+        offset = -reading.channel.sensor.voltageNameplate->zeroVolts * channelScale.factor;
     }
+    if (!std::isfinite(offset)) {
+        refuse("Invalid scale base offset");
+    }
+    channelScale.baseOffset = offset;
 }
 
 void readLoadingPoints(ChannelReading& reading, const QJsonObject& scale) {

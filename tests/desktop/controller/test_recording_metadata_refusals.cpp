@@ -194,6 +194,11 @@ private slots:
         row("output range beyond storage", {"channels/0/scale/outputRange=16777.216"},
             "Invalid calibration output range");
         row("base offset as text", {R"(channels/5/scale/baseOffset="0")"}, "Invalid scale base offset");
+        QTest::newRow("derived base offset beyond a double")
+            << patched(documentOf({displacementInput()}),
+                       {"channels/0/scale/baseOffset=", "channels/0/scale/factor=1e300",
+                        "channels/0/sensor/voltageNameplate/zeroVolts=1e300"})
+            << "Invalid scale base offset";
         row("points as an object", {"channels/0/scale/points={}"}, "Invalid calibration snapshot");
         row("point without value", {R"(channels/0/scale/points=[{"raw":1}])"},
             "Invalid calibration point metadata");
