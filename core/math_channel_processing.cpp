@@ -3,6 +3,7 @@
 #include "core/math_channels.h"
 
 #include "core/block_sample_reader.h"
+#include "core/channel_lookup.h"
 #include "core/low_pass_channel.h"
 
 #include <algorithm>
@@ -15,10 +16,8 @@ namespace tovrin {
 namespace {
 
 const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id) {
-    for (const ChannelDescriptor& channel : table) {
-        if (channel.id == id) {
-            return channel;
-        }
+    if (const ChannelDescriptor* channel = findChannelById(table, id)) {
+        return *channel;
     }
     throw std::logic_error("Missing calculation input descriptor");
 }
