@@ -15,8 +15,9 @@ constexpr std::array<double, 4> kDamping{
     0.39018064403225666,
 };
 
-// The effective cut-off in hertz, after checking the settings.
-double checkedCutoff(const LowPassSettings& settings, double inputHz) {
+} // namespace
+
+double lowPassCutoffHz(const LowPassSettings& settings, double inputHz) {
     const bool divisorValid = settings.divisor == 1 || settings.divisor == 2 || settings.divisor == 4;
     if (!divisorValid || !std::isfinite(settings.cutoffHz) || settings.cutoffHz < 0.0) {
         throw std::invalid_argument("低通设置无效");
@@ -32,11 +33,9 @@ double checkedCutoff(const LowPassSettings& settings, double inputHz) {
     return cutoff;
 }
 
-} // namespace
-
 ButterworthLowPass ButterworthLowPass::design(const LowPassSettings& settings, const SampleRate& inputRate) {
     const double fs = sampleRateHz(inputRate);
-    const double fc = checkedCutoff(settings, fs);
+    const double fc = lowPassCutoffHz(settings, fs);
     // Bilinear transform with the cut-off pre-warped at the input rate.
     const double k = std::tan(std::numbers::pi * fc / fs);
     const double k2 = k * k;

@@ -10,6 +10,13 @@ namespace tovrin {
 // Method id of the filter; a filter channel's scale carries it as its revision.
 inline constexpr const char* kButterworthLowPassRevision = "butterworth8-lowpass-v1";
 
+// The cut-off in hertz that a filter with these settings uses on an input of
+// inputHz: the given one, or a quarter of the output rate when it is 0.
+// invalid_argument "低通设置无效" for a divisor other than 1, 2, 4 or a cut-off
+// that is negative or not finite; "截止频率超出当前采样率允许范围" when the
+// cut-off is too high for the output rate.
+double lowPassCutoffHz(const LowPassSettings& settings, double inputHz);
+
 // One second-order section in transposed direct form II. The numerator is
 // b0 * (1 + 2 z^-1 + z^-2), the denominator 1 + a1 z^-1 + a2 z^-2.
 struct ButterworthSection {
@@ -27,11 +34,9 @@ struct ButterworthLowPass {
     std::array<ButterworthSection, 4> sections{};
     bool primed = false;
 
-    // Checks the settings against the input rate and designs the filter (not
-    // primed). invalid_argument "低通设置无效" for a divisor other than 1, 2, 4
-    // or a cut-off that is negative or not finite; "截止频率超出当前采样率允许范围"
-    // when the cut-off is too high for the output rate; "Invalid sample rate"
-    // for a rate with a zero part.
+    // Checks the settings against the input rate (lowPassCutoffHz) and
+    // designs the filter (not primed); "Invalid sample rate" for a rate with a
+    // zero part.
     static ButterworthLowPass design(const LowPassSettings& settings, const SampleRate& inputRate);
 
     // Filters one finite value. Inline: it runs for every input sample of

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/data_source.h"
+#include "core/steady_clock.h"
+#include "sources/vmt620/calibration_frames.h"
+#include "sources/vmt620/command_table.h"
+#include "sources/vmt620/device_status_frames.h"
+#include "sources/vmt620/electrical_table.h"
+#include "sources/vmt620/firmware_features.h"
+#include "sources/vmt620/frame_splitter.h"
+#include "sources/vmt620/portable_calibration.h"
+#include "sources/vmt620/serial_endpoint.h"
+#include "sources/vmt620/transport.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::vmt620 {
+
+// The data source of one real instrument, talking through a transport it
+// owns. A Source exists only for an instrument that answered the identity
+// handshake, runs firmware whose data units are known and is not acquiring
+// for another session: the constructor returns a fully described source or
+// throws, and nothing of a failed one survives. Destruction leaves the
+// instrument neither acquiring nor excited.
+//
+// No thread of its own: every operation talks to the instrument
+// synchronously on the caller's thread, and every deadline and wait reads the
+// injected clock.
+class Source final : public DataSource {
+public:
+    // duplicateUsbIdentity: another listed port carries the same non-empty
+    // USB serial number, so the device ids also take the instrument's own
+    // serial number.
+    Source(TransportPtr transport, SerialEndpoint endpoint, bool duplicateUsbIdentity,
+           SteadyClockPtr clock = systemSteadyClock());
+    ~Source() override;
+
+    // [bridge channel] or, with electrical tables, [bridge, voltage].
+    std::vector<ChannelDescriptor> channels() const override;
+    void configureInput(const std::string& channelId, const InputConfiguration& configuration) override;
+    void start() override;
+    std::vector<SampleBlockPtr> read() override;
+    void stop() override;
+
+    const DeviceIdentity& identity() const { return identity_; }
+    bool acceptsElevenCalibrationPoints() const { return features_.elevenPointCalibration; }
+
+    // The command layer the device operations are built on. Writes one
+    // command with the next sequence number and pumps the transport until the
+    // instrument acknowledges it, refuses it or sends the typed reply
+    // (replyType; 0x81 for an acknowledgement alone), within timeoutMs.
+    // Throws std::runtime_error "VMT620 拒绝命令 %1，错误码 %2" or
+    // "VMT620 应答超时，请检查 USB 连接或设备是否被占用"; transport and
+    // splitter errors pass through.
+    ResponseFrame transact(std::uint8_t opcode, std::uint8_t replyType, std::uint32_t argument1,
+                           std::uint32_t argument2, std::uint32_t argument3, int timeoutMs = 2000);
+    ResponseFrame transact(const CommandSpec& command, std::uint32_t argument1 = 0, std::uint32_t argument2 = 0,
+                           std::uint32_t argument3 = 0);
+
+    // One transport read, cut into frames and queued (at most 4096 frames:
+    // std::runtime_error "VMT620 接收队列溢出").
+    void pumpReceive();
+
+private:
+    // Connection.
+    void connect(bool duplicateUsbIdentity);
+    void describeInstrument(const std::string& deviceId);
+    void readMeasurementTypes();
+    void readConfiguration();
+    void readSensorDescriptor();
+    ElectricalTableBank readElectricalTable(std::uint8_t bank);
+    void readElectricalBanks();
+    void buildVoltageChannel();
+    void applyElectricalTables();
+    void refreshBridgeScale();
+    std::optional<PortableCalibrationPayload> readPortableCalibration();
+
+    // Transactions.
+    bool receiveChunk();
+    std::optional<ResponseFrame> takeReply(std::uint8_t opcode, std::uint8_t replyType, std::uint16_t sequence);
+    void discardStaleReplies();
+
+    // Acquisition.
+    void stopLocked();
+    void drainAfterStop();
+    void clearReceiveState();
+
+    TransportPtr transport_;
+    SerialEndpoint endpoint_;
+    SteadyClockPtr clock_;
+    // Serialises start, stop and destruction.
+    std::mutex lock_;
+
+    std::vector<std::uint8_t> splitterBuffer_;
+    std::deque<ResponseFrame> frameQueue_;
+    std::uint16_t commandSequence_ = 0;
+    // A transaction timed out, so its reply may still arrive: the next
+    // transaction reads and drops what is on the way before it writes.
+    bool replyMayBeStale_ = false;
+
+    DeviceIdentity identity_;
+    AcquisitionConfig configuration_;
+    SensorDescriptor sensor_;
+    FirmwareFeatures features_;
+    ChannelDescriptor bridgeChannel_;
+    ChannelDescriptor voltageChannel_;
+    std::array<ElectricalTableBank, 2> banks_;
+    std::optional<PortableCalibration> portableCalibration_;
+
+    bool streaming_ = false;
+    std::atomic<bool> keepExcitation_{false};
+};
+
+} // namespace tovrin::vmt620
