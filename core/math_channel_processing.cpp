@@ -3,6 +3,7 @@
 #include "core/math_channels.h"
 
 #include "core/block_sample_reader.h"
+#include "core/channel_lookup.h"
 #include "core/low_pass_channel.h"
 
 #include <algorithm>
@@ -21,11 +22,9 @@ const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& t
     if (position < table.size() && table[position].id == id) {
         return table[position];
     }
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].id == id) {
-            position = i;
-            return table[i];
-        }
+    if (const ChannelDescriptor* channel = findChannelById(table, id)) {
+        position = static_cast<std::size_t>(channel - table.data());
+        return *channel;
     }
     throw std::logic_error("Missing calculation input descriptor");
 }
