@@ -24,38 +24,6 @@ std::optional<std::int64_t> roundToInt64(double v) {
     return static_cast<std::int64_t>(r);
 }
 
-struct IntegerTable {
-    std::vector<std::int64_t> x; // raw code × 256
-    std::vector<std::int64_t> y; // nanovolts
-};
-
-std::optional<IntegerTable> integerTable(const DeviceElectricalTable& table) {
-    IntegerTable result;
-    result.x.reserve(table.points.size());
-    result.y.reserve(table.points.size());
-    for (const auto& [x, y] : table.points) {
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            return std::nullopt;
-        }
-        const auto xi = roundToInt64(x * 256.0);
-        const auto yi = roundToInt64(y * 1000.0);
-        if (!xi || !yi || (!result.x.empty() && *xi <= result.x.back())) {
-            return std::nullopt;
-        }
-        result.x.push_back(*xi);
-        result.y.push_back(*yi);
-    }
-    return result;
-}
-
-bool tableMatchesRate(const DeviceElectricalTable& table, const SampleRate& rate) {
-    if (rate.numerator == 0 || rate.denominator == 0) {
-        return false;
-    }
-    const auto msps = roundToInt64(sampleRateHz(rate) * 1000.0);
-    return msps && static_cast<std::uint32_t>(*msps) == table.rateMsps;
-}
-
 bool sameOptional(const auto& a, const auto& b) {
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
@@ -72,6 +40,70 @@ bool sameBits(double a, double b) {
 }
 
 } // namespace
+
+bool electricalTableMatchesRate(const DeviceElectricalTable& table, const SampleRate& rate) {
+    if (rate.numerator == 0 || rate.denominator == 0) {
+        return false;
+    }
+    const auto msps = roundToInt64(sampleRateHz(rate) * 1000.0);
+    return msps && static_cast<std::uint32_t>(*msps) == table.rateMsps;
+}
+
+ElectricalTableConversion::ElectricalTableConversion(const DeviceElectricalTable& table) {
+    const auto& points = table.points;
+    if (points.size() < 2) {
+        return;
+    }
+    firstSegment_[0] = points[0];
+    firstSegment_[1] = points[1];
+    lastSegment_[0] = points[points.size() - 2];
+    lastSegment_[1] = points[points.size() - 1];
+    x_.reserve(table.points.size());
+    y_.reserve(table.points.size());
+    for (const auto& [x, y] : table.points) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        const auto xi = roundToInt64(x * 256.0);
+        const auto yi = roundToInt64(y * 1000.0);
+        if (!xi || !yi || (!x_.empty() && *xi <= x_.back())) {
+            return;
+        }
+        x_.push_back(*xi);
+        y_.push_back(*yi);
+    }
+    usable_ = true;
+}
+
+std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::convert(std::int32_t code) const {
+    if (!usable_ || code >= kPositiveRail || code <= kNegativeRail) {
+        return std::nullopt;
+    }
+    const std::int64_t m = static_cast<std::int64_t>(code) * 256;
+    if (m < x_.front() || m > x_.back()) {
+        const bool below = firstSegment_[0].first > code;
+        const auto& p0 = below ? firstSegment_[0] : lastSegment_[0];
+        const auto& p1 = below ? firstSegment_[1] : lastSegment_[1];
+        if (p0.first == p1.first) {
+            return std::nullopt;
+        }
+        return Value{(p0.second + (code - p0.first) * (p1.second - p0.second) / (p1.first - p0.first)) * 1000.0,
+                     true};
+    }
+    std::size_t k = 1;
+    while (k < x_.size() - 1 && m > x_[k]) {
+        ++k;
+    }
+    // 128-bit intermediate: the product of two 64-bit differences of a
+    // crafted table must not overflow; the instrument's own tables fit in 64.
+    const Int128 dy = static_cast<Int128>(y_[k]) - y_[k - 1];
+    const Int128 dx = static_cast<Int128>(x_[k]) - x_[k - 1];
+    const Int128 value = y_[k - 1] + dy * (m - x_[k - 1]) / dx;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return Value{static_cast<double>(static_cast<std::int32_t>(value)), false};
+}
 
 bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b) {
     return b.channelId == a.channelId + kVoltageChannelSuffix && a.firstIndex == b.firstIndex &&
@@ -97,16 +129,13 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     if (table.points.size() < 2 || table.gain != bridgeChannel.gain) {
         return nullptr;
     }
-    if (!voltageChannel.deviceElectricalByChop && !tableMatchesRate(table, bridgeChannel.rate)) {
+    if (!voltageChannel.deviceElectricalByChop && !electricalTableMatchesRate(table, bridgeChannel.rate)) {
         return nullptr;
     }
-    const auto integers = integerTable(table);
-    if (!integers) {
+    const ElectricalTableConversion conversion(table);
+    if (!conversion.usable()) {
         return nullptr;
     }
-    const auto& X = integers->x;
-    const auto& Y = integers->y;
-    const auto& points = table.points;
 
     RealSamples out;
     out.reserve(codes->size());
@@ -114,40 +143,15 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     const bool deviceInvalid = (a.flags & SampleFlags::deviceInvalid) != 0;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     for (const std::int32_t code : *codes) {
-        if (deviceInvalid || code >= kPositiveRail || code <= kNegativeRail) {
+        const auto value = deviceInvalid ? std::nullopt : conversion.convert(code);
+        if (!value) {
             out.push_back(nan);
             flags |= SampleFlags::invalidValue;
             continue;
         }
-        const std::int64_t m = static_cast<std::int64_t>(code) * 256;
-        if (m < X.front() || m > X.back()) {
-            const bool below = points.front().first > code;
-            const auto& p0 = below ? points[0] : points[points.size() - 2];
-            const auto& p1 = below ? points[1] : points[points.size() - 1];
-            if (p0.first == p1.first) {
-                out.push_back(nan);
-                flags |= SampleFlags::invalidValue;
-                continue;
-            }
-            out.push_back((p0.second + (code - p0.first) * (p1.second - p0.second) / (p1.first - p0.first)) *
-                          1000.0);
+        out.push_back(value->nanovolts);
+        if (value->outOfTable) {
             flags |= SampleFlags::overRange;
-            continue;
-        }
-        std::size_t k = 1;
-        while (k < X.size() - 1 && m > X[k]) {
-            ++k;
-        }
-        // 128-bit intermediate: the product of two 64-bit differences of a
-        // crafted table must not overflow; the instrument's own tables fit in 64.
-        const Int128 dy = static_cast<Int128>(Y[k]) - Y[k - 1];
-        const Int128 dx = static_cast<Int128>(X[k]) - X[k - 1];
-        const Int128 value = Y[k - 1] + dy * (m - X[k - 1]) / dx;
-        if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-            out.push_back(static_cast<double>(static_cast<std::int32_t>(value)));
-        } else {
-            out.push_back(nan);
-            flags |= SampleFlags::invalidValue;
         }
     }
 

@@ -3,7 +3,47 @@
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tovrin {
+
+// One raw code through a device electrical table (raw codes to microvolts),
+// in the table's integer form: the conversion that deriveVoltageBlock applies
+// to each code of a block, also used alone where only a block's extremes are
+// known. The table is checked once on construction.
+class ElectricalTableConversion {
+public:
+    struct Value {
+        double nanovolts = 0.0;
+        bool outOfTable = false; // extrapolated beyond the table's first or last code
+    };
+
+    explicit ElectricalTableConversion(const DeviceElectricalTable& table);
+
+    // Whether the table can convert at all: at least two finite points whose
+    // raw values increase strictly in the integer form.
+    bool usable() const { return usable_; }
+
+    // The value of one code; empty for a code at or beyond a rail of the
+    // 24-bit range, an unusable table, an extrapolation segment of two equal
+    // raw values, or an in-table value that does not fit 32 bits.
+    std::optional<Value> convert(std::int32_t code) const;
+
+private:
+    using Point = std::pair<double, double>;
+    Point firstSegment_[2];       // the end segments, for extrapolation
+    Point lastSegment_[2];
+    std::vector<std::int64_t> x_; // raw code × 256
+    std::vector<std::int64_t> y_; // nanovolts
+    bool usable_ = false;
+};
+
+// Whether the table was made at the rate: its millisamples per second equal
+// the rate in hertz × 1000 rounded half away from zero, compared as 32 bits.
+bool electricalTableMatchesRate(const DeviceElectricalTable& table, const SampleRate& rate);
 
 // Whether b is the voltage companion of raw block a: "/voltage" id, same
 // first index, count, rate and timing fields.

@@ -1,0 +1,126 @@
+// Arbitrary bytes as a recording opened for replay: the open from the tail
+// index (summaries carried through scales and device tables, fallbacks that
+// read single blocks) and the indexing scan with voltage pairing, then every
+// indexed block read back, must fail cleanly, never crash, hang or allocate
+// without bound. The channels are fixed: those of the seed recordings.
+#include "core/crc32.h"
+#include "recording/replay_archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The process id keeps parallel runs apart; padded to a fixed width so that
+// the path, and with it the coverage a seeded run sees, is the same every run.
+const std::string& scratchPath() {
+    static const std::string path = [] {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/fuzz_replay_archive_%010ld.tov", static_cast<long>(::getpid()));
+        return std::string(name);
+    }();
+    return path;
+}
+
+bool writeScratch(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool ok = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+// Frame checksums recomputed, so that mutations reach the decoders and the index.
+std::vector<std::uint8_t> withRepairedChecksums(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t at = 8;
+    while (at + 9 <= bytes.size()) {
+        const std::uint64_t length = std::uint64_t(bytes[at + 1]) | std::uint64_t(bytes[at + 2]) << 8 |
+                                     std::uint64_t(bytes[at + 3]) << 16 | std::uint64_t(bytes[at + 4]) << 24;
+        if (length > bytes.size() - at - 9) {
+            break;
+        }
+        const std::uint32_t crc = tovrin::crc32(bytes.data() + at, 5 + length);
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 5 + length + i] = std::uint8_t(crc >> (8 * i));
+        }
+        at += 9 + length;
+    }
+    return bytes;
+}
+
+tovrin::ChannelDescriptor channel(const std::string& id, tovrin::ChannelScale scale) {
+    tovrin::ChannelDescriptor c;
+    c.id = id;
+    c.rate = {100, 1};
+    c.gain = 32;
+    c.scale = std::move(scale);
+    c.bridgeLimitMvPerV = 1.5;
+    return c;
+}
+
+tovrin::ChannelDescriptor voltageOf(const tovrin::ChannelDescriptor& bridge, bool byChop) {
+    tovrin::ChannelDescriptor v = channel(bridge.id + "/voltage", {});
+    v.calculated = true;
+    v.deviceCalculated = true;
+    v.deviceElectricalByChop = byChop;
+    v.deviceElectrical = tovrin::DeviceElectricalTable{0, 0, 100000, 32, byChop,
+                                                       {{-8000000.0, -250000.0}, {0.0, 10.0}, {8000000.0, 250020.0}}};
+    v.scale.valid = true;
+    return v;
+}
+
+std::vector<tovrin::ChannelDescriptor> fixedChannels(const std::string&) {
+    tovrin::ChannelScale linear;
+    linear.valid = true;
+    linear.factor = 2.5e-3;
+    linear.offset = 3.0;
+    tovrin::ChannelScale points;
+    points.valid = true;
+    points.points = {{-1e6, -10}, {0, 0}, {1e6, 40}};
+    tovrin::ChannelScale voltageInput = points;
+    voltageInput.points = {{-100000, -5}, {0, 0}, {100000, 5}};
+    voltageInput.voltageInput = true;
+    const auto a = channel("dev/a", linear);
+    const auto p = channel("dev/p", points);
+    const auto v = channel("dev/v", voltageInput);
+    auto m = channel("math/m", linear);
+    m.calculated = true;
+    return {a, voltageOf(a, false), p, v, voltageOf(v, true), m};
+}
+
+void exercise(const std::uint8_t* data, std::size_t size) {
+    if (!writeScratch(data, size)) {
+        return;
+    }
+    try {
+        const tovrin::desktop::ReplayArchive archive(scratchPath(), &fixedChannels);
+        for (const auto& descriptor : archive.descriptors()) {
+            const auto index = archive.channelIndex(descriptor.id);
+            for (std::size_t i = 0; index && i < index->entries.size() && i < 64; ++i) {
+                try {
+                    archive.loadBlock(index->entries[i]);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    exercise(data, size);
+    const std::vector<std::uint8_t> repaired = withRepairedChecksums(data, size);
+    if (!std::equal(repaired.begin(), repaired.end(), data)) {
+        exercise(repaired.data(), repaired.size());
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The one per-sample walk of replay: every computation that reads a block's
+// samples (indexing, and the queries of the replay view) takes its points
+// from here, so that scale input, engineering value, replay time, gap and
+// over-range are worked out by one rule.
+
+#include "core/channel_descriptor.h"
+#include "core/sample_block.h"
+#include "core/series_point.h"
+#include "recording/replay_index.h"
+
+#include <cmath>
+#include <cstdint>
+#include <variant>
+
+namespace tovrin::desktop {
+
+// Calls onPoint(point, i, stored) for each sample i whose engineering value is
+// finite, in order; stored is the sample as recorded (a raw code or an f64).
+// A sample whose value is not finite only sets gapMark; each point carries
+// gapMark and clears it. The loop is instantiated once per sample kind.
+template <typename OnPoint>
+void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel,
+                      std::uint64_t channelFirstSampleIndex, bool& gapMark, OnPoint&& onPoint) {
+    const ChannelScale& scale = channel.scale;
+    const ReplayTiming timing = replayTiming(block, channelFirstSampleIndex);
+    std::visit(
+        [&](const auto& samples) {
+            const std::uint64_t count = samples.size();
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const double stored = static_cast<double>(samples[i]);
+                const double input = scale.voltageInput ? block.scaleInput(i, scale) : stored;
+                const double value = std::isfinite(input) ? applyScale(scale, input) : input;
+                if (!std::isfinite(value)) {
+                    gapMark = true;
+                    continue;
+                }
+                const bool overRange = channelOverRange(channel, stored) || block.isOverRange(scale, input);
+                const SeriesPoint point{timing.at(i), value, static_cast<std::uint8_t>(gapMark ? 1 : 0),
+                                        static_cast<std::uint8_t>(overRange ? 1 : 0)};
+                gapMark = false;
+                onPoint(point, i, stored);
+            }
+        },
+        block.values);
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,378 @@
+// The replay channel index: channel resolution from the metadata, the
+// appending of blocks with their checks and statistics, the replay time rule,
+// and the single-code voltage conversion the tail-index open relies on.
+#include "replay_test_metadata.h"
+#include "replay_test_recordings.h"
+
+#include "core/translation.h"
+#include "core/voltage_companion.h"
+#include "recording/replay_index.h"
+#include "recording/replay_summary.h"
+#include "tests/support/exception_text.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tovrin;
+using namespace tovrin::desktop;
+using namespace replaytest;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A raw bridge channel "a", a calculated channel "m" and a measured f64
+// channel "e", all at 100 S/s.
+ReplayIndex threeChannels() {
+    ChannelDescriptor measured = calculatedChannel("e");
+    measured.calculated = false;
+    const std::vector<ChannelDescriptor> channels{bridgeChannel("a", linearScale(2.0, 1.0)), calculatedChannel("m"),
+                                                  measured};
+    ReplayIndex index;
+    index.resolveChannels(metadataFor(channels), parser());
+    return index;
+}
+
+SampleBlockPtr blockOf(const QString& channel, quint64 first, const QList<double>& values, uint flags,
+                       quint64 rate) {
+    const std::string id = channel.toStdString();
+    if (id == "a" || id == "x") {
+        std::vector<std::int32_t> codes(values.begin(), values.end());
+        return rawBlock(id, first, codes, flags, {rate, 1});
+    }
+    return realBlock(id, first, std::vector<double>(values.begin(), values.end()), flags, {rate, 1});
+}
+
+bool sameChannelState(const ReplayChannelIndex& a, const ReplayChannelIndex& b) {
+    return a.firstSampleIndex == b.firstSampleIndex && a.nextSampleIndex == b.nextSampleIndex &&
+           a.gapPending == b.gapPending && a.entries.size() == b.entries.size() && a.overRange == b.overRange &&
+           a.minimum == b.minimum && a.maximum == b.maximum;
+}
+
+} // namespace
+
+class ReplayIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void appendBlockChecksAndGaps_data();
+    void appendBlockChecksAndGaps();
+    void allNonFiniteBlockLeavesGapPending();
+    void statisticsWalk_data();
+    void statisticsWalk();
+    void replayTimeRule_data();
+    void replayTimeRule();
+    void resolveVoltageCompanions_data();
+    void resolveVoltageCompanions();
+    void parserFailuresPassThrough();
+    void electricalVoltageMatchesDerivation_data();
+    void electricalVoltageMatchesDerivation();
+    void monotoneValues_data();
+    void monotoneValues();
+};
+
+// Each row appends a first block of 10 finite samples of the same channel
+// (unless previousFirst is -1) and then the block under test.
+void ReplayIndexTest::appendBlockChecksAndGaps_data() {
+    QTest::addColumn<qint64>("previousFirst");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<quint64>("first");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<quint64>("rate");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("firstPointGap");
+    QTest::addColumn<double>("firstPointTime");
+
+    const QList<double> three{5, 6, 7};
+    const uint invalid = SampleFlags::invalidValue;
+    const quint64 max = std::numeric_limits<std::uint64_t>::max();
+    QTest::newRow("contiguous") << qint64(0) << "a" << quint64(10) << three << 0u << quint64(100) << "" << false << 0.1;
+    QTest::newRow("later start is a gap") << qint64(0) << "a" << quint64(15) << three << 0u << quint64(100) << ""
+                                          << true << 0.15;
+    QTest::newRow("own gap flag") << qint64(0) << "a" << quint64(10) << three << uint(SampleFlags::gap)
+                                  << quint64(100) << "" << true << 0.1;
+    QTest::newRow("unanchored start at 1000 is time 0")
+        << qint64(-1) << "a" << quint64(1000) << three << 0u << quint64(100) << "" << false << 0.0;
+    QTest::newRow("repeated first index") << qint64(0) << "a" << quint64(0) << three << 0u << quint64(100)
+                                          << "Recorded sample index is invalid" << false << 0.0;
+    QTest::newRow("overlapping first index") << qint64(0) << "a" << quint64(9) << three << 0u << quint64(100)
+                                             << "Recorded sample index is invalid" << false << 0.0;
+    QTest::newRow("u64 overflow") << qint64(-1) << "a" << quint64(max - 1) << three << 0u << quint64(100)
+                                  << "Recorded sample index is invalid" << false << 0.0;
+    QTest::newRow("last index fits") << qint64(-1) << "a" << quint64(max - 3) << three << 0u << quint64(100) << ""
+                                     << false << 0.0;
+    QTest::newRow("another rate") << qint64(0) << "a" << quint64(10) << three << 0u << quint64(200)
+                                  << "Recorded blocks do not match metadata" << false << 0.0;
+    QTest::newRow("unknown channel") << qint64(-1) << "x" << quint64(0) << three << 0u << quint64(100)
+                                     << "Recorded blocks do not match metadata" << false << 0.0;
+    QTest::newRow("NaN in calculated invalid-value block")
+        << qint64(0) << "m" << quint64(10) << QList<double>{kNaN, 1, 2} << invalid << quint64(100) << "" << true
+        << 0.11;
+    QTest::newRow("NaN without invalid-value flag")
+        << qint64(0) << "m" << quint64(10) << QList<double>{1, kNaN} << 0u << quint64(100)
+        << "Non-finite recorded sample" << false << 0.0;
+    QTest::newRow("NaN in a measured channel") << qint64(0) << "e" << quint64(10) << QList<double>{1, kNaN}
+                                               << invalid << quint64(100) << "Non-finite recorded sample" << false
+                                               << 0.0;
+    QTest::newRow("infinity in calculated invalid-value block")
+        << qint64(0) << "m" << quint64(10) << QList<double>{1, kInf} << invalid << quint64(100)
+        << "Non-finite recorded sample" << false << 0.0;
+    QTest::newRow("negative infinity") << qint64(0) << "m" << quint64(10) << QList<double>{-kInf} << invalid
+                                       << quint64(100) << "Non-finite recorded sample" << false << 0.0;
+}
+
+void ReplayIndexTest::appendBlockChecksAndGaps() {
+    QFETCH(qint64, previousFirst);
+    QFETCH(QString, channel);
+    QFETCH(quint64, first);
+    QFETCH(QList<double>, values);
+    QFETCH(uint, flags);
+    QFETCH(quint64, rate);
+    QFETCH(QString, error);
+    QFETCH(bool, firstPointGap);
+    QFETCH(double, firstPointTime);
+
+    ReplayIndex index = threeChannels();
+    const std::string id = channel == "x" ? "a" : channel.toStdString();
+    if (previousFirst >= 0) {
+        index.appendBlock({8, 0}, {}, blockOf(QString::fromStdString(id), quint64(previousFirst),
+                                              {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 100),
+                          false);
+    }
+    const ReplayChannelIndex before = *index.find(id);
+    const auto append = [&] { index.appendBlock({100, 4}, {}, blockOf(channel, first, values, flags, rate), false); };
+
+    if (!error.isEmpty()) {
+        QCOMPARE(testsupport::messageOf<std::runtime_error>(append), error);
+        QVERIFY(sameChannelState(*index.find(id), before));
+        return;
+    }
+    append();
+    const ReplayChannelIndex& after = *index.find(id);
+    QCOMPARE(after.entries.size(), before.entries.size() + 1);
+    const ReplayBlockEntry& entry = after.entries.back();
+    QCOMPARE(entry.blockLocation.frameOffset, std::uint64_t(100));
+    QCOMPARE(entry.blockLocation.recordOffset, std::uint32_t(4));
+    QCOMPARE(bool(entry.first.gap), firstPointGap);
+    QCOMPARE(entry.hasGap, firstPointGap);
+    QCOMPARE(entry.first.time, firstPointTime);
+    QCOMPARE(*after.nextSampleIndex, first + quint64(values.size()));
+    QVERIFY(!after.gapPending);
+}
+
+void ReplayIndexTest::allNonFiniteBlockLeavesGapPending() {
+    ReplayIndex index = threeChannels();
+    const uint invalid = SampleFlags::invalidValue;
+    index.appendBlock({8, 0}, {}, blockOf("m", 0, {1, 2}, 0, 100), false);
+    index.appendBlock({8, 40}, {}, blockOf("m", 2, {kNaN, kNaN}, invalid, 100), false);
+    const ReplayChannelIndex* channel = index.find("m");
+    QCOMPARE(channel->entries.size(), std::size_t(1));
+    QVERIFY(channel->gapPending);
+    QCOMPARE(*channel->nextSampleIndex, std::uint64_t(4));
+
+    // Contiguous, yet its first point follows the missing values.
+    index.appendBlock({8, 80}, {}, blockOf("m", 4, {3, 4}, 0, 100), false);
+    QCOMPARE(channel->entries.size(), std::size_t(2));
+    QCOMPARE(channel->entries.back().first.gap, std::uint8_t(1));
+    QCOMPARE(channel->entries.back().last.gap, std::uint8_t(0));
+    QVERIFY(!channel->gapPending);
+
+    // A voltage-input channel's block without companion has no finite value either.
+    const ChannelDescriptor bridge = bridgeChannel("v", linearScale(1.0, 0.0));
+    ChannelDescriptor voltageInput = bridge;
+    voltageInput.scale.voltageInput = true;
+    ReplayIndex withVoltage;
+    withVoltage.resolveChannels(metadataFor({voltageInput, voltageChannelOf(bridge)}), parser());
+    withVoltage.appendBlock({8, 0}, {}, rawBlock("v", 0, {1, 2, 3}), false);
+    QVERIFY(withVoltage.find("v")->entries.empty());
+    QVERIFY(withVoltage.find("v")->gapPending);
+}
+
+void ReplayIndexTest::statisticsWalk_data() {
+    QTest::addColumn<bool>("rawCodes");
+    QTest::newRow("i32 codes") << true;
+    QTest::newRow("f64 values") << false;
+}
+
+// Values 3 1 4 1 5 9 2 9 through 2x + 1; the bridge limit puts code 9 over range.
+void ReplayIndexTest::statisticsWalk() {
+    QFETCH(bool, rawCodes);
+    ChannelDescriptor channel = bridgeChannel("a", linearScale(2.0, 1.0));
+    if (!rawCodes) {
+        channel.input = InputKind::voltage;
+        channel.voltageLimit = 8.5;
+    } else {
+        channel.bridgeLimitMvPerV = 8.5 * 1000.0 / (32 * 8388608.0);
+    }
+    ReplayIndex index;
+    index.resolveChannels(metadataFor({channel}), parser());
+    const std::vector<double> values{3, 1, 4, 1, 5, 9, 2, 9};
+    index.appendBlock({8, 0}, {}, rawCodes ? rawBlock("a", 0, std::vector<std::int32_t>(values.begin(), values.end()))
+                                           : realBlock("a", 0, values),
+                      false);
+    const ReplayBlockEntry& entry = index.find("a")->entries.at(0);
+
+    double mean = 0;
+    for (double v : values) mean += 2 * v + 1;
+    mean /= double(values.size());
+    double m2 = 0;
+    for (double v : values) m2 += (2 * v + 1 - mean) * (2 * v + 1 - mean);
+
+    QVERIFY(entry.statisticsValid);
+    QCOMPARE(entry.count, std::uint64_t(8));
+    QCOMPARE(entry.mean, mean);
+    QVERIFY(std::fabs(entry.m2 - m2) < 1e-12 * m2);
+    QCOMPARE(entry.first.value, 7.0);
+    QCOMPARE(entry.last.value, 19.0);
+    QCOMPARE(entry.minimum.time, 0.01); // the earlier of the two ones
+    QCOMPARE(entry.minimum.value, 3.0);
+    QCOMPARE(entry.maximum.time, 0.05); // the earlier of the two nines
+    QCOMPARE(entry.maximum.overRange, std::uint8_t(1));
+    QCOMPARE(entry.minimum.overRange, std::uint8_t(0));
+    QVERIFY(entry.overRange);
+    const ReplayChannelIndex* state = index.find("a");
+    QCOMPARE(state->minimum, 3.0);
+    QCOMPARE(state->maximum, 19.0);
+    QVERIFY(state->overRange);
+    QCOMPARE(state->first->value, 7.0);
+    QCOMPARE(state->last->value, 19.0);
+}
+
+void ReplayIndexTest::replayTimeRule_data() {
+    QTest::addColumn<bool>("anchored");
+    QTest::addColumn<bool>("withPeriod");
+    QTest::addColumn<quint64>("first");
+    QTest::addColumn<double>("timeOfSample4");
+    QTest::newRow("unanchored from the channel's first index") << false << false << quint64(1002) << 0.06;
+    QTest::newRow("anchor and rate") << true << false << quint64(1002) << 2.04;
+    QTest::newRow("anchor and measured period") << true << true << quint64(1002) << 2.0 + 4 * 0.0125;
+}
+
+void ReplayIndexTest::replayTimeRule() {
+    QFETCH(bool, anchored);
+    QFETCH(bool, withPeriod);
+    QFETCH(quint64, first);
+    QFETCH(double, timeOfSample4);
+    auto block = std::make_shared<SampleBlock>(*rawBlock("a", first, {0, 0, 0, 0, 0}));
+    if (anchored) {
+        block->timeAnchor = 2.0;
+    }
+    if (withPeriod) {
+        block->samplePeriod = 0.0125;
+    }
+    QCOMPARE(replayTiming(*block, 1000).at(4), timeOfSample4);
+}
+
+void ReplayIndexTest::resolveVoltageCompanions_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("resolves");
+    QTest::newRow("0.17.11: rate-matched table without chop selection") << "no chop" << true;
+    QTest::newRow("chop table") << "chop" << true;
+    QTest::newRow("companion listed first") << "companion first" << true;
+    QTest::newRow("no companion") << "none" << false;
+    QTest::newRow("companion not computed by the device") << "not device" << false;
+    QTest::newRow("companion without table") << "no table" << false;
+    QTest::newRow("companion of another rate") << "rate" << false;
+}
+
+void ReplayIndexTest::resolveVoltageCompanions() {
+    QFETCH(QString, change);
+    QFETCH(bool, resolves);
+    ChannelDescriptor bridge = bridgeChannel("dev/b", pointScale({{0, 0}, {1000, 50}}, true));
+    ChannelDescriptor voltage = voltageChannelOf(bridge, change == "chop");
+    if (change == "not device") voltage.deviceCalculated = false;
+    if (change == "no table") voltage.deviceElectrical.reset();
+    if (change == "rate") voltage.rate = {200, 1};
+    std::vector<ChannelDescriptor> channels{bridge, voltage};
+    if (change == "none") channels = {bridge, calculatedChannel("m")};
+    if (change == "companion first") channels = {voltage, bridge};
+
+    ReplayIndex index;
+    const auto resolve = [&] { QVERIFY(index.resolveChannels(metadataFor(channels), parser())); };
+    if (resolves) {
+        resolve();
+    } else {
+        QCOMPARE(testsupport::messageOf<std::runtime_error>(resolve),
+                 QString::fromStdString(trStdString("记录缺少对应的固件校准电压通道")));
+    }
+    // The channels stay resolved either way, and a second resolution does nothing.
+    QCOMPARE(index.descriptors().size(), channels.size());
+    QVERIFY(index.find("dev/b") != nullptr);
+    QVERIFY(!index.resolveChannels("not even JSON", parser()));
+    QVERIFY(!ReplayIndex().resolveChannels(metadataFor(channels), nullptr));
+}
+
+void ReplayIndexTest::parserFailuresPassThrough() {
+    ReplayIndex index;
+    QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { index.resolveChannels("[1]", parser()); }),
+             QStringLiteral("Invalid recording metadata JSON"));
+    QVERIFY(!index.resolved());
+    const ChannelDescriptor a = bridgeChannel("a", linearScale(1, 0));
+    QCOMPARE(testsupport::messageOf<std::runtime_error>([&] { index.resolveChannels(metadataFor({a, a}), parser()); }),
+             QStringLiteral("Duplicate channel identity"));
+}
+
+void ReplayIndexTest::electricalVoltageMatchesDerivation_data() {
+    QTest::addColumn<double>("code");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("outOfTable");
+    QTest::newRow("inside the first segment") << -1234567.0 << true << false;
+    QTest::newRow("on a table point") << 0.0 << true << false;
+    QTest::newRow("inside the last segment") << 7654321.0 << true << false;
+    QTest::newRow("below the table") << -8200000.0 << true << true;
+    QTest::newRow("above the table") << 8300000.0 << true << true;
+    QTest::newRow("last code before the positive rail") << 8388606.0 << true << true;
+    QTest::newRow("last code before the negative rail") << -8388607.0 << true << true;
+    QTest::newRow("positive rail") << 8388607.0 << false << false;
+    QTest::newRow("negative rail") << -8388608.0 << false << false;
+    QTest::newRow("not a code") << 12.5 << false << false;
+    QTest::newRow("far outside 32 bits") << 1e300 << false << false;
+}
+
+void ReplayIndexTest::electricalVoltageMatchesDerivation() {
+    QFETCH(double, code);
+    QFETCH(bool, valid);
+    QFETCH(bool, outOfTable);
+    const ChannelDescriptor bridge = bridgeChannel("b", linearScale(1, 0));
+    const ChannelDescriptor voltage = voltageChannelOf(bridge);
+    const ElectricalTableConversion conversion(*voltage.deviceElectrical);
+    const auto value = electricalVoltageOf(code, conversion);
+    QCOMPARE(value.has_value(), valid);
+    if (!valid) {
+        return;
+    }
+    QCOMPARE(value->outOfTable, outOfTable);
+    const SampleBlockPtr derived =
+        deriveVoltageBlock(*rawBlock("b", 0, {static_cast<std::int32_t>(code)}), bridge, voltage);
+    QVERIFY(derived);
+    QCOMPARE(value->nanovolts, derived->value(0));
+    QCOMPARE((derived->flags & SampleFlags::overRange) != 0, outOfTable);
+}
+
+void ReplayIndexTest::monotoneValues_data() {
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<bool>("monotone");
+    QTest::newRow("none") << QList<double>{} << true;
+    QTest::newRow("one") << QList<double>{3} << true;
+    QTest::newRow("rising with a plateau") << QList<double>{1, 2, 2, 5} << true;
+    QTest::newRow("falling") << QList<double>{5, 2, 2, -1} << true;
+    QTest::newRow("rises then falls") << QList<double>{1, 3, 2} << false;
+    QTest::newRow("NaN") << QList<double>{1, kNaN, 2} << false;
+}
+
+void ReplayIndexTest::monotoneValues() {
+    QFETCH(QList<double>, values);
+    QFETCH(bool, monotone);
+    std::vector<ScalePoint> points;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        points.emplace_back(double(i), values[i]);
+    }
+    QCOMPARE(hasMonotoneValues(points), monotone);
+}
+
+QTEST_GUILESS_MAIN(ReplayIndexTest)
+#include "test_replay_index.moc"
