@@ -16,6 +16,25 @@
 
 namespace tovrin::desktop {
 
+// Sample i of a block as replay sees it: the input of the channel's scale (the
+// stored value, or the companion's microvolts for a voltage-input scale) and
+// the engineering value (non-finite when the input is).
+struct ReplaySampleValue {
+    double input = 0.0;
+    double value = 0.0;
+};
+
+inline ReplaySampleValue replaySampleValue(const SampleBlock& block, const ChannelScale& scale, std::uint64_t i,
+                                           double stored) {
+    const double input = scale.voltageInput ? block.scaleInput(i, scale) : stored;
+    return {input, std::isfinite(input) ? applyScale(scale, input) : input};
+}
+
+inline bool replaySampleOverRange(const SampleBlock& block, const ChannelDescriptor& channel, double stored,
+                                  double input) {
+    return channelOverRange(channel, stored) || block.isOverRange(channel.scale, input);
+}
+
 // Calls onPoint(point, i, stored) for each sample i whose engineering value is
 // finite, in order; stored is the sample as recorded (a raw code or an f64).
 // A sample whose value is not finite only sets gapMark; each point carries
@@ -30,13 +49,12 @@ void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel
             const std::uint64_t count = samples.size();
             for (std::uint64_t i = 0; i < count; ++i) {
                 const double stored = static_cast<double>(samples[i]);
-                const double input = scale.voltageInput ? block.scaleInput(i, scale) : stored;
-                const double value = std::isfinite(input) ? applyScale(scale, input) : input;
+                const auto [input, value] = replaySampleValue(block, scale, i, stored);
                 if (!std::isfinite(value)) {
                     gapMark = true;
                     continue;
                 }
-                const bool overRange = channelOverRange(channel, stored) || block.isOverRange(scale, input);
+                const bool overRange = replaySampleOverRange(block, channel, stored, input);
                 const SeriesPoint point{timing.at(i), value, static_cast<std::uint8_t>(gapMark ? 1 : 0),
                                         static_cast<std::uint8_t>(overRange ? 1 : 0)};
                 gapMark = false;
