@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,8 +82,10 @@ void writeHour(const std::string& path) {
         block->values = std::move(codes);
         writer.push(std::move(block));
         ++pushed;
-        // A merged record holds up to 4096 such blocks; keep about 0.5 million queued.
-        while (pushed > writer.status().blocksWritten * 2048 + 500000) {
+        // A page holds one merged record of 4096 such blocks. Keep some 200000
+        // queued: enough that the writer never waits for a page's deadline,
+        // which would cut the records short.
+        while (pushed > writer.status().blocksWritten * 4096 + 200000) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -106,23 +109,36 @@ void dropFromPageCache(const std::string& path) {
     ::close(fd);
 }
 
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+// Wall time is what the limit is about; the thread's CPU time beside it
+// shows how much of a miss is other load on the machine or waiting for the disk.
 struct Timings {
     std::vector<double> ms;
+    std::vector<double> cpuMs;
+
+    void time(const std::function<void()>& work) {
+        const double cpuStart = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpuMs.push_back(threadCpuMs() - cpuStart);
+    }
 
     void report(const char* what) {
         std::sort(ms.begin(), ms.end());
+        std::sort(cpuMs.begin(), cpuMs.end());
         const double median = ms[ms.size() / 2];
-        std::printf("%-52s median %.3f ms (min %.3f, max %.3f) over %zu rounds; / limit %.0f ms = %.3f: %s\n", what,
-                    median, ms.front(), ms.back(), ms.size(), kLimitMs, median / kLimitMs,
-                    median <= kLimitMs ? "met" : "MISSED");
+        std::printf("%-48s median %.3f ms (min %.3f, max %.3f; CPU median %.3f) over %zu rounds;"
+                    " / limit %.0f ms = %.3f: %s\n",
+                    what, median, ms.front(), ms.back(), cpuMs[cpuMs.size() / 2], ms.size(), kLimitMs,
+                    median / kLimitMs, median <= kLimitMs ? "met" : "MISSED");
     }
 };
-
-double timeMs(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_ReplayQueriesHourOneChannel(benchmark::State& state) {
     const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_queries.tov").string();
@@ -142,16 +158,12 @@ void BM_ReplayQueriesHourOneChannel(benchmark::State& state) {
     bool cursorFound = true;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            envelope.ms.push_back(timeMs([&] {
-                envelopeSize = archive.envelopePoints(kChannelId, 0.0, end).size();
-            }));
+            envelope.time([&] { envelopeSize = archive.envelopePoints(kChannelId, 0.0, end).size(); });
             // A different page each round, so that the archive's own page cache misses too.
             const double at = end / 2 + 17.0 * round + 0.123;
             dropFromPageCache(path);
-            cursor.ms.push_back(timeMs([&] { cursorFound = cursorFound && archive.cursorValues(kChannelId, at); }));
-            statistics.ms.push_back(timeMs([&] {
-                statisticsCount = archive.rangeStatistics(kChannelId, 0.0, end).count;
-            }));
+            cursor.time([&] { cursorFound = archive.cursorValues(kChannelId, at).has_value() && cursorFound; });
+            statistics.time([&] { statisticsCount = archive.rangeStatistics(kChannelId, 0.0, end).count; });
         }
     }
     if (!cursorFound || envelopeSize == 0 || statisticsCount != kRate * kSeconds) {

@@ -275,32 +275,63 @@ void ReplayQueriesTest::envelopeFromSummariesOfManyEntries() {
     QCOMPARE(int(points.front().gap), 1);
 }
 
-// Blocks of samples 0..9 and 20..29 (after a gap); the cursor in sample periods.
+// "raw": blocks of samples 0..9 and 20..29 (after a gap). "calculated": a
+// calculated channel's blocks 0..9 and 10..19 with values not a number at
+// 4, 5 and 9 (so the second block starts after one). The cursor is in sample
+// periods.
 void ReplayQueriesTest::cursorValue_data() {
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<double>("cursor");
     QTest::addColumn<int>("index"); // -1: none
     QTest::addColumn<bool>("gap");
-    QTest::newRow("on a sample") << 3.0 << 3 << false;
-    QTest::newRow("nearer the earlier sample") << 3.25 << 3 << false;
-    QTest::newRow("halfway gives the later sample") << 3.5 << 4 << false;
-    QTest::newRow("nearer the later sample") << 3.75 << 4 << false;
-    QTest::newRow("first sample") << 0.0 << 0 << false;
-    QTest::newRow("last sample") << 29.0 << 29 << false;
-    QTest::newRow("on the first sample after a gap") << 20.0 << 20 << true;
-    QTest::newRow("across a gap") << 15.0 << -1 << false;
-    QTest::newRow("near the sample before a gap") << 9.25 << -1 << false;
-    QTest::newRow("before the first sample") << -0.5 << -1 << false;
-    QTest::newRow("after the last sample") << 29.5 << -1 << false;
-    QTest::newRow("not a number") << kNaN << -1 << false;
+    QTest::newRow("on a sample") << "raw" << 3.0 << 3 << false;
+    QTest::newRow("nearer the earlier sample") << "raw" << 3.25 << 3 << false;
+    QTest::newRow("halfway gives the later sample") << "raw" << 3.5 << 4 << false;
+    QTest::newRow("nearer the later sample") << "raw" << 3.75 << 4 << false;
+    QTest::newRow("first sample") << "raw" << 0.0 << 0 << false;
+    QTest::newRow("last sample") << "raw" << 29.0 << 29 << false;
+    QTest::newRow("on the first sample after a gap") << "raw" << 20.0 << 20 << true;
+    QTest::newRow("across a gap") << "raw" << 15.0 << -1 << false;
+    QTest::newRow("near the sample before a gap") << "raw" << 9.25 << -1 << false;
+    QTest::newRow("before the first sample") << "raw" << -0.5 << -1 << false;
+    QTest::newRow("after the last sample") << "raw" << 29.5 << -1 << false;
+    QTest::newRow("not a number") << "raw" << kNaN << -1 << false;
+    QTest::newRow("across values not a number") << "calculated" << 4.5 << -1 << false;
+    QTest::newRow("near the point before values not a number") << "calculated" << 3.25 << -1 << false;
+    QTest::newRow("on the point after values not a number") << "calculated" << 6.0 << 6 << true;
+    QTest::newRow("before values not a number") << "calculated" << 2.5 << 3 << false;
+    QTest::newRow("block starting after a value not a number") << "calculated" << 10.0 << 10 << true;
+    QTest::newRow("after the block's first point") << "calculated" << 11.5 << 12 << false;
 }
 
 void ReplayQueriesTest::cursorValue() {
+    QFETCH(QString, layout);
     QFETCH(double, cursor);
     QFETCH(int, index);
     QFETCH(bool, gap);
-    const Recorded r{{channel("dev/a")}, {block(0, indexCodes(0, 10)), block(20, indexCodes(20, 10))}};
+    Recorded r{{channel("dev/a")}, {block(0, indexCodes(0, 10)), block(20, indexCodes(20, 10))}};
+    std::string id = "dev/a";
+    double factor = 2.0;
+    double offset = 1.0;
+    if (layout == "calculated") {
+        ChannelDescriptor m = calculatedChannel("math/m");
+        m.rate = {kRate, 1};
+        id = m.id;
+        factor = 1.0;
+        offset = 0.0;
+        std::vector<double> older(10);
+        std::vector<double> newer(10);
+        for (int k = 0; k < 10; ++k) {
+            older[std::size_t(k)] = 10.0 * k;
+            newer[std::size_t(k)] = 10.0 * (k + 10);
+        }
+        older[4] = older[5] = older[9] = kNaN;
+        r = Recorded{{m},
+                     {realBlock(id, 0, older, SampleFlags::invalidValue, {kRate, 1}),
+                      realBlock(id, 10, newer, 0, {kRate, 1})}};
+    }
     const ReplayArchive archive(fsPath(write("cursor.tov", r)), parser());
-    const auto value = archive.cursorValues("dev/a", at(cursor));
+    const auto value = archive.cursorValues(id, at(cursor));
     if (index < 0) {
         QVERIFY(!value);
         return;
@@ -308,7 +339,7 @@ void ReplayQueriesTest::cursorValue() {
     QVERIFY(value);
     QCOMPARE(value->time, at(index));
     QCOMPARE(value->raw, 10.0 * index);
-    QCOMPARE(value->value, 20.0 * index + 1.0);
+    QCOMPARE(value->value, factor * 10.0 * index + offset);
     QCOMPARE(value->gap, gap);
     QVERIFY(!value->overRange);
 }
