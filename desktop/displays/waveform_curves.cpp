@@ -1,0 +1,180 @@
+// One curve's drawing: lines between finite points (open at gaps and holes),
+// split at the limit crossings into normal and over-range parts, dots where
+// a curve has no line, and a cheaper two-pass aliased line once a curve's
+// drawn length grows long.
+#include "desktop/displays/waveform.h"
+
+#include "desktop/displays/over_range.h"
+#include "desktop/displays/series_search.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovrin::desktop {
+
+namespace {
+
+// Above this many device pixels of line, antialiased wide lines cost more
+// than the live refresh allows.
+constexpr double kAntialiasedLengthLimit = 12000.0;
+
+// Pixel lengths stay far from overflow, so the plain root is enough (and
+// much cheaper than hypot, called once per piece).
+double lengthOf(QPointF p, QPointF q) {
+    const double dx = q.x() - p.x();
+    const double dy = q.y() - p.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+void Waveform::CurveBuffers::clear() {
+    normalSegments.clear();
+    overSegments.clear();
+    normalPoints.clear();
+    overPoints.clear();
+    shifted.clear();
+    length = 0.0;
+}
+
+void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping) {
+    CurveBuffers& buffers = curveBuffers_;
+    buffers.clear();
+    const CurveLimits limits{curve.lowLimit, curve.highLimit, curve.hasLimits};
+    const auto& points = curve.points;
+
+    bool havePrevious = false;
+    QPointF previousPixel;
+    double previousValue = 0.0;
+    bool previousOver = false;
+    for (std::size_t i = windowWalkStart(points, mapping.from); i < points.size(); ++i) {
+        const SeriesPoint& point = points[i];
+        if (!std::isfinite(point.value)) {
+            havePrevious = false; // a hole: the next point starts a new line
+            continue;
+        }
+        const QPointF pixel = mapping.map(point.time, point.value);
+        const bool over = point.overRange == 1;
+        if (havePrevious && point.gap == 0) {
+            clipSegment(previousPixel, previousValue, previousOver, pixel, point.value, over, limits);
+        }
+        if (point.time >= mapping.from && point.time <= mapping.to) {
+            (over ? buffers.overPoints : buffers.normalPoints).push_back(pixel);
+        }
+        havePrevious = true;
+        previousPixel = pixel;
+        previousValue = point.value;
+        previousOver = over;
+        // Every later segment starts right of the plot and would be dropped.
+        if (point.time > mapping.to) {
+            break;
+        }
+    }
+
+    const bool antialiased = painter.renderHints().testFlag(QPainter::Antialiasing);
+    if (!buffers.normalSegments.empty()) {
+        const double devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        if (buffers.length * devicePixelRatio <= kAntialiasedLengthLimit) {
+            QPen pen(curve.color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            pen.setCosmetic(true);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(pen);
+            painter.drawLines(buffers.normalSegments.data(), static_cast<int>(buffers.normalSegments.size()));
+        } else {
+            // Two aliased 1 px passes, the second one device pixel across the
+            // line, look like the wide line at a fraction of the cost.
+            QPen pen(curve.color, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            pen.setCosmetic(true);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(pen);
+            painter.drawLines(buffers.normalSegments.data(), static_cast<int>(buffers.normalSegments.size()));
+            const double onePixel = 1.0 / std::max(std::abs(painter.deviceTransform().m11()), 1e-6);
+            buffers.shifted.reserve(buffers.normalSegments.size());
+            for (const QLineF& segment : buffers.normalSegments) {
+                const bool steep = std::abs(segment.dy()) > std::abs(segment.dx());
+                buffers.shifted.push_back(segment.translated(steep ? onePixel : 0.0, steep ? 0.0 : onePixel));
+            }
+            painter.drawLines(buffers.shifted.data(), static_cast<int>(buffers.shifted.size()));
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (buffers.normalSegments.empty() && buffers.overSegments.empty() && !buffers.normalPoints.empty()) {
+        painter.setPen(QPen(curve.color, 3.0, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoints(buffers.normalPoints.data(), static_cast<int>(buffers.normalPoints.size()));
+    }
+    if (!buffers.overSegments.empty() || !buffers.overPoints.empty()) {
+        painter.setPen(QPen(QColor(QLatin1String(overRangeColor)), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (!buffers.overSegments.empty()) {
+            painter.drawLines(buffers.overSegments.data(), static_cast<int>(buffers.overSegments.size()));
+        }
+        if (!buffers.overPoints.empty()) {
+            painter.drawPoints(buffers.overPoints.data(), static_cast<int>(buffers.overPoints.size()));
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+// Splits the segment A→B at the limit crossings into normal and over-range
+// pieces. A piece runs in the over-range colour only where the value is
+// really outside the valid band.
+void Waveform::clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb,
+                           const CurveLimits& limits) {
+    const auto crossing = [&](double limit) {
+        return a + (b - a) * std::clamp((limit - va) / (vb - va), 0.0, 1.0);
+    };
+    if (fa == fb) {
+        if (!fa || va == vb || !limits.hasLimits) {
+            appendPiece(a, b, fa);
+        } else if (va < limits.low && vb > limits.high) {
+            const QPointF low = crossing(limits.low);
+            const QPointF high = crossing(limits.high);
+            appendPiece(a, low, true);
+            appendPiece(low, high, false);
+            appendPiece(high, b, true);
+        } else if (vb < limits.low && va > limits.high) {
+            const QPointF high = crossing(limits.high);
+            const QPointF low = crossing(limits.low);
+            appendPiece(a, high, true);
+            appendPiece(high, low, false);
+            appendPiece(low, b, true);
+        } else {
+            appendPiece(a, b, true);
+        }
+        return;
+    }
+    if (va != vb && limits.hasLimits) {
+        const double flagged = fa ? va : vb;
+        if (flagged > limits.high || flagged < limits.low) {
+            const QPointF at = crossing(flagged > limits.high ? limits.high : limits.low);
+            appendPiece(a, at, fa);
+            appendPiece(at, b, fb);
+            return;
+        }
+    }
+    appendPiece(a, b, false);
+}
+
+// Appends P→Q cut to the plot's horizontal extent; vertical clipping is the
+// painter's.
+void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
+    const double left = plotRect_.left();
+    const double right = plotRect_.right();
+    if (q.x() < left || p.x() > right) {
+        return;
+    }
+    // Only a piece that reaches past an edge is cut; one inside keeps its exact ends.
+    if (q.x() > p.x() && (p.x() < left || q.x() > right)) {
+        const QPointF d = q - p;
+        const QPointF clippedQ = p + d * std::min((right - p.x()) / d.x(), 1.0);
+        const QPointF clippedP = p + d * std::max((left - p.x()) / d.x(), 0.0);
+        p = clippedP;
+        q = clippedQ;
+    }
+    curveBuffers_.length += lengthOf(p, q);
+    (overRange ? curveBuffers_.overSegments : curveBuffers_.normalSegments).emplace_back(p, q);
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,81 @@
+// Blocks into the current file, and the time-driven completion checks.
+#include "engine/task_recorder.h"
+#include "engine/task_recorder_messages.h"
+#include "engine/task_recorder_window.h"
+#include "recording/recording_writer.h"
+
+#include <chrono>
+
+namespace tovrin {
+
+void TaskRecorder::noteChannelProgress(ChannelBuffer& channel, const SampleBlock& block, double lastTime) {
+    if (!channel.lastSampleTime || block.firstIndex != channel.nextIndex ||
+        (block.flags & SampleFlags::gap) != 0) {
+        channel.continuousSince = sampleTimestamp(block, 0);
+    }
+    channel.lastSampleTime = lastTime;
+    channel.nextIndex = block.firstIndex + block.sampleCount();
+}
+
+void TaskRecorder::ingestBlock(const SampleBlockPtr& block, bool pairedVoltageCompanion) {
+    refreshState();
+    if (!isActiveTaskState(state_) || !block || block->sampleCount() == 0) {
+        return;
+    }
+    const double lastTime = sampleTimestamp(*block, block->sampleCount() - 1);
+    const auto channel = channels_.find(block->channelId);
+    if (channel == channels_.end()) {
+        return;
+    }
+    noteChannelProgress(channel->second, *block, lastTime);
+    // With a device table in the metadata a reader derives the verified
+    // voltage block from the raw codes again, so the file need not carry it.
+    if (pairedVoltageCompanion && deviceElectricalMetadata_) {
+        return;
+    }
+    const bool hasEndConditions = !endStates_.empty();
+    if (state_ == TaskState::Recording && (!trigger_ || !hasEndConditions)) {
+        writeWindowPart(block);
+    }
+}
+
+void TaskRecorder::writeWindowPart(const SampleBlockPtr& block) {
+    const std::uint64_t from = firstSampleAtOrAfter(*block, windowStart_);
+    const std::uint64_t to = firstSampleAtOrAfter(*block, windowEnd_);
+    if (from >= to) {
+        return;
+    }
+    writer_.push(sliceBlock(block, from, to));
+    receivedSamples_ = true;
+}
+
+bool TaskRecorder::everyChannelReached(double time) const {
+    for (const auto& [id, channel] : channels_) {
+        if (!channel.lastSampleTime || *channel.lastSampleTime < time) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TaskRecorder::poll() {
+    refreshState();
+    if (state_ != TaskState::Recording) {
+        return;
+    }
+    if (everyChannelReached(windowEnd_)) {
+        if (!receivedSamples_) {
+            fail(task_messages::kNoSamplesInWindow);
+            return;
+        }
+        writer_.stop();
+        state_ = TaskState::Finalizing;
+        return;
+    }
+    const std::chrono::duration<double> waited = clock_->now() - completionClockStart_;
+    if (waited.count() > completionTimeout_) {
+        fail(task_messages::kChannelsShortAtWindowEnd);
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,20 @@
+#pragma once
+
+// Cutting sample blocks to a recording's time window.
+
+#include "core/sample_block.h"
+
+#include <cstdint>
+
+namespace tovrin {
+
+// The first sample index whose time is at or after t (the sample count when
+// there is none), found by bisection: the times of a block never decrease.
+std::uint64_t firstSampleAtOrAfter(const SampleBlock& block, double t);
+
+// Samples from..to-1 of the block: the block itself when that is all of it,
+// otherwise a new block with the first index and time anchor moved to `from`
+// and the companion cut alike (dropped when its length differs).
+SampleBlockPtr sliceBlock(const SampleBlockPtr& block, std::uint64_t from, std::uint64_t to);
+
+} // namespace tovrin

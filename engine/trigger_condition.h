@@ -1,0 +1,81 @@
+#pragma once
+
+// One condition about the samples of a channel, as acquisition tasks use it
+// to start and end their recordings, and the little state a condition keeps
+// from one sample to the next.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovrin {
+
+// The values are stored in task definitions and metadata; never renumber.
+enum class TriggerConditionKind : std::int32_t {
+    equal = 0,       // v == t, exact
+    greater = 1,     // v > t
+    less = 2,        // v < t
+    between = 3,     // t <= v <= u
+    outside = 4,     // v < t or v > u
+    risingEdge = 5,  // from a crossing p <= t < v, while v > t
+    fallingEdge = 6, // from a crossing p >= t > v, while v < t
+};
+
+// How the conditions of a list are combined.
+enum class TriggerLogic : std::int32_t {
+    any = 0,
+    all = 1,
+    atLeastN = 2,
+    groups = 3,
+    expression = 4,
+};
+
+struct TriggerCondition {
+    std::string channel;
+    TriggerConditionKind condition = TriggerConditionKind::greater;
+    double threshold = 0.0;
+    double upperThreshold = 0.0; // only the range kinds use it
+    std::uint32_t group = 1;     // 0 and 1 are the same group
+};
+
+// What a recorder keeps per condition, in the order of the condition list.
+struct ConditionState {
+    std::string channel;
+    TriggerConditionKind condition = TriggerConditionKind::greater;
+    double threshold = 0.0;
+    double upperThreshold = 0.0;
+    std::uint32_t group = 1; // 1 when the condition's group is below 2
+    bool satisfied = false;
+    bool armed = true;
+    bool edgeLatched = false; // an edge seen, held until the value falls back
+    std::optional<double> previousValue;
+    std::optional<double> lastSampleTime; // survives the reset of a gap
+    std::optional<double> firstSampleTime;
+    std::optional<double> satisfiedSince;
+};
+
+// One sample as the engine hands it to a condition.
+struct ConditionSample {
+    bool usable = false;   // finite, not over range, not from a block flagged invalid or over range
+    bool afterGap = false; // follows a discontinuity of its channel
+    double time = 0.0;     // seconds on the acquisition time base
+    double value = 0.0;    // engineering value
+};
+
+// The kinds that use the upper threshold.
+bool isRangeCondition(TriggerConditionKind kind);
+
+// Finite bounds, ordered for a range kind (equal bounds allowed). The channel
+// is not looked at.
+bool isValidTriggerCondition(const TriggerCondition& condition);
+
+// A fresh state for the condition: armed, nothing seen yet.
+ConditionState makeConditionState(const TriggerCondition& condition);
+
+// Feeds one sample to the state and answers whether the condition holds for
+// it. An unusable sample or one after a gap resets the state first, so an
+// edge needs a new crossing and a value already beyond the threshold on the
+// first sample does not count as one.
+bool updateConditionState(ConditionState& state, const ConditionSample& sample);
+
+} // namespace tovrin

@@ -1,0 +1,284 @@
+// What the Waveform paints, checked at known pixels: over-range parts split
+// at the limit crossings, gaps and holes, lone points, long zigzags, the
+// waiting text, and readable texts in both themes.
+#include "desktop/displays/over_range.h"
+#include "desktop/displays/theme.h"
+#include "desktop/displays/waveform.h"
+#include "waveform_fixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tovrin::desktop;
+using fixture::point;
+
+namespace {
+
+const QColor kCurve(0, 0, 255);
+const QColor kRed = QColor(QLatin1String(overRangeColor));
+const QColor kPlotBackground(Qt::white);
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A live waveform showing [0, 10] s and [-10, 10] in value.
+struct PaintedWaveform {
+    Waveform waveform;
+    QImage image;
+
+    explicit PaintedWaveform(std::vector<WaveformSeries> curves, QSize size = QSize(400, 300)) {
+        waveform.resize(size);
+        waveform.setYRange(-10.0, 10.0);
+        waveform.setSeries(std::move(curves), true, true, 10.0, 10.0, 0.01);
+        image = testsupport::renderWidget(waveform);
+    }
+    QPoint at(double t, double v) const { return fixture::pixelAt(waveform, t, v); }
+    // 'C' curve colour, 'R' over-range red, 'B' neither (the background).
+    char inkAt(double t, double v) const {
+        static const char names[] = {'C', 'R'};
+        const int ink = fixture::inkNear(image, at(t, v), {kCurve, kRed});
+        return ink < 0 ? 'B' : names[ink];
+    }
+};
+
+} // namespace
+
+class WaveformPaintTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setTheme(Theme::Light, false); }
+
+    // One segment from t = 2 to t = 8; the probes are values along it.
+    void overRangePartsSwitchAtTheLimits_data() {
+        QTest::addColumn<double>("startValue");
+        QTest::addColumn<bool>("startOver");
+        QTest::addColumn<double>("endValue");
+        QTest::addColumn<bool>("endOver");
+        QTest::addColumn<bool>("hasLimits");
+        QTest::addColumn<QVector<double>>("probes");
+        QTest::addColumn<QString>("inks");
+
+        const QVector<double> throughBand{-6.0, -4.6, -3.4, 0.0, 3.4, 4.6, 6.0};
+        QTest::newRow("rising through the valid band")
+            << -8.0 << true << 8.0 << true << true << throughBand << "RRCCCRR";
+        QTest::newRow("falling through the valid band")
+            << 8.0 << true << -8.0 << true << true << throughBand << "RRCCCRR";
+        QTest::newRow("normal into over range above the band")
+            << 0.0 << false << 8.0 << true << true << QVector<double>{2.0, 3.4, 4.6, 6.0} << "CCRR";
+        QTest::newRow("over range below the band into normal")
+            << -8.0 << true << 0.0 << false << true << QVector<double>{-6.0, -4.6, -3.4, -2.0} << "RRCC";
+        QTest::newRow("without limits the curve colour stays")
+            << 0.0 << false << 8.0 << true << false << QVector<double>{2.0, 3.4, 4.6, 6.0} << "CCCC";
+        QTest::newRow("both over range without limits")
+            << -8.0 << true << 8.0 << true << false << QVector<double>{-6.0, 0.0, 6.0} << "RRR";
+        QTest::newRow("both over range on one side") << 5.0 << true << 8.0 << true << true
+                                                     << QVector<double>{5.6, 7.4} << "RR";
+    }
+    void overRangePartsSwitchAtTheLimits() {
+        QFETCH(double, startValue);
+        QFETCH(bool, startOver);
+        QFETCH(double, endValue);
+        QFETCH(bool, endOver);
+        QFETCH(bool, hasLimits);
+        QFETCH(QVector<double>, probes);
+        QFETCH(QString, inks);
+        WaveformSeries curve = fixture::curve(QStringLiteral("AI1"), {point(2, startValue, 0, startOver ? 1 : 0),
+                                                                      point(8, endValue, 0, endOver ? 1 : 0)},
+                                              kCurve);
+        curve.lowLimit = -4.0;
+        curve.highLimit = 4.0;
+        curve.hasLimits = hasLimits;
+        const PaintedWaveform painted({curve});
+        QString seen;
+        for (const double v : probes) {
+            const double t = 2.0 + (v - startValue) / (endValue - startValue) * 6.0;
+            seen.append(QLatin1Char(painted.inkAt(t, v)));
+        }
+        QCOMPARE(seen, inks);
+    }
+
+    // A level line at 2.5 (between grid lines) through t = 1 … 5.
+    void gapsAndHolesLeaveTheLineOpen_data() {
+        QTest::addColumn<QVector<double>>("values"); // at t = 1, 2, 3, 4, 5
+        QTest::addColumn<QVector<int>>("gaps");
+        QTest::addColumn<QString>("inks"); // at t = 1.5, 2.5, 3.5, 4.5
+
+        QTest::newRow("unbroken") << QVector<double>{2.5, 2.5, 2.5, 2.5, 2.5} << QVector<int>{0, 0, 0, 0, 0}
+                                  << "CCCC";
+        QTest::newRow("gap flag") << QVector<double>{2.5, 2.5, 2.5, 2.5, 2.5} << QVector<int>{0, 0, 1, 0, 0}
+                                  << "CBCC";
+        QTest::newRow("not a number") << QVector<double>{2.5, 2.5, kNaN, 2.5, 2.5} << QVector<int>{0, 0, 0, 0, 0}
+                                      << "CBBC";
+        QTest::newRow("infinite") << QVector<double>{2.5, 2.5, INFINITY, 2.5, 2.5} << QVector<int>{0, 0, 0, 0, 0}
+                                  << "CBBC";
+    }
+    void gapsAndHolesLeaveTheLineOpen() {
+        QFETCH(QVector<double>, values);
+        QFETCH(QVector<int>, gaps);
+        QFETCH(QString, inks);
+        std::vector<tovrin::SeriesPoint> points;
+        for (int i = 0; i < 5; ++i) {
+            points.push_back(point(i + 1, values[i], static_cast<std::uint8_t>(gaps[i])));
+        }
+        const PaintedWaveform painted({fixture::curve(QStringLiteral("AI1"), points, kCurve)});
+        QString seen;
+        for (const double t : {1.5, 2.5, 3.5, 4.5}) {
+            seen.append(QLatin1Char(painted.inkAt(t, 2.5)));
+        }
+        QCOMPARE(seen, inks);
+    }
+
+    void lonePointIsAThreePixelDot() {
+        const PaintedWaveform painted({fixture::curve(QStringLiteral("AI1"), {point(5, 2.5)}, kCurve)});
+        const QPoint centre = painted.at(5, 2.5);
+        QVERIFY(fixture::closestDistance(painted.image, centre, kCurve) < 60);
+        for (const QPoint offset : {QPoint(3, 0), QPoint(-3, 0), QPoint(0, 3), QPoint(0, -3)}) {
+            QCOMPARE(painted.image.pixelColor(centre + offset), kPlotBackground);
+        }
+    }
+
+    void curveWithoutFiniteValuesDrawsNothing() {
+        const PaintedWaveform withHoles(
+            {fixture::curve(QStringLiteral("AI1"), {point(2, 1), point(5, 2.5)}, kCurve),
+             fixture::curve(QStringLiteral("AI2"), {point(3, kNaN), point(6, kNaN)}, QColor(0, 200, 0))});
+        const PaintedWaveform without({fixture::curve(QStringLiteral("AI1"), {point(2, 1), point(5, 2.5)}, kCurve),
+                                       fixture::curve(QStringLiteral("AI2"), {}, QColor(0, 200, 0))});
+        QCOMPARE(withHoles.image, without.image);
+    }
+
+    // Far past 12000 px of line the curve is drawn aliased in two passes;
+    // every point must still be reached.
+    void longZigzagReachesEveryPoint() {
+        std::vector<tovrin::SeriesPoint> points;
+        for (int i = 0; i < 100; ++i) {
+            points.push_back(point(0.05 + 0.1 * i, i % 2 == 0 ? -8.0 : 8.0));
+        }
+        const PaintedWaveform painted({fixture::curve(QStringLiteral("AI1"), points, kCurve)});
+        for (const tovrin::SeriesPoint& p : points) {
+            QVERIFY2(fixture::closestDistance(painted.image, painted.at(p.time, p.value), kCurve) < 60,
+                     qPrintable(QStringLiteral("point at %1 s").arg(p.time)));
+        }
+        // Between two tips the line passes the middle.
+        QCOMPARE(painted.inkAt(0.1, 0.0), 'C');
+    }
+
+    void curvesStayInsideThePlot() {
+        const PaintedWaveform painted(
+            {fixture::curve(QStringLiteral("AI1"), {point(-5, 30), point(15, -30), point(20, 0)}, kCurve)});
+        const QRect plot = painted.waveform.plotRect().toAlignedRect();
+        for (int y = 0; y < painted.image.height(); ++y) {
+            for (int x = 0; x < painted.image.width(); ++x) {
+                if (!plot.adjusted(-1, -1, 1, 1).contains(x, y) && painted.image.pixelColor(x, y) == kCurve) {
+                    QFAIL(qPrintable(QStringLiteral("curve pixel outside the plot at %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QCOMPARE(painted.inkAt(5.0, 0.0), 'C');
+    }
+
+    // The deck's waiting message comes first, then the status, then the
+    // default. Each case must paint exactly what the expected text alone paints.
+    void waitingTextPrecedence_data() {
+        QTest::addColumn<QString>("waitingMessage");
+        QTest::addColumn<QString>("curveError"); // empty: none
+        QTest::addColumn<bool>("fed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("waiting message before an error") << "等待设备" << "除数为零" << true << "等待设备";
+        QTest::newRow("error before the waiting status") << "" << "除数为零" << true << "运算无效：除数为零";
+        QTest::newRow("waiting for samples") << "" << "" << true << "等待采样数据";
+        QTest::newRow("never fed") << "" << "" << false << "开始预览以查看波形";
+    }
+    void waitingTextPrecedence() {
+        QFETCH(QString, waitingMessage);
+        QFETCH(QString, curveError);
+        QFETCH(bool, fed);
+        QFETCH(QString, shown);
+        const auto prepare = [&](Waveform& waveform, const QString& message, const QString& error) {
+            waveform.resize(400, 300);
+            waveform.setWaitingMessage(message);
+            if (fed) {
+                auto curves = fixture::curvesEndingAt({1.0});
+                curves[0].points[0].value = kNaN;
+                curves[0].error = error;
+                waveform.setSeries(std::move(curves), true, true, std::nullopt, 1.0, 0.01);
+            }
+        };
+        Waveform actual;
+        prepare(actual, waitingMessage, curveError);
+        Waveform expected;
+        prepare(expected, shown, QString());
+        Waveform other;
+        prepare(other, shown + QStringLiteral("?"), QString());
+        const QImage actualImage = testsupport::renderWidget(actual);
+        QCOMPARE(actualImage, testsupport::renderWidget(expected));
+        QVERIFY(actualImage != testsupport::renderWidget(other)); // the text itself is visible
+    }
+
+    void textsStandOutInEitherTheme_data() {
+        QTest::addColumn<QVector<Theme>>("themes"); // switched in order; the last one is checked
+        QTest::addColumn<bool>("fed");
+        QTest::addColumn<QColor>("plotBackground");
+        QTest::newRow("light") << QVector<Theme>{Theme::Light} << true << QColor(Qt::white);
+        QTest::newRow("dark") << QVector<Theme>{Theme::Dark} << true << QColor(Qt::white);
+        QTest::newRow("dark then light") << QVector<Theme>{Theme::Dark, Theme::Light} << true << QColor(Qt::white);
+        QTest::newRow("light, waiting") << QVector<Theme>{Theme::Light} << false << QColor(Qt::white);
+        QTest::newRow("dark, waiting") << QVector<Theme>{Theme::Dark} << false << QColor(Qt::white);
+        QTest::newRow("dark, own dark plot, waiting")
+            << QVector<Theme>{Theme::Dark} << false << QColor(0x20, 0x30, 0x40);
+        QTest::newRow("light, own dark plot, waiting")
+            << QVector<Theme>{Theme::Light} << false << QColor(0x20, 0x30, 0x40);
+    }
+    void textsStandOutInEitherTheme() {
+        QFETCH(QVector<Theme>, themes);
+        QFETCH(bool, fed);
+        QFETCH(QColor, plotBackground);
+        Waveform waveform;
+        waveform.resize(600, 300);
+        waveform.setPlotBackground(plotBackground);
+        for (const Theme theme : themes) {
+            setTheme(theme, false);
+            waveform.applyTheme();
+        }
+        auto curves = fixture::curvesEndingAt({10.0});
+        curves[0].points = {point(0, -3), point(5, 4), point(10, 1)};
+        if (!fed) {
+            curves[0].points[1].value = kNaN;
+            curves[0].points = {curves[0].points[1]};
+        }
+        waveform.setSeries(std::move(curves), true, true, 10.0, 10.0, 0.01);
+        testsupport::renderWidget(waveform); // lays out the plot the areas are taken from
+        const QStringList problems = testsupport::lowContrastTexts(waveform, fixture::paintedTextAreas(waveform, !fed));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void backgroundsFollowTheTheme_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QColor>("plotBackground");
+        QTest::addColumn<QColor>("widgetColour");
+        QTest::addColumn<QColor>("plotColour");
+        QTest::newRow("light") << Theme::Light << QColor(Qt::white) << QColor("#ffffff") << QColor("#ffffff");
+        QTest::newRow("dark, default plot") << Theme::Dark << QColor(Qt::white) << QColor("#191c22")
+                                            << QColor("#101216");
+        QTest::newRow("dark, own plot") << Theme::Dark << QColor("#203040") << QColor("#191c22")
+                                        << QColor("#203040");
+    }
+    void backgroundsFollowTheTheme() {
+        QFETCH(Theme, theme);
+        QFETCH(QColor, plotBackground);
+        QFETCH(QColor, widgetColour);
+        QFETCH(QColor, plotColour);
+        setTheme(theme, false);
+        Waveform waveform;
+        waveform.resize(400, 300);
+        waveform.setPlotBackground(plotBackground);
+        waveform.setSeries({fixture::curve(QStringLiteral("AI1"), {point(1, 0)})}, true, true, 10.0, 10.0, 0.01);
+        const QImage image = testsupport::renderWidget(waveform);
+        const QRect plot = waveform.plotRect().toRect();
+        QCOMPARE(image.pixelColor(2, 2), widgetColour);
+        QCOMPARE(image.pixelColor(plot.center().x() + 7, plot.top() + 20), plotColour);
+    }
+};
+
+QTEST_MAIN(WaveformPaintTest)
+#include "test_waveform_paint.moc"
