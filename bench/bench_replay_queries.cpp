@@ -7,21 +7,20 @@
 #include "recording/recording_writer.h"
 #include "recording/replay_archive.h"
 
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +49,9 @@ ChannelDescriptor benchChannel() {
 }
 
 // The application's parser is built with the controller; the recording has exactly this channel.
-std::vector<ChannelDescriptor> benchParser(const std::string&) { return {benchChannel()}; }
+std::vector<ChannelDescriptor> benchParser(const std::string&) {
+    return {benchChannel()};
+}
 
 // Blocks of raw codes anchored on the host time base with the device clock: a
 // slow sine with a faster one on top and some noise. Pushed at the pace the
@@ -125,7 +126,8 @@ struct Timings {
         const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpuMs.push_back(threadCpuMs() - cpuStart);
     }
 
@@ -162,7 +164,8 @@ void BM_ReplayQueriesHourOneChannel(benchmark::State& state) {
             // A different page each round, so that the archive's own page cache misses too.
             const double at = end / 2 + 17.0 * round + 0.123;
             dropFromPageCache(path);
-            cursor.time([&] { cursorFound = archive.cursorValues(kChannelId, at).has_value() && cursorFound; });
+            cursor.time(
+                [&] { cursorFound = archive.cursorValues(kChannelId, at).has_value() && cursorFound; });
             statistics.time([&] { statisticsCount = archive.rangeStatistics(kChannelId, 0.0, end).count; });
         }
     }

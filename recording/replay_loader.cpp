@@ -85,9 +85,9 @@ void ReplayArchive::cancelLoading() {
 }
 
 ReplayLoadProgress ReplayArchive::loadProgress() const {
-    return ReplayLoadProgress{loading_.load(std::memory_order_acquire), endedEarly_.load(std::memory_order_relaxed),
-                              bytesDone_.load(std::memory_order_relaxed),
-                              bytesTotal_.load(std::memory_order_relaxed)};
+    return ReplayLoadProgress{
+        loading_.load(std::memory_order_acquire), endedEarly_.load(std::memory_order_relaxed),
+        bytesDone_.load(std::memory_order_relaxed), bytesTotal_.load(std::memory_order_relaxed)};
 }
 
 void ReplayArchive::signalReady() {
@@ -106,7 +106,8 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         batch.reserve(64);
         const auto appendBatch = [&] {
             for (const PendingBlock& pending : batch) {
-                index_.appendBlock(pending.blockLocation, pending.companionLocation, pending.block, pending.derived);
+                index_.appendBlock(pending.blockLocation, pending.companionLocation, pending.block,
+                                   pending.derived);
             }
             batch.clear();
         };
@@ -120,8 +121,8 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         control.cancelled = [this] { return cancelRequested_.load(std::memory_order_relaxed); };
 
         const ReplayBlockSink batchSink = [&](const RecordingLocation& blockLocation,
-                                              const RecordingLocation& companionLocation, const SampleBlockPtr& block,
-                                              bool derived) {
+                                              const RecordingLocation& companionLocation,
+                                              const SampleBlockPtr& block, bool derived) {
             batch.push_back({blockLocation, companionLocation, block, derived});
             if (!batchIsDue(published, batch.size(), clock_->now() - lastPublication)) {
                 return;

@@ -15,7 +15,8 @@ std::optional<ReplayChannelSummary> ReplayArchive::channelSummary(const std::str
     if (channel == nullptr) {
         return std::nullopt;
     }
-    return ReplayChannelSummary{channel->first, channel->last, channel->minimum, channel->maximum, channel->overRange};
+    return ReplayChannelSummary{channel->first, channel->last, channel->minimum, channel->maximum,
+                                channel->overRange};
 }
 
 } // namespace tovrin::desktop

@@ -80,7 +80,8 @@ std::optional<ReplayCursorValue> ReplayArchive::cursorValues(const std::string& 
         Found after;
         for (const ReplayBlockEntry& entry : selection.entries) {
             const SampleBlockPtr block = loadBlock(entry);
-            findAround(ReplaySampleView(*block, *selection.descriptor, selection.firstSampleIndex, entry.first.gap != 0),
+            findAround(ReplaySampleView(*block, *selection.descriptor, selection.firstSampleIndex,
+                                        entry.first.gap != 0),
                        time, before, after);
             if (after) {
                 break;

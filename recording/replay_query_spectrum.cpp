@@ -13,7 +13,8 @@ namespace {
 // Over-range, flagged or non-finite samples break the run: the spectrum of a
 // window across them would show the fault, not the signal.
 constexpr std::uint32_t kUnusableBlockFlags = SampleFlags::deviceInvalid | SampleFlags::invalidValue;
-constexpr std::uint64_t kSpareSamples = 1024; // read a little beyond the window: some samples may not be usable
+constexpr std::uint64_t kSpareSamples =
+    1024; // read a little beyond the window: some samples may not be usable
 
 struct CollectedSample {
     double time = 0.0;
@@ -31,7 +32,8 @@ std::uint64_t largestPowerOfTwoUpTo(std::uint64_t n) {
 
 } // namespace
 
-ReplaySpectrum ReplayArchive::spectrum(const std::string& id, SpectrumResolution resolution, double time) const {
+ReplaySpectrum ReplayArchive::spectrum(const std::string& id, SpectrumResolution resolution,
+                                       double time) const {
     if (!std::isfinite(time)) {
         return {};
     }
@@ -77,9 +79,9 @@ ReplaySpectrum ReplayArchive::spectrum(const std::string& id, SpectrumResolution
             const SampleBlockPtr pointer = loadBlock(entry);
             const SampleBlock& block = *pointer;
             const auto timeOf = [&](std::uint64_t i) {
-                return block.timeAnchor
-                           ? sampleTimestamp(block, i)
-                           : samplesToSeconds(descriptor.rate, block.firstIndex + i - selection.firstSampleIndex);
+                return block.timeAnchor ? sampleTimestamp(block, i)
+                                        : samplesToSeconds(descriptor.rate,
+                                                           block.firstIndex + i - selection.firstSampleIndex);
             };
             std::uint64_t k = block.sampleCount();
             if (collected.empty()) {
@@ -95,15 +97,17 @@ ReplaySpectrum ReplayArchive::spectrum(const std::string& id, SpectrumResolution
                 }
                 k = low;
             }
-            const bool unusableBlock = (block.flags & kUnusableBlockFlags) != 0 ||
-                                       (block.companion && (block.companion->flags & SampleFlags::deviceInvalid) != 0);
+            const bool unusableBlock =
+                (block.flags & kUnusableBlockFlags) != 0 ||
+                (block.companion && (block.companion->flags & SampleFlags::deviceInvalid) != 0);
             bool broken = false;
             for (std::uint64_t i = k; i-- > 0 && collected.size() < window;) {
                 const double stored = block.value(i);
                 const auto [input, value] = replaySampleValue(block, descriptor.scale, i, stored);
-                const bool consecutive = collected.empty() || block.firstIndex + i + 1 == collected.back().streamIndex;
-                if (!consecutive || !std::isfinite(value) || replaySampleOverRange(block, descriptor, stored, input) ||
-                    unusableBlock) {
+                const bool consecutive =
+                    collected.empty() || block.firstIndex + i + 1 == collected.back().streamIndex;
+                if (!consecutive || !std::isfinite(value) ||
+                    replaySampleOverRange(block, descriptor, stored, input) || unusableBlock) {
                     broken = true;
                     break;
                 }

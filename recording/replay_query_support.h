@@ -15,13 +15,14 @@ namespace tovrin::desktop {
 
 // The first entry whose last point lies at or after t.
 inline std::size_t firstEntryEndingAtOrAfter(const std::vector<ReplayBlockEntry>& entries, double t) {
-    const auto found = std::partition_point(entries.begin(), entries.end(),
-                                            [t](const ReplayBlockEntry& entry) { return entry.last.time < t; });
+    const auto found = std::partition_point(
+        entries.begin(), entries.end(), [t](const ReplayBlockEntry& entry) { return entry.last.time < t; });
     return static_cast<std::size_t>(found - entries.begin());
 }
 
 // The first entry at or after `start` whose first point lies after t.
-inline std::size_t firstEntryStartingAfter(const std::vector<ReplayBlockEntry>& entries, std::size_t start, double t) {
+inline std::size_t firstEntryStartingAfter(const std::vector<ReplayBlockEntry>& entries, std::size_t start,
+                                           double t) {
     const auto found =
         std::partition_point(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.end(),
                              [t](const ReplayBlockEntry& entry) { return !(entry.first.time > t); });
@@ -30,8 +31,7 @@ inline std::size_t firstEntryStartingAfter(const std::vector<ReplayBlockEntry>& 
 
 // Runs a query; a block that cannot be read back, derived again or timed (a
 // damaged or changed file, an impossible rate) gives `empty` instead.
-template <typename Result, typename Query>
-Result emptyOnReadFailure(Result empty, Query&& query) {
+template <typename Result, typename Query> Result emptyOnReadFailure(Result empty, Query&& query) {
     try {
         return query();
     } catch (const std::runtime_error&) {

@@ -2,20 +2,18 @@
 // progress, cancellation and destruction during a load, failures before and
 // after the first batch, re-reading the file with visit, and queries from
 // other threads while the loader appends.
+#include "recording/recording_format.h"
+#include "recording/replay_archive.h"
 #include "recording_file_build.h"
 #include "recording_file_walk.h"
 #include "replay_archive_probe.h"
 #include "replay_test_metadata.h"
 #include "replay_test_recordings.h"
-
-#include "recording/recording_format.h"
-#include "recording/replay_archive.h"
 #include "tests/support/exception_text.h"
 #include "tests/support/manual_clock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -76,7 +74,8 @@ public:
                 }
                 changed_.notify_all();
                 for (ReplayArchive* archive = watched_.load();
-                     archive == nullptr || !ReplayArchiveProbe::cancelRequested(*archive); archive = watched_.load()) {
+                     archive == nullptr || !ReplayArchiveProbe::cancelRequested(*archive);
+                     archive = watched_.load()) {
                     std::this_thread::yield();
                 }
             }
@@ -117,7 +116,9 @@ private:
     bool onOtherThread_ = true;
 };
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
 
 const ChannelDescriptor& channelA() {
     static const ChannelDescriptor channel = bridgeChannel("dev/a", linearScale(2.0, 1.0));
@@ -127,8 +128,8 @@ const ChannelDescriptor& channelA() {
 // Blocks of `id`, each one sample after the previous one ends, so that the
 // writer keeps every block as a record of its own and the scan delivers
 // them one by one.
-std::vector<SampleBlockPtr> separateBlocks(std::size_t count, std::size_t samples, const std::string& id = "dev/a",
-                                           std::uint64_t first = 0) {
+std::vector<SampleBlockPtr> separateBlocks(std::size_t count, std::size_t samples,
+                                           const std::string& id = "dev/a", std::uint64_t first = 0) {
     std::vector<SampleBlockPtr> blocks;
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::int32_t> codes(samples);
@@ -142,7 +143,8 @@ std::vector<SampleBlockPtr> separateBlocks(std::size_t count, std::size_t sample
 }
 
 // A recording without tail index, so that opening it scans on the loader thread.
-QString scannedRecording(const QTemporaryDir& dir, const QString& name, const std::vector<ChannelDescriptor>& channels,
+QString scannedRecording(const QTemporaryDir& dir, const QString& name,
+                         const std::vector<ChannelDescriptor>& channels,
                          const std::vector<SampleBlockPtr>& blocks) {
     const QString full = dir.filePath(name + "-full.tov");
     writeRecording(full, channels, blocks);
@@ -236,9 +238,11 @@ void ReplayLoadingTest::publishesInBatches() {
     QFETCH(int, blocks);
     QFETCH(qint64, stepNs);
     QFETCH(int, notifications);
-    const QString path = scannedRecording(dir_, "batches", {channelA()}, separateBlocks(std::size_t(blocks), 3));
-    const SteadyClockPtr clock = stepNs == 0 ? SteadyClockPtr(testsupport::makeManualClock())
-                                             : std::make_shared<SteppingClock>(std::chrono::nanoseconds(stepNs));
+    const QString path =
+        scannedRecording(dir_, "batches", {channelA()}, separateBlocks(std::size_t(blocks), 3));
+    const SteadyClockPtr clock = stepNs == 0
+                                     ? SteadyClockPtr(testsupport::makeManualClock())
+                                     : std::make_shared<SteppingClock>(std::chrono::nanoseconds(stepNs));
     Notifications notes;
     ReplayArchive archive(fsPath(path), parser(), notes.notifier(), clock);
     if (notifications == 0) {
@@ -322,13 +326,20 @@ void ReplayLoadingTest::failures_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("notifications");
 
-    QTest::newRow("unknown channel first") << "unknown first" << "Recorded blocks do not match metadata" << ""
-                                           << 0 << 0;
-    QTest::newRow("parser refuses") << "parser refuses" << "Unsupported recording metadata version" << "" << 0 << 0;
+    QTest::newRow("unknown channel first") << "unknown first"
+                                           << "Recorded blocks do not match metadata"
+                                           << "" << 0 << 0;
+    QTest::newRow("parser refuses") << "parser refuses"
+                                    << "Unsupported recording metadata version"
+                                    << "" << 0 << 0;
     QTest::newRow("unknown channel after the first batch")
-        << "unknown later" << "" << "Recorded blocks do not match metadata" << 100 << 1;
+        << "unknown later"
+        << ""
+        << "Recorded blocks do not match metadata" << 100 << 1;
     QTest::newRow("sample index goes back after the first batch")
-        << "index goes back later" << "" << "Recorded sample index is invalid" << 40 << 1;
+        << "index goes back later"
+        << ""
+        << "Recorded sample index is invalid" << 40 << 1;
 }
 
 void ReplayLoadingTest::failures() {
@@ -363,8 +374,9 @@ void ReplayLoadingTest::failures() {
     Notifications notes;
     std::unique_ptr<ReplayArchive> archive;
     const QString outcome = testsupport::messageOf<std::runtime_error>([&] {
-        archive = std::make_unique<ReplayArchive>(fsPath(path), layout == "parser refuses" ? refusing : parser(),
-                                                  notes.notifier(), testsupport::makeManualClock());
+        archive =
+            std::make_unique<ReplayArchive>(fsPath(path), layout == "parser refuses" ? refusing : parser(),
+                                            notes.notifier(), testsupport::makeManualClock());
     });
     if (!constructorError.isEmpty()) {
         QCOMPARE(outcome, constructorError);
@@ -406,16 +418,17 @@ void ReplayLoadingTest::visitDeliversEveryBlock_data() {
     const QStringList pair{"dev/v+", "dev/v/voltage"};
     QTest::newRow("recorded companion") << "recorded" << true << pair + pair;
     QTest::newRow("derived companion") << "derived" << true << pair + pair;
-    QTest::newRow("derived voltage, raw scale") << "derived" << false << QStringList{"dev/v", "dev/v/voltage",
-                                                                                      "dev/v", "dev/v/voltage"};
+    QTest::newRow("derived voltage, raw scale")
+        << "derived" << false << QStringList{"dev/v", "dev/v/voltage", "dev/v", "dev/v/voltage"};
 }
 
 void ReplayLoadingTest::visitDeliversEveryBlock() {
     QFETCH(QString, voltage);
     QFETCH(bool, voltageInput);
     QFETCH(QStringList, expected);
-    const ChannelDescriptor bridge = bridgeChannel(
-        "dev/v", voltageInput ? pointScale({{-100000, -5}, {0, 0}, {100000, 5}}, true) : linearScale(1e-3, 0.0));
+    const ChannelDescriptor bridge =
+        bridgeChannel("dev/v", voltageInput ? pointScale({{-100000, -5}, {0, 0}, {100000, 5}}, true)
+                                            : linearScale(1e-3, 0.0));
     const ChannelDescriptor volts = voltageChannelOf(bridge);
     std::vector<SampleBlockPtr> blocks;
     for (std::uint64_t first : {0, 10}) {
@@ -444,11 +457,16 @@ void ReplayLoadingTest::visitRefusesChangedRecording_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("unchanged") << "complete" << "none" << false;
-    QTest::newRow("other metadata") << "complete" << "other metadata" << true;
-    QTest::newRow("replaced by a longer recording") << "unfinished" << "longer" << true;
-    QTest::newRow("cancelled load, file unchanged") << "cancelled" << "none" << false;
-    QTest::newRow("cancelled load, other metadata") << "cancelled" << "other metadata" << true;
+    QTest::newRow("unchanged") << "complete"
+                               << "none" << false;
+    QTest::newRow("other metadata") << "complete"
+                                    << "other metadata" << true;
+    QTest::newRow("replaced by a longer recording") << "unfinished"
+                                                    << "longer" << true;
+    QTest::newRow("cancelled load, file unchanged") << "cancelled"
+                                                    << "none" << false;
+    QTest::newRow("cancelled load, other metadata") << "cancelled"
+                                                    << "other metadata" << true;
 }
 
 void ReplayLoadingTest::visitRefusesChangedRecording() {
@@ -479,7 +497,8 @@ void ReplayLoadingTest::visitRefusesChangedRecording() {
     if (replacement != "none") {
         const QString next = dir_.filePath("changed-next.tov");
         const std::vector<ChannelDescriptor> channels =
-            replacement == "longer" ? std::vector{channelA()} : std::vector{bridgeChannel("dev/b", linearScale(1, 0))};
+            replacement == "longer" ? std::vector{channelA()}
+                                    : std::vector{bridgeChannel("dev/b", linearScale(1, 0))};
         blockCount = 30;
         writeRecording(next, channels, separateBlocks(30, 3, channels[0].id));
         std::filesystem::rename(fsPath(next), fsPath(path));
@@ -487,7 +506,8 @@ void ReplayLoadingTest::visitRefusesChangedRecording() {
     std::size_t seen = 0;
     const QString outcome = testsupport::messageOf<std::runtime_error>(
         [&] { archive->visit([&seen](const SampleBlockPtr&) { ++seen; }); });
-    QCOMPARE(outcome, refused ? QStringLiteral("Recording changed after opening") : QStringLiteral("<no exception>"));
+    QCOMPARE(outcome,
+             refused ? QStringLiteral("Recording changed after opening") : QStringLiteral("<no exception>"));
     QCOMPARE(seen, blockCount);
 }
 
@@ -514,7 +534,8 @@ void ReplayLoadingTest::queriesWhileLoading() {
     std::atomic<bool> wrongSpectrum{false};
     std::thread job([shared = archive, &stopJob, &spectra, &wrongSpectrum, end]() mutable {
         do {
-            const ReplaySpectrum s = shared->spectrum("dev/a", SpectrumResolution::High, end * 0.1 * (spectra % 10));
+            const ReplaySpectrum s =
+                shared->spectrum("dev/a", SpectrumResolution::High, end * 0.1 * (spectra % 10));
             if (s.valid && (!s.spectrum || s.spectrum->windowSize != 128)) {
                 wrongSpectrum.store(true);
             }

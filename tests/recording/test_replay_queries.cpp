@@ -2,15 +2,13 @@
 // entries' summaries, cursor values, range statistics merged from exact
 // summaries or walked, and spectra of the samples before the cursor. Channels
 // run at 64 S/s so that sample times are exact binary fractions.
+#include "core/fft_amplitude.h"
+#include "recording/replay_archive.h"
 #include "replay_test_metadata.h"
 #include "replay_test_recordings.h"
 
-#include "core/fft_amplitude.h"
-#include "recording/replay_archive.h"
-
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,7 +24,9 @@ constexpr std::uint64_t kRate = 64;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kOverRangeCode = 600000; // beyond the 1.5 mV/V limit at gain 32
 
-double at(double samples) { return samples / double(kRate); }
+double at(double samples) {
+    return samples / double(kRate);
+}
 
 ChannelDescriptor channel(const std::string& id, ChannelScale scale = linearScale(2.0, 1.0)) {
     ChannelDescriptor c = bridgeChannel(id, std::move(scale));
@@ -65,7 +65,9 @@ struct Recorded {
     std::vector<SampleBlockPtr> blocks;
 };
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
 
 // Every finite point of the recorded blocks of `id` as (index, time, value, over range).
 struct Sample {
@@ -199,7 +201,8 @@ void ReplayQueriesTest::envelopeFromSamplesOrSummaries() {
         }
     } else {
         for (std::uint64_t k = 0; k < 300; ++k) {
-            r.blocks.push_back(block(10 * k, signalCodes(10 * k, 2))); // entry k spans samples 10k and 10k + 1
+            r.blocks.push_back(
+                block(10 * k, signalCodes(10 * k, 2))); // entry k spans samples 10k and 10k + 1
         }
     }
     const QString path = write("paths.tov", r);
@@ -223,7 +226,8 @@ void ReplayQueriesTest::envelopeKeepsNeighboursOfWindow_data() {
     QTest::newRow("inside a block") << 3.5 << 6.5 << QList<int>{3, 4, 5, 6, 7} << QList<int>{0, 0, 0, 0, 0};
     QTest::newRow("on samples") << 3.0 << 6.0 << QList<int>{2, 3, 4, 5, 6, 7} << QList<int>{0, 0, 0, 0, 0, 0};
     QTest::newRow("inside the gap") << 12.0 << 15.0 << QList<int>{9, 20} << QList<int>{0, 1};
-    QTest::newRow("across blocks") << 28.5 << 31.0 << QList<int>{28, 29, 30, 31, 32} << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("across blocks") << 28.5 << 31.0 << QList<int>{28, 29, 30, 31, 32}
+                                   << QList<int>{0, 0, 0, 0, 0};
     QTest::newRow("before the recording") << -5.0 << -1.0 << QList<int>{0} << QList<int>{0};
     QTest::newRow("after the recording") << 40.0 << 50.0 << QList<int>{39} << QList<int>{0};
 }
@@ -252,7 +256,8 @@ void ReplayQueriesTest::envelopeFromSummariesOfManyEntries() {
     std::uniform_int_distribution<int> code(-100000, 100000);
     for (std::uint64_t k = 0; k < 1000; ++k) {
         std::vector<std::int32_t> codes(8);
-        for (auto& c : codes) c = code(random);
+        for (auto& c : codes)
+            c = code(random);
         r.blocks.push_back(block(9 * k, codes));
     }
     r.blocks[500] = block(9 * 500, {1, 2, 400000, -400000, 3});
@@ -372,8 +377,10 @@ void ReplayQueriesTest::rangeStatistics() {
     std::uint64_t first = 0;
     for (int k = 0; k < 12; ++k) {
         std::vector<std::int32_t> codes(100);
-        for (auto& c : codes) c = std::int32_t(code(random));
-        if (k == 4) codes[17] = kOverRangeCode;
+        for (auto& c : codes)
+            c = std::int32_t(code(random));
+        if (k == 4)
+            codes[17] = kOverRangeCode;
         r.blocks.push_back(block(first, codes, k % 2 == 0 ? 0 : SampleFlags::simulated));
         first += 100 + (k == 2 ? 5 : 0); // samples 300..304 are missing
     }
@@ -395,7 +402,8 @@ void ReplayQueriesTest::rangeStatistics() {
     }
     const double mean = count == 0 ? 0.0 : sum / double(count);
     double squares = 0;
-    for (double v : values) squares += (v - mean) * (v - mean);
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
     const double deviation = count == 0 ? 0.0 : std::sqrt(squares / double(count));
 
     const QString intactPath = dir_.filePath("statistics-intact.tov");
