@@ -182,6 +182,78 @@ private slots:
         QCOMPARE(ids(engine.channels()), (std::vector<std::string>{"dev1/a", "dev1/b", "dev1/c", "math/ac"}));
     }
 
+    void deviceSettings_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("liveStatesKept");
+        const QString none = QStringLiteral("<no exception>");
+        QTest::newRow("same bridge type does nothing") << "bridge type" << "dev1/a" << 0.0 << none << true;
+        QTest::newRow("bridge type changed") << "bridge type" << "dev1/a" << 1.0 << none << false;
+        QTest::newRow("bridge type the device lacks")
+            << "bridge type" << "dev1/a" << 2.0 << QStringLiteral("设备不支持所选桥型") << true;
+        QTest::newRow("bridge type of a formula") << "bridge type" << "math/ac" << 1.0
+                                                  << QStringLiteral("请选择桥式通道") << true;
+        QTest::newRow("same input mode does nothing") << "input mode" << "dev1/a" << 3.0 << none << true;
+        QTest::newRow("input mode changed") << "input mode" << "dev1/a" << 0.0 << none << false;
+        QTest::newRow("input mode not offered") << "input mode" << "dev1/a" << 1.0
+                                                << QStringLiteral("Unsupported input mode") << true;
+        QTest::newRow("excitation offered") << "excitation" << "dev1/a" << 5.0 << none << true;
+        QTest::newRow("excitation not offered") << "excitation" << "dev1/a" << 3.3
+                                                << QStringLiteral("此通道不支持所选激励电压") << true;
+        QTest::newRow("sensor type of a bridge") << "sensor type" << "dev1/a" << 3.0
+                                                 << QStringLiteral("传感器类型与输入模式不匹配") << true;
+    }
+
+    // The settings kept in the table or written under the engine's lock:
+    // refusals change nothing, an unchanged setting does nothing, and a
+    // change restarts the live states (the excitation keeps them).
+    void deviceSettings() {
+        QFETCH(QString, operation);
+        QFETCH(QString, channel);
+        QFETCH(double, value);
+        std::vector<ChannelDescriptor> channels = oneDevice();
+        channels[0].supportedBridgeTypes = {BridgeType::full, BridgeType::half};
+        channels[0].inputModeSwitchable = true;
+        channels[0].measurementType = ChannelMeasurementTypes{MeasurementType::bridge,
+                                                              {MeasurementType::bridge, MeasurementType::voltage}};
+        channels[0].supportedExcitationVolts = {5.0};
+        DeviceRig setup(channels);
+        AcquisitionEngine& engine = *setup.rig.engine;
+        engine.setMathDefinitions({kSumOfAAndC});
+        setup.rig.start();
+        setup.rig.feed({indexBlock("dev1/a", 0, 48), indexBlock("dev1/c", 0, 48)});
+        setup.rig.stop();
+
+        const std::string id = channel.toStdString();
+        const auto call = [&] {
+            if (operation == QStringLiteral("bridge type")) {
+                engine.setBridgeType(id, std::uint32_t(value));
+            } else if (operation == QStringLiteral("input mode")) {
+                engine.setInputMode(id, MeasurementType(int(value)), std::nullopt);
+            } else if (operation == QStringLiteral("excitation")) {
+                engine.setExcitationVoltage(id, value);
+            } else {
+                engine.setSensorType(id, std::uint32_t(value));
+            }
+        };
+        QTEST(messageOf<std::logic_error>(call), "error");
+        QFETCH(bool, liveStatesKept);
+        QCOMPARE(AcquisitionEngineProbe::hasLiveState(engine, "dev1/a"), liveStatesKept);
+        QCOMPARE(ids(engine.channels()), (std::vector<std::string>{"dev1/a", "dev1/b", "dev1/c", "math/ac"}));
+        if (operation == QStringLiteral("bridge type") && !liveStatesKept) {
+            QCOMPARE(entry(engine, "dev1/a").bridgeType, BridgeType::half);
+        }
+        if (operation == QStringLiteral("excitation") && liveStatesKept && value == 5.0) {
+            QCOMPARE(entry(engine, "dev1/a").bridgeExcitationVolts, std::optional<double>(5.0));
+        }
+        // Refused while running.
+        setup.rig.start();
+        QCOMPARE(messageOf<std::logic_error>(call), QStringLiteral("请先停止采集和记录"));
+        setup.rig.stop();
+    }
+
     void carryOver_data() {
         QTest::addColumn<QString>("checked");  // the channel whose settings are looked at
         QTest::addColumn<QString>("variation"); // what differs between the table and the re-read list
