@@ -38,7 +38,8 @@ TaskChannelHeader::TaskChannelHeader(QTableWidget& table)
 }
 
 void TaskChannelHeader::syncOverlay() {
-    if (count() == 0) {
+    // Nothing while the table is being torn down (its own part already gone).
+    if (count() == 0 || qobject_cast<QTableWidget*>(parentWidget()) != &table_) {
         return;
     }
     QStyleOptionViewItem option;
@@ -51,7 +52,11 @@ void TaskChannelHeader::syncOverlay() {
     const QStyle* style = table_.style();
     selectAll_->setGeometry(style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &table_));
 
-    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &table_);
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &table_);
+    // Without a model index the style sizes the text area to one line of the
+    // heading in the table's font; the cells' text area runs to the end of the
+    // section, and so does the heading's, whose own font may be larger.
+    text.setRight(std::max(text.right(), option.rect.right()));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, &table_) + 1;
     const int width = std::max(0, text.width() - 2 * margin);
     heading_->setGeometry(text.left() + margin, option.rect.top(), width, option.rect.height());
@@ -68,6 +73,10 @@ void TaskChannelHeader::showEvent(QShowEvent* event) {
 }
 
 void TaskChannelHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The header control restores the painter's clip as a region; when there
+    // was no clip that leaves an empty one behind, which would swallow what
+    // is drawn after it. The saved state keeps the painter as it was.
+    painter->save();
     if (logicalIndex == 0) {
         // The style's background and borders; the text is the overlaid label.
         QStyleOptionHeader option;
@@ -78,9 +87,10 @@ void TaskChannelHeader::paintSection(QPainter* painter, const QRect& rect, int l
         style()->drawControl(QStyle::CE_Header, &option, painter, this);
     } else {
         QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (logicalIndex == kAutoZeroSection) {
-            paintInformationMark(painter, rect, logicalIndex);
-        }
+    }
+    painter->restore();
+    if (logicalIndex == kAutoZeroSection) {
+        paintInformationMark(painter, rect, logicalIndex);
     }
     if (hasVisibleSectionAfter(logicalIndex)) {
         const int mid = (rect.top() + rect.bottom()) / 2;
