@@ -1,0 +1,50 @@
+#include "engine/trigger_channel_index.h"
+
+#include <algorithm>
+
+namespace tovrin {
+
+namespace {
+
+TriggerChannelIndex::Entry& entryFor(std::vector<TriggerChannelIndex::Entry>& entries, const std::string& channel) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const TriggerChannelIndex::Entry& entry) { return entry.channel == channel; });
+    if (found != entries.end()) {
+        return *found;
+    }
+    entries.push_back({channel, {}, {}});
+    return entries.back();
+}
+
+} // namespace
+
+void TriggerChannelIndex::rebuild(std::span<const ConditionState> startStates,
+                                  std::span<const ConditionState> endStates) {
+    clear();
+    for (std::size_t i = 0; i < startStates.size(); ++i) {
+        entryFor(entries_, startStates[i].channel).startConditions.push_back(i);
+    }
+    for (std::size_t i = 0; i < endStates.size(); ++i) {
+        entryFor(entries_, endStates[i].channel).endConditions.push_back(i);
+    }
+}
+
+void TriggerChannelIndex::clear() {
+    entries_.clear();
+    lastHit_ = 0;
+}
+
+const TriggerChannelIndex::Entry* TriggerChannelIndex::find(std::string_view channel) const {
+    if (lastHit_ < entries_.size() && entries_[lastHit_].channel == channel) {
+        return &entries_[lastHit_];
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].channel == channel) {
+            lastHit_ = i;
+            return &entries_[i];
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tovrin
