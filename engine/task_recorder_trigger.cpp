@@ -66,6 +66,19 @@ void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool
     }
 }
 
+void TaskRecorder::updateStartCondition(ConditionState& state, const ConditionSample& sample) {
+    const bool wasHolding = satisfiedWithSamples(state);
+    state.satisfied = updateConditionState(state, sample);
+    noteHoldingChange(wasHolding, state);
+}
+
+void TaskRecorder::noteHoldingChange(bool wasHolding, const ConditionState& state) {
+    const bool holding = satisfiedWithSamples(state);
+    if (holding != wasHolding) {
+        holding ? ++holdingStartConditions_ : --holdingStartConditions_;
+    }
+}
+
 void TaskRecorder::evaluateEndConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
     if (endStates_.empty() || endTriggerTime_) {
         return;
@@ -126,7 +139,9 @@ void TaskRecorder::disarmChannel(const TriggerChannelIndex::Entry& on) {
     }
     for (const std::size_t i : on.startConditions) {
         ConditionState& state = triggerStates_[i];
+        const bool wasHolding = satisfiedWithSamples(state);
         state.satisfied = false;
+        noteHoldingChange(wasHolding, state);
         state.edgeLatched = false;
         state.armed = false;
         state.previousValue.reset();
@@ -166,13 +181,12 @@ void TaskRecorder::fire(double since) {
 void TaskRecorder::evaluateSingleConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
     for (const std::size_t i : on.startConditions) {
         ConditionState& state = triggerStates_[i];
-        if (!updateConditionState(state, sample)) {
-            state.satisfied = false;
+        updateStartCondition(state, sample);
+        if (!state.satisfied) {
             state.armed = true;
             state.satisfiedSince.reset();
             continue;
         }
-        state.satisfied = true;
         if (!state.armed) {
             continue;
         }
@@ -195,11 +209,9 @@ void TaskRecorder::evaluateSingleConditions(const TriggerChannelIndex::Entry& on
     }
 }
 
-void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& on,
-                                              const ConditionSample& sample) {
+void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
     for (const std::size_t i : on.startConditions) {
-        ConditionState& state = triggerStates_[i];
-        state.satisfied = updateConditionState(state, sample);
+        updateStartCondition(triggerStates_[i], sample);
     }
     if (trigger_->triggerLogic == TriggerLogic::groups) {
         evaluateGroups(sample.time);
@@ -232,10 +244,9 @@ void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& 
 bool TaskRecorder::startCombinationHolds() const {
     switch (trigger_->triggerLogic) {
     case TriggerLogic::all:
-        return std::all_of(triggerStates_.begin(), triggerStates_.end(), satisfiedWithSamples);
+        return holdingStartConditions_ == triggerStates_.size();
     case TriggerLogic::atLeastN:
-        return static_cast<std::size_t>(std::count_if(triggerStates_.begin(), triggerStates_.end(),
-                                                      satisfiedWithSamples)) >= trigger_->triggerMinMatchCount;
+        return holdingStartConditions_ >= trigger_->triggerMinMatchCount;
     case TriggerLogic::expression:
         return std::all_of(triggerProgram_.referencedConditions.begin(),
                            triggerProgram_.referencedConditions.end(),

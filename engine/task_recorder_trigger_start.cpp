@@ -157,6 +157,7 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
         endChannelTimes_.try_emplace(end.channel);
     }
     conditionChannels_.rebuild(triggerStates_, endStates_);
+    holdingStartConditions_ = 0;
     state_ = TaskState::WaitingForTrigger;
 }
 
