@@ -3,9 +3,10 @@
 // 0.1 s, so the pre-trigger buffer fills and is trimmed as it does while
 // waiting). The recorder is driven as the engine's worker drives it: per
 // block watchesChannel, evaluateTrigger for each sample, then ingestBlock;
-// poll once per batch. A batch holds 4 blocks of 15 samples per channel
-// (12.5 ms of data), the size of an instrument frame; the blocks are made
-// before each batch outside the timed part. No trigger fires: with
+// poll once per batch. A block holds the 32 raw codes of one instrument
+// sample frame; a batch holds 2 blocks per channel (13.3 ms of data). The
+// blocks and their sample times are made before each batch, outside the
+// timed part. No trigger fires: with
 // "any" no condition holds, with "all" 15 of the 16 hold.
 //
 // Prints, per logic, seconds of data per wall-clock second (the multiple of
@@ -16,18 +17,17 @@
 #include "engine/task_recorder.h"
 #include "recording/recording_writer.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -48,19 +48,31 @@ void* countedAllocation(std::size_t size) {
 
 } // namespace
 
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 constexpr int kChannels = 16;
 constexpr std::uint32_t kRate = 4800;
-constexpr std::size_t kSamplesPerBlock = 15;
-constexpr std::size_t kBlocksPerChannelPerBatch = 4;
+constexpr std::size_t kSamplesPerBlock = 32;
+constexpr std::size_t kBlocksPerChannelPerBatch = 2;
 constexpr double kSeconds = 10.0;
 constexpr std::size_t kBatches =
     static_cast<std::size_t>(kSeconds * kRate) / (kSamplesPerBlock * kBlocksPerChannelPerBatch);
@@ -75,11 +87,18 @@ std::string channelId(int channel) {
     return "vmt620-1/ai" + std::to_string(channel + 1);
 }
 
+// A block with the sample times the worker computes for its own use anyway
+// (live state, statistics) before it hands each sample to the tasks.
+struct TimedBlock {
+    SampleBlockPtr block;
+    std::vector<double> times;
+};
+
 // Batch b in the order a worker's read delivers it: per channel its blocks,
 // values a slow sine in [-1, 1]. Made just before it is fed, so that, as in
 // the worker, the recorder sees freshly written blocks.
-std::vector<SampleBlockPtr> makeBatch(std::size_t b) {
-    std::vector<SampleBlockPtr> batch;
+std::vector<TimedBlock> makeBatch(std::size_t b) {
+    std::vector<TimedBlock> batch;
     batch.reserve(kChannels * kBlocksPerChannelPerBatch);
     for (int c = 0; c < kChannels; ++c) {
         for (std::size_t k = 0; k < kBlocksPerChannelPerBatch; ++k) {
@@ -88,11 +107,13 @@ std::vector<SampleBlockPtr> makeBatch(std::size_t b) {
             block->firstIndex = (b * kBlocksPerChannelPerBatch + k) * kSamplesPerBlock;
             block->rate = {kRate, 1};
             tovrin::RealSamples values(kSamplesPerBlock);
+            std::vector<double> times(kSamplesPerBlock);
             for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
                 values[i] = std::sin(static_cast<double>(block->firstIndex + i) * 0.001 + c);
+                times[i] = tovrin::sampleTimestamp(*block, i);
             }
             block->values = std::move(values);
-            batch.push_back(std::move(block));
+            batch.push_back({std::move(block), std::move(times)});
         }
     }
     return batch;
@@ -136,16 +157,19 @@ struct WaitingTask {
     }
 
     // One worker iteration's share of the task: the batch's blocks, then poll.
-    // With `countEvaluation` only the allocations inside evaluateTrigger count.
-    void feed(const std::vector<SampleBlockPtr>& batch, bool countEvaluation) {
-        for (const SampleBlockPtr& block : batch) {
+    // With `CountEvaluation` only the allocations inside evaluateTrigger count.
+    template <bool CountEvaluation> void feed(const std::vector<TimedBlock>& batch) {
+        for (const auto& [block, times] : batch) {
             if (recorder.watchesChannel(block->channelId)) {
                 const auto& values = std::get<tovrin::RealSamples>(block->values);
                 for (std::size_t i = 0; i < values.size(); ++i) {
-                    const double time = static_cast<double>(block->firstIndex + i) / kRate;
-                    countingAllocations.store(countEvaluation, std::memory_order_relaxed);
-                    recorder.evaluateTrigger(block->channelId, true, false, values[i], time);
-                    countingAllocations.store(false, std::memory_order_relaxed);
+                    if constexpr (CountEvaluation) {
+                        countingAllocations.store(true, std::memory_order_relaxed);
+                    }
+                    recorder.evaluateTrigger(block->channelId, true, false, values[i], times[i]);
+                    if constexpr (CountEvaluation) {
+                        countingAllocations.store(false, std::memory_order_relaxed);
+                    }
                 }
             }
             recorder.ingestBlock(block, false);
@@ -163,9 +187,9 @@ double runSeconds(TriggerLogic logic, const std::filesystem::path& folder) {
     WaitingTask task(logic, folder);
     std::chrono::steady_clock::duration spent{};
     for (std::size_t b = 0; b < kBatches; ++b) {
-        const std::vector<SampleBlockPtr> batch = makeBatch(b);
+        const std::vector<TimedBlock> batch = makeBatch(b);
         const auto begin = std::chrono::steady_clock::now();
-        task.feed(batch, false);
+        task.feed<false>(batch);
         spent += std::chrono::steady_clock::now() - begin;
     }
     if (task.recorder.status().state != tovrin::TaskState::WaitingForTrigger) {
@@ -183,7 +207,11 @@ std::int64_t allocationsAfterWarmUp(TriggerLogic logic, const std::filesystem::p
         if (b == kBatches / 2) {
             countedAllocations.store(0);
         }
-        task.feed(makeBatch(b), b >= kBatches / 2);
+        if (b >= kBatches / 2) {
+            task.feed<true>(makeBatch(b));
+        } else {
+            task.feed<false>(makeBatch(b));
+        }
     }
     return countedAllocations.load();
 }
@@ -210,9 +238,10 @@ void BM_TriggerTaskWaiting(benchmark::State& state) {
     const std::int64_t anyAllocations = allocationsAfterWarmUp(TriggerLogic::any, folder);
     const std::int64_t allAllocations = allocationsAfterWarmUp(TriggerLogic::all, folder);
 
-    std::printf("%d channels x %u S/s, %.0f s of data per run, blocks of %zu samples, %zu per channel per poll; "
-                "%d runs per logic\n",
-                kChannels, kRate, kSeconds, kSamplesPerBlock, kBlocksPerChannelPerBatch, kPairs);
+    std::printf(
+        "%d channels x %u S/s, %.0f s of data per run, blocks of %zu samples, %zu per channel per poll; "
+        "%d runs per logic\n",
+        kChannels, kRate, kSeconds, kSamplesPerBlock, kBlocksPerChannelPerBatch, kPairs);
     for (const auto& [name, multiples, allocations] :
          {std::tuple{"any", figuresOf(anyMultiples), anyAllocations},
           std::tuple{"all", figuresOf(allMultiples), allAllocations}}) {

@@ -111,10 +111,7 @@ private:
     void disarmChannel(const TriggerChannelIndex::Entry& on);
     void evaluateSingleConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
     void evaluateCombinedConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
-    // Every change of a start state's `satisfied` or sample times goes
-    // through these two, which keep holdingStartConditions_ up to date.
-    void updateStartCondition(ConditionState& state, const ConditionSample& sample);
-    void noteHoldingChange(bool wasHolding, const ConditionState& state);
+    void holdCombination(double time);
     void evaluateGroups(double time);
     bool startCombinationHolds() const;
     bool startHistoryReaches(double since) const;
@@ -180,7 +177,7 @@ private:
     SteadyClock::TimePoint completionClockStart_{};
     SteadyClock::TimePoint triggerDetectedAt_{};
 
-    TriggerChannelIndex conditionChannels_;  // built with the condition states
+    TriggerChannelIndex conditionChannels_; // built with the condition states
     // Start conditions that are satisfied and have samples, kept up to date
     // sample by sample so that "all" and "at least n" need not count them.
     std::size_t holdingStartConditions_ = 0;

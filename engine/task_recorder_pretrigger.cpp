@@ -60,7 +60,8 @@ void TaskRecorder::trimPreTriggerBuffer() {
         if (channel.blocks.size() < 2) {
             continue;
         }
-        double cutoff = std::min(latestConditionTime_.value_or(0.0), channel.lastSampleTime.value_or(0.0)) - kept;
+        double cutoff =
+            std::min(latestConditionTime_.value_or(0.0), channel.lastSampleTime.value_or(0.0)) - kept;
         if (triggerTime_) {
             cutoff = std::min(cutoff, *triggerTime_ - trigger_->preSeconds);
         }
@@ -196,7 +197,8 @@ void TaskRecorder::writeBufferedBlocks(double limit) {
     for (BufferedBlock* buffered : writeOrder_) {
         const SampleBlockPtr& block = buffered->block;
         const std::uint64_t count = block->sampleCount();
-        const std::uint64_t from = std::max(buffered->writtenCount, firstSampleAtOrAfter(*block, windowStart_));
+        const std::uint64_t from =
+            std::max(buffered->writtenCount, firstSampleAtOrAfter(*block, windowStart_));
         const std::uint64_t to = firstSampleAtOrAfter(*block, limit);
         if (from < to) {
             writer_.push(sliceBlock(block, from, to));

@@ -32,7 +32,29 @@ bool endStateHolds(const ConditionState& state) {
     return state.satisfied && state.lastSampleTime;
 }
 
+// Every change of a start state's `satisfied` or sample times goes through
+// these two, which keep the count of holding start conditions up to date.
+void noteHoldingChange(bool wasHolding, const ConditionState& state, std::size_t& holdingCount) {
+    const bool holding = satisfiedWithSamples(state);
+    if (holding != wasHolding) {
+        holding ? ++holdingCount : --holdingCount;
+    }
+}
+
+void updateStartCondition(ConditionState& state, const ConditionSample& sample, std::size_t& holdingCount) {
+    const bool wasHolding = satisfiedWithSamples(state);
+    state.satisfied = updateConditionState(state, sample);
+    noteHoldingChange(wasHolding, state, holdingCount);
+}
+
+const TriggerChannelIndex::Entry kNoConditions;
+
 } // namespace
+
+// The per-sample steps below are defined inline: they are used only in this
+// file, and the compiler may then fold them into evaluateTrigger, which runs
+// for every sample of every watched channel. The rare steps (a hold that has
+// elapsed, groups) stay out of line so that the common path stays small.
 
 bool TaskRecorder::watchesChannel(std::string_view channelId) const {
     return trigger_ && isActiveTaskState(state_) && conditionChannels_.find(channelId) != nullptr;
@@ -40,10 +62,11 @@ bool TaskRecorder::watchesChannel(std::string_view channelId) const {
 
 void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool afterGap, double value,
                                    double time) {
-    if (!trigger_ || triggerStates_.empty() || !isActiveTaskState(state_)) {
+    const bool active = state_ == TaskState::WaitingForTrigger || state_ == TaskState::Recording ||
+                        state_ == TaskState::Finalizing;
+    if (!trigger_ || triggerStates_.empty() || !active) {
         return;
     }
-    static const TriggerChannelIndex::Entry kNoConditions;
     const TriggerChannelIndex::Entry* found = conditionChannels_.find(channelId);
     const TriggerChannelIndex::Entry& on = found ? *found : kNoConditions;
     const ConditionSample sample{usable, afterGap, time, value};
@@ -52,7 +75,9 @@ void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool
         evaluateEndConditions(on, sample);
         return;
     }
-    trackEndValuesBeforeTrigger(on, sample);
+    if (!on.endConditions.empty()) {
+        trackEndValuesBeforeTrigger(on, sample);
+    }
     if (!usable || afterGap) {
         disarmChannel(on);
     }
@@ -66,20 +91,8 @@ void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool
     }
 }
 
-void TaskRecorder::updateStartCondition(ConditionState& state, const ConditionSample& sample) {
-    const bool wasHolding = satisfiedWithSamples(state);
-    state.satisfied = updateConditionState(state, sample);
-    noteHoldingChange(wasHolding, state);
-}
-
-void TaskRecorder::noteHoldingChange(bool wasHolding, const ConditionState& state) {
-    const bool holding = satisfiedWithSamples(state);
-    if (holding != wasHolding) {
-        holding ? ++holdingStartConditions_ : --holdingStartConditions_;
-    }
-}
-
-void TaskRecorder::evaluateEndConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
+inline void TaskRecorder::evaluateEndConditions(const TriggerChannelIndex::Entry& on,
+                                                const ConditionSample& sample) {
     if (endStates_.empty() || endTriggerTime_) {
         return;
     }
@@ -116,8 +129,8 @@ void TaskRecorder::evaluateEndConditions(const TriggerChannelIndex::Entry& on, c
 
 // Before a trigger the end conditions only follow the latest usable value,
 // so that an edge right after the trigger is measured from it.
-void TaskRecorder::trackEndValuesBeforeTrigger(const TriggerChannelIndex::Entry& on,
-                                               const ConditionSample& sample) {
+inline void TaskRecorder::trackEndValuesBeforeTrigger(const TriggerChannelIndex::Entry& on,
+                                                      const ConditionSample& sample) {
     for (const std::size_t i : on.endConditions) {
         ConditionState& state = endStates_[i];
         state.satisfied = false;
@@ -141,7 +154,7 @@ void TaskRecorder::disarmChannel(const TriggerChannelIndex::Entry& on) {
         ConditionState& state = triggerStates_[i];
         const bool wasHolding = satisfiedWithSamples(state);
         state.satisfied = false;
-        noteHoldingChange(wasHolding, state);
+        noteHoldingChange(wasHolding, state, holdingStartConditions_);
         state.edgeLatched = false;
         state.armed = false;
         state.previousValue.reset();
@@ -152,10 +165,11 @@ void TaskRecorder::disarmChannel(const TriggerChannelIndex::Entry& on) {
         return;
     }
     for (GroupState& group : triggerGroups_) {
-        const bool onChannel = std::any_of(group.members.begin(), group.members.end(), [&](std::size_t member) {
-            return std::find(on.startConditions.begin(), on.startConditions.end(), member) !=
-                   on.startConditions.end();
-        });
+        const bool onChannel =
+            std::any_of(group.members.begin(), group.members.end(), [&](std::size_t member) {
+                return std::find(on.startConditions.begin(), on.startConditions.end(), member) !=
+                       on.startConditions.end();
+            });
         if (onChannel) {
             group.armed = false;
             group.satisfiedSince.reset();
@@ -163,7 +177,7 @@ void TaskRecorder::disarmChannel(const TriggerChannelIndex::Entry& on) {
     }
 }
 
-bool TaskRecorder::usesSinglePath() const {
+inline bool TaskRecorder::usesSinglePath() const {
     const TriggerLogic logic = trigger_->triggerLogic;
     return logic == TriggerLogic::any || (triggerStates_.size() == 1 && logic != TriggerLogic::expression);
 }
@@ -178,10 +192,11 @@ void TaskRecorder::fire(double since) {
 }
 
 // Each condition triggers on its own once it has held, armed, for the hold time.
-void TaskRecorder::evaluateSingleConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
+inline void TaskRecorder::evaluateSingleConditions(const TriggerChannelIndex::Entry& on,
+                                                   const ConditionSample& sample) {
     for (const std::size_t i : on.startConditions) {
         ConditionState& state = triggerStates_[i];
-        updateStartCondition(state, sample);
+        updateStartCondition(state, sample, holdingStartConditions_);
         if (!state.satisfied) {
             state.armed = true;
             state.satisfiedSince.reset();
@@ -209,9 +224,13 @@ void TaskRecorder::evaluateSingleConditions(const TriggerChannelIndex::Entry& on
     }
 }
 
-void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample) {
+// Forced inline: the compiler judges it too large by itself, and the call
+// costs a fifth of the time of a sample with logic "all".
+[[gnu::always_inline]] inline void
+TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& on,
+                                         const ConditionSample& sample) {
     for (const std::size_t i : on.startConditions) {
-        updateStartCondition(triggerStates_[i], sample);
+        updateStartCondition(triggerStates_[i], sample, holdingStartConditions_);
     }
     if (trigger_->triggerLogic == TriggerLogic::groups) {
         evaluateGroups(sample.time);
@@ -222,14 +241,19 @@ void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& 
         comboSince_.reset();
         return;
     }
-    if (!comboArmed_) {
-        return;
+    if (comboArmed_) {
+        holdCombination(sample.time);
     }
+}
+
+// The armed combination holds at `time`: it fires once it has held for the
+// hold time and the history rule of the logic is met.
+void TaskRecorder::holdCombination(double time) {
     if (!comboSince_) {
-        comboSince_ = sample.time;
+        comboSince_ = time;
     }
     const double since = *comboSince_;
-    if (!heldFor(trigger_->holdSeconds, since, sample.time)) {
+    if (!heldFor(trigger_->holdSeconds, since, time)) {
         return;
     }
     if (startHistoryReaches(since) && mayFire()) {
@@ -241,7 +265,7 @@ void TaskRecorder::evaluateCombinedConditions(const TriggerChannelIndex::Entry& 
     }
 }
 
-bool TaskRecorder::startCombinationHolds() const {
+inline bool TaskRecorder::startCombinationHolds() const {
     switch (trigger_->triggerLogic) {
     case TriggerLogic::all:
         return holdingStartConditions_ == triggerStates_.size();
@@ -250,7 +274,9 @@ bool TaskRecorder::startCombinationHolds() const {
     case TriggerLogic::expression:
         return std::all_of(triggerProgram_.referencedConditions.begin(),
                            triggerProgram_.referencedConditions.end(),
-                           [&](std::uint64_t i) { return i < triggerStates_.size() && hasSamples(triggerStates_[i]); }) &&
+                           [&](std::uint64_t i) {
+                               return i < triggerStates_.size() && hasSamples(triggerStates_[i]);
+                           }) &&
                evaluateCompiledExpression(triggerProgram_, triggerStates_);
     default:
         return false;
@@ -264,10 +290,10 @@ bool TaskRecorder::startHistoryReaches(double since) const {
         return std::all_of(triggerStates_.begin(), triggerStates_.end(),
                            [&](const ConditionState& state) { return hasHistory(state, pre, since); });
     case TriggerLogic::atLeastN:
-        return static_cast<std::size_t>(std::count_if(triggerStates_.begin(), triggerStates_.end(),
-                                                      [&](const ConditionState& state) {
-                                                          return state.satisfied && hasHistory(state, pre, since);
-                                                      })) >= trigger_->triggerMinMatchCount;
+        return static_cast<std::size_t>(std::count_if(
+                   triggerStates_.begin(), triggerStates_.end(), [&](const ConditionState& state) {
+                       return state.satisfied && hasHistory(state, pre, since);
+                   })) >= trigger_->triggerMinMatchCount;
     case TriggerLogic::expression:
         return std::all_of(triggerProgram_.referencedConditions.begin(),
                            triggerProgram_.referencedConditions.end(), [&](std::uint64_t i) {
@@ -280,8 +306,9 @@ bool TaskRecorder::startHistoryReaches(double since) const {
 
 void TaskRecorder::evaluateGroups(double time) {
     for (GroupState& group : triggerGroups_) {
-        const bool holds = std::all_of(group.members.begin(), group.members.end(),
-                                       [&](std::size_t i) { return satisfiedWithSamples(triggerStates_[i]); });
+        const bool holds = std::all_of(group.members.begin(), group.members.end(), [&](std::size_t i) {
+            return satisfiedWithSamples(triggerStates_[i]);
+        });
         if (!holds) {
             group.armed = true;
             group.satisfiedSince.reset();
@@ -330,8 +357,9 @@ bool TaskRecorder::endCombinationHolds() const {
             return std::all_of(group.members.begin(), group.members.end(), holding);
         });
     case TriggerLogic::expression:
-        return std::all_of(endProgram_.referencedConditions.begin(), endProgram_.referencedConditions.end(),
-                           [&](std::uint64_t i) { return i < endStates_.size() && endStates_[i].lastSampleTime; }) &&
+        return std::all_of(
+                   endProgram_.referencedConditions.begin(), endProgram_.referencedConditions.end(),
+                   [&](std::uint64_t i) { return i < endStates_.size() && endStates_[i].lastSampleTime; }) &&
                evaluateCompiledExpression(endProgram_, endStates_);
     default:
         return false;

@@ -16,7 +16,8 @@ namespace {
 constexpr double kPreTriggerBudgetBytes = 8388608.0;
 
 bool inTable(const std::vector<ChannelDescriptor>& table, const std::string& id) {
-    return std::any_of(table.begin(), table.end(), [&](const ChannelDescriptor& channel) { return channel.id == id; });
+    return std::any_of(table.begin(), table.end(),
+                       [&](const ChannelDescriptor& channel) { return channel.id == id; });
 }
 
 bool allConditionsValid(const std::vector<TriggerCondition>& conditions,
@@ -77,7 +78,8 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
     }
     const std::string triggerChannel =
         trigger.triggerChannel.empty() ? startList.front().channel : trigger.triggerChannel;
-    const bool startListValid = inTable(channelTable, triggerChannel) && allConditionsValid(startList, channelTable);
+    const bool startListValid =
+        inTable(channelTable, triggerChannel) && allConditionsValid(startList, channelTable);
 
     std::vector<TriggerCondition> endList = trigger.endConditions;
     TriggerLogic endLogic = trigger.endLogic;
@@ -86,7 +88,7 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
         case EndCondition::less:
         case EndCondition::greater: {
             const auto kind = trigger.endCondition == EndCondition::less ? TriggerConditionKind::less
-                                                                          : TriggerConditionKind::greater;
+                                                                         : TriggerConditionKind::greater;
             endList.push_back({triggerChannel, kind, trigger.endThreshold, 0.0, 1});
             endLogic = TriggerLogic::any;
             break;

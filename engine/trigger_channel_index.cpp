@@ -6,9 +6,11 @@ namespace tovrin {
 
 namespace {
 
-TriggerChannelIndex::Entry& entryFor(std::vector<TriggerChannelIndex::Entry>& entries, const std::string& channel) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const TriggerChannelIndex::Entry& entry) { return entry.channel == channel; });
+TriggerChannelIndex::Entry& entryFor(std::vector<TriggerChannelIndex::Entry>& entries,
+                                     const std::string& channel) {
+    const auto found =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const TriggerChannelIndex::Entry& entry) { return entry.channel == channel; });
     if (found != entries.end()) {
         return *found;
     }
@@ -34,12 +36,9 @@ void TriggerChannelIndex::clear() {
     lastHit_ = 0;
 }
 
-const TriggerChannelIndex::Entry* TriggerChannelIndex::find(std::string_view channel) const {
-    if (lastHit_ < entries_.size() && entries_[lastHit_].channel == channel) {
-        return &entries_[lastHit_];
-    }
+const TriggerChannelIndex::Entry* TriggerChannelIndex::findOthers(std::string_view channel) const {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].channel == channel) {
+        if (sameId(entries_[i].channel, channel)) {
             lastHit_ = i;
             return &entries_[i];
         }

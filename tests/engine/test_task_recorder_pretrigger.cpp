@@ -65,7 +65,8 @@ private slots:
         QCOMPARE(list(r.openedAt), QList<double>{10.0});
         const TaskStatus status = r.rig.recorder.status();
         QCOMPARE(status.state, TaskState::Completed);
-        QCOMPARE(QString::fromStdString(status.currentFile), QString::fromStdString(r.rig.path("task-1.tov")));
+        QCOMPARE(QString::fromStdString(status.currentFile),
+                 QString::fromStdString(r.rig.path("task-1.tov")));
         const taskfixture::ReadBack file = taskfixture::readBack(status.currentFile);
         QVERIFY(file.complete);
         QCOMPARE(file.times.size(), 3u);
@@ -255,7 +256,8 @@ private slots:
         QCOMPARE(status.state, state);
         QCOMPARE(list(r.openedAt), openedAt);
         if (state == TaskState::Failed) {
-            QCOMPARE(QString::fromStdString(status.message), QStringLiteral("未收到所有已选通道的触发前数据。"));
+            QCOMPARE(QString::fromStdString(status.message),
+                     QStringLiteral("未收到所有已选通道的触发前数据。"));
             QVERIFY(!fileExists(r, 1));
         } else {
             QVERIFY(r.fileTimes(1, "r2") == times(900, 1200));

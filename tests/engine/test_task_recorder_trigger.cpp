@@ -87,10 +87,10 @@ private slots:
             r.trigger.endCondition = EndCondition::less;
             r.trigger.endThreshold = kNaN;
         }) << invalid << TaskState::Idle;
-        QTest::newRow("negative hold") << Setup([](TriggerRig& r) { r.trigger.holdSeconds = -0.1; }) << invalid
-                                       << TaskState::Idle;
-        QTest::newRow("infinite pre") << Setup([](TriggerRig& r) { r.trigger.preSeconds = kInf; }) << invalid
-                                      << TaskState::Idle;
+        QTest::newRow("negative hold")
+            << Setup([](TriggerRig& r) { r.trigger.holdSeconds = -0.1; }) << invalid << TaskState::Idle;
+        QTest::newRow("infinite pre")
+            << Setup([](TriggerRig& r) { r.trigger.preSeconds = kInf; }) << invalid << TaskState::Idle;
         QTest::newRow("post 0") << Setup([](TriggerRig& r) { r.trigger.postSeconds = 0.0; }) << invalid
                                 << TaskState::Idle;
         QTest::newRow("pre plus hold beyond doubles") << Setup([](TriggerRig& r) {
@@ -102,14 +102,15 @@ private slots:
             r.trigger.triggerLogic = TriggerLogic::atLeastN;
             r.trigger.triggerMinMatchCount = 3;
         }) << invalid << TaskState::Idle;
-        QTest::newRow("empty start expression") << Setup([](TriggerRig& r) {
-            r.trigger.triggerLogic = TriggerLogic::expression;
-        }) << "逻辑表达式不能为空。" << TaskState::Idle;
+        QTest::newRow("empty start expression")
+            << Setup([](TriggerRig& r) { r.trigger.triggerLogic = TriggerLogic::expression; })
+            << "逻辑表达式不能为空。" << TaskState::Idle;
         QTest::newRow("end expression out of range") << Setup([](TriggerRig& r) {
             r.trigger.endConditions = {greaterThan5("c1"), greaterThan5("c2")};
             r.trigger.endLogic = TriggerLogic::expression;
             r.trigger.endExpression = "C1 || C3";
-        }) << "条件编号超出范围：C3（当前共 2 条条件）" << TaskState::Idle;
+        }) << "条件编号超出范围：C3（当前共 2 条条件）"
+                                                     << TaskState::Idle;
         QTest::newRow("invalid start list reported before the end minimum") << Setup([](TriggerRig& r) {
             r.trigger.triggerChannel = "c9";
             r.trigger.endConditions = {greaterThan5("c1")};
@@ -247,35 +248,35 @@ private slots:
                              << TaskState::Completed;
         QTest::newRow("all, gap on c1") << logic(TriggerLogic::all) << 1u << "" << oneGroup << "gap" << second
                                         << TaskState::WaitingForTrigger;
-        QTest::newRow("at_least_n 2") << logic(TriggerLogic::atLeastN) << 2u << "" << oneGroup << "plain" << both
-                                      << TaskState::Completed;
-        QTest::newRow("at_least_n 2, gap on c1") << logic(TriggerLogic::atLeastN) << 2u << "" << oneGroup << "gap"
-                                                 << second << TaskState::WaitingForTrigger;
+        QTest::newRow("at_least_n 2") << logic(TriggerLogic::atLeastN) << 2u << "" << oneGroup << "plain"
+                                      << both << TaskState::Completed;
+        QTest::newRow("at_least_n 2, gap on c1") << logic(TriggerLogic::atLeastN) << 2u << "" << oneGroup
+                                                 << "gap" << second << TaskState::WaitingForTrigger;
         // C2 keeps the combination holding after the gap, so it never re-arms.
-        QTest::newRow("at_least_n 1, gap on c1") << logic(TriggerLogic::atLeastN) << 1u << "" << oneGroup << "gap"
-                                                 << QList<double>{} << TaskState::WaitingForTrigger;
+        QTest::newRow("at_least_n 1, gap on c1") << logic(TriggerLogic::atLeastN) << 1u << "" << oneGroup
+                                                 << "gap" << QList<double>{} << TaskState::WaitingForTrigger;
         QTest::newRow("groups 0 and 1 are one group")
             << logic(TriggerLogic::groups) << 1u << "" << QList<uint>{0, 1} << "plain" << both
             << TaskState::Completed;
-        QTest::newRow("groups 0 and 1, gap on c1") << logic(TriggerLogic::groups) << 1u << ""
-                                                   << QList<uint>{0, 1} << "gap" << second
-                                                   << TaskState::WaitingForTrigger;
+        QTest::newRow("groups 0 and 1, gap on c1")
+            << logic(TriggerLogic::groups) << 1u << "" << QList<uint>{0, 1} << "gap" << second
+            << TaskState::WaitingForTrigger;
         QTest::newRow("groups 1 and 2, gap on c1: C2's group fires")
             << logic(TriggerLogic::groups) << 1u << "" << QList<uint>{1, 2} << "gap" << both
             << TaskState::Completed;
-        QTest::newRow("expression C1 && C2") << logic(TriggerLogic::expression) << 1u << "C1 && C2" << oneGroup
-                                             << "plain" << both << TaskState::Completed;
-        QTest::newRow("expression C1 && C2, gap on c1") << logic(TriggerLogic::expression) << 1u << "C1 && C2"
-                                                        << oneGroup << "gap" << second
-                                                        << TaskState::WaitingForTrigger;
+        QTest::newRow("expression C1 && C2") << logic(TriggerLogic::expression) << 1u << "C1 && C2"
+                                             << oneGroup << "plain" << both << TaskState::Completed;
+        QTest::newRow("expression C1 && C2, gap on c1")
+            << logic(TriggerLogic::expression) << 1u << "C1 && C2" << oneGroup << "gap" << second
+            << TaskState::WaitingForTrigger;
         QTest::newRow("expression naming only C2, c1 silent")
             << logic(TriggerLogic::expression) << 1u << "C2" << oneGroup << "silent" << QList<double>{1.0}
             << TaskState::WaitingForTrigger;
         QTest::newRow("expression naming C1, c1 silent")
             << logic(TriggerLogic::expression) << 1u << "C1 || C2" << oneGroup << "silent" << QList<double>{}
             << TaskState::WaitingForTrigger;
-        QTest::newRow("unknown logic never holds") << 9 << 1u << "" << oneGroup << "plain" << QList<double>{}
-                                                   << TaskState::WaitingForTrigger;
+        QTest::newRow("unknown logic never holds")
+            << 9 << 1u << "" << oneGroup << "plain" << QList<double>{} << TaskState::WaitingForTrigger;
     }
     void combinesConditions() {
         QFETCH(int, logic);
@@ -312,8 +313,8 @@ private slots:
             const QList<double> expected{fileStarts[i], fileStarts[i] + 0.9};
             QCOMPARE(firstAndLast(r.fileTimes(int(i) + 1, "rec")), expected);
         }
-        QVERIFY(!QFile::exists(QString::fromStdString(r.rig.path(
-            "task-" + std::to_string(fileStarts.size() + 1) + ".tov"))));
+        QVERIFY(!QFile::exists(
+            QString::fromStdString(r.rig.path("task-" + std::to_string(fileStarts.size() + 1) + ".tov"))));
     }
 
     // A rising edge stays latched above its threshold; after a file it must

@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
-#include <deque>
-#include <map>
-#include <stdexcept>
 #include <vector>
 
 namespace triggerfixture {
@@ -46,11 +46,11 @@ struct Stream {
     std::string id;
     std::uint32_t rateHz = 100;
     Signal signal;
-    double lag = 0.0;                                    // delivers only samples this much behind
-    std::optional<double> stopsAt;                       // no samples from this time on
-    std::vector<std::pair<double, double>> gaps;         // [from, to): samples never delivered
-    std::uint64_t next = 0;                              // next index to deliver
-    std::uint64_t samplesPerBlock = 0;                   // 0: whatever is due at each iteration
+    double lag = 0.0;                            // delivers only samples this much behind
+    std::optional<double> stopsAt;               // no samples from this time on
+    std::vector<std::pair<double, double>> gaps; // [from, to): samples never delivered
+    std::uint64_t next = 0;                      // next index to deliver
+    std::uint64_t samplesPerBlock = 0;           // 0: whatever is due at each iteration
 };
 
 struct TriggerRig {
