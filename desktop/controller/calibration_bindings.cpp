@@ -68,8 +68,7 @@ QJsonObject voltageLoadingBinding(const ChannelDescriptor& channel, const vmt620
     binding.insert(QStringLiteral("direction"), record.sensorDirection);
     binding.insert(QStringLiteral("gain"), record.gain);
     binding.insert(QStringLiteral("sixWire"), record.sixWire);
-    binding.insert(QStringLiteral("electricalRevision"),
-                   QStringLiteral("firmware-electrical-v1/") + QString::number(record.tableSequence));
+    binding.insert(QStringLiteral("electricalRevision"), firmwareElectricalRevision(record.tableSequence));
     return binding;
 }
 

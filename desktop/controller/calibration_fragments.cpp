@@ -69,6 +69,10 @@ QString calibrationRevision(QStringView method, const QDateTime& time) {
     return method.toString() + QLatin1Char('/') + time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+QString firmwareElectricalRevision(std::uint32_t tableSequence) {
+    return kFirmwareElectricalMethod.toString() + QLatin1Char('/') + QString::number(tableSequence);
+}
+
 bool isMultipointRevision(const QJsonObject& document) {
     return document.value(QStringLiteral("revision")).toString().startsWith(QStringLiteral("multipoint/"));
 }

@@ -49,6 +49,15 @@ CalibrationPoints parseCalibrationPoints(const QJsonArray& points, QStringView a
 // method + "/" + the UTC time as "yyyy-MM-ddTHH:mm:ss.zzzZ".
 QString calibrationRevision(QStringView method, const QDateTime& time);
 
+// The revision of the scale an instrument's electrical table gives a bridge
+// input's voltage companion, and of curves bound to that table:
+// "firmware-electrical-v1/" and the table's sequence number.
+inline constexpr QStringView kFirmwareElectricalMethod = u"firmware-electrical-v1";
+QString firmwareElectricalRevision(std::uint32_t tableSequence);
+
+// Revision of a bridge scale built from the template of a sensor's TEDS.
+inline constexpr QStringView kTedsTemplateScaleRevision = u"teds-template33-v1";
+
 // Whether the document's "revision" begins with "multipoint/".
 bool isMultipointRevision(const QJsonObject& document);
 

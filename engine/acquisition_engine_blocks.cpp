@@ -1,0 +1,146 @@
+#include "engine/acquisition_engine.h"
+
+#include "core/block_sample_reader.h"
+#include "core/channel_scale.h"
+#include "core/sample_flags.h"
+#include "core/voltage_companion.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tovrin {
+
+namespace {
+
+[[noreturn]] void fail(const char* message) {
+    throw std::runtime_error(message);
+}
+
+// Whether a device voltage block of this channel can be checked against the
+// voltage its raw block's codes give through the device's electrical table.
+bool verifiableVoltageChannel(const ChannelDescriptor& channel) {
+    return channel.deviceCalculated && channel.deviceElectricalByChop && channel.deviceElectrical &&
+           channel.deviceElectrical->points.size() > 1;
+}
+
+} // namespace
+
+const ChannelDescriptor* AcquisitionEngine::findChannel(const std::string& id, std::size_t& hint) const {
+    // Sources deliver their blocks in table order, so the entry after the last
+    // one found is almost always the next one.
+    const std::size_t count = channels_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = hint + k < count ? hint + k : hint + k - count;
+        if (channels_[at].id == id) {
+            hint = at + 1 < count ? at + 1 : 0;
+            return &channels_[at];
+        }
+    }
+    return nullptr;
+}
+
+void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState& iteration) {
+    if (!block) {
+        fail("Invalid sample block");
+    }
+    const SampleBlock& b = *block;
+    const std::uint64_t n = b.sampleCount();
+    if (n == 0 || b.firstIndex > std::numeric_limits<std::uint64_t>::max() - n) {
+        fail("Invalid sample block");
+    }
+    const ChannelDescriptor* found = findChannel(b.channelId, iteration.channelHint);
+    if (!found || !sameSampleRate(found->rate, b.rate)) {
+        fail("Source channel/rate differs from configuration snapshot");
+    }
+    const ChannelDescriptor& channel = *found;
+    ChannelLiveState& live = liveStates_[b.channelId];
+
+    const BlockClock clock(b, 0, n - 1);
+    bool indexJump = false;
+    if (live.hasIndex) {
+        if (b.firstIndex < live.nextIndex) {
+            fail("Source sample index went backwards");
+        }
+        if (!(clock.at(0) > live.lastTime)) {
+            fail("Source sample time went backwards or repeated");
+        }
+        if (b.firstIndex > live.nextIndex) {
+            live.lostSamples += b.firstIndex - live.nextIndex;
+            indexJump = true;
+        }
+    }
+
+    std::uint32_t flags = b.flags;
+    const bool watched = anyTaskWatches(b);
+    const bool capturing = capture_.active && capture_.channelId == b.channelId;
+    const ChannelScale& scale = channel.scale;
+    const bool countsNonFinite = channel.calculated || scale.voltageInput;
+    constexpr std::uint32_t unusableFlags =
+        SampleFlags::deviceInvalid | SampleFlags::overRange | SampleFlags::invalidValue;
+    const bool blockUsable = (b.flags & unusableFlags) == 0;
+    const BlockSampleReader reader(b, channel);
+    bool lastAlarm = false;
+
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double raw = reader.rawValue(i);
+        const double input = reader.scaleInput(i);
+        const double value = std::isfinite(input) ? applyScale(scale, input) : input;
+        const bool inputOverRange = channelOverRange(channel, raw);
+        const bool finite = std::isfinite(value);
+        const bool alarm = finite && (inputOverRange || b.isOverRange(scale, input));
+        const bool afterGap = live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
+        const double time = clock.at(i);
+        if (watched) {
+            evaluateTriggers(b, finite && !alarm && blockUsable, afterGap, value, time);
+        }
+        if (capturing) {
+            captureSample(raw, value, inputOverRange, alarm, flags, indexJump);
+        }
+        if (finite) {
+            if (alarm) {
+                flags |= SampleFlags::overRange;
+            }
+            live.recordSample(time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
+        } else {
+            live.inCleanRun = false;
+            if (!countsNonFinite) {
+                fail("Non-finite sample");
+            }
+            if (scale.voltageInput) {
+                flags |= SampleFlags::invalidValue;
+            }
+            ++live.invalidCount;
+            live.pendingGap = true;
+        }
+        lastAlarm = alarm;
+    }
+
+    const SampleBlockPtr out = flags == b.flags ? block : withFlags(b, flags);
+
+    bool verified = false;
+    if (verifiableVoltageChannel(channel) && iteration.previousBlock &&
+        iteration.previousBlock->companion.get() == &b && iteration.previousChannel) {
+        verified = verifyVoltageBlock(*iteration.previousBlock, b, *iteration.previousChannel, channel);
+    }
+
+    if (!routeToActiveTasks(out, verified) && (!verified || !manualRecordingHasDeviceElectrical_)) {
+        recordingWriter_.push(out);
+    }
+
+    if (channel.deviceCalculated) {
+        iteration.previousBlock.reset();
+        iteration.previousChannel = nullptr;
+    } else {
+        iteration.previousBlock = block;
+        iteration.previousChannel = &channel;
+    }
+
+    live.totalSamples += n;
+    live.nextIndex = b.firstIndex + n;
+    live.lastTime = clock.at(n - 1);
+    live.hasIndex = true;
+    live.flags = (flags & ~SampleFlags::overRange) | (lastAlarm ? SampleFlags::overRange : 0U);
+}
+
+} // namespace tovrin

@@ -1,0 +1,170 @@
+#include "engine/acquisition_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tovrin {
+
+namespace {
+
+constexpr std::size_t kMaxPlottedChannels = 16;
+constexpr std::size_t kMaxPlotWindows = 8;
+constexpr const char* kInvalidDeviceVoltage = "设备电气电压无效：无匹配标定、数据缺失或 ADC 报警";
+
+bool within(double x, double low, double high) {
+    return std::isfinite(x) && x >= low && x <= high;
+}
+
+void validateDisplayParameters(const std::vector<std::string>& plottedIds,
+                               const std::vector<PlotWindowRequest>& plotWindows, double displayWindowSeconds,
+                               double statisticsIntervalSeconds) {
+    if (!within(displayWindowSeconds, 0.1, 60.0)) {
+        throw std::invalid_argument("Display window must be between 0.1 and 60 seconds");
+    }
+    if (!within(statisticsIntervalSeconds, 0.001, 60.0)) {
+        throw std::invalid_argument("Statistics window must be between 0.001 and 60 seconds");
+    }
+    if (plottedIds.size() > kMaxPlottedChannels) {
+        throw std::invalid_argument("最多同时显示16个通道");
+    }
+    const bool windowsValid =
+        plotWindows.size() <= kMaxPlotWindows &&
+        std::all_of(plotWindows.begin(), plotWindows.end(), [](const PlotWindowRequest& request) {
+            return request.windowSeconds == 0.0 || within(request.windowSeconds, 0.1, 60.0);
+        });
+    if (!windowsValid) {
+        throw std::invalid_argument("Invalid plot windows");
+    }
+}
+
+bool isFormulaChannel(const ChannelDescriptor& channel) {
+    return channel.calculated && !channel.deviceCalculated;
+}
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+double AcquisitionEngine::elapsedSeconds() const {
+    if (started_ && running_) {
+        return static_cast<double>(steadyNanoseconds(clock_->now()) - startTime_) / 1e9;
+    }
+    return elapsedAtStop_;
+}
+
+void AcquisitionEngine::rebuildSnapshot() {
+    rebuildStatus(snapshot_, display_.wholeHistory, display_.plotWindows, display_.displayWindowSeconds);
+}
+
+void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool /*wholeHistory*/,
+                                      const std::vector<PlotWindowRequest>& /*plotWindows*/,
+                                      double /*displayWindowSeconds*/) {
+    target.channels.clear();
+    target.spectrum.reset();
+    target.channels.reserve(channels_.size());
+    for (const ChannelDescriptor& channel : channels_) {
+        ChannelLiveStatus& status = target.channels.emplace_back();
+        status.id = channel.id;
+        if (isFormulaChannel(channel) && mathChannels_) {
+            status.notice = mathChannels_->notice(channel);
+        }
+        const auto found = liveStates_.find(channel.id);
+        if (found == liveStates_.end()) {
+            continue;
+        }
+        const ChannelLiveState& live = found->second;
+        status.lastTime = live.lastTime;
+        status.interval = live.interval;
+        status.samples = live.totalSamples;
+        status.lostSamples = live.lostSamples;
+        status.invalidCount = live.invalidCount;
+        status.flags = live.flags;
+        if ((channel.deviceCalculated || channel.scale.voltageInput) && live.pendingGap) {
+            status.notice = kInvalidDeviceVoltage;
+        }
+        if (live.history.empty()) {
+            continue;
+        }
+        status.lastValue = live.history.back().value;
+        status.lastRaw = live.lastRaw;
+        status.minimum = live.minimum;
+        status.maximum = live.maximum;
+        status.rangeAlarmSeen = live.rangeAlarmSeen;
+        if (live.windowCount > 0) {
+            const double count = static_cast<double>(live.windowCount);
+            status.windowMinimum = live.windowMinima.front().value;
+            status.windowMaximum = live.windowMaxima.front().value;
+            status.windowMean = live.windowSum / count;
+            status.windowRms = std::sqrt(std::max(live.windowSumSquares / count, 0.0));
+            status.windowStdDev = std::sqrt(std::max(live.windowM2 / count, 0.0));
+        }
+    }
+}
+
+void AcquisitionEngine::updateSpectrum(std::unique_lock<std::mutex>& /*lock*/) {
+    // The live spectrum is computed here once the display series exist.
+}
+
+AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId, bool wholeHistory,
+                                                   DisplayMode displayMode, const std::vector<std::string>& plottedIds,
+                                                   const std::vector<PlotWindowRequest>& plotWindows, bool spectrumOn,
+                                                   SpectrumResolution resolution, double displayWindowSeconds,
+                                                   double statisticsIntervalSeconds) {
+    validateDisplayParameters(plottedIds, plotWindows, displayWindowSeconds, statisticsIntervalSeconds);
+    AcquisitionSnapshot result;
+    {
+        const std::lock_guard lock(mutex_);
+        DisplayParameters& stored = display_;
+        bool changed = false;
+        if (spectrumOn != stored.spectrumOn || selectedId != stored.selectedId ||
+            (spectrumOn && resolution != stored.resolution)) {
+            stored.spectrumOn = spectrumOn;
+            stored.resolution = resolution;
+            spectrum_.reset();
+            changed = true;
+        }
+        if (changed || selectedId != stored.selectedId || displayWindowSeconds != stored.displayWindowSeconds ||
+            wholeHistory != stored.wholeHistory || displayMode != stored.displayMode ||
+            statisticsIntervalSeconds != stored.statisticsIntervalSeconds || plottedIds != stored.plottedIds ||
+            plotWindows != stored.plotWindows) {
+            stored.selectedId = selectedId;
+            stored.displayWindowSeconds = displayWindowSeconds;
+            stored.wholeHistory = wholeHistory;
+            stored.displayMode = displayMode;
+            stored.statisticsIntervalSeconds = statisticsIntervalSeconds;
+            stored.plottedIds = plottedIds;
+            stored.plotWindows = plotWindows;
+            rebuildSnapshot();
+        }
+        result = snapshot_;
+        result.running = running_;
+        result.elapsedSeconds = elapsedSeconds();
+        result.failureText = failureText_;
+        result.capture = capture_.result();
+        result.captureMessage = capture_.message;
+        fillTaskStates(result);
+    }
+    // The writer has its own lock; its status is read without the engine's.
+    result.recording = recordingWriter_.status();
+    for (ChannelLiveStatus& status : result.channels) {
+        if (status.id != selectedId && !contains(plottedIds, status.id)) {
+            status.points.clear();
+        }
+    }
+    return result;
+}
+
+void AcquisitionEngine::resetStatistics() {
+    const std::lock_guard lock(mutex_);
+    for (auto& [id, live] : liveStates_) {
+        live.resetStatistics();
+    }
+    spectrum_.reset();
+    spectrumIndex_ = 0;
+    rebuildSnapshot();
+}
+
+} // namespace tovrin

@@ -1,0 +1,327 @@
+// A channel's live state against a brute-force reference that keeps every
+// point: the 10 s window statistics and extremes, the 60 s history, the
+// millisecond buckets and the coarse buckets of the whole run.
+#include "engine/channel_live_state.h"
+
+#include "core/sample_flags.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace tovrin;
+
+namespace {
+
+struct Point {
+    double time;
+    double value;
+    bool gap;
+    bool alarm;
+};
+
+// The reference's statistics of a set of points.
+struct Reference {
+    std::uint64_t count = 0;
+    double sum = 0.0;
+    double sumSquares = 0.0;
+    double mean = 0.0;
+    double m2 = 0.0;
+    Point first{};
+    Point last{};
+    Point min{};
+    Point max{};
+    bool gap = false;
+    bool alarm = false;
+
+    void add(const Point& p) {
+        if (count == 0 || p.value < min.value) {
+            min = p;
+        }
+        if (count == 0 || p.value > max.value) {
+            max = p;
+        }
+        if (count == 0) {
+            first = p;
+        }
+        last = p;
+        ++count;
+        sum += p.value;
+        sumSquares += p.value * p.value;
+        gap = gap || p.gap;
+        alarm = alarm || p.alarm;
+    }
+    // M2 by a second pass over the same points.
+    void finish(const std::vector<const Point*>& points) {
+        mean = sum / static_cast<double>(count);
+        m2 = 0.0;
+        for (const Point* p : points) {
+            m2 += (p->value - mean) * (p->value - mean);
+        }
+    }
+};
+
+std::int64_t keyOf(double t) {
+    return static_cast<std::int64_t>(std::floor(t * 1000.0));
+}
+
+bool close(double a, double b, double scale) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, scale);
+}
+
+void compareBucket(const SampleBucket& bucket, const std::vector<const Point*>& points) {
+    Reference expected;
+    for (const Point* p : points) {
+        expected.add(*p);
+    }
+    expected.finish(points);
+    QCOMPARE(bucket.count, expected.count);
+    QVERIFY(close(bucket.sum, expected.sum, std::fabs(expected.sumSquares)));
+    QVERIFY(close(bucket.sumSquares, expected.sumSquares, expected.sumSquares));
+    QVERIFY(close(bucket.mean, expected.mean, std::fabs(expected.mean)));
+    QVERIFY(close(bucket.m2, expected.m2, expected.sumSquares));
+    // The earliest point stays on equal values.
+    QCOMPARE(bucket.minPoint.time, expected.min.time);
+    QCOMPARE(bucket.maxPoint.time, expected.max.time);
+    QCOMPARE(bucket.firstPoint.time, expected.first.time);
+    QCOMPARE(bucket.lastPoint.time, expected.last.time);
+    QCOMPARE(bucket.gap, expected.gap);
+    QCOMPARE(bucket.alarm, expected.alarm);
+}
+
+// Compares the state with a reference built from every point recorded.
+void compareWithReference(const ChannelLiveState& live, const std::vector<Point>& all) {
+    const double t = all.back().time;
+
+    std::vector<const Point*> window;
+    Reference windowRef;
+    for (const Point& p : all) {
+        if (p.time >= t - ChannelLiveState::kWindowSeconds) {
+            window.push_back(&p);
+            windowRef.add(p);
+        }
+    }
+    windowRef.finish(window);
+    QCOMPARE(live.windowCount, windowRef.count);
+    QVERIFY(close(live.windowSum, windowRef.sum, windowRef.sumSquares));
+    QVERIFY(close(live.windowSumSquares, windowRef.sumSquares, windowRef.sumSquares));
+    QVERIFY(close(live.windowMean, windowRef.mean, windowRef.sumSquares));
+    QVERIFY(live.windowM2 >= 0.0);
+    QVERIFY(close(live.windowM2, windowRef.m2, windowRef.sumSquares));
+    QCOMPARE(live.windowMinima.front().value, windowRef.min.value);
+    QCOMPARE(live.windowMaxima.front().value, windowRef.max.value);
+
+    std::size_t kept = 0;
+    for (const Point& p : all) {
+        kept += p.time >= t - ChannelLiveState::kHistorySeconds ? 1 : 0;
+    }
+    QCOMPARE(live.history.size(), kept);
+    QCOMPARE(live.history.front().time, all[all.size() - kept].time);
+    QCOMPARE(live.history.back().time, t);
+
+    double interval = 0.0;
+    for (std::size_t i = all.size() - 1; i > 0; --i) {
+        if (!all[i].gap) {
+            interval = all[i].time - all[i - 1].time;
+            break;
+        }
+    }
+    QCOMPARE(live.interval, interval);
+
+    Reference everything;
+    for (const Point& p : all) {
+        everything.add(p);
+    }
+    QCOMPARE(live.minimum, everything.min.value);
+    QCOMPARE(live.maximum, everything.max.value);
+    QCOMPARE(live.rangeAlarmSeen, everything.alarm);
+
+    // Millisecond buckets back to the trim limit.
+    const std::int64_t oldestKey = keyOf(t - 60.0 - std::max(4.0 * interval, 1.0));
+    std::map<std::int64_t, std::vector<const Point*>> fine;
+    for (const Point& p : all) {
+        if (keyOf(p.time) >= oldestKey) {
+            fine[keyOf(p.time)].push_back(&p);
+        }
+    }
+    QCOMPARE(live.fineBuckets.size(), fine.size());
+    std::size_t i = 0;
+    for (const auto& [key, points] : fine) {
+        QCOMPARE(live.fineBuckets[i].key, key);
+        compareBucket(live.fineBuckets[i], points);
+        ++i;
+    }
+
+    // Coarse buckets: every closed millisecond of the run, grouped by width.
+    const std::int64_t width = live.coarseBucketMs;
+    const std::int64_t openKey = keyOf(t);
+    std::map<std::int64_t, std::vector<const Point*>> coarse;
+    for (const Point& p : all) {
+        if (keyOf(p.time) != openKey) {
+            coarse[keyOf(p.time) / width].push_back(&p);
+        }
+    }
+    QVERIFY(live.coarseBuckets.size() <= ChannelLiveState::kMaxCoarseBuckets);
+    QCOMPARE(live.coarseBuckets.size(), coarse.size());
+    i = 0;
+    for (const auto& [group, points] : coarse) {
+        QCOMPARE(live.coarseBuckets[i].key, keyOf(points.front()->time));
+        compareBucket(live.coarseBuckets[i], points);
+        ++i;
+    }
+}
+
+// Records a point into the state and the reference alike.
+void record(ChannelLiveState& live, std::vector<Point>& all, const Point& p, std::uint64_t index = 0) {
+    live.recordSample(p.time, p.value, p.value * 10.0, p.gap, p.alarm, index, 0);
+    all.push_back(p);
+}
+
+} // namespace
+
+class ChannelLiveStateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Random data with gaps, pauses, alarms and many equal values, checked
+    // at points along two minutes of sample time.
+    void matchesBruteForceReference() {
+        std::mt19937_64 random(20240611);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        ChannelLiveState live;
+        std::vector<Point> all;
+        double t = 0.25;
+        for (std::uint64_t index = 0; t < 135.0; ++index) {
+            const double u = unit(random);
+            bool gap = false;
+            if (u < 0.0005) {
+                t += 0.5 + 3.0 * unit(random); // a pause in the stream
+                gap = true;
+            } else {
+                t += 0.0005 + 0.001 * unit(random);
+            }
+            const double value = std::round(unit(random) * 6.0) - 3.0 + (t > 70.0 ? 1000.0 : 0.0);
+            record(live, all, {t, value, gap || unit(random) < 0.001, unit(random) < 0.01}, index);
+            if (index % 20000 == 19999) {
+                compareWithReference(live, all);
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+        }
+        compareWithReference(live, all);
+        QVERIFY(live.coarseBucketMs > 1);
+    }
+
+    // Once the last 0 has left the window, the mean of a step from 0 to 1 is
+    // exactly 1 and M2 has not gone negative on the way.
+    void stepLeavesTheWindowExactly() {
+        ChannelLiveState live;
+        double minM2 = 0.0;
+        for (int k = 0; k < 23000; ++k) {
+            live.recordSample((k + 0.5) / 1000.0, k < 12000 ? 0.0 : 1.0, 0.0, false, false, k, 0);
+            minM2 = std::min(minM2, live.windowM2);
+        }
+        QCOMPARE(live.windowSum / static_cast<double>(live.windowCount), 1.0);
+        QVERIFY(minM2 >= 0.0);
+        QCOMPARE(live.windowMinima.front().value, 1.0);
+    }
+
+    void coarseBucketsDoubleTheirWidth_data() {
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<int>("buckets");
+        QTest::newRow("3200 closed buckets") << 3201 << qint64(1) << 3200;
+        QTest::newRow("3201 closed buckets") << 3202 << qint64(2) << 1601;
+        QTest::newRow("6402 closed buckets") << 6403 << qint64(4) << 1601;
+    }
+
+    void coarseBucketsDoubleTheirWidth() {
+        QFETCH(int, milliseconds);
+        ChannelLiveState live;
+        std::vector<Point> all;
+        for (int ms = 0; ms < milliseconds; ++ms) {
+            for (int k = 0; k < 3; ++k) {
+                record(live, all, {(ms + 0.2 + 0.3 * k) / 1000.0, double((ms * 7 + k) % 11), false, false});
+            }
+        }
+        QTEST(qint64(live.coarseBucketMs), "width");
+        QTEST(int(live.coarseBuckets.size()), "buckets");
+        compareWithReference(live, all);
+    }
+
+    void cleanRuns_data() {
+        QTest::addColumn<QList<int>>("gaps");      // sample indices starting a new line
+        QTest::addColumn<QList<int>>("alarms");    // sample indices over range
+        QTest::addColumn<QList<int>>("invalid");   // sample indices of blocks flagged deviceInvalid
+        QTest::addColumn<bool>("inCleanRun");
+        QTest::addColumn<quint64>("cleanRunStart");
+        QTest::newRow("clean from the start") << QList<int>{} << QList<int>{} << QList<int>{} << true << quint64(0);
+        QTest::newRow("a line break starts a new run")
+            << QList<int>{4} << QList<int>{} << QList<int>{} << true << quint64(4);
+        QTest::newRow("an alarm ends the run") << QList<int>{} << QList<int>{9} << QList<int>{} << false << quint64(0);
+        QTest::newRow("the sample after an alarm starts anew")
+            << QList<int>{} << QList<int>{6} << QList<int>{} << true << quint64(7);
+        QTest::newRow("a device-invalid block ends the run")
+            << QList<int>{} << QList<int>{} << QList<int>{8, 9} << false << quint64(0);
+    }
+
+    void cleanRuns() {
+        QFETCH(QList<int>, gaps);
+        QFETCH(QList<int>, alarms);
+        QFETCH(QList<int>, invalid);
+        ChannelLiveState live;
+        for (int i = 0; i < 10; ++i) {
+            live.recordSample(i / 100.0, 1.0, 1.0, gaps.contains(i), alarms.contains(i), 100 + i,
+                              invalid.contains(i) ? SampleFlags::deviceInvalid : 0);
+        }
+        QTEST(live.inCleanRun, "inCleanRun");
+        if (live.inCleanRun) {
+            QFETCH(quint64, cleanRunStart);
+            QCOMPARE(live.cleanRunStart, 100 + cleanRunStart);
+        }
+    }
+
+    void aLineBreakDoesNotMeasureTheInterval() {
+        ChannelLiveState live;
+        live.recordSample(1.0, 0.0, 0.0, false, false, 0, 0);
+        live.recordSample(1.5, 0.0, 0.0, false, false, 1, 0);
+        live.recordSample(4.0, 0.0, 0.0, true, false, 2, 0);
+        QCOMPARE(live.interval, 0.5);
+        live.recordSample(4.25, 0.0, 0.0, false, false, 3, 0);
+        QCOMPARE(live.interval, 0.25);
+    }
+
+    void resetKeepsTheCounters() {
+        ChannelLiveState live;
+        for (int i = 0; i < 5; ++i) {
+            live.recordSample(i / 10.0, i, i, false, i == 2, i, 0);
+        }
+        live.totalSamples = 5;
+        live.lostSamples = 2;
+        live.invalidCount = 1;
+        live.nextIndex = 5;
+        live.hasIndex = true;
+        live.resetStatistics();
+        QVERIFY(live.history.empty() && live.fineBuckets.empty() && live.coarseBuckets.empty());
+        QVERIFY(live.windowMinima.empty() && live.windowMaxima.empty());
+        QCOMPARE(live.windowCount, std::uint64_t(0));
+        QVERIFY(!live.hasExtremes && !live.rangeAlarmSeen && !live.inCleanRun);
+        QCOMPARE(live.totalSamples, std::uint64_t(5));
+        QCOMPARE(live.lostSamples, std::uint64_t(2));
+        QCOMPARE(live.invalidCount, std::uint64_t(1));
+        QCOMPARE(live.nextIndex, std::uint64_t(5));
+        QVERIFY(live.hasIndex);
+        QCOMPARE(live.lastRaw, 4.0);
+        live.recordSample(1.0, -7.0, 0.0, false, false, 5, 0);
+        QCOMPARE(live.minimum, -7.0);
+        QCOMPARE(live.maximum, -7.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChannelLiveStateTest)
+#include "test_channel_live_state.moc"
