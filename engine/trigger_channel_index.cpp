@@ -36,8 +36,12 @@ void TriggerChannelIndex::clear() {
     lastHit_ = 0;
 }
 
+// A worker's read delivers the channels in table order, so the search goes
+// on from the previous answer and usually stops at the next entry.
 const TriggerChannelIndex::Entry* TriggerChannelIndex::findOthers(std::string_view channel) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::size_t count = entries_.size();
+    for (std::size_t step = 1; step <= count; ++step) {
+        const std::size_t i = (lastHit_ + step) % count;
         if (sameId(entries_[i].channel, channel)) {
             lastHit_ = i;
             return &entries_[i];
