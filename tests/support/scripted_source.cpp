@@ -1,4 +1,4 @@
-#include "scripted_source.h"
+#include "tests/support/scripted_source.h"
 
 #include <chrono>
 #include <stdexcept>
