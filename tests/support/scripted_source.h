@@ -1,4 +1,4 @@
-// A data source for engine tests: it reports a fixed channel list and hands
+// A data source for engine and controller tests: it reports a fixed channel list and hands
 // out the batches and failures a test scripts, one per read, and lets the test
 // wait until the worker reaches a known point. While nothing is scripted a
 // read waits for the next step, until the test releases the source; from then
