@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -98,8 +99,12 @@ inline QList<QJsonObject> readLogLines(const QString& path) {
     return lines;
 }
 
+// Makes the data source of each engine around the scripted one.
+using SourceMaker = std::function<std::unique_ptr<tovrin::DataSource>(std::unique_ptr<ScriptedSource>)>;
+
 struct RigOptions {
     std::vector<tovrin::ChannelDescriptor> channels = rigChannels();
+    SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
 };
@@ -110,18 +115,21 @@ public:
         : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
+        SourceMaker makeSource = std::move(options.makeSource);
         tovrin::desktop::ControllerServices services;
         services.clock = clock;
         services.powerBackend = power;
-        services.simulatedDevices = [this, simulator](bool multi) {
+        services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
                 return tovrin::desktop::makeSimulatedDevices(multi, clock);
             }
             scripts.push_back(std::make_shared<SourceScript>());
             reads_ = 0;
             fed_ = 0;
-            return tovrin::desktop::SimulatedDevices{std::make_unique<ScriptedSource>(channels_, scripts.back()),
-                                                     nullptr, clock};
+            auto scripted = std::make_unique<ScriptedSource>(channels_, scripts.back());
+            std::unique_ptr<tovrin::DataSource> source =
+                makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
+            return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
         };
         controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
         if (options.manualRefresh) {
