@@ -1,16 +1,21 @@
-// Evaluation throughput of a calculated channel's formula against the same
-// expression written by hand in C++, in samples per second. Prints the ratio
-// against the limit of 5x.
+// Evaluation time of a calculated channel's formula against the same
+// arithmetic written by hand, its window state held in locals. Times the
+// run evaluation the engine calls (in runs of a large block and of one
+// instrument frame) and the one-sample evaluation, each paired with the
+// hand-written loop over the same samples, and prints the median ratio of
+// the pairs against the goal of 1.5x for the run evaluation.
 #include "core/formula.h"
 #include "core/formula_window.h"
+#include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,53 +25,74 @@ namespace {
 constexpr std::size_t kSamples = 1 << 16;
 constexpr double kRate = 4800.0;
 constexpr const char* kExpression = "avg([力 1], 480) * 2 + rms([力 2], 48)";
-constexpr double kLimit = 5.0;
+constexpr double kRunGoal = 1.5;
+constexpr int kPairs = 15;
+constexpr std::size_t kAverageWindow = 480;
+constexpr std::size_t kRmsWindow = 48;
 
 struct Inputs {
     std::vector<double> force1;
     std::vector<double> force2;
-    Inputs() : force1(kSamples), force2(kSamples) {
+    std::vector<double> times;
+    Inputs() : force1(kSamples), force2(kSamples), times(kSamples) {
         for (std::size_t i = 0; i < kSamples; ++i) {
             force1[i] = 100.0 + std::sin(static_cast<double>(i) * 0.01);
             force2[i] = 0.5 * std::cos(static_cast<double>(i) * 0.003);
+            times[i] = static_cast<double>(i) / kRate;
         }
     }
 };
 
-const Inputs& inputs() {
-    static const Inputs data;
-    return data;
+// One step of a sliding window whose state the caller keeps in locals: the
+// same compensated sum the formula keeps.
+inline double slide(double* buffer, std::size_t length, std::size_t& writeIndex, std::size_t& filled, double& sum,
+                    double& compensation, double value) {
+    if (filled == length) {
+        tovrin::formula_window::addToWindowSum(sum, compensation, -buffer[writeIndex]);
+    } else {
+        ++filled;
+    }
+    buffer[writeIndex] = value;
+    if (++writeIndex == length) {
+        writeIndex = 0;
+    }
+    tovrin::formula_window::addToWindowSum(sum, compensation, value);
+    return (sum + compensation) / static_cast<double>(filled);
 }
 
-// The same compensated window sum the formula keeps, with the window written out directly.
-struct Window {
-    std::vector<double> buffer;
-    std::size_t writeIndex = 0;
-    std::size_t filled = 0;
-    double sum = 0.0;
-    double compensation = 0.0;
-
-    explicit Window(std::size_t length) : buffer(length) {}
-
-    void add(double x) { tovrin::formula_window::addToWindowSum(sum, compensation, x); }
-    double slide(double value) {
-        if (filled == buffer.size()) {
-            add(-buffer[writeIndex]);
-        } else {
-            ++filled;
+// The formula written out by hand, from empty windows.
+void handWritten(const Inputs& data, std::vector<double>& averageBuffer, std::vector<double>& rmsBuffer,
+                 double* out) {
+    double* average = averageBuffer.data();
+    std::size_t averageWrite = 0;
+    std::size_t averageFilled = 0;
+    double averageSum = 0.0;
+    double averageCompensation = 0.0;
+    double* squares = rmsBuffer.data();
+    std::size_t squaresWrite = 0;
+    std::size_t squaresFilled = 0;
+    double squaresSum = 0.0;
+    double squaresCompensation = 0.0;
+    const double* force1 = data.force1.data();
+    const double* force2 = data.force2.data();
+    const double* times = data.times.data();
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const double a = force1[i];
+        const double b = force2[i];
+        double result = std::numeric_limits<double>::quiet_NaN();
+        if (std::isfinite(a) && std::isfinite(b) && std::isfinite(times[i])) {
+            const double mean = slide(average, kAverageWindow, averageWrite, averageFilled, averageSum,
+                                      averageCompensation, a);
+            const double meanSquare =
+                slide(squares, kRmsWindow, squaresWrite, squaresFilled, squaresSum, squaresCompensation, b * b);
+            result = mean * 2.0 + std::sqrt(meanSquare > 0.0 ? meanSquare : 0.0);
         }
-        buffer[writeIndex] = value;
-        if (++writeIndex == buffer.size()) {
-            writeIndex = 0;
-        }
-        add(value);
-        return (sum + compensation) / static_cast<double>(filled);
+        out[i] = result;
     }
-};
+}
 
-void formulaEvaluation(benchmark::State& state) {
-    const Inputs& data = inputs();
-    tovrin::Formula formula(
+tovrin::Formula compiled() {
+    return tovrin::Formula(
         kExpression,
         [](std::string_view name, bool) -> std::optional<std::uint64_t> {
             if (name == "力 1") {
@@ -78,69 +104,87 @@ void formulaEvaluation(benchmark::State& state) {
             return std::nullopt;
         },
         kRate);
-    double time = 0.0;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kSamples; ++i) {
-            const double values[2] = {data.force1[i], data.force2[i]};
-            benchmark::DoNotOptimize(formula.evaluate(values, 2, time));
-            time += 1.0 / kRate;
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
 }
 
-void handWritten(benchmark::State& state) {
-    const Inputs& data = inputs();
-    Window average(480);
-    Window squares(48);
-    double time = 0.0;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kSamples; ++i) {
-            const double a = data.force1[i];
-            const double b = data.force2[i];
-            double result = std::numeric_limits<double>::quiet_NaN();
-            if (std::isfinite(a) && std::isfinite(b) && std::isfinite(time)) {
-                const double mean = squares.slide(b * b);
-                result = average.slide(a) * 2.0 + std::sqrt(mean > 0.0 ? mean : 0.0);
-            }
-            benchmark::DoNotOptimize(result);
-            time += 1.0 / kRate;
-        }
+void evaluateInRuns(tovrin::Formula& formula, const Inputs& data, std::size_t run, double* out) {
+    for (std::size_t first = 0; first < kSamples; first += run) {
+        const std::size_t n = std::min(run, kSamples - first);
+        const double* columns[2] = {data.force1.data() + first, data.force2.data() + first};
+        formula.evaluateRun(columns, 2, data.times.data() + first, nullptr, n, out + first);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSamples));
 }
 
-// Medians of several repetitions, so that a busy machine skews the ratio less.
-BENCHMARK(formulaEvaluation)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(handWritten)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void evaluateOneByOne(tovrin::Formula& formula, const Inputs& data, double* out) {
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const double values[2] = {data.force1[i], data.force2[i]};
+        out[i] = formula.evaluate(values, 2, data.times[i]);
+    }
+}
 
-// Keeps the median CPU time per iteration of every benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+void BM_FormulaAgainstHandWritten(benchmark::State& state) {
+    const Inputs data;
+    tovrin::Formula formula = compiled();
+    std::vector<double> averageBuffer(kAverageWindow);
+    std::vector<double> rmsBuffer(kRmsWindow);
+    std::vector<double> out(kSamples);
+    std::vector<double> expected(kSamples);
+    const auto hand = [&] {
+        return benchtiming::threadSeconds([&] { handWritten(data, averageBuffer, rmsBuffer, expected.data()); });
+    };
+    struct Work {
+        const char* label;
+        std::function<void()> run;
+        std::vector<double> ratios;
+    };
+    std::vector<Work> works;
+    works.push_back({"evaluateRun, runs of 4800 / hand-written", [&] { evaluateInRuns(formula, data, 4800, out.data()); },
+                     {}});
+    works.push_back({"evaluateRun, runs of 32 / hand-written", [&] { evaluateInRuns(formula, data, 32, out.data()); },
+                     {}});
+    works.push_back({"evaluate, one sample at a time / hand-written", [&] { evaluateOneByOne(formula, data, out.data()); },
+                     {}});
+    bool same = true;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            for (Work& work : works) {
+                // Every timed run starts from empty windows, like the hand-written loop.
+                formula.reset();
+                const auto timed = [&] { return benchtiming::threadSeconds(work.run); };
+                // Alternate which side goes first, so that neither always runs on a warmer cache.
+                double workSeconds = 0.0;
+                double handSeconds = 0.0;
+                if (pair % 2 == 0) {
+                    workSeconds = timed();
+                    handSeconds = hand();
+                } else {
+                    handSeconds = hand();
+                    workSeconds = timed();
+                }
+                work.ratios.push_back(workSeconds / handSeconds);
+                same = same && out == expected;
+                benchmark::DoNotOptimize(out.data());
+                benchmark::DoNotOptimize(expected.data());
             }
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
-};
+    std::printf("%s over %zu samples at %.0f S/s\n", kExpression, kSamples, kRate);
+    if (!same) {
+        std::printf("WARNING: the formula's results differ from the hand-written loop's\n");
+    }
+    for (std::size_t w = 0; w < works.size(); ++w) {
+        const benchtiming::Spread spread = benchtiming::spreadOf(works[w].ratios);
+        state.counters["ratio_" + std::to_string(w)] = spread.median;
+        if (w < 2) {
+            benchtiming::printAgainstGoal(works[w].label, spread, works[w].ratios.size(), "<=", kRunGoal,
+                                          spread.median <= kRunGoal);
+        } else {
+            std::printf("%s: %.2fx (median of %zu pairs; min %.2fx, max %.2fx)\n", works[w].label, spread.median,
+                        works[w].ratios.size(), spread.minimum, spread.maximum);
+        }
+    }
+}
+BENCHMARK(BM_FormulaAgainstHandWritten)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto formula = reporter.seconds.find("formulaEvaluation");
-    const auto hand = reporter.seconds.find("handWritten");
-    if (formula != reporter.seconds.end() && hand != reporter.seconds.end() && hand->second > 0.0) {
-        const double ratio = formula->second / hand->second;
-        std::printf("formula / hand-written median CPU time per sample: %.2fx (limit %.1fx) %s\n", ratio, kLimit,
-                    ratio <= kLimit ? "within limit" : "OVER LIMIT");
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

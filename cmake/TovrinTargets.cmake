@@ -1,7 +1,12 @@
 # Small helpers so that adding a source file, a test or a benchmark never
 # means editing a shared list: each folder globs its own files.
 
-set(TOVRIN_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+set(TOVRIN_WARNINGS -Wall -Wextra -Wpedantic)
+# The presets turn warnings into errors; a plain configure leaves them
+# warnings, so that a compiler's false positive cannot stop a user's build.
+if(TOVRIN_WARNINGS_AS_ERRORS)
+  list(APPEND TOVRIN_WARNINGS -Werror)
+endif()
 set_property(GLOBAL PROPERTY TOVRIN_LIBRARIES "")
 
 # tovrin_library(<target> LINKS <libs...>)

@@ -1,7 +1,7 @@
 #include "core/catalog_translator.h"
 
 #include "core/catalog.h"
-#include "core/language.h"
+#include "core/current_language.h"
 #include "core/language_codes.h"
 
 #include <QJsonValue>

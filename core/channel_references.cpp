@@ -2,6 +2,7 @@
 #include "core/channel_references.h"
 
 #include "core/ascii_case.h"
+#include "core/channel_lookup.h"
 
 #include <stdexcept>
 
@@ -42,17 +43,8 @@ bool isPortPart(std::string_view part) {
     return false;
 }
 
-const ChannelDescriptor* findById(const std::vector<ChannelDescriptor>& channels, std::string_view id) {
-    for (const ChannelDescriptor& channel : channels) {
-        if (channel.id == id) {
-            return &channel;
-        }
-    }
-    return nullptr;
-}
-
 ReferenceResolution foundOrPending(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    if (findById(channels, id) != nullptr) {
+    if (findChannelById(channels, id) != nullptr) {
         return {id, true, false};
     }
     return {{}, false, true};
@@ -176,7 +168,7 @@ ReferenceResolution resolveChannelReference(std::string_view reference, bool bra
     }
 
     // 3. An exact channel id wins over any name.
-    if (const ChannelDescriptor* channel = findById(channels, reference)) {
+    if (const ChannelDescriptor* channel = findChannelById(channels, reference)) {
         return {channel->id, true, false};
     }
 

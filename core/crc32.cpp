@@ -1,5 +1,7 @@
 #include "core/crc32.h"
 
+#include "core/little_endian.h"
+
 #include <array>
 
 namespace tovrin {
@@ -30,19 +32,14 @@ constexpr CrcTables makeTables() {
 
 constexpr CrcTables kTables = makeTables();
 
-std::uint32_t loadLittleEndian32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 } // namespace
 
 std::uint32_t crc32(const void* bytes, std::size_t length, std::uint32_t previous) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     std::uint32_t crc = ~previous;
     while (length >= 8) {
-        const std::uint32_t low = loadLittleEndian32(p) ^ crc;
-        const std::uint32_t high = loadLittleEndian32(p + 4);
+        const std::uint32_t low = le::loadU32(p) ^ crc;
+        const std::uint32_t high = le::loadU32(p + 4);
         crc = kTables[7][low & 0xFFU] ^ kTables[6][(low >> 8) & 0xFFU] ^ kTables[5][(low >> 16) & 0xFFU] ^
               kTables[4][low >> 24] ^ kTables[3][high & 0xFFU] ^ kTables[2][(high >> 8) & 0xFFU] ^
               kTables[1][(high >> 16) & 0xFFU] ^ kTables[0][high >> 24];

@@ -4,6 +4,7 @@
 #include "core/ascii_case.h"
 #include "core/formula.h"
 #include "core/formula_impl.h"
+#include "core/formula_kernels.h"
 #include "core/formula_limits.h"
 
 #include <array>
@@ -19,44 +20,46 @@ namespace {
 
 using namespace formula_limits;
 
+// A function name of the formula language and the operation it calls; its
+// arguments are the operation's operands, except that a variadic function
+// takes two or more and applies the operation between each pair in turn.
 struct FormulaFunction {
     std::string_view name;
     FormulaOp opcode;
-    int argCount;
     bool variadic;
-    bool average;
+    bool average; // divides the sum by the number of arguments
 };
 
 // Searched in this order for the lower-cased name.
 constexpr std::array<FormulaFunction, 28> kFunctions{{
-    {"abs", FormulaOp::Abs, 1, false, false},
-    {"sqrt", FormulaOp::Sqrt, 1, false, false},
-    {"sin", FormulaOp::Sin, 1, false, false},
-    {"cos", FormulaOp::Cos, 1, false, false},
-    {"tan", FormulaOp::Tan, 1, false, false},
-    {"asin", FormulaOp::Asin, 1, false, false},
-    {"acos", FormulaOp::Acos, 1, false, false},
-    {"atan", FormulaOp::Atan, 1, false, false},
-    {"exp", FormulaOp::Exp, 1, false, false},
-    {"ln", FormulaOp::Ln, 1, false, false},
-    {"log", FormulaOp::Ln, 1, false, false},
-    {"log10", FormulaOp::Log10, 1, false, false},
-    {"log2", FormulaOp::Log2, 1, false, false},
-    {"floor", FormulaOp::Floor, 1, false, false},
-    {"ceil", FormulaOp::Ceil, 1, false, false},
-    {"round", FormulaOp::Round, 1, false, false},
-    {"min", FormulaOp::Min, 2, true, false},
-    {"max", FormulaOp::Max, 2, true, false},
-    {"sum", FormulaOp::Add, 2, true, false},
-    {"mean", FormulaOp::Add, 2, true, true},
-    {"pow", FormulaOp::Power, 2, false, false},
-    {"sqr", FormulaOp::Square, 1, false, false},
-    {"avg", FormulaOp::MovingAverage, 2, false, false},
-    {"rms", FormulaOp::MovingRms, 2, false, false},
-    {"lowpass", FormulaOp::LowPass, 2, false, false},
-    {"diff", FormulaOp::Derivative, 1, false, false},
-    {"derivative", FormulaOp::Derivative, 1, false, false},
-    {"integral", FormulaOp::Integral, 1, false, false},
+    {"abs", FormulaOp::Abs, false, false},
+    {"sqrt", FormulaOp::Sqrt, false, false},
+    {"sin", FormulaOp::Sin, false, false},
+    {"cos", FormulaOp::Cos, false, false},
+    {"tan", FormulaOp::Tan, false, false},
+    {"asin", FormulaOp::Asin, false, false},
+    {"acos", FormulaOp::Acos, false, false},
+    {"atan", FormulaOp::Atan, false, false},
+    {"exp", FormulaOp::Exp, false, false},
+    {"ln", FormulaOp::Ln, false, false},
+    {"log", FormulaOp::Ln, false, false},
+    {"log10", FormulaOp::Log10, false, false},
+    {"log2", FormulaOp::Log2, false, false},
+    {"floor", FormulaOp::Floor, false, false},
+    {"ceil", FormulaOp::Ceil, false, false},
+    {"round", FormulaOp::Round, false, false},
+    {"min", FormulaOp::Min, true, false},
+    {"max", FormulaOp::Max, true, false},
+    {"sum", FormulaOp::Add, true, false},
+    {"mean", FormulaOp::Add, true, true},
+    {"pow", FormulaOp::Power, false, false},
+    {"sqr", FormulaOp::Square, false, false},
+    {"avg", FormulaOp::MovingAverage, false, false},
+    {"rms", FormulaOp::MovingRms, false, false},
+    {"lowpass", FormulaOp::LowPass, false, false},
+    {"diff", FormulaOp::Derivative, false, false},
+    {"derivative", FormulaOp::Derivative, false, false},
+    {"integral", FormulaOp::Integral, false, false},
 }};
 
 // UTF-8 symbols that end a name although they are multi-byte characters:
@@ -88,11 +91,6 @@ const FormulaFunction* findFunction(std::string_view lowerName) {
         }
     }
     return nullptr;
-}
-
-bool isStatefulOp(FormulaOp op) {
-    return op == FormulaOp::MovingAverage || op == FormulaOp::MovingRms || op == FormulaOp::LowPass ||
-           op == FormulaOp::Derivative || op == FormulaOp::Integral;
 }
 
 class Parser {
@@ -408,7 +406,8 @@ private:
             }
             return;
         }
-        if (function->argCount == 1) {
+        const formula_kernels::OperationFacts& facts = formula_kernels::factsOf(function->opcode);
+        if (facts.operands == 1) {
             expectClosingParenthesis();
             emitCall(*function);
             return;
@@ -421,8 +420,9 @@ private:
         parseExpression();
         skipBlanks();
         expectClosingParenthesis();
-        if (function->opcode == FormulaOp::MovingAverage || function->opcode == FormulaOp::MovingRms ||
-            function->opcode == FormulaOp::LowPass) {
+        if (facts.stateful) {
+            // A stateful operation's second operand sizes its state: a window
+            // length or a cut-off, fixed when the formula is compiled.
             checkConstantArgument(*function, before);
         }
         emitCall(*function);
@@ -458,7 +458,7 @@ private:
     }
 
     void emitCall(const FormulaFunction& function) {
-        if (!isStatefulOp(function.opcode)) {
+        if (!formula_kernels::factsOf(function.opcode).stateful) {
             emit(function.opcode);
             return;
         }

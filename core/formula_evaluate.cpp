@@ -2,7 +2,7 @@
 #include "core/formula.h"
 #include "core/formula_impl.h"
 #include "core/formula_limits.h"
-#include "core/formula_window.h"
+#include "core/formula_kernels.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +12,6 @@ namespace tovrin {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 
 } // namespace
 
@@ -57,184 +56,57 @@ double Formula::evaluate(const double* inputs, std::uint64_t count, double time)
     std::size_t depth = 0; // values in `below`
     double top = 0.0;
     WindowState* states = impl.states.data();
-    const auto push = [&](double value) {
-        below[depth++] = top;
-        top = value;
-    };
-    const auto pop = [&]() { return below[--depth]; };
 
     for (const FormulaInstruction& instruction : impl.program) {
-        double result = 0.0;
-        switch (instruction.opcode) {
-        case FormulaOp::Constant:
-            push(instruction.value);
-            continue;
-        case FormulaOp::Time:
-            push(time);
-            continue;
-        case FormulaOp::InputX:
-            if (count < 1) {
-                ok = false;
-                break;
-            }
-            push(inputs[0]);
-            continue;
-        case FormulaOp::InputY:
-            if (count < 2) {
-                ok = false;
-                break;
-            }
-            push(inputs[1]);
-            continue;
-        case FormulaOp::Channel:
-            if (instruction.index >= count) {
-                ok = false;
-                break;
-            }
-            push(inputs[instruction.index]);
-            continue;
-        case FormulaOp::Add:
-            result = pop() + top;
-            break;
-        case FormulaOp::Subtract:
-            result = pop() - top;
-            break;
-        case FormulaOp::Multiply:
-            result = pop() * top;
-            break;
-        case FormulaOp::Divide:
-            if (top == 0.0) {
-                ok = false;
-                break;
-            }
-            result = pop() / top;
-            break;
-        case FormulaOp::Power:
-            result = std::pow(pop(), top);
-            break;
-        case FormulaOp::Min: {
-            const double left = pop();
-            result = top < left ? top : left;
-            break;
-        }
-        case FormulaOp::Max: {
-            const double left = pop();
-            result = left < top ? top : left;
-            break;
-        }
-        case FormulaOp::Negate:
-            result = -top;
-            break;
-        case FormulaOp::Abs:
-            result = std::fabs(top);
-            break;
-        case FormulaOp::Sqrt:
-            result = std::sqrt(top);
-            break;
-        case FormulaOp::Sin:
-            result = std::sin(top);
-            break;
-        case FormulaOp::Cos:
-            result = std::cos(top);
-            break;
-        case FormulaOp::Tan:
-            result = std::tan(top);
-            break;
-        case FormulaOp::Asin:
-            result = std::asin(top);
-            break;
-        case FormulaOp::Acos:
-            result = std::acos(top);
-            break;
-        case FormulaOp::Atan:
-            result = std::atan(top);
-            break;
-        case FormulaOp::Exp:
-            result = std::exp(top);
-            break;
-        case FormulaOp::Ln:
-            result = std::log(top);
-            break;
-        case FormulaOp::Log10:
-            result = std::log10(top);
-            break;
-        case FormulaOp::Log2:
-            result = std::log2(top);
-            break;
-        case FormulaOp::Floor:
-            result = std::floor(top);
-            break;
-        case FormulaOp::Ceil:
-            result = std::ceil(top);
-            break;
-        case FormulaOp::Round:
-            result = std::round(top); // halves away from zero
-            break;
-        case FormulaOp::Square:
-            result = top * top;
-            break;
-        case FormulaOp::MovingAverage:
-            // The constant window length on top is the buffer's length.
-            result = formula_window::slideWindow(states[instruction.index], pop());
-            break;
-        case FormulaOp::MovingRms: {
-            const double value = pop();
-            const double mean = formula_window::slideWindow(states[instruction.index], value * value);
-            result = std::sqrt(mean > 0.0 ? mean : 0.0);
-            break;
-        }
-        case FormulaOp::LowPass: {
-            WindowState& state = states[instruction.index];
-            const double cutoff = top;
-            const double value = pop();
-            if (state.primed) {
-                const double step = time - state.lastTime;
-                if (!(step > 0.0)) {
-                    ok = false;
+        // One instruction: false when the sample cannot be computed.
+        const bool ok = formula_kernels::visit(instruction.opcode, [&](auto operation) {
+            using Operation = decltype(operation);
+            double result = 0.0;
+            if constexpr (Operation::operands == 0) {
+                const formula_kernels::Operand operand = Operation::kernel(instruction);
+                switch (operand.source) {
+                case formula_kernels::Operand::Source::Constant:
+                    result = instruction.value;
+                    break;
+                case formula_kernels::Operand::Source::Time:
+                    result = time;
+                    break;
+                case formula_kernels::Operand::Source::Input:
+                    if (operand.index >= count) {
+                        return false;
+                    }
+                    result = inputs[operand.index];
                     break;
                 }
-                // accumulator + (1 − e^(−2π·fc·Δt)) · (value − accumulator)
-                const double decay = std::expm1(-kTwoPi * cutoff * step);
-                result = std::fma(-decay, value - state.accumulator, state.accumulator);
+                below[depth++] = top;
+                top = result;
+                return true;
+            } else if constexpr (!Operation::stateful) {
+                if constexpr (Operation::operands == 1) {
+                    result = Operation::kernel(top);
+                } else {
+                    const double left = below[--depth];
+                    result = Operation::kernel(left, top);
+                }
             } else {
-                result = value;
-            }
-            state.accumulator = result;
-            state.lastTime = time;
-            state.primed = true;
-            break;
-        }
-        case FormulaOp::Derivative:
-        case FormulaOp::Integral: {
-            WindowState& state = states[instruction.index];
-            const double value = top;
-            double step = 0.0;
-            if (state.primed) {
-                step = time - state.lastTime;
-                if (!(step > 0.0)) {
-                    ok = false;
-                    break;
+                typename Operation::State state(states[instruction.index]);
+                if constexpr (Operation::operands == 1) {
+                    result = Operation::kernel(state, top, 0.0, time);
+                } else {
+                    const double value = below[--depth];
+                    result = Operation::kernel(state, value, top, time);
                 }
             }
-            if (instruction.opcode == FormulaOp::Derivative) {
-                result = state.primed ? (value - state.previous) / step : 0.0;
-            } else {
-                if (state.primed) {
-                    state.accumulator += step * (value + state.previous) * 0.5;
-                }
-                result = state.accumulator;
+            if (!std::isfinite(result)) {
+                return false;
             }
-            state.previous = value;
-            state.lastTime = time;
-            state.primed = true;
-            break;
-        }
-        }
-        if (!ok || !std::isfinite(result)) {
+            top = result;
+            return true;
+        });
+        if (!ok) {
             reset();
             return kNaN;
         }
-        top = result;
     }
     // A compiled program leaves exactly one value: `top` above the initial filler.
     if (depth != 1 || !std::isfinite(top)) {

@@ -9,9 +9,13 @@
 // all states whatever they held, so the run keeps the results up to the first
 // failed sample, marks it NaN, clears the states and starts again after it.
 // A program without states needs no restart: its samples are independent.
+//
+// Two stateful instructions that do not depend on each other may run in one
+// loop (see formula_column_plan.h); each still does exactly its own
+// operations on each sample.
 #include "core/formula.h"
 #include "core/formula_impl.h"
-#include "core/formula_window.h"
+#include "core/formula_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,45 +27,8 @@ namespace tovrin {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 constexpr std::size_t kColumn = 256;       // samples per column
 constexpr std::size_t kRestartColumn = 16; // after a failure, start small again
-
-bool isStateful(FormulaOp op) {
-    switch (op) {
-    case FormulaOp::MovingAverage:
-    case FormulaOp::MovingRms:
-    case FormulaOp::LowPass:
-    case FormulaOp::Derivative:
-    case FormulaOp::Integral:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isPush(FormulaOp op) {
-    return op == FormulaOp::Constant || op == FormulaOp::Time || op == FormulaOp::InputX ||
-           op == FormulaOp::InputY || op == FormulaOp::Channel;
-}
-
-bool isBinary(FormulaOp op) {
-    switch (op) {
-    case FormulaOp::Add:
-    case FormulaOp::Subtract:
-    case FormulaOp::Multiply:
-    case FormulaOp::Divide:
-    case FormulaOp::Power:
-    case FormulaOp::Min:
-    case FormulaOp::Max:
-    case FormulaOp::MovingAverage:
-    case FormulaOp::MovingRms:
-    case FormulaOp::LowPass:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // x − x is +0 for a finite x and NaN otherwise, so adding it to a sample's
 // failure mark keeps the mark 0 exactly while every value was finite.
@@ -83,38 +50,46 @@ void binary(double* out, const double* l, const double* r, double* failed, std::
     }
 }
 
-// The window of avg (or of rms) slid down a column: the arithmetic of
-// formula_window::slideWindow, with the state held in locals so that storing
-// the results cannot make the compiler reload it on every sample.
-template <bool kRms>
-void slideColumn(WindowState& state, const double* in, double* out, double* failed, std::size_t m) {
-    const std::uint64_t length = state.buffer.size();
-    double* buffer = state.buffer.data();
-    std::uint64_t writeIndex = state.writeIndex;
-    std::uint64_t filled = state.filled;
-    double sum = state.sum;
-    double compensation = state.compensation;
+// A stateful instruction down a column, its state held in locals meanwhile
+// so that storing the results cannot make the compiler reload it on every
+// sample. argument is null for an operation with one operand.
+template <typename Operation>
+void statefulColumn(WindowState& stored, const double* value, const double* argument, const double* time,
+                    double* out, double* failed, std::size_t m) {
+    typename Operation::State state(stored);
     for (std::size_t k = 0; k < m; ++k) {
-        const double value = kRms ? in[k] * in[k] : in[k];
-        if (filled == length) {
-            formula_window::addToWindowSum(sum, compensation, -buffer[writeIndex]);
+        double result = 0.0;
+        if constexpr (Operation::operands == 1) {
+            result = Operation::kernel(state, value[k], 0.0, time[k]);
         } else {
-            ++filled;
+            result = Operation::kernel(state, value[k], argument[k], time[k]);
         }
-        buffer[writeIndex] = value;
-        if (++writeIndex == length) {
-            writeIndex = 0;
-        }
-        formula_window::addToWindowSum(sum, compensation, value);
-        const double mean = (sum + compensation) / static_cast<double>(filled);
-        const double result = kRms ? std::sqrt(mean > 0.0 ? mean : 0.0) : mean;
         out[k] = result;
         failed[k] += result - result;
     }
-    state.writeIndex = writeIndex;
-    state.filled = filled;
-    state.sum = sum;
-    state.compensation = compensation;
+}
+
+// Two independent stateful instructions down a column in one loop, so that
+// their chains of dependent steps overlap. Each does exactly what it does
+// alone.
+template <typename First, typename Second>
+void pairedColumns(WindowState& firstStored, const double* const* firstOperands, double* firstOut,
+                   WindowState& secondStored, const double* const* secondOperands, double* secondOut,
+                   const double* time, double* failed, std::size_t m) {
+    typename First::State first(firstStored);
+    typename Second::State second(secondStored);
+    const auto argument = [](auto operation, const double* const* operands, std::size_t k) {
+        return decltype(operation)::operands == 2 ? operands[1][k] : 0.0;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        const double x = First::kernel(first, firstOperands[0][k], argument(First{}, firstOperands, k), time[k]);
+        const double y =
+            Second::kernel(second, secondOperands[0][k], argument(Second{}, secondOperands, k), time[k]);
+        firstOut[k] = x;
+        secondOut[k] = y;
+        failed[k] += x - x;
+        failed[k] += y - y;
+    }
 }
 
 } // namespace
@@ -123,54 +98,22 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                           const std::uint8_t* invalid, std::size_t n, double* out) {
     Impl& impl = *impl_;
     if (!impl.columnsPlanned) {
-        // Check the program's shape once: a column run needs the stack
-        // depth of every step and which inputs the program reads.
-        std::size_t depth = 0;
-        std::size_t deepest = 0;
-        bool usable = true;
-        for (const FormulaInstruction& instruction : impl.program) {
-            const FormulaOp op = instruction.opcode;
-            if (op == FormulaOp::InputX) {
-                impl.inputsRead = std::max<std::uint64_t>(impl.inputsRead, 1);
-            } else if (op == FormulaOp::InputY) {
-                impl.inputsRead = std::max<std::uint64_t>(impl.inputsRead, 2);
-            } else if (op == FormulaOp::Channel) {
-                if (instruction.index == std::numeric_limits<std::uint64_t>::max()) {
-                    usable = false;
-                    break;
-                }
-                impl.inputsRead = std::max<std::uint64_t>(impl.inputsRead, instruction.index + 1);
-            }
-            if (isStateful(op) && instruction.index >= impl.states.size()) {
-                usable = false;
-                break;
-            }
-            if (isPush(op)) {
-                ++depth;
-            } else if (isBinary(op)) {
-                if (depth < 2) {
-                    usable = false;
-                    break;
-                }
-                --depth;
-            } else if (depth < 1) {
-                usable = false;
-                break;
-            }
-            deepest = std::max(deepest, depth);
-        }
-        usable = usable && depth == 1;
-        impl.columnsUsable = usable;
-        impl.columnsStateful = std::any_of(impl.program.begin(), impl.program.end(),
-                                           [](const FormulaInstruction& i) { return isStateful(i.opcode); });
-        if (usable) {
-            impl.columns.assign(deepest * kColumn, 0.0);
+        impl.plan = planColumns(impl.program, impl.states.size());
+        if (impl.plan.usable) {
+            impl.columns.assign(impl.plan.slots * kColumn, 0.0);
             impl.failed.assign(kColumn, 0.0);
-            impl.stack.assign(deepest, nullptr);
+            impl.stack.assign(impl.plan.slots, nullptr);
+            impl.sideStack.assign(impl.plan.sideDepth, nullptr);
+            impl.constantColumns.resize(impl.plan.constants.size() * kColumn);
+            for (std::size_t c = 0; c < impl.plan.constants.size(); ++c) {
+                std::fill_n(impl.constantColumns.begin() + static_cast<std::ptrdiff_t>(c * kColumn), kColumn,
+                            impl.plan.constants[c]);
+            }
         }
         impl.columnsPlanned = true;
     }
-    if (!impl.columnsUsable || count < impl.inputsRead) {
+    const FormulaColumnPlan& plan = impl.plan;
+    if (!plan.usable || count < plan.inputsRead) {
         // Every sample of such a program fails or it cannot run in columns:
         // take the samples one at a time.
         std::vector<double> row(static_cast<std::size_t>(count));
@@ -188,7 +131,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         return;
     }
 
-    const bool stateful = impl.columnsStateful;
+    const bool stateful = plan.stateful;
     WindowState* states = impl.states.data();
     double* failed = impl.failed.data();
     const double** stack = impl.stack.data();
@@ -216,197 +159,92 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             }
         }
 
-        std::size_t depth = 0;
-        for (const FormulaInstruction& instruction : impl.program) {
-            double* slot = impl.columns.data() + (depth == 0 ? 0 : depth - 1) * kColumn;
-            const double* top = depth == 0 ? nullptr : stack[depth - 1];
-            switch (instruction.opcode) {
-            case FormulaOp::Constant: {
-                double* column = impl.columns.data() + depth * kColumn;
-                std::fill(column, column + m, instruction.value);
-                stack[depth++] = column;
-                continue;
-            }
-            case FormulaOp::Time:
-                stack[depth++] = time;
-                continue;
-            case FormulaOp::InputX:
-                stack[depth++] = inputs[0] + a;
-                continue;
-            case FormulaOp::InputY:
-                stack[depth++] = inputs[1] + a;
-                continue;
-            case FormulaOp::Channel:
-                stack[depth++] = inputs[instruction.index] + a;
-                continue;
-            default:
-                break;
-            }
-            if (isBinary(instruction.opcode)) {
-                const double* left = stack[depth - 2];
-                double* result = impl.columns.data() + (depth - 2) * kColumn;
-                switch (instruction.opcode) {
-                case FormulaOp::Add:
-                    binary(result, left, top, failed, m, [](double l, double r) { return l + r; });
-                    break;
-                case FormulaOp::Subtract:
-                    binary(result, left, top, failed, m, [](double l, double r) { return l - r; });
-                    break;
-                case FormulaOp::Multiply:
-                    binary(result, left, top, failed, m, [](double l, double r) { return l * r; });
-                    break;
-                case FormulaOp::Divide:
-                    binary(result, left, top, failed, m,
-                           [](double l, double r) { return r == 0.0 ? kNaN : l / r; });
-                    break;
-                case FormulaOp::Power:
-                    binary(result, left, top, failed, m, [](double l, double r) { return std::pow(l, r); });
-                    break;
-                case FormulaOp::Min:
-                    binary(result, left, top, failed, m, [](double l, double r) { return r < l ? r : l; });
-                    break;
-                case FormulaOp::Max:
-                    binary(result, left, top, failed, m, [](double l, double r) { return l < r ? r : l; });
-                    break;
-                case FormulaOp::MovingAverage:
-                    slideColumn<false>(states[instruction.index], left, result, failed, m);
-                    break;
-                case FormulaOp::MovingRms:
-                    slideColumn<true>(states[instruction.index], left, result, failed, m);
-                    break;
-                case FormulaOp::LowPass: {
-                    // The state in locals, as for the windows.
-                    WindowState& state = states[instruction.index];
-                    bool primed = state.primed;
-                    double accumulator = state.accumulator;
-                    double lastTime = state.lastTime;
-                    for (std::size_t k = 0; k < m; ++k) {
-                        const double cutoff = top[k];
-                        const double value = left[k];
-                        double y = value;
-                        if (primed) {
-                            const double step = time[k] - lastTime;
-                            if (!(step > 0.0)) {
-                                y = kNaN;
-                            } else {
-                                const double decay = std::expm1(-kTwoPi * cutoff * step);
-                                y = std::fma(-decay, value - accumulator, accumulator);
-                            }
-                        }
-                        accumulator = y;
-                        lastTime = time[k];
-                        primed = true;
-                        result[k] = y;
-                        failed[k] += y - y;
-                    }
-                    state.primed = primed;
-                    state.accumulator = accumulator;
-                    state.lastTime = lastTime;
-                    break;
-                }
-                default:
-                    break;
-                }
-                stack[depth - 2] = result;
-                --depth;
-                continue;
-            }
-            switch (instruction.opcode) {
-            case FormulaOp::Negate:
-                unary(slot, top, failed, m, [](double v) { return -v; });
-                break;
-            case FormulaOp::Abs:
-                unary(slot, top, failed, m, [](double v) { return std::fabs(v); });
-                break;
-            case FormulaOp::Sqrt:
-                unary(slot, top, failed, m, [](double v) { return std::sqrt(v); });
-                break;
-            case FormulaOp::Sin:
-                unary(slot, top, failed, m, [](double v) { return std::sin(v); });
-                break;
-            case FormulaOp::Cos:
-                unary(slot, top, failed, m, [](double v) { return std::cos(v); });
-                break;
-            case FormulaOp::Tan:
-                unary(slot, top, failed, m, [](double v) { return std::tan(v); });
-                break;
-            case FormulaOp::Asin:
-                unary(slot, top, failed, m, [](double v) { return std::asin(v); });
-                break;
-            case FormulaOp::Acos:
-                unary(slot, top, failed, m, [](double v) { return std::acos(v); });
-                break;
-            case FormulaOp::Atan:
-                unary(slot, top, failed, m, [](double v) { return std::atan(v); });
-                break;
-            case FormulaOp::Exp:
-                unary(slot, top, failed, m, [](double v) { return std::exp(v); });
-                break;
-            case FormulaOp::Ln:
-                unary(slot, top, failed, m, [](double v) { return std::log(v); });
-                break;
-            case FormulaOp::Log10:
-                unary(slot, top, failed, m, [](double v) { return std::log10(v); });
-                break;
-            case FormulaOp::Log2:
-                unary(slot, top, failed, m, [](double v) { return std::log2(v); });
-                break;
-            case FormulaOp::Floor:
-                unary(slot, top, failed, m, [](double v) { return std::floor(v); });
-                break;
-            case FormulaOp::Ceil:
-                unary(slot, top, failed, m, [](double v) { return std::ceil(v); });
-                break;
-            case FormulaOp::Round:
-                unary(slot, top, failed, m, [](double v) { return std::round(v); });
-                break;
-            case FormulaOp::Square:
-                unary(slot, top, failed, m, [](double v) { return v * v; });
-                break;
-            case FormulaOp::Derivative:
-            case FormulaOp::Integral: {
-                // The state in locals, as for the windows.
-                WindowState& state = states[instruction.index];
-                const bool derivative = instruction.opcode == FormulaOp::Derivative;
-                bool primed = state.primed;
-                double accumulator = state.accumulator;
-                double previous = state.previous;
-                double lastTime = state.lastTime;
-                for (std::size_t k = 0; k < m; ++k) {
-                    const double value = top[k];
-                    double y = 0.0;
-                    double step = 0.0;
-                    bool ok = true;
-                    if (primed) {
-                        step = time[k] - lastTime;
-                        ok = step > 0.0;
-                    }
-                    if (!ok) {
-                        y = kNaN;
-                    } else if (derivative) {
-                        y = primed ? (value - previous) / step : 0.0;
+        // One instruction on a stack of columns whose slot i is the column
+        // region + i.
+        const auto step = [&](std::size_t i, double* region, const double** stack, std::size_t& depth) {
+            const FormulaInstruction& instruction = impl.program[i];
+            const FormulaColumnStep& planned = plan.steps[i];
+            if (planned.operands == 0) {
+                switch (planned.operand.source) {
+                case formula_kernels::Operand::Source::Constant:
+                    if (planned.constant != FormulaColumnStep::kNone) {
+                        stack[depth] = impl.constantColumns.data() + planned.constant * kColumn;
                     } else {
-                        if (primed) {
-                            accumulator += step * (value + previous) * 0.5;
-                        }
-                        y = accumulator;
+                        double* column = region + depth * kColumn;
+                        std::fill(column, column + m, instruction.value);
+                        stack[depth] = column;
                     }
-                    previous = value;
-                    lastTime = time[k];
-                    primed = true;
-                    slot[k] = y;
-                    failed[k] += y - y;
+                    break;
+                case formula_kernels::Operand::Source::Time:
+                    stack[depth] = time;
+                    break;
+                case formula_kernels::Operand::Source::Input:
+                    stack[depth] = inputs[planned.operand.index] + a;
+                    break;
                 }
-                state.primed = primed;
-                state.accumulator = accumulator;
-                state.previous = previous;
-                state.lastTime = lastTime;
-                break;
+                ++depth;
+                return;
             }
-            default:
-                break;
+            formula_kernels::visit(instruction.opcode, [&](auto operation) {
+                using Operation = decltype(operation);
+                if constexpr (Operation::operands != 0) {
+                    // The result replaces the deepest operand, in that operand's column.
+                    constexpr std::size_t operands = Operation::operands;
+                    double* result = region + (depth - operands) * kColumn;
+                    const double* first = stack[depth - operands];
+                    const double* second = operands == 2 ? stack[depth - 1] : nullptr;
+                    if constexpr (Operation::stateful) {
+                        statefulColumn<Operation>(states[instruction.index], first, second, time, result, failed,
+                                                  m);
+                    } else if constexpr (operands == 1) {
+                        unary(result, first, failed, m, Operation::kernel);
+                    } else {
+                        binary(result, first, second, failed, m, Operation::kernel);
+                    }
+                    depth -= operands - 1;
+                    stack[depth - 1] = result;
+                }
+            });
+        };
+
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < impl.program.size(); ++i) {
+            const FormulaInstruction& instruction = impl.program[i];
+            const FormulaColumnStep& planned = plan.steps[i];
+            if (planned.early) {
+                // Done ahead: the partner itself leaves its result here.
+                if (formula_kernels::factsOf(instruction.opcode).stateful) {
+                    stack[depth++] = impl.columns.data() + planned.sideSlot * kColumn;
+                }
+                continue;
             }
-            stack[depth - 1] = slot;
+            if (planned.partner == FormulaColumnStep::kNone) {
+                step(i, impl.columns.data(), stack, depth);
+                continue;
+            }
+            // The partner's operands in the side columns, then both in one loop.
+            const FormulaInstruction& partner = impl.program[planned.partner];
+            double* side = impl.columns.data() + planned.sideSlot * kColumn;
+            const double** sideStack = impl.sideStack.data();
+            std::size_t sideDepth = 0;
+            for (std::size_t j = planned.partnerFirst; j < planned.partner; ++j) {
+                step(j, side, sideStack, sideDepth);
+            }
+            formula_kernels::visitStateful(instruction.opcode, [&](auto first) {
+                formula_kernels::visitStateful(partner.opcode, [&](auto second) {
+                    using First = decltype(first);
+                    using Second = decltype(second);
+                    constexpr std::size_t operands = First::operands;
+                    const double* firstOperands[2] = {stack[depth - operands],
+                                                      operands == 2 ? stack[depth - 1] : nullptr};
+                    const double* secondOperands[2] = {sideStack[0], Second::operands == 2 ? sideStack[1] : nullptr};
+                    double* result = impl.columns.data() + (depth - operands) * kColumn;
+                    pairedColumns<First, Second>(states[instruction.index], firstOperands, result,
+                                                 states[partner.index], secondOperands, side, time, failed, m);
+                    depth -= operands - 1;
+                    stack[depth - 1] = result;
+                });
+            });
         }
 
         // The one value left, checked as a one-sample evaluation checks it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formula.h"
+#include "core/formula_column_plan.h"
 
 #include <string>
 #include <vector>
@@ -18,15 +19,16 @@ struct Formula::Impl {
     std::vector<FormulaInstruction> program;
     std::vector<WindowState> states;
 
-    // evaluateRun's working storage, laid out on its first call: one column
-    // per stack slot, and per sample whether it failed (NaN) or not (0).
+    // evaluateRun's plan and working storage, laid out on its first call:
+    // one column per stack slot, and per sample whether it failed (NaN) or
+    // not (0).
     bool columnsPlanned = false;
-    bool columnsUsable = false;  // the program is well formed for a column run
-    bool columnsStateful = false; // some instruction keeps a state from sample to sample
-    std::uint64_t inputsRead = 0; // inputs the program reads (highest index + 1)
+    FormulaColumnPlan plan;
     std::vector<double> columns;
+    std::vector<double> constantColumns; // filled once, never written again
     std::vector<double> failed;
     std::vector<const double*> stack;
+    std::vector<const double*> sideStack;
 };
 
 } // namespace tovrin

@@ -1,46 +1,18 @@
 #pragma once
 
+#include "core/formula_operations.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace tovrin {
 
-// The instructions of a compiled formula, run in postfix order.
+// The instructions of a compiled formula, run in postfix order: one per row
+// of the operation table.
 enum class FormulaOp : std::uint32_t {
-    Constant,
-    InputX,
-    InputY,
-    Channel,
-    Time,
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Power,
-    Negate,
-    Abs,
-    Sqrt,
-    Sin,
-    Cos,
-    Tan,
-    Asin,
-    Acos,
-    Atan,
-    Exp,
-    Ln,
-    Log10,
-    Log2,
-    Floor,
-    Ceil,
-    Round,
-    Min,
-    Max,
-    Square,
-    MovingAverage,
-    MovingRms,
-    LowPass,
-    Derivative,
-    Integral,
+#define TOVRIN_FORMULA_ENUMERATOR(name, ...) name,
+    TOVRIN_FORMULA_OPERATIONS(TOVRIN_FORMULA_ENUMERATOR)
+#undef TOVRIN_FORMULA_ENUMERATOR
 };
 
 struct FormulaInstruction {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/formula_program.h"
-
 #include <cmath>
 #include <cstdint>
 
@@ -20,27 +18,6 @@ inline void addToWindowSum(double& sum, double& compensation, double x) {
     const double renormalized = total + carried;
     compensation = carried - (renormalized - total);
     sum = renormalized;
-}
-
-inline void addToWindowSum(WindowState& state, double x) {
-    addToWindowSum(state.sum, state.compensation, x);
-}
-
-// Slides value into the window of avg and rms; returns the window's mean.
-inline double slideWindow(WindowState& state, double value) {
-    const std::uint64_t length = state.buffer.size();
-    double* buffer = state.buffer.data();
-    if (state.filled == length) {
-        addToWindowSum(state, -buffer[state.writeIndex]);
-    } else {
-        ++state.filled;
-    }
-    buffer[state.writeIndex] = value;
-    if (++state.writeIndex == length) {
-        state.writeIndex = 0;
-    }
-    addToWindowSum(state, value);
-    return (state.sum + state.compensation) / static_cast<double>(state.filled);
 }
 
 } // namespace tovrin::formula_window

@@ -1,20 +1,13 @@
 #include "core/language.h"
 
 #include "core/catalog_translator.h"
-#include "core/language_codes.h"
+#include "core/current_language.h"
 
 #include <QCoreApplication>
-
-#include <atomic>
 
 namespace tovrin::desktop {
 
 namespace {
-
-// Kept as an index so that background jobs may read it without a lock.
-enum LanguageIndex : int { simplifiedChinese = 0, traditionalChinese = 1, english = 2 };
-
-std::atomic<int> installedLanguage{simplifiedChinese};
 
 // The installed translator; a child of the application, forgotten when the
 // application is destroyed.
@@ -22,23 +15,8 @@ CatalogTranslator* installedTranslator = nullptr;
 
 } // namespace
 
-QString currentLanguage() {
-    switch (installedLanguage.load(std::memory_order_acquire)) {
-    case traditionalChinese:
-        return kTraditionalChinese;
-    case english:
-        return kEnglish;
-    default:
-        return kSimplifiedChinese;
-    }
-}
-
 void installLanguage(QCoreApplication* app, const QString& language) {
-    const QString chosen = supportedLanguageOrDefault(language);
-    const int index = chosen == kEnglish              ? english
-                      : chosen == kTraditionalChinese ? traditionalChinese
-                                                      : simplifiedChinese;
-    installedLanguage.store(index, std::memory_order_release);
+    setCurrentLanguage(language);
     if (app == nullptr) {
         return;
     }

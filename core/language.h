@@ -2,14 +2,13 @@
 
 // The interface language of this run and the translator that serves it.
 
+#include "core/current_language.h"
+
 #include <QString>
 
 class QCoreApplication;
 
 namespace tovrin::desktop {
-
-// The installed language: "zh_CN" until installLanguage is called.
-QString currentLanguage();
 
 // Installs the catalogue translator for language ("zh_CN", "zh_TW" or "en";
 // anything else is installed as "zh_CN"), replacing one installed before. The

@@ -25,6 +25,11 @@ public:
     // Steps every filter with the input v; out receives one value per filter.
     void step(double v, double* out);
 
+    // Steps every filter with in[0 .. n) in turn, as n calls of step would;
+    // out receives n rows of one value per filter. Each pair of filters runs
+    // down the whole run with its state in registers.
+    void stepRun(const double* in, std::size_t n, double* out);
+
     // Clears primed in every filter: the next step starts each afresh.
     void unprime();
 
@@ -40,6 +45,9 @@ private:
         LaneMask unprimed; // all ones in a lane whose filter is not primed
         bool anyUnprimed;
     };
+
+    // One step of one pair; out receives the pair's two values.
+    static void stepPair(Pair& pair, double v, double* out, bool second);
 
     std::vector<ButterworthLowPass*> filters_;
     std::vector<Pair> pairs_;

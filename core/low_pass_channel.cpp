@@ -26,31 +26,23 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
 
 namespace {
 
-// What one channel gathers while a block is filtered.
-struct KeptSamples {
-    RealSamples values;
-    std::uint32_t flags = 0;
-    std::optional<std::uint64_t> firstOffset;
-    std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
-    // A kept sample's output index was found to be new: the later ones, with
-    // higher indices, are new as well and need no division to tell.
-    bool pastProduced = false;
-};
+RealSamples& keptValues(LowPassKeptSamples& kept) {
+    return std::get<RealSamples>(kept.block->values);
+}
 
-SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, KeptSamples& kept) {
+SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, LowPassKeptSamples& kept) {
     if (!kept.firstOffset) {
         return nullptr;
     }
     const std::uint64_t d = run.spec.divisor;
     const std::uint64_t outputFirst = (block.firstIndex + *kept.firstOffset) / d;
-    run.state.nextOutputIndex = outputFirst + kept.values.size();
+    run.state.nextOutputIndex = outputFirst + keptValues(kept).size();
 
-    auto out = std::make_shared<SampleBlock>();
+    std::shared_ptr<SampleBlock> out = std::move(kept.block);
     out->channelId = run.spec.outputId;
     out->firstIndex = outputFirst;
     out->rate = decimatedRate(block.rate, d);
     out->flags = kept.flags;
-    out->values = std::move(kept.values);
     out->deviceTimeMs = block.deviceTimeMs;
     if (block.timeAnchor) {
         out->timeAnchor = sampleTimestamp(block, *kept.firstOffset);
@@ -78,7 +70,8 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     if (n > std::numeric_limits<std::uint64_t>::max() - first) {
         throw std::runtime_error("Invalid filter source block");
     }
-    std::vector<KeptSamples> kept(runs.size());
+    std::vector<LowPassKeptSamples>& kept = scratch.kept;
+    kept.assign(runs.size(), LowPassKeptSamples{});
     for (std::size_t m = 0; m < runs.size(); ++m) {
         LowPassChannelState& state = runs[m].state;
         if ((state.nextIndex && *state.nextIndex != first) || (block.flags & SampleFlags::gap) != 0) {
@@ -87,7 +80,13 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         }
         state.nextIndex = first + n;
         const std::uint64_t d = runs[m].spec.divisor;
-        kept[m].values.reserve(static_cast<std::size_t>(n / d + 1));
+        if (runs[m].pool) {
+            kept[m].block = runs[m].pool->take();
+        } else {
+            kept[m].block = std::make_shared<SampleBlock>();
+            kept[m].block->values = RealSamples();
+        }
+        keptValues(kept[m]).reserve(static_cast<std::size_t>(n / d + 1));
         kept[m].nextOffset = (d - first % d) % d;
     }
 
@@ -126,21 +125,32 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
     for (std::uint64_t from = 0; from < readable; from += kChunk) {
         const std::uint64_t to = std::min(readable, from + kChunk);
         bool anyMarked = false;
+        bool anyInvalid = deviceInvalid;
         for (std::uint64_t i = from; i < to; ++i) {
             const double v = scaled.values[static_cast<std::size_t>(i)];
             const bool invalid = deviceInvalid || !std::isfinite(v);
             const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
-            if (invalid) {
-                bank.unprime(); // not stepped; each filter restarts at the next valid sample
-            } else {
-                bank.step(v, stepped.data() + static_cast<std::size_t>(i - from) * filterCount);
-            }
             marks[static_cast<std::size_t>(i - from)] = invalid ? kInvalid : (overRange ? kOverRange : 0);
             anyMarked = anyMarked || invalid || overRange;
+            anyInvalid = anyInvalid || invalid;
+        }
+        if (!anyInvalid) {
+            // The usual chunk: every filter steps straight through it.
+            bank.stepRun(scaled.values.data() + from, static_cast<std::size_t>(to - from), stepped.data());
+        } else {
+            for (std::uint64_t i = from; i < to; ++i) {
+                if (marks[static_cast<std::size_t>(i - from)] == kInvalid) {
+                    bank.unprime(); // not stepped; each filter restarts at the next valid sample
+                } else {
+                    bank.step(scaled.values[static_cast<std::size_t>(i)],
+                              stepped.data() + static_cast<std::size_t>(i - from) * filterCount);
+                }
+            }
         }
         for (std::size_t m = 0; m < filterCount; ++m) {
             LowPassChannelState& state = runs[m].state;
-            KeptSamples& k = kept[m];
+            LowPassKeptSamples& k = kept[m];
+            RealSamples& values = keptValues(k);
             const std::uint64_t d = runs[m].spec.divisor;
             const auto keep = [&](std::uint64_t i, double y) {
                 k.nextOffset += d;
@@ -150,7 +160,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                     }
                     k.pastProduced = true;
                 }
-                k.values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
+                values.push_back((state.pendingFlags & SampleFlags::invalidValue) != 0
                                        ? std::numeric_limits<double>::quiet_NaN()
                                        : y);
                 k.flags |= state.pendingFlags;
@@ -205,7 +215,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
 
 SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChannelState state,
                                    const SampleBlockPtr& block, const ChannelDescriptor& input) {
-    LowPassChannelRun run{spec, state};
+    LowPassChannelRun run{spec, state, nullptr};
     ScaledBlock scaled;
     scaled.fill(block, input);
     SampleBlockPtr output;

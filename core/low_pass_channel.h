@@ -4,6 +4,7 @@
 #include "core/low_pass_bank.h"
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
+#include "core/sample_block_pool.h"
 #include "core/scaled_block.h"
 
 #include <cstdint>
@@ -32,10 +33,12 @@ struct LowPassChannelSpec {
     std::uint32_t divisor;   // keep input indices that are multiples of it
 };
 
-// One filter channel of a group filtered together.
+// One filter channel of a group filtered together. Its output blocks come
+// from pool when there is one.
 struct LowPassChannelRun {
     LowPassChannelSpec spec;
     LowPassChannelState state;
+    SampleBlockPool* pool = nullptr;
 };
 
 // The rate with its denominator multiplied by the divisor (4800/1 keeping
@@ -61,7 +64,18 @@ SampleBlockPtr lowPassChannelBlock(const LowPassChannelSpec& spec, LowPassChanne
 // failures[k].
 // scratch is working storage only, kept by the caller so that small blocks
 // do not pay for allocating it every time.
+// What one channel gathers while a block is filtered.
+struct LowPassKeptSamples {
+    std::shared_ptr<SampleBlock> block; // the output block being filled
+    std::uint32_t flags = 0;
+    std::optional<std::uint64_t> firstOffset;
+    std::uint64_t nextOffset = 0; // offset of the next index that is a multiple of the divisor
+    // A kept sample's output index was found to be new: the later ones, with
+    // higher indices, are new as well and need no division to tell.
+    bool pastProduced = false;
+};
 struct LowPassScratch {
+    std::vector<LowPassKeptSamples> kept;
     std::vector<ButterworthLowPass*> filters;
     LowPassBank bank;
     std::vector<double> stepped;

@@ -3,6 +3,7 @@
 #include "core/math_channels.h"
 
 #include "core/block_sample_reader.h"
+#include "core/channel_lookup.h"
 #include "core/low_pass_channel.h"
 
 #include <algorithm>
@@ -14,11 +15,16 @@
 namespace tovrin {
 namespace {
 
-const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id) {
-    for (const ChannelDescriptor& channel : table) {
-        if (channel.id == id) {
-            return channel;
-        }
+// The descriptor of the input id in the table; position remembers where it
+// was found, so that the next batch looks there first.
+const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id,
+                                         std::size_t& position) {
+    if (position < table.size() && table[position].id == id) {
+        return table[position];
+    }
+    if (const ChannelDescriptor* channel = findChannelById(table, id)) {
+        position = static_cast<std::size_t>(channel - table.data());
+        return *channel;
     }
     throw std::logic_error("Missing calculation input descriptor");
 }
@@ -37,24 +43,74 @@ std::string invalidCountNotice(std::uint64_t count) {
 
 } // namespace
 
+void MathChannels::prepareChannelStorage() {
+    if (outputPools_.size() == channels.size()) {
+        return;
+    }
+    outputPools_ = std::vector<SampleBlockPool>(channels.size());
+    inputIdHashes_.assign(channels.size(), {});
+    inputPositions_.assign(channels.size(), {});
+    inputProducers_.assign(channels.size(), {});
+    const std::hash<std::string> hashId;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (const std::string& id : channels[c].inputIds) {
+            inputIdHashes_[c].push_back(hashId(id));
+        }
+        inputPositions_[c].assign(channels[c].inputIds.size(), 0);
+        inputProducers_[c].assign(channels[c].inputIds.size(), kNoProducer);
+        for (std::size_t j = 0; j < channels[c].inputIds.size(); ++j) {
+            for (std::size_t p = 0; p < c; ++p) {
+                if (channels[p].definition.id == channels[c].inputIds[j]) {
+                    inputProducers_[c][j] = p;
+                }
+            }
+        }
+    }
+    // The filter channels of one input and rate run together; the group is
+    // listed under its first channel.
+    filterGroups_.assign(channels.size(), {});
+    std::vector<bool> grouped(channels.size(), false);
+    for (std::size_t first = 0; first < channels.size(); ++first) {
+        if (!channels[first].lowPass || grouped[first]) {
+            continue;
+        }
+        for (std::size_t c = first; c < channels.size(); ++c) {
+            const DerivedChannel& channel = channels[c];
+            if (channel.lowPass && !grouped[c] && channel.inputIds.front() == channels[first].inputIds.front() &&
+                sameSampleRate(channel.rate, channels[first].rate)) {
+                grouped[c] = true;
+                filterGroups_[first].push_back(c);
+            }
+        }
+    }
+}
+
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const std::vector<ChannelDescriptor>& channelTable) {
-    std::vector<SampleBlockPtr> working;
-    working.reserve(count + 2 * channels.size());
+    prepareChannelStorage();
+    // The measured blocks, then each derived channel's blocks as they are
+    // made, for the calculated channels that read them.
+    std::vector<SampleBlockPtr>& working = working_;
     working.assign(blocks, blocks + count);
     std::vector<SampleBlockPtr> result;
     result.reserve(2 * channels.size());
     FilterBatch& filtered = filtered_;
     filtered.start(channels.size());
+    outputRanges_.assign(channels.size(), OutputRange{});
     // Let go of this batch's blocks however the batch ends.
-    struct ReleaseScaled {
+    struct ReleaseBatch {
         ScaledBlockCache& cache;
-        ~ReleaseScaled() { cache.clear(); }
-    } release{scaled_};
+        std::vector<SampleBlockPtr>& working;
+        ~ReleaseBatch() {
+            cache.clear();
+            working.clear();
+        }
+    } release{scaled_, working};
     std::size_t validated = 0; // blocks of the working list known to be valid
     workingIdHashes_.clear();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
+        const std::size_t firstOutput = working.size();
         if (channel.lowPass) {
             if (!filtered.done[c]) {
                 filterGroup(c, blocks, count, channelTable);
@@ -67,10 +123,11 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
                 result.push_back(std::move(out));
             }
         } else {
-            const std::size_t firstOutput = result.size();
-            processCalculated(channel, working, validated, channelTable, result);
-            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstOutput), result.end());
+            const std::size_t firstResult = result.size();
+            processCalculated(c, working, count, validated, channelTable, result);
+            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstResult), result.end());
         }
+        outputRanges_[c] = OutputRange{firstOutput, working.size()};
     }
     return result;
 }
@@ -93,23 +150,20 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
                                const std::vector<ChannelDescriptor>& channelTable) {
     FilterBatch& filtered = filtered_;
     const std::string& inputId = channels[first].inputIds.front();
-    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId, inputPositions_[first].front());
     std::vector<std::size_t>& members = groupMembers_;
     std::vector<LowPassChannelRun>& runs = groupRuns_;
     members.clear();
     runs.clear();
-    for (std::size_t c = first; c < channels.size(); ++c) {
+    for (const std::size_t c : filterGroups_[first]) {
         DerivedChannel& channel = channels[c];
-        if (!channel.lowPass || filtered.done[c] || channel.inputIds.front() != inputId ||
-            !sameSampleRate(channel.rate, channels[first].rate)) {
-            continue;
-        }
         filtered.done[c] = true;
         members.push_back(c);
         runs.push_back(LowPassChannelRun{
             LowPassChannelSpec{channel.definition.id, channel.rate, channel.definition.lowPass->divisor},
             LowPassChannelState{*channel.lowPass, channel.nextIndex, channel.nextOutputIndex, channel.pendingFlags,
-                                channel.notice}});
+                                channel.notice},
+            &outputPools_[c]});
     }
     std::vector<SampleBlockPtr>& outputs = groupOutputs_;
     std::vector<std::exception_ptr>& failures = groupFailures_;
@@ -166,37 +220,46 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
         SampleBlockPtr(SampleBlockPtr(), &block), input);
 }
 
-void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working,
-                                     std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
+void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working,
+                                     std::size_t measured, std::size_t& validated,
+                                     const std::vector<ChannelDescriptor>& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
+    DerivedChannel& channel = channels[c];
     // Every block of the working list must be valid, used or not. A block
     // stays what it is, so each is checked once per batch.
-    // Each block's channel id is hashed once per batch too, so that finding
-    // a channel's inputs among the blocks compares numbers before strings.
+    // Each measured block's channel id is hashed once per batch too, so that
+    // finding a channel's inputs among them compares numbers before strings.
+    // The blocks of a derived input are known without a search: those its
+    // channel made in this batch.
     const std::hash<std::string> hashId;
     for (; validated < working.size(); ++validated) {
         if (!validSourceBlock(working[validated])) {
             throw std::runtime_error("Invalid calculation source block");
         }
-        workingIdHashes_.push_back(hashId(working[validated]->channelId));
+        if (validated < measured) {
+            workingIdHashes_.push_back(hashId(working[validated]->channelId));
+        }
     }
     const std::size_t inputCount = channel.inputIds.size();
-    inputIdHashes_.resize(inputCount);
+    const std::vector<std::size_t>& inputIdHashes = inputIdHashes_[c];
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputIdHashes_[j] = hashId(channel.inputIds[j]);
-    }
-    for (std::size_t b = 0; b < working.size(); ++b) {
-        for (std::size_t j = 0; j < inputCount; ++j) {
-            if (workingIdHashes_[b] == inputIdHashes_[j] && working[b]->channelId == channel.inputIds[j]) {
+        for (std::size_t b = 0; b < measured; ++b) {
+            if (workingIdHashes_[b] == inputIdHashes[j] && working[b]->channelId == channel.inputIds[j]) {
                 channel.caches[j].blocks.push_back(working[b]);
-                break;
+            }
+        }
+        const std::size_t producer = inputProducers_[c][j];
+        if (producer != kNoProducer) {
+            const OutputRange& made = outputRanges_[producer];
+            for (std::size_t b = made.first; b < made.end; ++b) {
+                channel.caches[j].blocks.push_back(working[b]);
             }
         }
     }
     std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
     inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
+        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j], inputPositions_[c][j]);
     }
     inputColumns_.resize(inputCount);
 
@@ -266,8 +329,8 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             times_.assign(readable, 0.0); // every sample is invalid and none is timed
             times = times_.data();
         }
-        RealSamples values;
-        values.reserve(length);
+        std::shared_ptr<SampleBlock> out = outputPools_[c].take();
+        RealSamples& values = std::get<RealSamples>(out->values);
         values.resize(readable);
         channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
                                     values.data());
@@ -283,11 +346,9 @@ void MathChannels::processCalculated(DerivedChannel& channel, const std::vector<
             }
         }
 
-        auto out = std::make_shared<SampleBlock>();
         out->channelId = channel.definition.id;
         out->firstIndex = start;
         out->rate = channel.rate;
-        out->values = std::move(values);
         out->flags = window->flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
                      (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
         if (timing.timeAnchor) {

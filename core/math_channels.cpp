@@ -1,5 +1,6 @@
 #include "core/math_channels.h"
 
+#include "core/channel_lookup.h"
 #include "core/channel_references.h"
 #include "core/derived_channel_descriptor.h"
 
@@ -25,15 +26,6 @@ const char* const kUnresolved = "运算输入缺失、引用了未启用通道�
 const char* const kNeedsPhysicalInput = "低通滤波需要一个物理输入通道";
 const char* const kNoChannel = "：公式中请至少引用一个通道";
 const char* const kMixedClocks = "：所引用的通道必须来自同一时钟且采样率相同，不自动跨设备插值";
-
-const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    for (const ChannelDescriptor& channel : channels) {
-        if (channel.id == id) {
-            return &channel;
-        }
-    }
-    return nullptr;
-}
 
 void appendOnce(std::vector<std::string>& ids, const std::string& id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
@@ -86,7 +78,7 @@ MathChannels::MathChannels(std::vector<ChannelDescriptor> channelList,
     // to every definition of the next pass; so the build order puts every
     // channel behind the channels it uses, whatever the list order.
     auto tryFilter = [&](const MathChannelDefinition& d) -> bool {
-        const ChannelDescriptor* input = findChannel(descriptors, d.inputX);
+        const ChannelDescriptor* input = findChannelById(descriptors, d.inputX);
         if (!input) {
             return false;
         }
@@ -132,14 +124,14 @@ MathChannels::MathChannels(std::vector<ChannelDescriptor> channelList,
             if (d.inputX.empty()) {
                 throw std::invalid_argument(d.name + kNoChannel);
             }
-            if (!findChannel(descriptors, d.inputX)) {
+            if (!findChannelById(descriptors, d.inputX)) {
                 return false;
             }
             references.push_back(d.inputX);
         }
-        const ChannelDescriptor base = *findChannel(descriptors, references.front());
+        const ChannelDescriptor base = *findChannelById(descriptors, references.front());
         for (std::size_t k = 1; k < references.size(); ++k) {
-            const ChannelDescriptor* other = findChannel(descriptors, references[k]);
+            const ChannelDescriptor* other = findChannelById(descriptors, references[k]);
             if (!other) {
                 throw std::invalid_argument(kUnresolved);
             }

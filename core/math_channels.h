@@ -7,6 +7,7 @@
 #include "core/low_pass_channel.h"
 #include "core/math_channel_definition.h"
 #include "core/sample_block.h"
+#include "core/sample_block_pool.h"
 #include "core/scaled_block.h"
 
 #include <cstddef>
@@ -79,8 +80,12 @@ private:
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
                      const std::vector<ChannelDescriptor>& channelTable);
-    void processCalculated(DerivedChannel& channel, const std::vector<SampleBlockPtr>& working, std::size_t& validated,
-                           const std::vector<ChannelDescriptor>& channelTable, std::vector<SampleBlockPtr>& result);
+    // Working holds the measured blocks first, then the derived ones.
+    void processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working, std::size_t measured,
+                           std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
+                           std::vector<SampleBlockPtr>& result);
+    // Fills the per-channel storage below once the channels are built.
+    void prepareChannelStorage();
 
     // Working storage kept from batch to batch so that a batch of small
     // blocks does not pay for allocations: the filter results, one group of
@@ -93,8 +98,14 @@ private:
     std::vector<SampleBlockPtr> groupOutputs_;
     std::vector<std::exception_ptr> groupFailures_;
     LowPassScratch lowPassScratch_;
-    std::vector<std::size_t> workingIdHashes_; // per block of the batch's working list, its channel id's hash
-    std::vector<std::size_t> inputIdHashes_;   // per input of the calculated channel at work
+    std::vector<SampleBlockPtr> working_;      // the batch's measured and derived blocks
+    std::vector<std::size_t> workingIdHashes_; // per measured block of the batch, its channel id's hash
+    // Per channel, where its blocks of this batch lie in the working list.
+    struct OutputRange {
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    std::vector<OutputRange> outputRanges_;
     std::vector<const ChannelDescriptor*> inputDescriptors_;
     std::vector<const double*> inputColumns_;  // per input its values from the window's start
     std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable
@@ -102,6 +113,17 @@ private:
     std::vector<std::uint64_t> offsets_;
     std::vector<double> times_; // the times of a window without a valid sample
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
+    // Per channel in build order: where its output blocks come from, its
+    // input ids' hashes, and where each input was last found in the channel
+    // table, so that a batch of small blocks neither allocates its output
+    // blocks nor searches for its inputs again.
+    std::vector<SampleBlockPool> outputPools_;
+    std::vector<std::vector<std::size_t>> inputIdHashes_;
+    std::vector<std::vector<std::size_t>> inputPositions_;
+    std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
+    // Per channel per input, the earlier channel that makes it, if any.
+    static constexpr std::size_t kNoProducer = static_cast<std::size_t>(-1);
+    std::vector<std::vector<std::size_t>> inputProducers_;
 };
 
 } // namespace tovrin

@@ -1,7 +1,7 @@
 #include "core/runtime_text.h"
 
 #include "core/catalog.h"
-#include "core/language.h"
+#include "core/current_language.h"
 #include "core/language_codes.h"
 #include "core/translation.h"
 

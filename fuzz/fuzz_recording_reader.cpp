@@ -15,8 +15,14 @@
 
 namespace {
 
+// The process id keeps parallel runs apart; padded to a fixed width so that
+// the path, and with it the coverage a seeded run sees, is the same every run.
 const std::string& scratchPath() {
-    static const std::string path = "/tmp/fuzz_recording_reader_" + std::to_string(::getpid()) + ".tov";
+    static const std::string path = [] {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/fuzz_recording_reader_%010ld.tov", static_cast<long>(::getpid()));
+        return std::string(name);
+    }();
     return path;
 }
 

@@ -43,13 +43,6 @@ T take(const std::uint8_t*& data, std::size_t& size) {
     return value;
 }
 
-// A sensitivity at the edge of the accepted magnitudes may come back just
-// outside them after the trip through single-precision floats.
-bool nearSensitivityLimit(double sensitivity) {
-    const double magnitude = std::abs(sensitivity);
-    return magnitude < 1.001e-6 || magnitude > 999.9;
-}
-
 void checkEncoding(const std::uint8_t* data, std::size_t size) {
     TedsImageSpec spec;
     spec.manufacturerId = take<std::uint16_t>(data, size);
@@ -79,11 +72,9 @@ void checkEncoding(const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
     const std::optional<TedsRecord> record = decodeTeds(image.data(), image.size());
-    if (!record) {
-        if (!nearSensitivityLimit(spec.sensitivityMvPerV)) {
-            std::abort();
-        }
-        return;
+    // An accepted image reads back, with the sensitivity it was given.
+    if (!record || !(std::abs(record->sensitivityMvPerV / spec.sensitivityMvPerV - 1.0) <= 1e-4)) {
+        std::abort();
     }
     // The unit travels in the user text after the manufacturer entry and may
     // be cut off; the range then stays in newtons.

@@ -1,7 +1,7 @@
 #include "recording/page_assembly.h"
 
 #include "core/voltage_companion.h"
-#include "recording/little_endian.h"
+#include "core/little_endian.h"
 
 #include <algorithm>
 #include <bit>
@@ -27,6 +27,19 @@ bool sameOptional(const std::optional<std::uint32_t>& a, const std::optional<std
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
+// What a block must satisfy to become a record: its dimensions, its rate and
+// the timing of both ends. Throws the text the recording then fails with.
+void checkRecordable(const SampleBlock& block) {
+    const std::size_t n = block.channelId.size();
+    const std::uint64_t m = block.sampleCount();
+    if (n == 0 || n > kMaxChannelIdBytes || m == 0 || m > kMaxRecordSamples) {
+        throw std::runtime_error("Invalid sample block dimensions");
+    }
+    sampleRateHz(block.rate);
+    sampleTimestamp(block, 0);
+    sampleTimestamp(block, m - 1);
+}
+
 } // namespace
 
 PageAssembly::PageAssembly(std::ostream& output, std::function<void(std::uint64_t)> publishBlocksWritten)
@@ -37,6 +50,14 @@ void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
         flush();
     }
     const SampleBlock& b = *block;
+    // A block that can never become a record fails the recording, but the
+    // records taken before it reach the file first.
+    try {
+        checkRecordable(b);
+    } catch (const std::exception&) {
+        flush();
+        throw;
+    }
     const std::string_view id = b.channelId;
     if (id.size() >= kVoltageSuffix.size() && id.ends_with(kVoltageSuffix)) {
         // A companion seals the entry of its main block, so a channel's records
@@ -175,12 +196,9 @@ void PageAssembly::openEntry(SampleBlockPtr block, bool sealed, TimePoint now) {
 
 void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset) {
     const std::size_t recordOffset = pageBuffer_.size();
+    checkRecordable(r);
     const std::size_t n = r.channelId.size();
     const std::uint64_t m = r.sampleCount();
-    if (n == 0 || n > kMaxChannelIdBytes || m == 0 || m > kMaxRecordSamples) {
-        throw std::runtime_error("Invalid sample block dimensions");
-    }
-    sampleRateHz(r.rate);
     const unsigned w = sampleWidth(r);
     const std::size_t recordLength = n + m * w + kRecordFixedBytes;
 
@@ -202,9 +220,6 @@ void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset)
     } else {
         encodePageSamples64(pageBuffer_, std::get<RealSamples>(r.values), kPageRecordKind);
     }
-    // The timing must be evaluable at both ends, or the block cannot be replayed.
-    sampleTimestamp(r, 0);
-    sampleTimestamp(r, m - 1);
     std::uint8_t timing = 0;
     timing |= r.timeAnchor ? 1 : 0;
     timing |= r.deviceTimeMs ? 2 : 0;

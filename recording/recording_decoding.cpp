@@ -1,6 +1,6 @@
 #include "recording/recording_decoding.h"
 
-#include "recording/little_endian.h"
+#include "core/little_endian.h"
 
 #include <zstd.h>
 

@@ -1,7 +1,7 @@
 #include "recording/recording_format.h"
 
 #include "core/crc32.h"
-#include "recording/little_endian.h"
+#include "core/little_endian.h"
 
 #include <zstd.h>
 

@@ -1,8 +1,9 @@
 #include "recording/recording_reader.h"
 
-#include "recording/little_endian.h"
+#include "core/little_endian.h"
 #include "recording/recording_decoding.h"
 
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -33,14 +34,32 @@ std::size_t footerPayloadBytes(std::uint32_t version) {
 
 unsigned sampleWidth(const SampleBlock& block) { return block.holdsRawCodes() ? 4U : 8U; }
 
+// Only a regular file is a recording. Opening a FIFO for reading would wait
+// for a writer that may never come, so the type is checked before the open.
+void openRecording(std::ifstream& stream, const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw std::runtime_error("Cannot open recording");
+    }
+    stream.open(path, std::ios::binary);
+    if (!stream.is_open()) {
+        throw std::runtime_error("Cannot open recording");
+    }
+}
+
+// Raw metadata is bounded like the decoded text of the compressed form.
+std::string rawMetadata(const std::uint8_t* payload, std::size_t length) {
+    if (length > kMaxMetadataBytes) {
+        throw std::runtime_error("Missing or corrupt recording metadata");
+    }
+    return std::string(reinterpret_cast<const char*>(payload), length);
+}
+
 } // namespace
 
 RecordingReader::RecordingReader(std::string path) : path_(std::move(path)) {
     StreamCloser closer(stream_);
-    stream_.open(path_, std::ios::binary);
-    if (!stream_.is_open()) {
-        throw std::runtime_error("Cannot open recording");
-    }
+    openRecording(stream_, path_);
     char magic[kRecordingMagicSize] = {};
     if (!stream_.read(magic, kRecordingMagicSize) ||
         std::string_view(magic, 7) != std::string_view(kRecordingMagic, 7) || magic[7] < '1' || magic[7] > '7') {
@@ -54,10 +73,7 @@ std::uint64_t RecordingReader::reopen() {
         stream_.close();
     }
     stream_.clear();
-    stream_.open(path_, std::ios::binary);
-    if (!stream_.is_open()) {
-        throw std::runtime_error("Cannot open recording");
-    }
+    openRecording(stream_, path_);
     stream_.seekg(0, std::ios::end);
     const std::streamoff end = stream_.tellg();
     stream_.seekg(0, std::ios::beg);
@@ -128,7 +144,7 @@ std::optional<RecordingTailIndex> RecordingReader::loadTailIndex() {
         const std::uint8_t* payload = frame.data() + kHeader;
         const std::size_t length = frame.size() - kHeader;
         if (frame[0] == RecordingFrameType::metadataText) {
-            result.metadata.assign(reinterpret_cast<const char*>(payload), length);
+            result.metadata = rawMetadata(payload, length);
         } else if (frame[0] == RecordingFrameType::metadataCompressed) {
             result.metadata = decodeRecordingMetadata(payload, length);
         } else {
@@ -210,7 +226,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
                 throw std::runtime_error("Unexpected metadata frame");
             }
             result.metadata = type == RecordingFrameType::metadataText
-                                  ? std::string(reinterpret_cast<const char*>(payload), length)
+                                  ? rawMetadata(payload, length)
                                   : decodeRecordingMetadata(payload, length);
         } else if ((type == RecordingFrameType::singleSamples || type == RecordingFrameType::singlePackedSamples) &&
                    version_ <= 4) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time
-# from its seed corpus. Usage: scripts/fuzz.sh [seconds-per-target] [target...]
+# Exploration: builds the libFuzzer targets with clang and runs each for a
+# bounded time from its seed corpus and a random seed (printed in the log).
+# A finding goes into fuzz/corpus/<target>/; the test command replays it.
+# Usage: scripts/fuzz.sh [seconds-per-target] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The one test command: installs what is missing, builds with AddressSanitizer
-# and UndefinedBehaviorSanitizer, runs the fuzz targets briefly, then every test.
-# TOVRIN_FUZZ_SECONDS sets the time per fuzz target (0 skips fuzzing).
+# The one test command: installs what is missing, fuzzes every target
+# (corpus replay, then a fixed number of runs from a fixed seed), builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
+# does the same in the optimised GCC build users run, and checks the layers.
+# TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-layers.sh
 
-fuzz_seconds=${TOVRIN_FUZZ_SECONDS:-30}
-if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  scripts/fuzz.sh "$fuzz_seconds"
+if command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  scripts/fuzz-check.sh
 fi
 
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan -j "$(nproc)"
+for preset in asan relwithdebinfo; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done

@@ -1,6 +1,7 @@
 #include "sources/simulator.h"
 
 #include "core/calibration.h"
+#include "core/channel_lookup.h"
 #include "core/sample_flags.h"
 #include "core/units.h"
 
@@ -304,9 +305,7 @@ std::optional<double> Simulator::simulatedIepeRms(const std::string& channelId) 
 }
 
 ChannelDescriptor* Simulator::findChannel(const std::string& channelId) {
-    const auto found = std::find_if(channels_.begin(), channels_.end(),
-                                    [&](const ChannelDescriptor& channel) { return channel.id == channelId; });
-    return found == channels_.end() ? nullptr : &*found;
+    return findChannelById(channels_, channelId);
 }
 
 const ChannelDescriptor* Simulator::findChannel(const std::string& channelId) const {

@@ -1,6 +1,7 @@
 #include "sources/vmt620/civil_date.h"
 #include "sources/vmt620/teds.h"
 #include "sources/vmt620/teds_bits.h"
+#include "sources/vmt620/teds_sensitivity.h"
 
 #include "core/units.h"
 
@@ -181,23 +182,26 @@ std::optional<TedsRecord> decodeTeds(const std::uint8_t* bytes, std::size_t size
     }
     record.unitCode = static_cast<std::uint8_t>(unitCode);
 
-    record.physicalMin = teds_bits::readFloat(data, 16);
-    record.physicalMax = teds_bits::readFloat(data, 48);
-    if (!std::isfinite(record.physicalMin) || !std::isfinite(record.physicalMax) ||
-        !(record.physicalMin < record.physicalMax) || teds_bits::read(data, 80, 2) != 2) {
+    const float physicalMin = teds_bits::readFloat(data, 16);
+    const float physicalMax = teds_bits::readFloat(data, 48);
+    if (!std::isfinite(physicalMin) || !std::isfinite(physicalMax) || !(physicalMin < physicalMax) ||
+        teds_bits::read(data, 80, 2) != 2) {
         return std::nullopt;
     }
-    record.electricalMinMvPerV = static_cast<double>(teds_bits::readFloat(data, 82)) * 1000.0;
-    record.electricalMaxMvPerV = static_cast<double>(teds_bits::readFloat(data, 114)) * 1000.0;
+    const float electricalMin = teds_bits::readFloat(data, 82);
+    const float electricalMax = teds_bits::readFloat(data, 114);
+    record.physicalMin = physicalMin;
+    record.physicalMax = physicalMax;
+    record.electricalMinMvPerV = static_cast<double>(electricalMin) * 1000.0;
+    record.electricalMaxMvPerV = static_cast<double>(electricalMax) * 1000.0;
     record.fullScale = std::max(std::abs(record.physicalMin), std::abs(record.physicalMax));
     if (!std::isfinite(record.electricalMinMvPerV) || !std::isfinite(record.electricalMaxMvPerV) ||
         !(record.fullScale > 0.0)) {
         return std::nullopt;
     }
-    record.sensitivityMvPerV = record.fullScale * (record.electricalMaxMvPerV - record.electricalMinMvPerV) /
-                               (record.physicalMax - record.physicalMin);
-    const double magnitude = std::abs(record.sensitivityMvPerV);
-    if (!std::isfinite(record.sensitivityMvPerV) || magnitude < 1e-6 || magnitude > 1000.0) {
+    record.sensitivityMvPerV =
+        teds_sensitivity::derivedMvPerV(physicalMin, physicalMax, electricalMin, electricalMax);
+    if (!teds_sensitivity::isStored(record.sensitivityMvPerV)) {
         return std::nullopt;
     }
 

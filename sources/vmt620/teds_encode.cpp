@@ -1,5 +1,6 @@
 #include "sources/vmt620/teds.h"
 #include "sources/vmt620/teds_bits.h"
+#include "sources/vmt620/teds_sensitivity.h"
 #include "sources/vmt620/teds_force_units.h"
 
 #include "core/units.h"
@@ -18,6 +19,8 @@ constexpr std::size_t kUserDataBit = 255;
 constexpr std::size_t kUserDataBitLimit = 915; // a character must start below this bit
 constexpr std::size_t kMaxUserChars = 95;
 constexpr unsigned kCharBits = 7;
+constexpr const char* kRangeRefusal = "TEDS 量程上限必须大于下限";
+constexpr const char* kSensitivityRefusal = "TEDS 灵敏度须在 ±0.000001 至 ±1000 mV/V 之间";
 
 void validate(const TedsImageSpec& spec) {
     if (spec.manufacturerId < 17 || spec.manufacturerId > 16381) {
@@ -40,11 +43,10 @@ void validate(const TedsImageSpec& spec) {
         throw std::invalid_argument("TEDS 物理单位码无效（须为 IEEE 1451.4 0..45 或设备扩展力单位 46..50）");
     }
     if (!std::isfinite(spec.physicalMin) || !std::isfinite(spec.physicalMax) || !(spec.physicalMin < spec.physicalMax)) {
-        throw std::invalid_argument("TEDS 量程上限必须大于下限");
+        throw std::invalid_argument(kRangeRefusal);
     }
-    const double magnitude = std::abs(spec.sensitivityMvPerV);
-    if (!std::isfinite(spec.sensitivityMvPerV) || magnitude < 1e-6 || magnitude > 1000.0) {
-        throw std::invalid_argument("TEDS 灵敏度须在 ±0.000001 至 ±1000 mV/V 之间");
+    if (!teds_sensitivity::isRequested(spec.sensitivityMvPerV)) {
+        throw std::invalid_argument(kSensitivityRefusal);
     }
     if (spec.bridgeType > 2) {
         throw std::invalid_argument("TEDS 桥型无效");
@@ -162,10 +164,23 @@ std::vector<std::uint8_t> encodeTeds(const TedsImageSpec& spec) {
     const float storedMinimum = templateFloat(minimum);
     const float storedMaximum = templateFloat(maximum);
     if (!std::isfinite(storedMinimum) || !std::isfinite(storedMaximum) || !(storedMinimum < storedMaximum)) {
-        throw std::invalid_argument("TEDS 量程上限必须大于下限");
+        throw std::invalid_argument(kRangeRefusal);
     }
     const double fullScale = std::max(std::abs(minimum), std::abs(maximum));
     const double voltsPerVolt = spec.sensitivityMvPerV / 1000.0;
+    const float storedElectricalMin = templateFloat(voltsPerVolt * (minimum / fullScale));
+    const float storedElectricalMax = templateFloat(voltsPerVolt * (maximum / fullScale));
+    // A reader derives the sensitivity from the stored spans. A range too
+    // narrow for single precision loses them, like a range whose ends round
+    // to one float; refuse both, and what the reader's band would refuse.
+    const double derived =
+        teds_sensitivity::derivedMvPerV(storedMinimum, storedMaximum, storedElectricalMin, storedElectricalMax);
+    if (!teds_sensitivity::readsBack(spec.sensitivityMvPerV, derived)) {
+        throw std::invalid_argument(kRangeRefusal);
+    }
+    if (!teds_sensitivity::isStored(derived)) {
+        throw std::invalid_argument(kSensitivityRefusal);
+    }
 
     std::array<std::uint8_t, kTemplateBytes> body{};
     teds_bits::write(body, 0, 2, 0);
@@ -174,8 +189,8 @@ std::vector<std::uint8_t> encodeTeds(const TedsImageSpec& spec) {
     teds_bits::writeFloat(body, 16, storedMinimum);
     teds_bits::writeFloat(body, 48, storedMaximum);
     teds_bits::write(body, 80, 2, 2);
-    teds_bits::writeFloat(body, 82, templateFloat(voltsPerVolt * (minimum / fullScale)));
-    teds_bits::writeFloat(body, 114, templateFloat(voltsPerVolt * (maximum / fullScale)));
+    teds_bits::writeFloat(body, 82, storedElectricalMin);
+    teds_bits::writeFloat(body, 114, storedElectricalMax);
     teds_bits::write(body, 146, 2, spec.bridgeType);
     teds_bits::write(body, 148, 18, steps((spec.bridgeImpedanceOhms - 0.1) / 0.1, 262143));
     teds_bits::write(body, 166, 6,

@@ -1,5 +1,7 @@
 #include "sources/vmt620/wire_bytes.h"
 
+#include "core/little_endian.h"
+
 #include <stdexcept>
 
 namespace tovrin::vmt620 {
@@ -8,28 +10,19 @@ std::uint16_t readU16(const std::uint8_t* bytes, std::size_t size, std::size_t i
     if (index > size || size - index < 2) {
         throw std::out_of_range("Truncated u16");
     }
-    return static_cast<std::uint16_t>(bytes[index] | (bytes[index + 1] << 8));
+    return le::loadU16(bytes + index);
 }
 
 std::uint32_t readU32(const std::uint8_t* bytes, std::size_t size, std::size_t index) {
     if (index > size || size - index < 4) {
         throw std::out_of_range("Truncated u32");
     }
-    return static_cast<std::uint32_t>(bytes[index]) | (static_cast<std::uint32_t>(bytes[index + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[index + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[index + 3]) << 24);
+    return le::loadU32(bytes + index);
 }
 
-void writeU16(std::uint8_t* out, std::uint16_t value) {
-    out[0] = static_cast<std::uint8_t>(value);
-    out[1] = static_cast<std::uint8_t>(value >> 8);
-}
+void writeU16(std::uint8_t* out, std::uint16_t value) { le::putU16(out, value); }
 
-void writeU32(std::uint8_t* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
+void writeU32(std::uint8_t* out, std::uint32_t value) { le::putU32(out, value); }
 
 std::string readTextField(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length) {
     if (offset > bytes.size() || bytes.size() - offset < length) {

@@ -66,6 +66,14 @@ private slots:
             "lowpass(x, 50) + diff(y) + integral(x)",
             "diff(integral(x)) * t + lowpass(avg(y, 7), 10)",
             "rms(sqrt(x), 4) - avg(1 / y, 2)",
+            // Stateful instructions that run in one loop with another, more
+            // of them than the side columns hold, partners with a constant
+            // or a failing operand.
+            "avg(x, 2) + avg(y, 3) + avg(x + y * [c], 4) + diff(x) + integral(y) + lowpass(x - 1, 5) + "
+            "rms(x * y - 1, 6) + diff(2 / y) + integral(sqrt(x - y))",
+            "lowpass(-x, 5) * diff(sqrt(y)) - integral(3) + avg(ln(x), 2)",
+            "rms(x, 2) + rms(y, 3) + rms(x, 4) + rms(y, 5) + rms(x, 6) + rms(y, 7) + rms(x, 8) + rms(y, 9) + "
+            "rms(x, 10) + rms(y, 11) + rms(x, 12)",
             "x",
             "3",
             "t",

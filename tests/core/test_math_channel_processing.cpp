@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 using namespace tovrin;
@@ -53,6 +54,17 @@ const RealSamples& values(const SampleBlockPtr& block) {
 
 SampleBlockPtr constant(const std::string& id, std::uint64_t first, std::uint64_t count, std::int32_t code) {
     return rawBlock(id, first, count, [code](std::uint64_t) { return code; });
+}
+
+// Every field of two blocks the same, the values bit for bit.
+bool sameBlock(const SampleBlock& a, const SampleBlock& b) {
+    const RealSamples& x = std::get<RealSamples>(a.values);
+    const RealSamples& y = std::get<RealSamples>(b.values);
+    return a.channelId == b.channelId && a.firstIndex == b.firstIndex && sameSampleRate(a.rate, b.rate) &&
+           a.flags == b.flags && x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0) &&
+           a.timeAnchor == b.timeAnchor && a.deviceTimeMs == b.deviceTimeMs && a.samplePeriod == b.samplePeriod &&
+           a.companion == b.companion;
 }
 
 
@@ -293,6 +305,55 @@ private slots:
                 }
             }
         }
+    }
+
+    // Output blocks are made again from released ones. One object whose
+    // consumers let go of every batch must give what one whose consumers
+    // hold everything gives, and a held block must never change: timing
+    // fields present in one batch and absent in the next, gaps and invalid
+    // samples included.
+    void releasedOutputBlocksAreReusedHeldOnesNeverChange() {
+        const std::vector<MathChannelDefinition> defs = {calculated("math/s", "x + y", kA, kB),
+                                                         calculated("math/d", "1 / (x - 3)"),
+                                                         filter("math/f1", 1), filter("math/f2", 2, kB)};
+        MathChannels releasing(twoInputs(), defs);
+        MathChannels holding(twoInputs(), defs);
+        std::vector<SampleBlockPtr> held;
+        std::vector<SampleBlock> snapshots;
+        std::set<const SampleBlock*> releasedAddresses;
+        bool reused = false;
+        std::uint64_t first = 0;
+        for (int batch = 0; batch < 12; ++batch) {
+            const std::uint64_t count = batch % 3 == 0 ? 32 : 7;
+            const bool timed = batch % 2 == 0;
+            std::vector<SampleBlockPtr> blocks;
+            for (const std::string& id : {kA, kB}) {
+                auto block = std::make_shared<SampleBlock>(*rawBlock(
+                    id, first, count, [](std::uint64_t k) { return static_cast<std::int32_t>(k % 11); },
+                    batch == 5 ? SampleFlags::gap : 0u));
+                if (timed) {
+                    block->timeAnchor = static_cast<double>(first) / 4800.0;
+                    block->samplePeriod = 1.0 / 4800.0;
+                    block->deviceTimeMs = static_cast<std::uint32_t>(batch);
+                }
+                blocks.push_back(std::move(block));
+            }
+            first += count + (batch == 8 ? 5 : 0);
+            const std::vector<SampleBlockPtr> released = run(releasing, blocks);
+            const std::vector<SampleBlockPtr> kept = run(holding, blocks);
+            QCOMPARE(released.size(), kept.size());
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                QVERIFY2(sameBlock(*released[i], *kept[i]), qPrintable(QString("batch %1 block %2").arg(batch).arg(i)));
+                reused = reused || releasedAddresses.count(released[i].get()) != 0;
+                releasedAddresses.insert(released[i].get());
+                held.push_back(kept[i]);
+                snapshots.push_back(*kept[i]);
+            }
+        }
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            QVERIFY2(sameBlock(*held[i], snapshots[i]), qPrintable(QString("held block %1 changed").arg(i)));
+        }
+        QVERIFY(reused); // the released blocks did come back
     }
 
     // The engine adopts a new object by moving it; the state moves with it.

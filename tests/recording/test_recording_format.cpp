@@ -110,8 +110,10 @@ private slots:
     void int32Planes() {
         QFETCH(std::vector<std::int32_t>, samples);
         QFETCH(Bytes, area);
-        Bytes expected{0xEE};
-        expected.insert(expected.end(), area.begin(), area.end());
+        // The kind byte, then the area (built without vector::insert, which
+        // GCC 12 reports as out of bounds when optimising).
+        Bytes expected(area.size() + 1, 0xEE);
+        std::copy(area.begin(), area.end(), expected.begin() + 1);
         QCOMPARE(encode32(samples), expected);
         Bytes legacy;
         encodePageSamples32(legacy, samples, kLegacyPageRecordKind);

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace tovrin;
 using build::Bytes;
 using build::Frame;
@@ -121,6 +123,83 @@ private slots:
     void missingFile() {
         QCOMPARE(what([&] { RecordingReader reader(dir_.filePath("none.tov").toStdString()); }),
                  std::string("Cannot open recording"));
+    }
+
+    // Only a regular file opens, without waiting: a FIFO would block the open
+    // until a writer came. Every operation that opens the path again refuses
+    // it the same way.
+    void onlyRegularFilesOpen_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("character device") << "device";
+    }
+    void onlyRegularFilesOpen() {
+        QFETCH(QString, kind);
+        const std::string recording = writtenRecording();
+        RecordingReader reader(recording);
+        const auto place = reader.loadTailIndex()->entries[0];
+        std::filesystem::remove(recording);
+        std::string path = recording;
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        } else if (kind == "directory") {
+            std::filesystem::create_directory(path);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", path);
+        }
+        const std::string refused("Cannot open recording");
+        QCOMPARE(what([&] { RecordingReader again(path); }), refused);
+        QCOMPARE(what([&] { reader.fileSize(); }), refused);
+        QCOMPARE(what([&] { reader.fitsDecodedBudget(1 << 20); }), refused);
+        QCOMPARE(what([&] { reader.scan({}, 1 << 20, {}); }), refused);
+        QCOMPARE(what([&] { reader.readBlockAt({place.frameOffset, place.recordOffset}); }), refused);
+        QVERIFY(!reader.loadTailIndex());
+    }
+
+    // Raw (type 0) metadata is bounded like decoded compressed metadata.
+    void rawMetadataBound_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("largest") << 0x100000 << true;
+        QTest::newRow("one byte over") << 0x100001 << false;
+    }
+    void rawMetadataBound() {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        std::vector<Frame> frames = build::splitFrames(walk::readFile(QString::fromStdString(writtenRecording())));
+        QCOMPARE(frames.size(), std::size_t(4)); // metadata, page, tail index, footer
+        // Every offset behind the metadata frame moves by the growth.
+        const std::uint64_t growth = std::uint64_t(size) - frames[0].payload.size();
+        auto shift = [&](Bytes& bytes, std::size_t at) {
+            std::uint64_t value = 0;
+            for (int k = 0; k < 8; ++k) value |= std::uint64_t(bytes[at + k]) << (8 * k);
+            value += growth;
+            for (int k = 0; k < 8; ++k) bytes[at + k] = std::uint8_t(value >> (8 * k));
+        };
+        Bytes content = walk::zstdDecompress(frames[2].payload);
+        for (std::size_t entry = content.size() - 3 * 107; entry < content.size(); entry += 107) {
+            shift(content, entry + 2);
+        }
+        frames[2].payload = build::zstd(content);
+        shift(frames[3].payload, 16);
+        frames[0] = Frame{0, Bytes(std::size_t(size), ' ')};
+        frames[0].payload.front() = '{';
+        frames[0].payload.back() = '}';
+
+        RecordingReader reader(writeBytes(build::fileBytes('7', frames)));
+        const auto index = reader.loadTailIndex();
+        QCOMPARE(index.has_value(), accepted);
+        if (accepted) {
+            QCOMPARE(index->metadata.size(), std::size_t(size));
+            const RecordingScanResult result = reader.scan({}, std::numeric_limits<std::uint64_t>::max(), {});
+            QVERIFY(result.complete);
+            QCOMPARE(result.metadata.size(), std::size_t(size));
+            QCOMPARE(result.blocks.size(), std::size_t(3));
+        } else {
+            QCOMPARE(what([&] { reader.scan({}, std::numeric_limits<std::uint64_t>::max(), {}); }),
+                     std::string("Missing or corrupt recording metadata"));
+        }
     }
 
     void roundTripThroughEveryPath() {

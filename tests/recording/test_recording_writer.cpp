@@ -197,6 +197,50 @@ private slots:
         QVERIFY(!recording.footerBlockCount);
     }
 
+    // A block that can never become a record fails the recording with its
+    // text; the records taken before it are in the file, there is no footer.
+    void invalidBlockKeepsEarlierRecords_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no samples") << "empty" << "Invalid sample block dimensions";
+        QTest::newRow("300-byte id") << "long id" << "Invalid sample block dimensions";
+        QTest::newRow("0/0 rate") << "zero rate" << "Invalid sample rate";
+        QTest::newRow("NaN time anchor") << "nan anchor" << "Invalid sample timestamp";
+    }
+    void invalidBlockKeepsEarlierRecords() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        auto bad = std::make_shared<SampleBlock>(*codes("a", 100, 10));
+        if (kind == "empty") {
+            bad->values = RawSamples{};
+        } else if (kind == "long id") {
+            bad->channelId = std::string(300, 'x');
+        } else if (kind == "zero rate") {
+            bad->rate = SampleRate{0, 0};
+        } else {
+            bad->timeAnchor = std::nan("");
+        }
+        const std::string file = path(qPrintable("invalid-" + kind + ".tov"));
+        RecordingWriter writer(kEngineBudget);
+        writer.start(file, "{}");
+        writer.push(codes("a", 0, 100));
+        writer.push(codes("b", 0, 50));
+        writer.push(bad);
+        writer.push(codes("a", 100, 100));
+        writer.stop();
+        writer.join();
+        const auto status = writer.status();
+        QCOMPARE(status.state, State::Failed);
+        QCOMPARE(QString::fromStdString(status.error), error);
+        QCOMPARE(status.blocksWritten, std::uint64_t(2));
+        const walk::Recording recording = walk::walkRecording(walk::readFile(QString::fromStdString(file)));
+        QCOMPARE(recording.records.size(), std::size_t(2));
+        QVERIFY(walk::sameBlock(recording.records[0].block, *codes("a", 0, 100)));
+        QVERIFY(walk::sameBlock(recording.records[1].block, *codes("b", 0, 50)));
+        QVERIFY(!recording.footerBlockCount);
+        QVERIFY(!recording.truncatedTail);
+    }
+
     void failKeepsQueuedBlocksAndReuse() {
         RecordingWriter writer(kEngineBudget);
         writer.start(path("failed.tov"), "{}");

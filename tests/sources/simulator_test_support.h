@@ -4,6 +4,7 @@
 // a refusal, and a short fingerprint of a channel table to prove that a
 // refused operation changed nothing.
 
+#include "core/channel_lookup.h"
 #include "sources/simulator.h"
 #include "tests/support/manual_clock.h"
 
@@ -48,10 +49,8 @@ inline QString logicError(const char* text) {
 
 inline const tovrin::ChannelDescriptor& channelById(const std::vector<tovrin::ChannelDescriptor>& channels,
                                                     const std::string& id) {
-    for (const auto& channel : channels) {
-        if (channel.id == id) {
-            return channel;
-        }
+    if (const tovrin::ChannelDescriptor* channel = tovrin::findChannelById(channels, id)) {
+        return *channel;
     }
     throw std::out_of_range("no channel " + id);
 }

@@ -487,6 +487,46 @@ private slots:
                  message.isEmpty() ? QStringLiteral("<no exception>") : message);
     }
 
+    // The encoder accepts only images its own decoder reads back, with the
+    // sensitivity it was given.
+    void encoderReadsBackWhatItAccepts_data() {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("sensitivity");
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("TEDS 量程上限必须大于下限");
+        // The electrical range collapses to one float: a reader would derive 0 mV/V.
+        QTest::newRow("range narrower than float resolution")
+            << 2.4173714794262207e+35 << 2.41737156780543e+35 << 32.50196162205116 << range;
+        // A reader would derive 3.8 mV/V.
+        QTest::newRow("range one float step wide") << 1000.0 - 0x1p-14 << 1000.0 << 2.0 << range;
+        QTest::newRow("range a ten-thousandth of full scale") << 999.9 << 1000.0 << 2.0 << range;
+        QTest::newRow("range a thousandth of full scale") << 999.0 << 1000.0 << 2.0 << QString();
+        QTest::newRow("smallest sensitivity") << -500.0 << 1000.0 << 1e-6 << QString();
+        QTest::newRow("smallest negative sensitivity") << 0.0 << 7.0 << -1e-6 << QString();
+        QTest::newRow("largest sensitivity, rounded up when stored") << -1.0 << 3.0 << 1000.0 << QString();
+        QTest::newRow("largest negative sensitivity") << -0.3 << 1.7 << -1000.0 << QString();
+        QTest::newRow("huge but wide range") << -3e37 << 3e37 << 2.0 << QString();
+    }
+    void encoderReadsBackWhatItAccepts() {
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(double, sensitivity);
+        QFETCH(QString, message);
+        TedsImageSpec spec = loadCell();
+        spec.physicalMin = minimum;
+        spec.physicalMax = maximum;
+        spec.sensitivityMvPerV = sensitivity;
+        QCOMPARE(messageOf<std::invalid_argument>([&] { encodeTeds(spec); }),
+                 message.isEmpty() ? QStringLiteral("<no exception>") : message);
+        if (message.isEmpty()) {
+            const Bytes image = encodeTeds(spec);
+            const std::optional<TedsRecord> record = decodeTeds(image.data(), image.size());
+            QVERIFY(record);
+            QVERIFY(std::abs(record->sensitivityMvPerV / sensitivity - 1.0) <= 1e-4);
+        }
+    }
+
     void responseFrameWithImage() {
         const Bytes image = encodeTeds(loadCell());
         const Bytes first64(image.begin(), image.begin() + 64);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Little-endian field writing and reading for the recording file, which stores
-// every integer and every f64 bit pattern least significant byte first.
+// Little-endian fields, least significant byte first, at any alignment: the
+// recording file, the instrument's frames and the CRC all store integers so.
+// Callers check that a field lies inside their buffer.
 
 #include <bit>
 #include <cstddef>
@@ -60,6 +61,7 @@ inline std::uint64_t load(const std::uint8_t* p, unsigned n) {
     }
     return v;
 }
+inline std::uint16_t loadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(load(p, 2)); }
 inline std::uint32_t loadU32(const std::uint8_t* p) { return static_cast<std::uint32_t>(load(p, 4)); }
 inline std::uint64_t loadU64(const std::uint8_t* p) { return load(p, 8); }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+// Which interface language this run shows. Only the state: installing the
+// translator that serves it is language.h's job.
+
+#include <QString>
+
+namespace tovrin::desktop {
+
+// The installed language: "zh_CN" until another is set.
+QString currentLanguage();
+
+// Records language ("zh_CN", "zh_TW" or "en"; anything else counts as "zh_CN").
+void setCurrentLanguage(const QString& language);
+
+} // namespace tovrin::desktop

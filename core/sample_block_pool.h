@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/sample_block.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+namespace tovrin {
+
+// The blocks one derived channel produced lately, handed out again for its
+// next block once every other holder has let go of them. A stream of small
+// blocks then reuses a few blocks and their sample storage instead of
+// allocating both for every block. A block still held anywhere else is never
+// touched: when every kept block is held, a new one is made and the oldest
+// is forgotten (its holders keep it as long as they like).
+// Used by one thread, the owner of the channel; holders elsewhere may let go
+// of a block on any thread.
+class SampleBlockPool {
+public:
+    // A block to fill: every field empty, its values real samples (none yet,
+    // but the storage of an earlier block kept).
+    std::shared_ptr<SampleBlock> take();
+
+private:
+    static constexpr std::size_t kKept = 3;
+    std::array<std::shared_ptr<SampleBlock>, kKept> kept_;
+    std::size_t next_ = 0; // where to look first, and what to replace when all are held
+};
+
+} // namespace tovrin

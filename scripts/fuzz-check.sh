@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The fuzzing step of the test command, with one verdict per commit: every
+# target replays each file of its seed corpus once, then fuzzes for a fixed
+# number of runs from a fixed seed. Exploration with random seeds and longer
+# times is scripts/fuzz.sh.
+#
+# Usage: scripts/fuzz-check.sh [target...]   (default: every fuzz/fuzz_*.cpp)
+# TOVRIN_FUZZ_RUNS  runs per target after the replay (default 10000; 0 = replay only)
+# TOVRIN_FUZZ_SEED  the seed of those runs (default 1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${TOVRIN_FUZZ_RUNS:-10000}
+seed=${TOVRIN_FUZZ_SEED:-1}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target all_fuzzers
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/fuzz_*.cpp; do
+    [ -e "$source" ] || continue
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
+
+# Coverage feedback steers the mutations, and some of it follows addresses
+# (comparisons of pointers, loops peeled to an alignment). A run from a fixed
+# seed takes the same path only with address randomisation off.
+fixed_addresses=(setarch "$(uname -m)" -R)
+if ! "${fixed_addresses[@]}" true 2>/dev/null; then
+  fixed_addresses=()
+  if [ "$(cat /proc/sys/kernel/randomize_va_space 2>/dev/null || echo 2)" != 0 ] && [ "$runs" -gt 0 ]; then
+    echo "address randomisation cannot be turned off here: replaying the corpora only"
+    runs=0
+  fi
+fi
+
+findings=build/fuzz/findings
+mkdir -p "$findings"
+common=(-rss_limit_mb=2048 -timeout=30 -print_final_stats=0)
+
+report() { # target log
+  tail -n 40 "$2"
+  for input in "$findings/$1-"*; do
+    [ -e "$input" ] || continue
+    echo "input $input (base64): $(base64 -w0 "$input")"
+  done
+  echo "fuzz target $1 failed"
+  exit 1
+}
+
+for target in "${targets[@]}"; do
+  name=${target#fuzz_}
+  binary="build/fuzz/fuzz/$target"
+  seeds="fuzz/corpus/$name"
+  log="build/fuzz/$target.log"
+  rm -f "$findings/$target-"*
+  common_target=("${common[@]}" -artifact_prefix="$findings/$target-")
+
+  seed_files=()
+  if [ -d "$seeds" ]; then
+    while IFS= read -r -d '' file; do
+      seed_files+=("$file")
+    done < <(find "$seeds" -maxdepth 1 -type f -print0 | sort -z)
+  fi
+  echo "$target: replaying ${#seed_files[@]} corpus files"
+  if [ ${#seed_files[@]} -gt 0 ]; then
+    "$binary" "${common_target[@]}" "${seed_files[@]}" >"$log" 2>&1 || report "$target" "$log"
+  fi
+
+  [ "$runs" -gt 0 ] || continue
+  echo "$target: $runs runs from seed $seed"
+  # A fresh work folder: the run must not start from what an earlier run kept.
+  work="build/fuzz/corpus/$name"
+  rm -rf "$work"
+  mkdir -p "$work"
+  args=("${common_target[@]}" -seed="$seed" -runs="$runs" -reload=0 "$work")
+  [ -d "$seeds" ] && args+=("$seeds")
+  "${fixed_addresses[@]}" "$binary" "${args[@]}" >"$log" 2>&1 || report "$target" "$log"
+done
