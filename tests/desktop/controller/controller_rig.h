@@ -8,7 +8,7 @@
 #include "private_storage.h"
 #include "tests/core/math_block_fixtures.h"
 #include "tests/support/manual_clock.h"
-#include "tests/support/scripted_source.h"
+#include "tests/engine/scripted_source.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,10 @@ class ControllerLifecycleTest : public QObject {
 private slots:
     void constructionStartsOnOneSimulatedDevice() {
         PrivateHome home;
-        ControllerRig rig({.simulator = true, .manualRefresh = false});
+        RigOptions options;
+        options.simulator = true;
+        options.manualRefresh = false;
+        ControllerRig rig(std::move(options));
         Controller& c = *rig.controller;
 
         const QList<QJsonObject> lines = rig.logLines();

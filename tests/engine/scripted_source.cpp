@@ -1,4 +1,4 @@
-#include "tests/support/scripted_source.h"
+#include "scripted_source.h"
 
 #include <chrono>
 #include <stdexcept>

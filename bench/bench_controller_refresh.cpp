@@ -1,0 +1,201 @@
+// The controller's 33 ms refresh while the multi-type simulator acquires:
+// 16 plotted channels (two of them calculated) in 8 plot windows of 60 s,
+// after the live history has grown to its full minute. The simulator's clock
+// fast-forwards through the first minute and then runs in real time, so the
+// worker rebuilds the snapshot every 33 ms while the refresh polls it, as in
+// the application.
+//
+// Each round times kRefreshesPerRound refreshes spaced by the refresh
+// interval; the figures are the median over the rounds of the mean and of
+// the 99th percentile per refresh, with their minimum and maximum, and the
+// ratio to the 5 ms goal.
+#include "desktop/controller/controller.h"
+#include "paired_timing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tovrin::desktop {
+
+// The benchmark adds calculated channels the way the processing settings
+// will, straight into the engine.
+struct ControllerProbe {
+    static void addCalculatedChannels(Controller& c, const std::vector<MathChannelDefinition>& definitions) {
+        c.engine_->setMathDefinitions(definitions);
+        c.mathDefinitions_ = definitions;
+        c.loadChannelSettings();
+    }
+    static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
+};
+
+} // namespace tovrin::desktop
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kHistorySeconds = 60.0;
+constexpr double kGoalMs = 5.0;
+constexpr int kRounds = 9;
+constexpr int kRefreshesPerRound = 100;
+constexpr std::size_t kPlotted = 16;
+constexpr std::size_t kPlotWindows = 8;
+
+// The system's steady clock, moved ahead by every sleep while fast-forwarding.
+class FastForwardClock final : public tovrin::SteadyClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(offset_.load()); }
+    void sleepFor(std::chrono::nanoseconds duration) override {
+        if (fastForward_) {
+            offset_ += duration.count();
+        } else {
+            std::this_thread::sleep_for(duration);
+        }
+    }
+    void runInRealTime() { fastForward_ = false; }
+
+private:
+    std::atomic<bool> fastForward_{true};
+    std::atomic<std::int64_t> offset_{0};
+};
+
+class NoPowerLocks final : public tovrin::desktop::PowerBackend {
+public:
+    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
+        return std::make_unique<tovrin::desktop::PowerLock>();
+    }
+};
+
+std::vector<tovrin::MathChannelDefinition> calculatedChannels(const std::vector<std::string>& inputs) {
+    tovrin::MathChannelDefinition sum;
+    sum.id = "math/sum";
+    sum.name = "sum";
+    sum.expression = "x + y";
+    sum.inputX = inputs.at(0);
+    sum.inputY = inputs.at(1);
+    tovrin::MathChannelDefinition filter;
+    filter.id = "math/lp";
+    filter.name = "lp";
+    filter.inputX = inputs.at(0);
+    filter.lowPass = tovrin::LowPassSettings{1, 0.0};
+    return {filter, sum};
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+void BM_ControllerRefresh(benchmark::State& state) {
+    using tovrin::desktop::Controller;
+    auto clock = std::make_shared<FastForwardClock>();
+    tovrin::desktop::ControllerServices services;
+    services.clock = clock;
+    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.simulatedDevices = [clock](bool multi) { return tovrin::desktop::makeSimulatedDevices(multi, clock); };
+    Controller controller(nullptr, nullptr, nullptr, std::move(services));
+    tovrin::desktop::ControllerProbe::refreshTimer(controller).stop();
+    if (!controller.useSimulatedDevices(true)) {
+        state.SkipWithError("cannot switch to the multi-type simulator");
+        return;
+    }
+
+    std::vector<std::string> measured;
+    for (const tovrin::ChannelDescriptor& channel : controller.channels()) {
+        if (!channel.calculated && !channel.deviceCalculated) {
+            measured.push_back(channel.id);
+        }
+    }
+    tovrin::desktop::ControllerProbe::addCalculatedChannels(controller, calculatedChannels(measured));
+    std::vector<std::string> plotted = {"math/lp", "math/sum"};
+    for (std::size_t i = 0; plotted.size() < kPlotted && i < measured.size(); ++i) {
+        plotted.push_back(measured[i]);
+    }
+    std::vector<tovrin::PlotWindowRequest> windows(kPlotWindows);
+    for (std::size_t i = 0; i < plotted.size(); ++i) {
+        windows[i % kPlotWindows].channelIds.push_back(plotted[i]);
+        windows[i % kPlotWindows].windowSeconds = kHistorySeconds;
+    }
+    controller.setDisplayedChannels(plotted, windows);
+
+    if (!controller.startPreview()) {
+        state.SkipWithError("preview did not start");
+        return;
+    }
+    while (controller.snapshot().elapsedSeconds < kHistorySeconds + 1.0) {
+        std::this_thread::sleep_for(10ms);
+        controller.refreshAcquisition();
+    }
+    clock->runInRealTime();
+
+    std::vector<double> means;
+    std::vector<double> p99s;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> ms;
+            for (int i = 0; i < kRefreshesPerRound; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(Controller::kRefreshIntervalMs));
+                const auto begin = std::chrono::steady_clock::now();
+                controller.refreshAcquisition();
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            }
+            double sum = 0.0;
+            for (double value : ms) {
+                sum += value;
+            }
+            means.push_back(sum / static_cast<double>(ms.size()));
+            p99s.push_back(percentile(ms, 0.99));
+        }
+    }
+    std::size_t points = 0;
+    for (const tovrin::ChannelLiveStatus& status : controller.snapshot().channels) {
+        points += status.points.size();
+        for (const tovrin::DisplaySeries& series : status.series) {
+            points += series.points.size();
+        }
+    }
+    controller.stopAcquisition();
+
+    const auto mean = benchtiming::spreadOf(means);
+    const auto p99 = benchtiming::spreadOf(p99s);
+    std::printf("controller refresh, multi-type simulator, %zu plotted channels in %zu windows of %.0f s "
+                "(%zu series points per snapshot), %d rounds of %d refreshes\n",
+                plotted.size(), kPlotWindows, kHistorySeconds, points, kRounds, kRefreshesPerRound);
+    std::printf("  mean per refresh: %.3f ms (median; min %.3f, max %.3f) = %.2f of %.0f ms\n", mean.median,
+                mean.minimum, mean.maximum, mean.median / kGoalMs, kGoalMs);
+    std::printf("  99th percentile:  %.3f ms (median; min %.3f, max %.3f) = %.2f of %.0f ms: %s\n", p99.median,
+                p99.minimum, p99.maximum, p99.median / kGoalMs, kGoalMs, p99.median <= kGoalMs ? "met" : "MISSED");
+    state.counters["mean_ms"] = mean.median;
+    state.counters["p99_ms"] = p99.median;
+    state.counters["ratio_to_5ms"] = p99.median / kGoalMs;
+}
+
+BENCHMARK(BM_ControllerRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Session log and settings go to a private, throw-away home.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
+    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
