@@ -8,7 +8,10 @@
 // Each round times kRefreshesPerRound refreshes spaced by the refresh
 // interval; the figures are the median over the rounds of the mean and of
 // the 99th percentile per refresh, with their minimum and maximum, and the
-// ratio to the 5 ms goal.
+// ratio to the 5 ms goal: in CPU time of the interface thread, and in wall
+// time, which adds the waits for the engine's mutex (held by the worker for
+// each iteration and snapshot rebuild) and for a core.
+#include "core/sample_rate.h"
 #include "desktop/controller/controller.h"
 #include "paired_timing.h"
 
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -77,19 +82,50 @@ public:
     }
 };
 
-std::vector<tovrin::MathChannelDefinition> calculatedChannels(const std::vector<std::string>& inputs) {
-    tovrin::MathChannelDefinition sum;
-    sum.id = "math/sum";
-    sum.name = "sum";
-    sum.expression = "x + y";
-    sum.inputX = inputs.at(0);
-    sum.inputY = inputs.at(1);
-    tovrin::MathChannelDefinition filter;
-    filter.id = "math/lp";
-    filter.name = "lp";
-    filter.inputX = inputs.at(0);
-    filter.lowPass = tovrin::LowPassSettings{1, 0.0};
-    return {filter, sum};
+// GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
+std::string numbered(const char* prefix, std::size_t i) {
+    std::string text(prefix);
+    text.append(std::to_string(i));
+    return text;
+}
+
+// count calculated channels over two inputs of one clock: a low-pass filter
+// and formulas.
+std::vector<tovrin::MathChannelDefinition> calculatedChannels(const std::vector<std::string>& inputs,
+                                                              std::size_t count) {
+    static const char* const formulas[] = {"x + y", "x - y", "x * 2", "abs(x)", "rms(x, 480)", "avg(y, 100)",
+                                           "max(x, y)", "diff(x)", "(x - y) / 2", "x * x + y", "sqrt(abs(y))",
+                                           "integral(x)", "min(x, y)", "x / 2", "y * 3"};
+    std::vector<tovrin::MathChannelDefinition> definitions;
+    definitions.push_back({"math/lp", "lp", inputs.at(0), {}, std::string(1, 'x'), {}, true,
+                           tovrin::LowPassSettings{1, 0.0}, {}});
+    for (std::size_t i = 0; definitions.size() < count && i < std::size(formulas); ++i) {
+        definitions.push_back({numbered("math/c", i), numbered("c", i), inputs.at(0), inputs.at(1), formulas[i], {},
+                               true, std::nullopt, {}});
+    }
+    return definitions;
+}
+
+std::vector<std::string> idsOf(const std::vector<tovrin::MathChannelDefinition>& definitions) {
+    std::vector<std::string> ids;
+    for (const tovrin::MathChannelDefinition& definition : definitions) {
+        ids.push_back(definition.id);
+    }
+    return ids;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double value : values) {
+        sum += value;
+    }
+    return sum / static_cast<double>(values.size());
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -113,13 +149,28 @@ void BM_ControllerRefresh(benchmark::State& state) {
     }
 
     std::vector<std::string> measured;
+    std::vector<std::string> sameClock; // the calculated channel's two inputs
     for (const tovrin::ChannelDescriptor& channel : controller.channels()) {
-        if (!channel.calculated && !channel.deviceCalculated) {
-            measured.push_back(channel.id);
+        if (channel.calculated || channel.deviceCalculated) {
+            continue;
+        }
+        measured.push_back(channel.id);
+        for (const tovrin::ChannelDescriptor& other : controller.channels()) {
+            if (sameClock.empty() && other.id != channel.id && !other.calculated && other.clockId == channel.clockId &&
+                tovrin::sameSampleRate(other.rate, channel.rate)) {
+                sameClock = {channel.id, other.id};
+            }
         }
     }
-    tovrin::desktop::ControllerProbe::addCalculatedChannels(controller, calculatedChannels(measured));
-    std::vector<std::string> plotted = {"math/lp", "math/sum"};
+    if (sameClock.empty()) {
+        state.SkipWithError("no two simulated inputs share a clock");
+        return;
+    }
+    // Every measured input and as many calculated channels as fill the 16.
+    const std::vector<tovrin::MathChannelDefinition> calculated =
+        calculatedChannels(sameClock, kPlotted - std::min(measured.size(), kPlotted - 1));
+    tovrin::desktop::ControllerProbe::addCalculatedChannels(controller, calculated);
+    std::vector<std::string> plotted = idsOf(calculated);
     for (std::size_t i = 0; plotted.size() < kPlotted && i < measured.size(); ++i) {
         plotted.push_back(measured[i]);
     }
@@ -140,23 +191,28 @@ void BM_ControllerRefresh(benchmark::State& state) {
     }
     clock->runInRealTime();
 
+    // CPU time of the interface thread is the figure; wall time also counts
+    // waiting for the engine's mutex and, on a loaded machine, for a core.
     std::vector<double> means;
     std::vector<double> p99s;
+    std::vector<double> wallMeans;
+    std::vector<double> wallP99s;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            std::vector<double> ms;
+            std::vector<double> cpu;
+            std::vector<double> wall;
             for (int i = 0; i < kRefreshesPerRound; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(Controller::kRefreshIntervalMs));
                 const auto begin = std::chrono::steady_clock::now();
+                const double cpuBegin = threadCpuMs();
                 controller.refreshAcquisition();
-                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+                cpu.push_back(threadCpuMs() - cpuBegin);
+                wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
             }
-            double sum = 0.0;
-            for (double value : ms) {
-                sum += value;
-            }
-            means.push_back(sum / static_cast<double>(ms.size()));
-            p99s.push_back(percentile(ms, 0.99));
+            means.push_back(mean(cpu));
+            p99s.push_back(percentile(cpu, 0.99));
+            wallMeans.push_back(mean(wall));
+            wallP99s.push_back(percentile(wall, 0.99));
         }
     }
     std::size_t points = 0;
@@ -168,16 +224,24 @@ void BM_ControllerRefresh(benchmark::State& state) {
     }
     controller.stopAcquisition();
 
-    const auto mean = benchtiming::spreadOf(means);
+    const auto cpuMean = benchtiming::spreadOf(means);
     const auto p99 = benchtiming::spreadOf(p99s);
     std::printf("controller refresh, multi-type simulator, %zu plotted channels in %zu windows of %.0f s "
                 "(%zu series points per snapshot), %d rounds of %d refreshes\n",
                 plotted.size(), kPlotWindows, kHistorySeconds, points, kRounds, kRefreshesPerRound);
-    std::printf("  mean per refresh: %.3f ms (median; min %.3f, max %.3f) = %.2f of %.0f ms\n", mean.median,
-                mean.minimum, mean.maximum, mean.median / kGoalMs, kGoalMs);
-    std::printf("  99th percentile:  %.3f ms (median; min %.3f, max %.3f) = %.2f of %.0f ms: %s\n", p99.median,
+    std::printf("  CPU mean per refresh: %.3f ms (median; min %.3f, max %.3f) = %.3f of %.0f ms\n",
+                cpuMean.median, cpuMean.minimum, cpuMean.maximum, cpuMean.median / kGoalMs, kGoalMs);
+    std::printf("  CPU 99th percentile:  %.3f ms (median; min %.3f, max %.3f) = %.3f of %.0f ms: %s\n", p99.median,
                 p99.minimum, p99.maximum, p99.median / kGoalMs, kGoalMs, p99.median <= kGoalMs ? "met" : "MISSED");
-    state.counters["mean_ms"] = mean.median;
+    const auto wallMean = benchtiming::spreadOf(wallMeans);
+    const auto wallP99 = benchtiming::spreadOf(wallP99s);
+    std::printf("  wall mean per refresh: %.3f ms (median; min %.3f, max %.3f) = %.3f of %.0f ms\n", wallMean.median,
+                wallMean.minimum, wallMean.maximum, wallMean.median / kGoalMs, kGoalMs);
+    std::printf("  wall 99th percentile:  %.3f ms (median; min %.3f, max %.3f) = %.3f of %.0f ms: %s\n",
+                wallP99.median, wallP99.minimum, wallP99.maximum, wallP99.median / kGoalMs, kGoalMs,
+                wallP99.median <= kGoalMs ? "met" : "MISSED");
+    state.counters["wall_p99_ms"] = wallP99.median;
+    state.counters["mean_ms"] = cpuMean.median;
     state.counters["p99_ms"] = p99.median;
     state.counters["ratio_to_5ms"] = p99.median / kGoalMs;
 }
