@@ -15,11 +15,29 @@ using namespace tovrin::desktop;
 using namespace testsupport;
 
 using BlockList = std::vector<SampleBlockPtr>;
+using ChannelList = std::vector<ChannelDescriptor>;
 Q_DECLARE_METATYPE(BlockList)
+Q_DECLARE_METATYPE(ChannelList)
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The bridge's device voltage channel with its table made at the bridge's
+// rate, so that voltage blocks can be derived from the raw codes.
+ChannelDescriptor voltageChannelAtRate(bool byChop) {
+    ChannelDescriptor channel = voltageCompanion();
+    channel.deviceElectricalByChop = byChop;
+    channel.deviceElectrical->rateMsps = 6857143; // 48000/7 S/s
+    channel.deviceElectrical->chop = false; // made above the chop rates
+    return channel;
+}
+
+// The bridge at the gain the device tables are made at.
+ChannelDescriptor atTableGain(ChannelDescriptor channel) {
+    channel.gain = 32;
+    return channel;
+}
 
 std::vector<ChannelDescriptor> bridgeAndMath() {
     return {ratiometricBridge(), mathChannel()};
@@ -168,6 +186,54 @@ private slots:
             QVERIFY(!c.replayBlocks().empty());
             QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("记录已打开，使用记录时的配置快照")});
         }
+    }
+
+    // A scale on the input voltage needs the device's "/voltage" channel with
+    // its table, by-chop or not; raw blocks of such a bridge carry the
+    // voltage block derived through that table, which follows them.
+    void voltageCompanions_data() {
+        QTest::addColumn<ChannelList>("channels");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<bool>("carried");
+        ChannelDescriptor withoutTable = voltageChannelAtRate(true);
+        withoutTable.deviceElectrical.reset();
+        const QString missing = QStringLiteral("记录缺少对应的固件校准电压通道");
+        QTest::newRow("voltage scale, by-chop table")
+            << ChannelList{atTableGain(electricalBridge()), voltageChannelAtRate(true)} << QString() << 2 << true;
+        QTest::newRow("voltage scale, table without chop")
+            << ChannelList{atTableGain(electricalBridge()), voltageChannelAtRate(false)} << QString() << 2 << true;
+        QTest::newRow("ratiometric scale: derived block follows, not carried")
+            << ChannelList{atTableGain(ratiometricBridge()), voltageChannelAtRate(true)} << QString() << 2 << false;
+        QTest::newRow("voltage scale without its voltage channel")
+            << ChannelList{electricalBridge()} << missing << 0 << false;
+        QTest::newRow("voltage channel without a table")
+            << ChannelList{electricalBridge(), withoutTable} << missing << 0 << false;
+    }
+
+    void voltageCompanions() {
+        QFETCH(ChannelList, channels);
+        QFETCH(QString, failure);
+        QFETCH(int, blocks);
+        QFETCH(bool, carried);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("voltage.tov"));
+        writeRecording(path, channels, {codeBlock(bridgeId(), 0, {-1000, 0, 1000})});
+        QSignalSpy messages(&c, &Controller::message);
+        const bool opened = c.openRecording(path);
+        QVERIFY2(opened == failure.isEmpty(), qPrintable(messagesOf(messages).join(QLatin1Char('|'))));
+        if (!failure.isEmpty()) {
+            QCOMPARE(messagesOf(messages), QStringList{failure});
+            return;
+        }
+        QCOMPARE(int(c.replayBlocks().size()), blocks);
+        const SampleBlockPtr& raw = c.replayBlocks().front();
+        const SampleBlockPtr& voltage = c.replayBlocks().back();
+        QCOMPARE(voltage->channelId, bridgeId() + "/voltage");
+        QCOMPARE(raw->companion == voltage, carried);
+        QCOMPARE(c.replayDisplayChannels().size(), std::size_t(1));
     }
 
     void startTime_data() {
