@@ -15,6 +15,7 @@
 //   controller_power.cpp       the idle-sleep lock while instruments acquire
 //   controller_recording_metadata.cpp  the metadata document of a recording
 //   controller_replay.cpp      opening a recording, its background load, its point series
+//   controller_csv_export.cpp  the CSV export of the open recording's channels
 //   controller_seams.cpp       where channel settings, stored calibration, device
 //                              connection, TEDS, tasks and sleep handling join in
 // Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
@@ -160,6 +161,11 @@ public:
     // The whole recorded series of one channel; `rawValues`, when given, gets
     // the recorded value of every point.
     std::vector<SeriesPoint> replayPoints(const std::string& channelId, std::vector<double>* rawValues = nullptr) const;
+
+    // Writes every sample of the channels to a CSV file; refused while the
+    // recording still loads. A channel named twice is written once.
+    bool exportCsv(const QString& path, std::span<const std::string> channelIds);
+    bool exportChannelCsv(const QString& path, const std::string& channelId);
 
     // The open recording.
     const std::vector<ChannelDescriptor>& replayChannels() const { return replayChannels_; }
