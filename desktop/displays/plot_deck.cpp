@@ -39,13 +39,7 @@ PlotDeck::PlotDeck(Waveform* primary, QWidget* parent, bool replay)
     rebuild();
 }
 
-PlotDeck::~PlotDeck() {
-    // The primary Waveform belongs to the main window; it must outlive the
-    // frame that holds it now.
-    if (primary_ != nullptr && primary_->parent() != this) {
-        primary_->setParent(nullptr);
-    }
-}
+PlotDeck::~PlotDeck() = default;
 
 PlotFrameSpec PlotDeck::defaultFrame() const { return PlotFrameSpec(); }
 

@@ -16,7 +16,10 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr qsizetype kMaximumTitleLength = 64;
-constexpr double kRectangleSlack = 1.000001;
+// A rectangle may reach past the canvas by a millionth; the sum of two
+// decimal fractions lands a rounding step either side of the limit, so the
+// comparison allows that step too.
+constexpr double kRectangleSlack = 1.000001 + 1e-12;
 constexpr double kSmallestFraction = 0.01;
 
 bool validTitle(const QString& title) {

@@ -95,6 +95,8 @@ public:
     bool hasReplaySelection() const { return replaySelection_.has_value(); }
     // The curves of the last feed.
     const std::vector<WaveformSeries>& series() const { return series_; }
+    bool isLive() const { return live_; }
+    double lastElapsed() const { return lastElapsed_; }
     // The waiting-for-samples text or a calculation error of the last feed.
     QString statusMessage() const { return statusMessage_; }
 
