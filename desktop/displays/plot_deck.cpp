@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace tovrin::desktop {
@@ -41,7 +40,9 @@ PlotDeck::PlotDeck(Waveform* primary, QWidget* parent, bool replay)
 
 PlotDeck::~PlotDeck() = default;
 
-PlotFrameSpec PlotDeck::defaultFrame() const { return PlotFrameSpec(); }
+PlotFrameSpec PlotDeck::defaultFrame() const {
+    return PlotFrameSpec();
+}
 
 const ChannelDescriptor* PlotDeck::channelById(const std::string& id, std::size_t* position) const {
     for (std::size_t k = 0; k < channels_.size(); ++k) {
@@ -79,7 +80,8 @@ std::vector<PlotWindowRequest> PlotDeck::plotWindows() const {
     std::vector<PlotWindowRequest> windows;
     windows.reserve(views_.size());
     for (const PlotFrameView& view : views_) {
-        windows.push_back({view.channelIds, view.waveform->autoTimeAxis() ? 0.0 : view.waveform->displaySeconds()});
+        windows.push_back(
+            {view.channelIds, view.waveform->autoTimeAxis() ? 0.0 : view.waveform->displaySeconds()});
     }
     return windows;
 }
@@ -178,15 +180,17 @@ void PlotDeck::addFrameWidget(const PlotFrameSpec& frame, std::size_t index, std
 
     auto* header = new PlotFrameHeader(widget, waveform, int(index), frame.title, replay_, single);
     layout->addWidget(header, 0);
-    connect(header->editButton(), &QAbstractButton::clicked, this, [this, index] { emit editRequested(int(index)); });
+    connect(header->editButton(), &QAbstractButton::clicked, this,
+            [this, index] { emit editRequested(int(index)); });
     connect(waveform, &Waveform::headerChanged, header, &PlotFrameHeader::refresh);
     connect(waveform, &Waveform::replaySelectionChanged, header, &PlotFrameHeader::refresh);
 
     if (index > 0) {
-        waveform->setObjectName((replay_ ? QStringLiteral("replayWaveform_%1") : QStringLiteral("liveWaveform_%1"))
-                                    .arg(index));
+        waveform->setObjectName(
+            (replay_ ? QStringLiteral("replayWaveform_%1") : QStringLiteral("liveWaveform_%1")).arg(index));
         waveform->setBufferedScrolling(primary_->bufferedScrolling());
-        connect(waveform, &Waveform::displayControlsChanged, this, [this, index] { onFrameControlsChanged(index); });
+        connect(waveform, &Waveform::displayControlsChanged, this,
+                [this, index] { onFrameControlsChanged(index); });
     }
 
     waveform->setDisplaySeconds(frame.displaySeconds);
@@ -234,7 +238,8 @@ void PlotDeck::setPlotChannels(std::vector<ChannelDescriptor> channels, std::str
         arrangement_ = 0;
         if (!replay_) {
             const QSettings settings(QStringLiteral("TOVRIN"), QStringLiteral("TovrinMeasurement"));
-            const QJsonObject saved = QJsonDocument::fromJson(settings.value(settingsKey_).toByteArray()).object();
+            const QJsonObject saved =
+                QJsonDocument::fromJson(settings.value(settingsKey_).toByteArray()).object();
             if (!saved.isEmpty()) {
                 plotLayoutFromJson(saved);
             }

@@ -14,14 +14,13 @@
 //   plot_layout.cpp      layout JSON, setLayout and the saved layouts
 
 #include "core/channel_descriptor.h"
-#include "engine/acquisition_snapshot.h"
 #include "desktop/displays/waveform_series.h"
+#include "engine/acquisition_snapshot.h"
 
 #include <QColor>
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
-
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -103,7 +102,8 @@ public:
     const std::string& selectedChannelId() const { return selectedChannelId_; }
 
     // --- Layout (plot_layout.cpp)
-    void setLayout(std::vector<PlotFrameSpec> frames, int arrangement, std::optional<PlotAppearance> appearance);
+    void setLayout(std::vector<PlotFrameSpec> frames, int arrangement,
+                   std::optional<PlotAppearance> appearance);
     QJsonObject plotLayoutToJson(bool resolveFollowSelection) const;
     bool plotLayoutFromJson(const QJsonObject& json);
     void savePlotLayout() const;

@@ -79,8 +79,9 @@ std::optional<WaveformSeries> PlotDeck::buildCurve(const std::string& id, const 
     }
     WaveformSeries curve;
     if (status != nullptr) {
-        const auto match = std::find_if(status->series.begin(), status->series.end(),
-                                        [window](const DisplaySeries& s) { return s.windowSeconds == window; });
+        const auto match =
+            std::find_if(status->series.begin(), status->series.end(),
+                         [window](const DisplaySeries& s) { return s.windowSeconds == window; });
         if (match != status->series.end()) {
             curve.points = match->points;
             frameInterval = std::max(frameInterval, match->bucketSeconds);
@@ -91,7 +92,8 @@ std::optional<WaveformSeries> PlotDeck::buildCurve(const std::string& id, const 
         curve.error = translateRuntimeText(QString::fromStdString(status->notice));
     }
     curve.label = translateCoreLabel(channel->name);
-    curve.unit = channel->scale.valid ? QString::fromStdString(channel->sensor.unit) : QStringLiteral("count");
+    curve.unit =
+        channel->scale.valid ? QString::fromStdString(channel->sensor.unit) : QStringLiteral("count");
     const auto colour = curveColors_.find(id);
     curve.color = colour != curveColors_.end() ? colour->second
                                                : QColor(QString::fromLatin1(kCurvePalette[position % 8]));
@@ -115,7 +117,9 @@ std::optional<WaveformSeries> PlotDeck::buildCurve(const std::string& id, const 
     return curve;
 }
 
-void PlotDeck::updateLive(const AcquisitionSnapshot& snapshot) { feedPlotFrames(snapshot, nullptr); }
+void PlotDeck::updateLive(const AcquisitionSnapshot& snapshot) {
+    feedPlotFrames(snapshot, nullptr);
+}
 
 void PlotDeck::feedPlotFrames(const AcquisitionSnapshot& snapshot, Waveform* only) {
     const std::vector<std::string> ids = plotChannelIds();

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
-
 #include <cmath>
 #include <set>
 
@@ -27,9 +26,9 @@ bool validTitle(const QString& title) {
 }
 
 bool validRectangle(double x, double y, double width, double height) {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && x >= 0.0 &&
-           y >= 0.0 && width >= kSmallestFraction && height >= kSmallestFraction && x + width <= kRectangleSlack &&
-           y + height <= kRectangleSlack;
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) &&
+           x >= 0.0 && y >= 0.0 && width >= kSmallestFraction && height >= kSmallestFraction &&
+           x + width <= kRectangleSlack && y + height <= kRectangleSlack;
 }
 
 // Distinct channel ids over the frames, one more when any follows the
@@ -58,15 +57,16 @@ std::optional<QColor> opaqueColour(const QJsonValue& value) {
 QJsonObject PlotDeck::plotLayoutToJson(bool resolveFollowSelection) const {
     QJsonArray frames;
     for (const PlotFrameSpec& spec : frames_) {
-        const std::vector<std::string> channels = resolveFollowSelection ? frameChannelIds(spec) : spec.channels;
+        const std::vector<std::string> channels =
+            resolveFollowSelection ? frameChannelIds(spec) : spec.channels;
         const bool following = spec.followSelection && !resolveFollowSelection;
         QJsonArray ids;
         for (const std::string& id : channels) {
             ids.append(QString::fromStdString(id));
         }
-        QJsonObject frame{{"title", spec.title}, {"channels", ids},       {"autoY", spec.autoY},
-                          {"low", spec.low},     {"high", spec.high},     {"x", spec.x},
-                          {"y", spec.y},         {"width", spec.width},   {"height", spec.height}};
+        QJsonObject frame{{"title", spec.title}, {"channels", ids},     {"autoY", spec.autoY},
+                          {"low", spec.low},     {"high", spec.high},   {"x", spec.x},
+                          {"y", spec.y},         {"width", spec.width}, {"height", spec.height}};
         if (spec.displaySeconds != 10.0 || spec.autoX) {
             frame.insert("displaySeconds", spec.displaySeconds);
             frame.insert("autoX", spec.autoX);

@@ -9,7 +9,8 @@ namespace fixture {
 
 using namespace tovrin;
 
-void FakePlotController::setDisplayedChannels(std::vector<std::string> ids, std::vector<PlotWindowRequest> windows) {
+void FakePlotController::setDisplayedChannels(std::vector<std::string> ids,
+                                              std::vector<PlotWindowRequest> windows) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.size() > 16) {
@@ -64,7 +65,8 @@ void FakePlotController::refresh() {
         bool first = true;
         std::vector<double> seen;
         for (const PlotWindowRequest& request : displayedWindows) {
-            if (std::find(request.channelIds.begin(), request.channelIds.end(), id) == request.channelIds.end() ||
+            if (std::find(request.channelIds.begin(), request.channelIds.end(), id) ==
+                    request.channelIds.end() ||
                 std::find(seen.begin(), seen.end(), request.windowSeconds) != seen.end()) {
                 continue;
             }

@@ -17,7 +17,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
 
 using namespace tovrin;
@@ -103,8 +102,9 @@ struct Deck {
 };
 
 QJsonObject frameJson(const QJsonArray& channels, const QString& title = "图") {
-    return QJsonObject{{"title", title}, {"channels", channels}, {"autoY", true}, {"low", -1.0}, {"high", 1.0},
-                       {"x", 0.0},       {"y", 0.0},             {"width", 1.0},  {"height", 0.5}};
+    return QJsonObject{{"title", title}, {"channels", channels}, {"autoY", true},
+                       {"low", -1.0},    {"high", 1.0},          {"x", 0.0},
+                       {"y", 0.0},       {"width", 1.0},         {"height", 0.5}};
 }
 
 QJsonObject layoutJson(const QJsonArray& frames, int arrangement = 0) {
@@ -269,20 +269,30 @@ private slots:
         // raw r (invalid scale), slow s (1 Hz, range 2), fast f (76800 Hz,
         // range 2), calculated c in kN, calculated m in mm, calculated z in
         // an unused unit, and n9 (the ninth channel).
-        QTest::newRow("bridge output range") << "b" << "kN" << QColor("#3876ce") << true << -1.75 << 2.25 << 0.015;
-        QTest::newRow("points scale") << "p" << "mm" << QColor("#33846d") << true << 2.0 << 102.0 << 0.75;
-        QTest::newRow("reference frequency") << "i" << "mm" << QColor("#c8102e") << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("no valid scale") << "r" << "count" << QColor("#8a4cb5") << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("N at 1 Hz") << "s" << "kN" << QColor("#bf770e") << true << -1.75 << 2.25 << 0.1 * 2 * 0.015;
-        QTest::newRow("N at 76800 Hz") << "f" << "kN" << QColor("#16858a") << true << -1.75 << 2.25
-                                       << 1.5 * 2 * 0.015;
+        QTest::newRow("bridge output range") << "b"
+                                             << "kN" << QColor("#3876ce") << true << -1.75 << 2.25 << 0.015;
+        QTest::newRow("points scale") << "p"
+                                      << "mm" << QColor("#33846d") << true << 2.0 << 102.0 << 0.75;
+        QTest::newRow("reference frequency") << "i"
+                                             << "mm" << QColor("#c8102e") << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("no valid scale") << "r"
+                                        << "count" << QColor("#8a4cb5") << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("N at 1 Hz") << "s"
+                                   << "kN" << QColor("#bf770e") << true << -1.75 << 2.25 << 0.1 * 2 * 0.015;
+        QTest::newRow("N at 76800 Hz")
+            << "f"
+            << "kN" << QColor("#16858a") << true << -1.75 << 2.25 << 1.5 * 2 * 0.015;
         // Calculated channels at 1 Hz inherit with their own N (0.1).
-        QTest::newRow("calculated inherits the largest") << "c" << "kN" << QColor("#ba4884") << false << 0.0 << 0.0
-                                                         << 0.1 * 2 * 0.015;
-        QTest::newRow("calculated inherits points") << "m" << "mm" << QColor("#576274") << false << 0.0 << 0.0
-                                                    << 0.1 * 100 * 0.0075;
-        QTest::newRow("palette wraps") << "z" << "Pa" << QColor("#3876ce") << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("user colour") << "n9" << "N" << QColor("#123456") << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("calculated inherits the largest")
+            << "c"
+            << "kN" << QColor("#ba4884") << false << 0.0 << 0.0 << 0.1 * 2 * 0.015;
+        QTest::newRow("calculated inherits points")
+            << "m"
+            << "mm" << QColor("#576274") << false << 0.0 << 0.0 << 0.1 * 100 * 0.0075;
+        QTest::newRow("palette wraps") << "z"
+                                       << "Pa" << QColor("#3876ce") << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("user colour") << "n9"
+                                     << "N" << QColor("#123456") << false << 0.0 << 0.0 << 0.0;
     }
     void curveRows() {
         QFETCH(QString, id);
@@ -297,15 +307,23 @@ private slots:
         raw.scale.valid = false;
         ChannelDescriptor n9 = plain("n9");
         n9.scale.outputRange = std::nullopt;
-        std::vector<ChannelDescriptor> channels{
-            bridge("b", 2),        pointsScale("p"),         iepe("i"),          raw, bridge("s", 2, 1),
-            bridge("f", 2, 76800), calculated("c", "kN"),    calculated("m", "mm"), calculated("z", "Pa"), n9};
+        std::vector<ChannelDescriptor> channels{bridge("b", 2),
+                                                pointsScale("p"),
+                                                iepe("i"),
+                                                raw,
+                                                bridge("s", 2, 1),
+                                                bridge("f", 2, 76800),
+                                                calculated("c", "kN"),
+                                                calculated("m", "mm"),
+                                                calculated("z", "Pa"),
+                                                n9};
         d.deck->setPlotChannels(channels, "b");
         PlotAppearance appearance;
         appearance.curveColors["n9"] = QColor("#123456");
         d.deck->setLayout({frameOf({"b"})}, 0, appearance);
         double interval = 0.01;
-        const std::optional<WaveformSeries> curve = d.deck->buildCurve(id.toStdString(), nullptr, 10, interval);
+        const std::optional<WaveformSeries> curve =
+            d.deck->buildCurve(id.toStdString(), nullptr, 10, interval);
         QVERIFY(curve.has_value());
         QCOMPARE(curve->unit, unit);
         QCOMPARE(curve->color, colour);
@@ -314,7 +332,8 @@ private slots:
             QCOMPARE(curve->lowLimit, low);
             QCOMPARE(curve->highLimit, high);
         }
-        QVERIFY2(std::abs(curve->minimumSpan - minimumSpan) < 1e-12, qPrintable(QString::number(curve->minimumSpan)));
+        QVERIFY2(std::abs(curve->minimumSpan - minimumSpan) < 1e-12,
+                 qPrintable(QString::number(curve->minimumSpan)));
         QCOMPARE(curve->label, QStringLiteral("name ") + id);
         QVERIFY(curve->points.empty());
     }
@@ -512,13 +531,12 @@ private slots:
         QTest::newRow("unknown id") << layoutJson({frameJson({"a", "nope"})}) << false << false;
         QTest::newRow("17 ids") << layoutJson(twoFrames) << false << false;
         QTest::newRow("17 ids in one frame") << layoutJson({frameJson(seventeen)}, 2) << false << false;
-        QTest::newRow("lone free frame of 9") << layoutJson({frameJson({"c0", "c1", "c2", "c3", "c4", "c5", "c6",
-                                                                        "c7", "c8"})})
-                                              << false << false;
-        QTest::newRow("overlaid frame of 9") << layoutJson({frameJson({"c0", "c1", "c2", "c3", "c4", "c5", "c6",
-                                                                       "c7", "c8"})},
-                                                           2)
-                                             << false << true;
+        QTest::newRow("lone free frame of 9")
+            << layoutJson({frameJson({"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"})}) << false
+            << false;
+        QTest::newRow("overlaid frame of 9")
+            << layoutJson({frameJson({"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"})}, 2) << false
+            << true;
         QTest::newRow("following live") << layoutJson({followingFrame}) << false << true;
         QTest::newRow("following replay") << layoutJson({followingFrame}) << true << false;
         QTest::newRow("only device-calculated") << layoutJson({frameJson({"a/voltage"})}) << false << false;
@@ -552,12 +570,14 @@ private slots:
         d.deck->setPlotChannels(channels, "a");
 
         // Version 1 frames are placed as stacked rows.
-        QJsonObject version1 = layoutJson({QJsonObject{{"title", "x"}, {"channels", QJsonArray{"a"}}},
-                                           QJsonObject{{"title", "y"}, {"channels", QJsonArray{"a/voltage", "b"}}},
-                                           QJsonObject{{"title", "z"}, {"channels", QJsonArray{"a/voltage"}}}});
+        QJsonObject version1 =
+            layoutJson({QJsonObject{{"title", "x"}, {"channels", QJsonArray{"a"}}},
+                        QJsonObject{{"title", "y"}, {"channels", QJsonArray{"a/voltage", "b"}}},
+                        QJsonObject{{"title", "z"}, {"channels", QJsonArray{"a/voltage"}}}});
         version1.insert("version", 1);
-        version1.insert("appearance", QJsonObject{{"curves", QJsonObject{{"a", "#80ff0000"}, {"b", "#00ff00"}}},
-                                                  {"background", "#7f000000"}});
+        version1.insert("appearance",
+                        QJsonObject{{"curves", QJsonObject{{"a", "#80ff0000"}, {"b", "#00ff00"}}},
+                                    {"background", "#7f000000"}});
         QVERIFY(d.deck->plotLayoutFromJson(version1));
         QCOMPARE(d.deck->frameSpecs().size(), std::size_t(2));
         QCOMPARE(d.deck->frameSpecs().at(1).channels, Ids{"b"});
@@ -689,13 +709,19 @@ private slots:
         });
         auto* button = d.deck->findChild<QAbstractButton*>(QStringLiteral("editPlotFrame_0"));
         QVERIFY(button != nullptr);
+        const QPointer<QAbstractButton> oldButton = button;
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(edits, 1);
+        // The old canvas waits, hidden and out of the deck, for the event loop.
+        QVERIFY(!oldButton.isNull());
+        QVERIFY(!oldButton->isVisibleTo(d.deck.get()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(oldButton.isNull());
         QCOMPARE(d.liveFrames(), 3);
         QCOMPARE(d.frameCount(), std::size_t(3));
         QCOMPARE(d.waveform(0), d.primary);
-        QCOMPARE(d.deck->findChildren<QAbstractButton*>(QStringLiteral("editPlotFrame_0")).size(), qsizetype(1));
+        QCOMPARE(d.deck->findChildren<QAbstractButton*>(QStringLiteral("editPlotFrame_0")).size(),
+                 qsizetype(1));
     }
 
     // --- Themes
