@@ -93,6 +93,10 @@ public:
     Range yRange() const { return {yLow_, yHigh_}; }
     bool bufferedScrolling() const { return bufferedScrolling_; }
     bool hasReplaySelection() const { return replaySelection_.has_value(); }
+    // The curves of the last feed.
+    const std::vector<WaveformSeries>& series() const { return series_; }
+    bool isLive() const { return live_; }
+    double lastElapsed() const { return lastElapsed_; }
     // The waiting-for-samples text or a calculation error of the last feed.
     QString statusMessage() const { return statusMessage_; }
 
