@@ -230,23 +230,23 @@ void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset)
     le::appendU64(pageBuffer_, r.samplePeriod ? std::bit_cast<std::uint64_t>(*r.samplePeriod) : 0);
 
     decodedTotal_ += recordDecodedEstimate(n, m, w);
-    if (tailAbandoned_) {
-        return;
+    if (!tailAbandoned_) {
+        addTailEntry(r, frameOffset, recordOffset);
     }
-    if (tailEntries_.size() >= kMaxTailEntries) {
-        tailAbandoned_ = true;
-        tailEntries_.clear();
-        tailEntries_.shrink_to_fit();
+}
+
+void PageAssembly::addTailEntry(const SampleBlock& r, std::uint64_t frameOffset, std::size_t recordOffset) {
+    const std::optional<std::uint16_t> channel = tailChannelOf(r);
+    if (tailEntries_.size() >= kMaxTailEntries || !channel) {
+        abandonTail();
         return;
     }
     RecordedBlockInfo& info = tailEntries_.emplace_back();
-    info.channelId = r.channelId;
-    info.rate = r.rate;
-    info.sampleType = r.holdsRawCodes() ? 0 : 1;
+    info.channel = *channel;
     info.frameOffset = frameOffset;
     info.recordOffset = static_cast<std::uint32_t>(recordOffset);
     info.firstIndex = r.firstIndex;
-    info.count = static_cast<std::uint32_t>(m);
+    info.count = static_cast<std::uint32_t>(r.sampleCount());
     info.flags = r.flags;
     info.timeAnchor = r.timeAnchor;
     info.samplePeriod = r.samplePeriod;
@@ -255,6 +255,29 @@ void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset)
     } else {
         blockStatistics64(info, std::get<RealSamples>(r.values));
     }
+}
+
+// A channel keeps the rate and sample type of its first record, as the index
+// stores them once per channel.
+std::optional<std::uint16_t> PageAssembly::tailChannelOf(const SampleBlock& r) {
+    const auto found = tailChannelNumbers_.find(r.channelId);
+    if (found != tailChannelNumbers_.end()) {
+        return found->second;
+    }
+    if (tailChannels_.size() >= kMaxTailChannels) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<std::uint16_t>(tailChannels_.size());
+    tailChannels_.push_back(TailIndexChannel{r.channelId, r.rate, static_cast<std::uint8_t>(r.holdsRawCodes() ? 0 : 1)});
+    tailChannelNumbers_.emplace(r.channelId, number);
+    return number;
+}
+
+void PageAssembly::abandonTail() {
+    tailAbandoned_ = true;
+    tailEntries_ = {};
+    tailChannels_ = {};
+    tailChannelNumbers_ = {};
 }
 
 void PageAssembly::flush() {

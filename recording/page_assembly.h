@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tovrin {
@@ -34,6 +37,7 @@ public:
 
     std::uint64_t blockCount() const { return blockCount_; }
     std::uint64_t decodedTotal() const { return decodedTotal_; }
+    const std::vector<TailIndexChannel>& tailChannels() const { return tailChannels_; }
     const std::vector<RecordedBlockInfo>& tailEntries() const { return tailEntries_; }
     bool tailAbandoned() const { return tailAbandoned_; }
 
@@ -64,6 +68,10 @@ private:
     void merge(PendingBlock& entry, const SampleBlock& block);
     void openEntry(SampleBlockPtr block, bool sealed, TimePoint now);
     void appendRecord(const SampleBlock& block, std::uint64_t frameOffset);
+    void addTailEntry(const SampleBlock& record, std::uint64_t frameOffset, std::size_t recordOffset);
+    // The record's channel number in the tail index; empty past the channel bound.
+    std::optional<std::uint16_t> tailChannelOf(const SampleBlock& record);
+    void abandonTail();
 
     std::ostream& output_;
     std::function<void(std::uint64_t)> publishBlocksWritten_;
@@ -75,6 +83,8 @@ private:
     TimePoint deadline_{};
     std::uint64_t decodedTotal_ = 0;
     std::uint64_t blockCount_ = 0;
+    std::vector<TailIndexChannel> tailChannels_;
+    std::unordered_map<std::string, std::uint16_t> tailChannelNumbers_;
     std::vector<RecordedBlockInfo> tailEntries_;
     bool tailAbandoned_ = false;
 };

@@ -307,32 +307,29 @@ void decodeRecordingPage(const std::uint8_t* payload, std::size_t length, std::v
     }
 }
 
-std::vector<std::uint8_t> decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length) {
+DecodedTailIndex decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length) {
     const std::uint64_t declared = singleFrameContentSize(payload, length);
     if (declared < 1 || declared > kMaxTailIndexBytes) {
         fail("Invalid compressed recording tail index");
     }
-    std::vector<std::uint8_t> content(declared);
-    if (!decompressExactly(payload, length, content.data(), content.size())) {
+    DecodedTailIndex content;
+    content.bytes.reset(new std::uint8_t[declared]); // left uninitialised: zstd fills all of it
+    content.size = declared;
+    if (!decompressExactly(payload, length, content.bytes.get(), content.size)) {
         fail("Invalid compressed recording tail index");
     }
     return content;
 }
 
-std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
-    struct Channel {
-        std::string id;
-        SampleRate rate;
-        std::uint8_t sampleType = 0;
-    };
+TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
+    TailIndexContent content;
     std::size_t cursor = 0;
     const std::uint64_t channelCount = readLittleEndian(bytes, length, cursor, 4);
     if (channelCount >= 0x10000) {
         fail("Invalid tail index channel count");
     }
-    std::vector<Channel> channels;
     for (std::uint64_t c = 0; c < channelCount; ++c) {
-        Channel channel;
+        TailIndexChannel channel;
         const auto idLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
         if (idLength == 0 || idLength > kMaxChannelIdBytes || length - cursor < idLength) {
             fail("Invalid tail index channel ID");
@@ -346,37 +343,42 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
         if (channel.sampleType > 1) {
             fail("Invalid tail index sample type");
         }
-        channels.push_back(std::move(channel));
+        content.channels.push_back(std::move(channel));
     }
     const std::uint64_t entryCount = readLittleEndian(bytes, length, cursor, 4);
     if (entryCount > kMaxTailEntries) {
         fail("Invalid tail index entry count");
     }
-    std::vector<RecordedBlockInfo> entries;
-    entries.reserve(std::min<std::uint64_t>(entryCount, (length - cursor) / kTailEntryBytes));
-    auto f64 = [&] { return std::bit_cast<double>(readLittleEndian(bytes, length, cursor, 8)); };
-    auto u32 = [&] { return static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4)); };
-    for (std::uint64_t e = 0; e < entryCount; ++e) {
+    // Entries have a fixed layout, so each is read at fixed offsets from its
+    // start; the whole entries that the bytes hold are checked in order first,
+    // as a field-by-field reader would meet their faults.
+    const std::size_t whole = std::min<std::uint64_t>(entryCount, (length - cursor) / kTailEntryBytes);
+    content.entries.reserve(whole);
+    const std::size_t channels = content.channels.size();
+    const std::uint8_t* e = bytes + cursor;
+    for (std::size_t k = 0; k < whole; ++k) {
         RecordedBlockInfo info;
-        const auto channel = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
-        info.frameOffset = readLittleEndian(bytes, length, cursor, 8);
-        info.recordOffset = u32();
-        info.firstIndex = readLittleEndian(bytes, length, cursor, 8);
-        info.count = u32();
-        info.flags = u32();
-        const auto flags = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
-        const double anchor = f64();
-        const double period = f64();
-        info.first = f64();
-        info.last = f64();
-        info.min = f64();
-        info.minIndex = u32();
-        info.max = f64();
-        info.maxIndex = u32();
-        info.mean = f64();
-        info.m2 = f64();
-        info.finiteCount = u32();
-        if (channel >= channels.size()) {
+        const std::size_t channel = le::loadU16(e);
+        info.channel = static_cast<std::uint16_t>(channel);
+        info.frameOffset = le::loadU64(e + 2);
+        info.recordOffset = le::loadU32(e + 10);
+        info.firstIndex = le::loadU64(e + 14);
+        info.count = le::loadU32(e + 22);
+        info.flags = le::loadU32(e + 26);
+        const std::uint8_t flags = e[30];
+        const double anchor = std::bit_cast<double>(le::loadU64(e + 31));
+        const double period = std::bit_cast<double>(le::loadU64(e + 39));
+        info.first = std::bit_cast<double>(le::loadU64(e + 47));
+        info.last = std::bit_cast<double>(le::loadU64(e + 55));
+        info.min = std::bit_cast<double>(le::loadU64(e + 63));
+        info.minIndex = le::loadU32(e + 71);
+        info.max = std::bit_cast<double>(le::loadU64(e + 75));
+        info.maxIndex = le::loadU32(e + 83);
+        info.mean = std::bit_cast<double>(le::loadU64(e + 87));
+        info.m2 = std::bit_cast<double>(le::loadU64(e + 95));
+        info.finiteCount = le::loadU32(e + 103);
+        e += kTailEntryBytes;
+        if (channel >= channels) {
             fail("Invalid tail index channel reference");
         }
         if (flags > 15) {
@@ -387,9 +389,6 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
             (info.finiteCount != 0 && !indicesInside)) {
             fail("Invalid tail index entry bounds");
         }
-        info.channelId = channels[channel].id;
-        info.rate = channels[channel].rate;
-        info.sampleType = channels[channel].sampleType;
         if ((flags & TailEntryFlags::timeAnchor) != 0) {
             info.timeAnchor = anchor;
         }
@@ -398,12 +397,16 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
         }
         info.nonFinite = (flags & TailEntryFlags::nonFinite) != 0;
         info.overRange = (flags & TailEntryFlags::overRange) != 0;
-        entries.push_back(std::move(info));
+        content.entries.push_back(info);
+    }
+    cursor += whole * kTailEntryBytes;
+    if (whole != entryCount) {
+        fail("Truncated block payload");
     }
     if (cursor != length) {
         fail("Unexpected trailing tail index bytes");
     }
-    return entries;
+    return content;
 }
 
 } // namespace tovrin

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,16 @@ SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std
 // within its bound; metadata and pages must also have shrunk.
 std::string decodeRecordingMetadata(const std::uint8_t* payload, std::size_t length);
 void decodeRecordingPage(const std::uint8_t* payload, std::size_t length, std::vector<std::uint8_t>& page);
-std::vector<std::uint8_t> decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length);
+// The decoded tail index is parsed once and dropped, so its bytes are not
+// zero-filled before zstd writes them.
+struct DecodedTailIndex {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+DecodedTailIndex decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length);
 
-// The decoded tail-index content as block summaries in file order.
-std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::size_t length);
+// The decoded tail-index content: the channel table and the block summaries
+// in file order, read in place from the fixed layout of the entries.
+TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length);
 
 } // namespace tovrin

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace tovrin {
 namespace {
@@ -223,44 +222,32 @@ std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<cons
     return compressed;
 }
 
-std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<RecordedBlockInfo>& entries) {
-    if (entries.empty() || entries.size() > kMaxTailEntries) {
+std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<TailIndexChannel>& channels,
+                                                                 const std::vector<RecordedBlockInfo>& entries) {
+    if (entries.empty() || entries.size() > kMaxTailEntries || channels.size() > kMaxTailChannels) {
         return std::nullopt;
-    }
-    std::unordered_map<std::string, std::uint16_t> channelIndex;
-    std::vector<const RecordedBlockInfo*> channels;
-    std::vector<std::uint16_t> entryChannel;
-    entryChannel.reserve(entries.size());
-    for (const RecordedBlockInfo& entry : entries) {
-        auto found = channelIndex.find(entry.channelId);
-        if (found == channelIndex.end()) {
-            if (channels.size() >= kMaxTailChannels) {
-                return std::nullopt;
-            }
-            found = channelIndex.emplace(entry.channelId, static_cast<std::uint16_t>(channels.size())).first;
-            channels.push_back(&entry);
-        }
-        entryChannel.push_back(found->second);
     }
     std::vector<std::uint8_t> out;
     out.reserve(8 + entries.size() * kTailEntryBytes);
     le::appendU32(out, static_cast<std::uint32_t>(channels.size()));
-    for (const RecordedBlockInfo* channel : channels) {
-        le::appendU16(out, static_cast<std::uint16_t>(channel->channelId.size()));
-        le::appendBytes(out, channel->channelId.data(), channel->channelId.size());
-        le::appendU64(out, channel->rate.numerator);
-        le::appendU64(out, channel->rate.denominator);
-        le::appendU8(out, channel->sampleType);
+    for (const TailIndexChannel& channel : channels) {
+        le::appendU16(out, static_cast<std::uint16_t>(channel.id.size()));
+        le::appendBytes(out, channel.id.data(), channel.id.size());
+        le::appendU64(out, channel.rate.numerator);
+        le::appendU64(out, channel.rate.denominator);
+        le::appendU8(out, channel.sampleType);
     }
     le::appendU32(out, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const RecordedBlockInfo& entry = entries[i];
+    for (const RecordedBlockInfo& entry : entries) {
+        if (entry.channel >= channels.size()) {
+            return std::nullopt;
+        }
         std::uint8_t flags = 0;
         flags |= entry.timeAnchor ? TailEntryFlags::timeAnchor : 0;
         flags |= entry.samplePeriod ? TailEntryFlags::samplePeriod : 0;
         flags |= entry.nonFinite ? TailEntryFlags::nonFinite : 0;
         flags |= entry.overRange ? TailEntryFlags::overRange : 0;
-        le::appendU16(out, entryChannel[i]);
+        le::appendU16(out, entry.channel);
         le::appendU64(out, entry.frameOffset);
         le::appendU32(out, entry.recordOffset);
         le::appendU64(out, entry.firstIndex);
@@ -295,11 +282,12 @@ void writeRecordingMetadata(std::ostream& stream, const std::string& metadata) {
     }
 }
 
-void writeRecordingEnd(std::ostream& stream, const std::vector<RecordedBlockInfo>& entries, bool withTailIndex,
-                       std::uint64_t blockCount, std::uint64_t decodedSize) {
+void writeRecordingEnd(std::ostream& stream, const std::vector<TailIndexChannel>& channels,
+                       const std::vector<RecordedBlockInfo>& entries, bool withTailIndex, std::uint64_t blockCount,
+                       std::uint64_t decodedSize) {
     std::uint64_t tailOffset = 0;
     if (withTailIndex) {
-        const auto content = buildRecordingTailIndex(entries);
+        const auto content = buildRecordingTailIndex(channels, entries);
         const auto compressed = content ? compressRecordingPayload(*content) : std::nullopt;
         if (compressed && !compressed->empty() && compressed->size() <= kMaxFramePayload && stream.good()) {
             const std::streamoff position = stream.tellp();

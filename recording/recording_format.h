@@ -57,11 +57,18 @@ inline constexpr std::uint8_t nonFinite = 4;
 inline constexpr std::uint8_t overRange = 8;
 } // namespace TailEntryFlags
 
-// The summary of one sample record as the tail index stores it.
-struct RecordedBlockInfo {
-    std::string channelId;
+// A channel of the tail index. Entries name their channel by its position in
+// the index's channel table: the id, rate and sample type are stored once.
+struct TailIndexChannel {
+    std::string id;
     SampleRate rate;
     std::uint8_t sampleType = 0; // 0 int32 codes, 1 f64 values
+};
+
+// The summary of one sample record as the tail index stores it. It owns no
+// memory, so that an index of many entries is one allocation.
+struct RecordedBlockInfo {
+    std::uint16_t channel = 0; // position in the channel table
     std::uint64_t frameOffset = 0;
     std::uint32_t recordOffset = 0;
     std::uint64_t firstIndex = 0;
@@ -80,6 +87,12 @@ struct RecordedBlockInfo {
     std::uint32_t finiteCount = 0;
     bool nonFinite = false;
     bool overRange = false;
+};
+
+// The content of a tail index: the channel table and the entries in file order.
+struct TailIndexContent {
+    std::vector<TailIndexChannel> channels;
+    std::vector<RecordedBlockInfo> entries;
 };
 
 // Decoded-size estimate of a record: the footer's and the reader's budget unit.
@@ -117,16 +130,19 @@ std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<cons
 std::optional<std::size_t> compressRecordingPayload(std::span<const std::uint8_t> bytes,
                                                     std::vector<std::uint8_t>& scratch);
 
-// The decoded tail-index content for the entries, or empty when it cannot be
-// stored (no entries, too many, more than 0xFFFF channels, above 16 MiB).
-std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<RecordedBlockInfo>& entries);
+// The decoded tail-index content for the channels and the entries that refer
+// to them, or empty when it cannot be stored (no entries, too many, more than
+// 0xFFFF channels, a reference outside the table, above 16 MiB).
+std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<TailIndexChannel>& channels,
+                                                                 const std::vector<RecordedBlockInfo>& entries);
 
 // Writes the metadata frame: zstd form (type 6) when strictly smaller, text otherwise (type 0).
 void writeRecordingMetadata(std::ostream& stream, const std::string& metadata);
 
 // Writes the tail index (unless `withTailIndex` is false or it must be
 // omitted) and then the footer with the counts.
-void writeRecordingEnd(std::ostream& stream, const std::vector<RecordedBlockInfo>& entries, bool withTailIndex,
-                       std::uint64_t blockCount, std::uint64_t decodedSize);
+void writeRecordingEnd(std::ostream& stream, const std::vector<TailIndexChannel>& channels,
+                       const std::vector<RecordedBlockInfo>& entries, bool withTailIndex, std::uint64_t blockCount,
+                       std::uint64_t decodedSize);
 
 } // namespace tovrin

@@ -156,8 +156,13 @@ std::optional<RecordingTailIndex> RecordingReader::loadTailIndex() {
         if (!readFrameAt(tailOffset, size, frame).empty() || frame[0] != RecordingFrameType::tailIndex) {
             return std::nullopt;
         }
-        const std::vector<std::uint8_t> content = decodeRecordingTailIndex(frame.data() + kHeader, frame.size() - kHeader);
-        result.entries = parseTailIndex(content.data(), content.size());
+        TailIndexContent content;
+        {
+            const DecodedTailIndex decoded = decodeRecordingTailIndex(frame.data() + kHeader, frame.size() - kHeader);
+            content = parseTailIndex(decoded.bytes.get(), decoded.size);
+        }
+        result.channels = std::move(content.channels);
+        result.entries = std::move(content.entries);
         if (result.entries.size() != result.blockCount) {
             return std::nullopt;
         }
