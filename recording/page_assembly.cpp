@@ -250,11 +250,22 @@ void PageAssembly::addTailEntry(const SampleBlock& r, std::uint64_t frameOffset,
     info.flags = r.flags;
     info.timeAnchor = r.timeAnchor;
     info.samplePeriod = r.samplePeriod;
-    if (r.holdsRawCodes()) {
-        blockStatistics32(info, std::get<RawSamples>(r.values));
-    } else {
+    if (!r.holdsRawCodes()) {
         blockStatistics64(info, std::get<RealSamples>(r.values));
+    } // the statistics of codes are computed for the whole page at once (addCodeStatistics)
+}
+
+void PageAssembly::addCodeStatistics(std::size_t firstEntry) {
+    statisticsEntries_.clear();
+    statisticsSamples_.clear();
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+        const SampleBlock& record = pending_[k].current();
+        if (record.holdsRawCodes()) {
+            statisticsEntries_.push_back(&tailEntries_[firstEntry + k]);
+            statisticsSamples_.emplace_back(std::get<RawSamples>(record.values));
+        }
     }
+    blockStatistics32(statisticsEntries_, statisticsSamples_);
 }
 
 // A channel keeps the rate and sample type of its first record, as the index
@@ -291,8 +302,12 @@ void PageAssembly::flush() {
     const auto frameOffset = static_cast<std::uint64_t>(position);
     pageBuffer_.clear();
     pageBuffer_.reserve(pageEstimate_);
+    const std::size_t firstEntry = tailEntries_.size();
     for (const PendingBlock& entry : pending_) {
         appendRecord(entry.current(), frameOffset);
+    }
+    if (!tailAbandoned_) {
+        addCodeStatistics(firstEntry);
     }
     const auto compressedSize = compressRecordingPayload(pageBuffer_, compressedBuffer_);
     if (!compressedSize) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,8 @@ private:
     // The record's channel number in the tail index; empty past the channel bound.
     std::optional<std::uint16_t> tailChannelOf(const SampleBlock& record);
     void abandonTail();
+    // The statistics of the page's records of codes, whose entries start at firstEntry.
+    void addCodeStatistics(std::size_t firstEntry);
 
     std::ostream& output_;
     std::function<void(std::uint64_t)> publishBlocksWritten_;
@@ -86,6 +89,8 @@ private:
     std::vector<TailIndexChannel> tailChannels_;
     std::unordered_map<std::string, std::uint16_t> tailChannelNumbers_;
     std::vector<RecordedBlockInfo> tailEntries_;
+    std::vector<RecordedBlockInfo*> statisticsEntries_;             // reused from page to page
+    std::vector<std::span<const std::int32_t>> statisticsSamples_; // reused from page to page
     bool tailAbandoned_ = false;
 };
 

@@ -121,6 +121,9 @@ void encodePageSamples64(std::vector<std::uint8_t>& target, std::span<const doub
 // non-finite and over-range flags from the samples of one record.
 void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> samples);
 void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples);
+// The same for several records of codes at once, bit for bit as one at a time.
+void blockStatistics32(std::span<RecordedBlockInfo* const> entries,
+                       std::span<const std::span<const std::int32_t>> samples);
 
 // zstd level 9 into one frame that records its content size. Empty when zstd
 // reports an error.
