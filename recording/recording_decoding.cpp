@@ -5,7 +5,9 @@
 #include <zstd.h>
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace tovrin {
@@ -62,18 +64,25 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
 
 std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind) {
     std::vector<double> samples(count);
-    std::uint64_t pattern = 0;
-    std::uint64_t difference = 0;
+    // As for codes: the words are gathered from the planes first, with no
+    // dependency between samples, then the running XOR or sums follow.
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t word = planeWord<8>(area, count, i);
-        if (kind == kLegacyPageRecordKind) {
-            const std::uint64_t second = (word >> 1) ^ (0ULL - (word & 1ULL));
-            difference += second;
+        samples[i] = std::bit_cast<double>(planeWord<8>(area, count, i));
+    }
+    std::uint64_t pattern = 0;
+    if (kind == kLegacyPageRecordKind) {
+        std::uint64_t difference = 0;
+        for (double& sample : samples) {
+            const auto word = std::bit_cast<std::uint64_t>(sample);
+            difference += (word >> 1) ^ (0ULL - (word & 1ULL));
             pattern += difference;
-        } else {
-            pattern ^= word;
+            sample = std::bit_cast<double>(pattern);
         }
-        samples[i] = std::bit_cast<double>(pattern);
+    } else {
+        for (double& sample : samples) {
+            pattern ^= std::bit_cast<std::uint64_t>(sample);
+            sample = std::bit_cast<double>(pattern);
+        }
     }
     return samples;
 }
@@ -153,8 +162,27 @@ std::uint64_t singleFrameContentSize(const std::uint8_t* payload, std::size_t le
 }
 
 bool decompressExactly(const std::uint8_t* payload, std::size_t length, std::uint8_t* out, std::size_t size) {
-    const std::size_t produced = ZSTD_decompress(out, size, payload, length);
+    // One context per thread, kept: a scan decompresses a page at a time, and
+    // a fresh context for each would be set up again every time.
+    thread_local std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!context) {
+        return false;
+    }
+    const std::size_t produced = ZSTD_decompressDCtx(context.get(), out, size, payload, length);
     return ZSTD_isError(produced) == 0 && produced == size;
+}
+
+// The timestamps of the first and the last sample must be valid. Without an
+// anchor or a period the time is (index) / rate, finite and not negative for
+// any index and any rate the record could have, so only the index sum can
+// fail; sampleTimestamp's divisions are left to the other blocks.
+void checkEndTimestamps(const SampleBlock& block, std::size_t count) {
+    if (!block.timeAnchor && !block.samplePeriod && block.rate.numerator != 0 && block.rate.denominator != 0 &&
+        block.firstIndex <= std::numeric_limits<std::uint64_t>::max() - (count - 1)) {
+        return;
+    }
+    sampleTimestamp(block, 0);
+    sampleTimestamp(block, count - 1);
 }
 
 } // namespace
@@ -187,14 +215,7 @@ std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& 
     return {};
 }
 
-std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n) {
-    if (cursor > length || length - cursor < n) {
-        fail("Truncated block payload");
-    }
-    const std::uint64_t value = le::load(bytes + cursor, n);
-    cursor += n;
-    return value;
-}
+void failTruncatedBlockPayload() { fail("Truncated block payload"); }
 
 SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
                                  std::uint8_t kind) {
@@ -206,14 +227,18 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     if (idLength == 0 || idLength > kMaxChannelIdBytes || length - 2 < idLength) {
         fail("Invalid channel ID length");
     }
-    auto block = std::make_shared<SampleBlock>();
-    block->channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
+    // Filled in place and moved into its shared block at the end: a block made
+    // empty by make_shared would first be zero-filled, once per record.
+    SampleBlock block;
+    block.channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
     cursor += idLength;
-    block->firstIndex = readLittleEndian(bytes, length, cursor, 8);
-    block->rate.numerator = readLittleEndian(bytes, length, cursor, 8);
-    block->rate.denominator = readLittleEndian(bytes, length, cursor, 8);
-    sampleRateHz(block->rate);
-    block->flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
+    block.firstIndex = readLittleEndian(bytes, length, cursor, 8);
+    block.rate.numerator = readLittleEndian(bytes, length, cursor, 8);
+    block.rate.denominator = readLittleEndian(bytes, length, cursor, 8);
+    if (block.rate.numerator == 0 || block.rate.denominator == 0) {
+        sampleRateHz(block.rate); // throws the invalid rate's error; a valid rate needs no division here
+    }
+    block.flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
     const auto sampleType = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
     const auto count = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
     const std::size_t tail = timingTailBytes(version);
@@ -228,11 +253,11 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     }
     const std::uint8_t* samples = bytes + cursor;
     if (sampleType == 0) {
-        block->values = packed ? decodeGroups<std::int32_t>(samples, area, count)
+        block.values = packed ? decodeGroups<std::int32_t>(samples, area, count)
                         : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<std::int32_t>(samples, count)
                                                                     : decodePlanes32(samples, count);
     } else {
-        block->values = packed ? decodeGroups<double>(samples, area, count)
+        block.values = packed ? decodeGroups<double>(samples, area, count)
                         : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<double>(samples, count)
                                                                     : decodePlanes64(samples, count, kind);
     }
@@ -248,10 +273,10 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
             fail("Invalid sample timing flags");
         }
         if ((timing & 1) != 0) {
-            block->timeAnchor = std::bit_cast<double>(anchor);
+            block.timeAnchor = std::bit_cast<double>(anchor);
         }
         if ((timing & 2) != 0) {
-            block->deviceTimeMs = deviceTime;
+            block.deviceTimeMs = deviceTime;
         }
         if (version >= 3) {
             const std::uint64_t period = readLittleEndian(bytes, length, cursor, 8);
@@ -259,15 +284,14 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
                 fail("Sample period requires a time anchor");
             }
             if ((timing & 4) != 0) {
-                block->samplePeriod = std::bit_cast<double>(period);
+                block.samplePeriod = std::bit_cast<double>(period);
             } else if (!isSignedZero(period)) {
                 fail("Unexpected sample period");
             }
         }
     }
-    sampleTimestamp(*block, 0);
-    sampleTimestamp(*block, count - 1);
-    return block;
+    checkEndTimestamps(block, count);
+    return std::make_shared<SampleBlock>(std::move(block));
 }
 
 SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
@@ -356,6 +380,8 @@ TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
     content.entries.reserve(whole);
     const std::size_t channels = content.channels.size();
     const std::uint8_t* e = bytes + cursor;
+    std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t highest = 0;
     for (std::size_t k = 0; k < whole; ++k) {
         RecordedBlockInfo info;
         const std::size_t channel = le::loadU16(e);
@@ -397,6 +423,8 @@ TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
         }
         info.nonFinite = (flags & TailEntryFlags::nonFinite) != 0;
         info.overRange = (flags & TailEntryFlags::overRange) != 0;
+        lowest = std::min(lowest, info.frameOffset);
+        highest = std::max(highest, info.frameOffset);
         content.entries.push_back(info);
     }
     cursor += whole * kTailEntryBytes;
@@ -405,6 +433,10 @@ TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
     }
     if (cursor != length) {
         fail("Unexpected trailing tail index bytes");
+    }
+    if (!content.entries.empty()) {
+        content.lowestFrameOffset = lowest;
+        content.highestFrameOffset = highest;
     }
     return content;
 }

@@ -25,9 +25,22 @@ namespace tovrin {
 // "Truncated frame payload", "Truncated frame checksum", "Frame checksum mismatch".
 std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& buffer, std::uint64_t bytesAvailable);
 
+[[noreturn]] void failTruncatedBlockPayload();
+
 // The n-byte little-endian field at `cursor`, advancing it; "Truncated block
-// payload" when it does not fit in `length`.
-std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n);
+// payload" when it does not fit in `length`. Inline: a record has a dozen
+// fields, and a scan reads millions of records.
+inline std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n) {
+    if (cursor > length || length - cursor < n) {
+        failTruncatedBlockPayload();
+    }
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+    }
+    cursor += n;
+    return value;
+}
 
 // One sample record. `kind` is the frame type (1 or 2) of a legacy single
 // sample frame, or the page-record kind (5 or 7).

@@ -68,23 +68,24 @@ struct TailIndexChannel {
 // The summary of one sample record as the tail index stores it. It owns no
 // memory, so that an index of many entries is one allocation.
 struct RecordedBlockInfo {
-    std::uint16_t channel = 0; // position in the channel table
+    // Ordered by size, so that the many entries of a large index pad little.
     std::uint64_t frameOffset = 0;
-    std::uint32_t recordOffset = 0;
     std::uint64_t firstIndex = 0;
-    std::uint32_t count = 0;
-    std::uint32_t flags = 0;
     std::optional<double> timeAnchor;
     std::optional<double> samplePeriod;
     double first = 0.0;
     double last = 0.0;
     double min = 0.0;
-    std::uint32_t minIndex = 0;
     double max = 0.0;
-    std::uint32_t maxIndex = 0;
     double mean = 0.0;
     double m2 = 0.0;
+    std::uint32_t recordOffset = 0;
+    std::uint32_t count = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t minIndex = 0;
+    std::uint32_t maxIndex = 0;
     std::uint32_t finiteCount = 0;
+    std::uint16_t channel = 0; // position in the channel table
     bool nonFinite = false;
     bool overRange = false;
 };
@@ -93,6 +94,9 @@ struct RecordedBlockInfo {
 struct TailIndexContent {
     std::vector<TailIndexChannel> channels;
     std::vector<RecordedBlockInfo> entries;
+    // The range of the entries' frame offsets, gathered while reading them.
+    std::uint64_t lowestFrameOffset = 0;
+    std::uint64_t highestFrameOffset = 0;
 };
 
 // Decoded-size estimate of a record: the footer's and the reader's budget unit.

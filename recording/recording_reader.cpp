@@ -161,16 +161,15 @@ std::optional<RecordingTailIndex> RecordingReader::loadTailIndex() {
             const DecodedTailIndex decoded = decodeRecordingTailIndex(frame.data() + kHeader, frame.size() - kHeader);
             content = parseTailIndex(decoded.bytes.get(), decoded.size);
         }
-        result.channels = std::move(content.channels);
-        result.entries = std::move(content.entries);
-        if (result.entries.size() != result.blockCount) {
+        if (content.entries.size() != result.blockCount) {
             return std::nullopt;
         }
-        for (const RecordedBlockInfo& entry : result.entries) {
-            if (entry.frameOffset < kFirstFrameOffset || entry.frameOffset >= tailOffset) {
-                return std::nullopt;
-            }
+        if (!content.entries.empty() &&
+            (content.lowestFrameOffset < kFirstFrameOffset || content.highestFrameOffset >= tailOffset)) {
+            return std::nullopt;
         }
+        result.channels = std::move(content.channels);
+        result.entries = std::move(content.entries);
         return result;
     } catch (const std::exception&) {
         return std::nullopt;
