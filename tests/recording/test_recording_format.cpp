@@ -51,9 +51,10 @@ private slots:
         for (auto& byte : data) {
             byte = static_cast<std::uint8_t>(random());
         }
-        // Every tail length 0..7 and odd starting alignments go through both paths.
+        // Every tail length 0..7, the edges of the 16- and 64-byte blocks and odd
+        // starting alignments go through every path.
         for (std::size_t start : {0, 1, 3, 7}) {
-            for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 1000, 4092}) {
+            for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80, 127, 128, 1000, 4092}) {
                 QCOMPARE(crc32(data.data() + start, length), walk::bitwiseCrc32(data.data() + start, length));
             }
         }
