@@ -25,13 +25,15 @@ void clearForReuse(SampleBlock& block) {
 } // namespace
 
 std::shared_ptr<SampleBlock> SampleBlockPool::take() {
-    for (std::size_t i = 0; i < kKept; ++i) {
+    for (std::size_t i = 0; kReusesBlocks && i < kKept; ++i) {
         const std::size_t slot = (next_ + i) % kKept;
         std::shared_ptr<SampleBlock>& block = kept_[slot];
         if (block && block.use_count() == 1) {
             // The last other holder let go, perhaps on another thread: see
             // everything it did with the block before writing to it.
+#if !defined(__SANITIZE_THREAD__)
             std::atomic_thread_fence(std::memory_order_acquire);
+#endif
             clearForReuse(*block);
             next_ = (slot + 1) % kKept;
             return block;

@@ -18,6 +18,14 @@ namespace tovrin {
 // of a block on any thread.
 class SampleBlockPool {
 public:
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer does not model the standalone acquire fence that makes
+    // reuse safe, so under it every block is new.
+    static constexpr bool kReusesBlocks = false;
+#else
+    static constexpr bool kReusesBlocks = true;
+#endif
+
     // A block to fill: every field empty, its values real samples (none yet,
     // but the storage of an earlier block kept).
     std::shared_ptr<SampleBlock> take();

@@ -12,10 +12,16 @@
 // worker loop and the end of a run), _blocks.cpp (validation and processing
 // of one block), _status.cpp (snapshot rebuild, display poll, statistics
 // reset), _channels.cpp (the channel table and calculated channels),
-// _hooks.cpp (the places where tasks and the calibration capture join in).
+// _hooks.cpp (the places where the acquisition tasks join in), _series.cpp
+// (display series and frozen snapshots), _window_statistics.cpp, _spectrum.cpp
+// (the live spectrum), _recording.cpp (manual recording and the idle test),
+// _capture.cpp (calibration-point capture), _configuration.cpp (device
+// writes and the table refresh), _devices.cpp (connecting and removing
+// instruments), _device_calibration.cpp (calibration memory and TEDS).
 
 #include "core/channel_descriptor.h"
 #include "core/data_source.h"
+#include "core/device_records.h"
 #include "core/fft_amplitude.h"
 #include "core/math_channel_definition.h"
 #include "core/math_channels.h"
@@ -24,12 +30,16 @@
 #include "engine/acquisition_snapshot.h"
 #include "engine/calibration_capture.h"
 #include "engine/channel_live_state.h"
+#include "engine/display_series.h"
 #include "recording/recording_writer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -80,8 +90,66 @@ public:
                                     const std::vector<PlotWindowRequest>& plotWindows, bool spectrumOn,
                                     SpectrumResolution resolution, double displayWindowSeconds,
                                     double statisticsIntervalSeconds);
+    // One snapshot per window length (0: the whole history) for a frozen
+    // display: only the channels' series and the spectrum are filled, with
+    // the given elapsed time. invalid_argument "Invalid plot windows" for a
+    // length that is neither 0 nor within 0.1 to 60 s.
+    std::vector<AcquisitionSnapshot> snapshotsForWindows(const std::vector<double>& windowSeconds,
+                                                         double elapsedSeconds);
+    // Statistics of the channel's newest `seconds` of samples (0.1 to 60,
+    // else invalid_argument "Numeric statistics window must be between 0.1
+    // and 60 seconds"); all zero without data.
+    WindowStatistics windowStatistics(const std::string& channelId, double seconds) const;
     // Forgets every channel's points and statistics, keeping its counters.
     void resetStatistics();
+
+    // Manual recording (needs a running preview and no active task; logic_error
+    // "Preview must be running"); the writer's own failures pass on.
+    void startRecording(const std::string& path, const std::string& metadataJson);
+    // Stops the active tasks, or else the manual recording; the file is
+    // finished on the writer's thread.
+    void stopRecording();
+    // The manual writer is recording or still closing its file.
+    bool isRecording() const;
+    // Nothing runs, records or closes a file: configuration may change.
+    bool isIdle() const;
+
+    // Averages one physical channel's samples for `seconds` (0.1 to 10) on
+    // the running preview; the outcome arrives in the snapshots.
+    void startCalibrationCapture(const std::string& channelId, double seconds);
+
+    // Channel configuration. Each is refused while acquiring (and most while
+    // recording) and re-reads the device's channels, keeping the user's
+    // per-channel settings.
+    std::vector<MathChannelDefinition> changeDevices(std::vector<std::unique_ptr<DataSource>>&& newSources,
+                                                     const std::vector<std::string>& removedDeviceIds);
+    void configureInput(const std::string& channelId, const InputConfiguration& configuration);
+    void setSensorNameplate(const std::string& channelId, const BridgeSettings& settings,
+                            std::optional<std::uint32_t> sensorSerial);
+    void setInputMode(const std::string& channelId, MeasurementType mode, std::optional<double> voltageRange);
+    void setBridgeType(const std::string& channelId, std::uint32_t bridgeType);
+    void setExcitationVoltage(const std::string& channelId, double volts);
+    // 2: displacement sensor, 3: direct voltage signal.
+    void setSensorType(const std::string& channelId, std::uint32_t sensorType);
+    // Allowed while previewing, unless a recording holds the channel.
+    void setChannelScale(const std::string& channelId, const ChannelScale& scale, std::optional<std::string> unit,
+                         std::optional<VoltageNameplate> voltageNameplate);
+
+    // The device that owns the channel, reached only while not acquiring;
+    // the device's own failures pass on.
+    void writeDeviceCalibration(const std::string& channelId, const CalibrationPoints& points,
+                                std::uint32_t direction);
+    void savePortableCalibration(const std::string& channelId, const vmt620::PortableCalibration& record);
+    vmt620::DeviceCalibrationTable readDevicePointTable(const std::string& channelId);
+    CalibrationPoints readDeviceCalibration(const std::string& channelId);
+    vmt620::TedsReadResult readTeds(const std::string& channelId);
+    // TEDS nameplates are applied to the table only (never written to the
+    // device) and kept across re-reads until a nameplate write or a restore.
+    void applyTedsNameplate(const std::string& channelId, const BridgeSettings& settings,
+                            std::optional<std::uint32_t> sensorSerial, std::optional<std::string> sensorName);
+    // False, changing nothing, when the channel has no TEDS parameters.
+    bool restoreDeviceSensorParameters(const std::string& channelId);
+    bool hasTedsParameters(const std::string& channelId) const;
 
 private:
     // Tests look inside through this (defined only in the tests).
@@ -99,6 +167,18 @@ private:
         std::vector<PlotWindowRequest> plotWindows;
         bool spectrumOn = false;
         SpectrumResolution resolution = SpectrumResolution::High;
+    };
+
+    // The FFT of the live spectrum; a seam so that tests can hold it.
+    using SpectrumFunction = std::function<AmplitudeSpectrum(const double*, std::uint64_t, const SampleRate&)>;
+
+    // What the series of one snapshot rebuild share.
+    struct SeriesContext {
+        bool wholeHistory = false;
+        const std::vector<PlotWindowRequest>* plotWindows = nullptr;
+        double displayWindowSeconds = 10.0;
+        double displayedSpacing = 0.0;    // the largest sample spacing of the displayed channels
+        std::optional<double> runSeconds; // elapsed time while the run is running
     };
 
     // What block processing carries from one block of an iteration to the next.
@@ -124,14 +204,49 @@ private:
                        double displayWindowSeconds);
     void rebuildSnapshot();
     double elapsedSeconds() const;
+
+    // Series (acquisition_engine_series.cpp); mutex held.
+    SeriesContext seriesContext(bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
+                                double displayWindowSeconds) const;
+    bool isDisplayed(const std::string& channelId) const;
+    void fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel, const ChannelLiveState& live,
+                    const SeriesContext& context);
+
+    // Spectrum (acquisition_engine_spectrum.cpp); mutex held.
     void updateSpectrum(std::unique_lock<std::mutex>& lock);
+    AmplitudeSpectrumPtr displayableSpectrum() const;
 
     // Channel table (acquisition_engine_channels.cpp); mutex held.
     std::vector<ChannelDescriptor> physicalChannels() const;
+    const ChannelDescriptor* channelById(const std::string& id) const;
+    ChannelDescriptor* channelById(const std::string& id);
+    bool writerBusy() const; // the manual writer records or closes its file
+    // Rebuilds the calculated channels over the table's physical channels.
+    // On failure the table keeps only the physical channels and no
+    // calculated channels run, the definitions stay for the next rebuild,
+    // and the failure is returned rather than thrown.
+    std::exception_ptr rebuildMathChannels();
+    // Rebuilds the calculated channels (when any are defined, or always),
+    // then forgets the live states and rebuilds the snapshot; a failed
+    // rebuild is thrown afterwards.
+    void rebuildDerivedChannels(bool clearCapture);
+    // After a scale or sensor change of one channel: with calculated
+    // channels everything restarts, otherwise only that channel.
+    void restartAfterScaleChange(const std::string& channelId);
+
+    // Configuration (acquisition_engine_configuration.cpp).
+    void refreshTable(const std::string& changedId, bool withTedsParameters); // mutex held
+    [[noreturn]] void refreshAfterFailedWrite(const std::string& changedId, std::exception_ptr deviceFailure);
+    void refuseWhileBusy(const char* message) const; // mutex held
+
+    // TEDS parameters (acquisition_engine_device_calibration.cpp); mutex held.
+    void applyTedsParameters(std::vector<ChannelDescriptor>& list) const;
 
     // Where the acquisition tasks and the calibration capture join the worker
     // (acquisition_engine_hooks.cpp); mutex held.
     bool anyTaskFinalizing() const;
+    bool anyTaskActive() const;
+    bool isChannelInTaskRecording(const std::string& channelId) const;
     bool anyTaskWatches(const SampleBlock& block);
     void evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value, double time);
     bool routeToActiveTasks(const SampleBlockPtr& block, bool verified);
@@ -139,8 +254,10 @@ private:
     void stopTasks(const std::string& message);
     std::vector<std::shared_ptr<RecordingWriter>> taskWritersLocked() const;
     void fillTaskStates(AcquisitionSnapshot& target) const;
-    void captureSample(double raw, double value, bool inputOverRange, bool alarm, std::uint32_t flags,
-                       bool indexJump);
+
+    // Calibration-point capture (acquisition_engine_capture.cpp); mutex held.
+    void captureSample(const ChannelDescriptor& channel, double raw, double value, bool inputOverRange, bool alarm,
+                       std::uint32_t flags, bool indexJump);
     void checkCaptureDeadline(SteadyClock::TimePoint now);
 
     const SteadyClockPtr clock_;
@@ -166,6 +283,9 @@ private:
     AmplitudeSpectrumPtr spectrum_;
     std::uint64_t spectrumIndex_ = 0;
     CalibrationCapture capture_;
+
+    SeriesBuilder seriesBuilder_; // working storage of the series, used under the mutex
+    SpectrumFunction spectrumFunction_;
 };
 
 } // namespace tovrin

@@ -95,7 +95,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
             evaluateTriggers(b, finite && !alarm && blockUsable, afterGap, value, time);
         }
         if (capturing) {
-            captureSample(raw, value, inputOverRange, alarm, flags, indexJump);
+            captureSample(channel, raw, value, inputOverRange, alarm, flags, indexJump);
         }
         if (finite) {
             if (alarm) {

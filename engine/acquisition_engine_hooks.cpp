@@ -1,14 +1,21 @@
 #include "engine/acquisition_engine.h"
 
-// The places where the acquisition tasks and the calibration-point capture
-// join the worker loop and the display poll. Until those features exist no
-// task is registered and no capture can be started, so each place has
-// nothing to do; they keep their positions in the loop so that the features
-// slot in without moving the loop's steps.
+// The places where the acquisition tasks join the worker loop, the display
+// poll, the recording and the configuration. Until the task registry exists
+// no task is registered, so each place has nothing to do; they keep their
+// positions so that the tasks slot in without moving the callers' steps.
 
 namespace tovrin {
 
 bool AcquisitionEngine::anyTaskFinalizing() const {
+    return false;
+}
+
+bool AcquisitionEngine::anyTaskActive() const {
+    return false;
+}
+
+bool AcquisitionEngine::isChannelInTaskRecording(const std::string& /*channelId*/) const {
     return false;
 }
 
@@ -32,10 +39,5 @@ std::vector<std::shared_ptr<RecordingWriter>> AcquisitionEngine::taskWritersLock
 }
 
 void AcquisitionEngine::fillTaskStates(AcquisitionSnapshot& /*target*/) const {}
-
-void AcquisitionEngine::captureSample(double /*raw*/, double /*value*/, bool /*inputOverRange*/, bool /*alarm*/,
-                                      std::uint32_t /*flags*/, bool /*indexJump*/) {}
-
-void AcquisitionEngine::checkCaptureDeadline(SteadyClock::TimePoint /*now*/) {}
 
 } // namespace tovrin

@@ -20,7 +20,8 @@ bool isClosingFile(RecordingWriter::State state) {
 AcquisitionEngine::AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock)
     : clock_(clock ? std::move(clock) : systemSteadyClock()),
       source_(std::move(source)),
-      recordingWriter_(kWriterQueueBytes, writerClock(clock_)) {
+      recordingWriter_(kWriterQueueBytes, writerClock(clock_)),
+      spectrumFunction_(computeAmplitudeSpectrum) {
     if (!source_) {
         throw std::invalid_argument("Data source is required");
     }

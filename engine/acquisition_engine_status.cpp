@@ -59,12 +59,13 @@ void AcquisitionEngine::rebuildSnapshot() {
     rebuildStatus(snapshot_, display_.wholeHistory, display_.plotWindows, display_.displayWindowSeconds);
 }
 
-void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool /*wholeHistory*/,
-                                      const std::vector<PlotWindowRequest>& /*plotWindows*/,
-                                      double /*displayWindowSeconds*/) {
+void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory,
+                                      const std::vector<PlotWindowRequest>& plotWindows,
+                                      double displayWindowSeconds) {
     target.channels.clear();
-    target.spectrum.reset();
+    target.spectrum = displayableSpectrum();
     target.channels.reserve(channels_.size());
+    const SeriesContext context = seriesContext(wholeHistory, plotWindows, displayWindowSeconds);
     for (const ChannelDescriptor& channel : channels_) {
         ChannelLiveStatus& status = target.channels.emplace_back();
         status.id = channel.id;
@@ -101,11 +102,10 @@ void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool /*wholeH
             status.windowRms = std::sqrt(std::max(live.windowSumSquares / count, 0.0));
             status.windowStdDev = std::sqrt(std::max(live.windowM2 / count, 0.0));
         }
+        if (isDisplayed(channel.id)) {
+            fillSeries(status, channel, live, context);
+        }
     }
-}
-
-void AcquisitionEngine::updateSpectrum(std::unique_lock<std::mutex>& /*lock*/) {
-    // The live spectrum is computed here once the display series exist.
 }
 
 AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId, bool wholeHistory,

@@ -1,8 +1,10 @@
 // Arbitrary bytes as a recording opened for replay: the open from the tail
 // index (summaries carried through scales and device tables, fallbacks that
 // read single blocks) and the indexing scan with voltage pairing, then every
-// indexed block read back, must fail cleanly, never crash, hang or allocate
-// without bound. The channels are fixed: those of the seed recordings.
+// indexed block read back, the replay queries around the indexed points, a
+// second reading with visit, and the same file loaded in the background, must
+// fail cleanly, never crash, hang or allocate without bound. The channels are
+// fixed: those of the seed recordings.
 #include "core/crc32.h"
 #include "recording/replay_archive.h"
 
@@ -95,12 +97,33 @@ std::vector<tovrin::ChannelDescriptor> fixedChannels(const std::string&) {
     return {a, voltageOf(a, false), p, v, voltageOf(v, true), m};
 }
 
+// The queries never throw: a block that cannot be read gives the empty result.
+void query(const tovrin::desktop::ReplayArchive& archive, const std::string& id,
+           const tovrin::desktop::ReplayChannelIndex& index) {
+    archive.channelSummary(id);
+    if (index.entries.empty()) {
+        archive.envelopePoints(id, 0.0, 1.0);
+        return;
+    }
+    const double first = index.entries.front().first.time;
+    const double last = index.entries.back().last.time;
+    const double middle = index.entries[index.entries.size() / 2].first.time;
+    archive.envelopePoints(id, first, last);
+    archive.envelopePoints(id, middle - 0.05, middle + 0.05);
+    archive.rangeStatistics(id, first, last);
+    archive.rangeStatistics(id, middle - 0.05, middle + 0.05);
+    for (const double at : {first, middle, (middle + last) / 2, last}) {
+        archive.cursorValues(id, at);
+        archive.spectrum(id, tovrin::SpectrumResolution::Fast, at);
+    }
+}
+
 void exercise(const std::uint8_t* data, std::size_t size) {
     if (!writeScratch(data, size)) {
         return;
     }
     try {
-        const tovrin::desktop::ReplayArchive archive(scratchPath(), &fixedChannels);
+        tovrin::desktop::ReplayArchive archive(scratchPath(), &fixedChannels);
         for (const auto& descriptor : archive.descriptors()) {
             const auto index = archive.channelIndex(descriptor.id);
             for (std::size_t i = 0; index && i < index->entries.size() && i < 64; ++i) {
@@ -109,7 +132,16 @@ void exercise(const std::uint8_t* data, std::size_t size) {
                 } catch (const std::exception&) {
                 }
             }
+            if (index) {
+                query(archive, descriptor.id, *index);
+            }
         }
+        archive.visit([](const tovrin::SampleBlockPtr&) {});
+    } catch (const std::exception&) {
+    }
+    try {
+        tovrin::desktop::ReplayArchive loading(scratchPath(), &fixedChannels, [] {});
+        loading.cancelLoading();
     } catch (const std::exception&) {
     }
 }

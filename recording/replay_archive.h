@@ -6,20 +6,32 @@
 // read back by their place in the file. The archive is shared between the
 // interface thread and background jobs.
 //
+// A large recording opens in the background: the constructor returns after
+// a first batch of blocks is indexed and a loader thread indexes the rest,
+// publishing batches while the replay queries already read the index.
+//
 // Locks: readerMutex guards the archive's own reader, indexMutex the index
 // and the scan result. Where both are held, readerMutex is taken first; a
-// block read never holds indexMutex.
+// block read never holds indexMutex, and a query never holds both.
 
 #include "core/channel_descriptor.h"
+#include "core/fft_amplitude.h"
 #include "core/sample_block.h"
+#include "core/series_point.h"
+#include "core/steady_clock.h"
 #include "recording/recording_reader.h"
 #include "recording/replay_index.h"
+#include "recording/replay_query_records.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tovrin::desktop {
@@ -32,6 +44,12 @@ using ReplayBlockSink = std::function<void(const RecordingLocation& blockLocatio
                                            const RecordingLocation& companionLocation,
                                            const SampleBlockPtr& block, bool derived)>;
 
+// Called on the loader thread at every publication after the first and once
+// when the load ends, with no archive lock held. It must return at once: it
+// may post work to another thread but never wait for it or call back into
+// the archive, because cancelling and destroying join the loader.
+using ReplayLoadNotifier = std::function<void()>;
+
 class ReplayArchive {
 public:
     // Opens and indexes the whole recording before returning. A null parser
@@ -39,8 +57,50 @@ public:
     // Failures of the reader, the parser and the index propagate.
     ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser);
 
+    // Opens in the background: from the tail index when it can (no thread),
+    // else returns once the loader thread has published its first batch.
+    // A failure before that batch is rethrown here after the loader has been
+    // joined; a later one ends the load with its text as the stop reason.
+    // The publication deadlines read `clock`.
+    ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser,
+                  ReplayLoadNotifier notifier, SteadyClockPtr clock = systemSteadyClock());
+
+    // Cancels a background load and waits for it.
+    ~ReplayArchive();
+
     ReplayArchive(const ReplayArchive&) = delete;
     ReplayArchive& operator=(const ReplayArchive&) = delete;
+
+    // Asks a background load to stop before its next frame and waits for the
+    // loader, which indexes what it has read, records "Cancelled" and calls
+    // the notifier before this returns.
+    void cancelLoading();
+    // Read without a lock; all false and 0 for an archive not loading in the background.
+    ReplayLoadProgress loadProgress() const;
+
+    // Reads every block of the file again, in file order, raw blocks with
+    // their companions attached and voltage blocks (recorded or derived)
+    // alike. Throws runtime_error "Recording changed after opening" when the
+    // metadata, or (unless the load was cancelled) the completeness or stop
+    // reason, differ from the open's; the callback has seen every block then.
+    void visit(const std::function<void(const SampleBlockPtr&)>& callback);
+
+    // The replay queries. Safe from any thread, also while loading; each
+    // copies the entries it needs under indexMutex and reads blocks without
+    // it. An unknown channel, one without blocks yet, or a failing block read
+    // gives the empty result (none, no points, all-zero statistics, an
+    // invalid spectrum).
+    std::optional<ReplayChannelSummary> channelSummary(const std::string& id) const;
+    // At most 1600 points, including the last point before and the first
+    // after the window; drawn from the entries' summaries alone when the
+    // window spans more than 65536 samples or 256 entries.
+    std::vector<SeriesPoint> envelopePoints(const std::string& id, double from, double to) const;
+    // The sample nearest to `time` (the later one on a tie); none across a gap
+    // or outside the channel's first and last points.
+    std::optional<ReplayCursorValue> cursorValues(const std::string& id, double time) const;
+    WindowStatistics rangeStatistics(const std::string& id, double from, double to) const;
+    // The spectrum of the consecutive valid samples up to `time`.
+    ReplaySpectrum spectrum(const std::string& id, SpectrumResolution resolution, double time) const;
 
     // One scan of `reader` with companion pairing against this archive's
     // channels (resolved on the scan's first block when a parser is given).
@@ -59,6 +119,22 @@ public:
     std::optional<ReplayChannelIndex> channelIndex(const std::string& id) const;
 
 private:
+    // Tests watch the cancel request to cancel at a known point of a load.
+    friend struct ReplayArchiveProbe;
+
+    // The entries of a channel a query needs, copied under indexMutex.
+    struct EntrySelection {
+        const ChannelDescriptor* descriptor = nullptr; // fixed once resolved
+        std::uint64_t firstSampleIndex = 0;
+        std::vector<ReplayBlockEntry> entries;
+    };
+    // The channel when it exists and has a block appended. Caller holds indexMutex.
+    const ReplayChannelIndex* usableChannel(const std::string& id) const;
+
+    // The loader thread's work.
+    void loadInBackground(const RecordingMetadataParser& parser);
+    void signalReady();
+
     // The version-7 tail index, carried through the channels' scales; false
     // (nothing changed) when there is no parser or no usable tail index.
     bool openFromTailIndex(const RecordingMetadataParser& parser);
@@ -71,6 +147,22 @@ private:
     mutable RecordingReader reader_;
     RecordingScanResult scanResult_;
     ReplayIndex index_; // descriptors and channels
+
+    // The background load. The flags and counters are single words written
+    // by one thread and read by others without a lock.
+    std::atomic<bool> loading_{false}; // cleared with release, read with acquire
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> endedEarly_{false};
+    std::atomic<std::uint64_t> bytesDone_{0};
+    std::atomic<std::uint64_t> bytesTotal_{0};
+    // Hands the first publication (or an early failure) to the constructor.
+    std::mutex readyMutex_;
+    std::condition_variable readyCondition_;
+    bool ready_ = false;
+    std::exception_ptr loadError_;
+    ReplayLoadNotifier notifier_;
+    SteadyClockPtr clock_;
+    std::thread loaderThread_;
 };
 
 } // namespace tovrin::desktop

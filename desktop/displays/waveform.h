@@ -14,6 +14,8 @@
 //   waveform_curves.cpp     one curve's lines, dots and over-range parts
 //   waveform_header.cpp     texts for the frame header above the plot
 //   waveform_readouts.cpp   hover and pinned readouts, frozen zoom reset
+//   waveform_replay.cpp     replay range and view, cursor, zoom history
+//   waveform_gestures.cpp   mouse and keys: readouts, selection, cursor drag
 
 #include "core/steady_clock.h"
 #include "desktop/displays/waveform_series.h"
@@ -31,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 class QSlider;
 class QTimer;
@@ -92,6 +96,37 @@ public:
     // The waiting-for-samples text or a calculation error of the last feed.
     QString statusMessage() const { return statusMessage_; }
 
+    // --- Replay (waveform_replay.cpp). The main window drives these.
+
+    // Enters replay mode over [from, to] (at least 1 µs long); the cursor
+    // goes to from. Ignores to < from and values that are not finite.
+    void setReplayRange(double from, double to);
+    // Grows the range while a recording is still loading; a view that showed
+    // everything keeps showing everything.
+    void extendReplayRange(double from, double to);
+    // The date-time at replay time offset; enabled switches the time axis to
+    // wall-clock time.
+    void setWallClockOrigin(const QDateTime& origin, bool enabled, double offset);
+    // Shows [from, to] clamped into the range (replay) or into the frozen
+    // window (frozen), at least 1 µs long; pushHistory keeps the old window
+    // for a right click to return to.
+    void setTimeWindow(bool pushHistory, double from, double to);
+    // Shows span seconds around the cursor (when it is in view) or around the
+    // middle of the view.
+    void setWindowSpan(bool pushHistory, double span);
+    void showFullReplayRange();
+    void clearReplaySelection();
+    // The cursor time and its readout text, as the main window answers a
+    // replayCursorRequested.
+    void setReplayCursor(std::optional<double> time, const QString& readout);
+
+    bool replayMode() const { return replayMode_; }
+    Range replayRange() const { return replayRange_; }
+    Range replayView() const { return replayView_; }
+    std::optional<double> replayCursor() const { return replayCursor_; }
+    std::optional<Range> replaySelection() const { return replaySelection_; }
+    bool wallClockAxis() const { return wallClockAxis_; }
+
     // --- Header texts (waveform_header.cpp)
     QString headerCaption() const;
     QString statusText() const;
@@ -130,6 +165,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A point of a curve read out in the header and marked by the crosshair.
@@ -231,6 +270,23 @@ private:
     void drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping);
     void clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb, const CurveLimits& limits);
     void appendPiece(QPointF p, QPointF q, bool overRange);
+
+    // waveform_replay.cpp
+    void syncReplaySlider();
+    void onReplaySliderValueChanged(int value);
+    void pushZoomHistory();
+    void popZoomHistory();
+
+    // waveform_gestures.cpp
+    std::optional<HoverPoint> nearestPoint(double x, double y) const;
+    double timeAtX(double x) const;
+    double timeTolerance() const;
+    bool pressLive(QMouseEvent* event);
+    bool pressReplayOrFrozen(QMouseEvent* event);
+    void releaseReplayOrFrozen(QMouseEvent* event);
+    void releasePinnedReadout(QMouseEvent* event);
+    void updateReplayHoverCursor(QPointF position);
+    QPointF mapToPlot(double t, double v) const;
 
     // waveform_readouts.cpp
     const WaveformSeries* hoveredSeries() const;

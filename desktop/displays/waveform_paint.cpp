@@ -4,6 +4,7 @@
 #include "desktop/displays/waveform.h"
 
 #include "core/translation.h"
+#include "desktop/displays/plot_slack.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform_formats.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kValueLabels = 5;
 constexpr int kMostTicks = 12;
-constexpr double kPointSlack = 6.0;
 const QColor kCursorColour(0xea, 0xb3, 0x08);
 
 // The colours of one paint: the theme and the plot background's lightness.
@@ -221,10 +221,7 @@ void Waveform::drawMarks(QPainter& painter, const PlotMapping& mapping) {
     const QRectF& plot = mapping.plot;
     if (hoverReadout_ && !replayMode_ && hoverReadout_->time >= mapping.from && hoverReadout_->time <= mapping.to) {
         const QPointF point = mapping.map(hoverReadout_->time, hoverReadout_->value);
-        const QRectF slack = plot.width() > 0 && plot.height() > 0
-                                 ? plot.adjusted(-kPointSlack, -kPointSlack, kPointSlack, kPointSlack)
-                                 : QRectF();
-        if (slack.contains(point)) {
+        if (withPointSlack(plot).contains(point)) {
             const QPointF clamped(std::clamp(point.x(), plot.left(), plot.right()),
                                   std::clamp(point.y(), plot.top(), plot.bottom()));
             drawCrosshair(painter, plot, clamped);

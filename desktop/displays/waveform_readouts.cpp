@@ -3,6 +3,7 @@
 // the frozen zoom. The gestures that create them live with the pointer code.
 #include "desktop/displays/waveform.h"
 
+#include "desktop/displays/plot_slack.h"
 #include "desktop/displays/series_search.h"
 
 #include <QTimer>
@@ -11,20 +12,6 @@
 #include <cmath>
 
 namespace tovrin::desktop {
-
-namespace {
-
-// How far outside the plot a point still counts as on it, in pixels.
-constexpr double kPointSlack = 6.0;
-
-QRectF withSlack(const QRectF& plot) {
-    if (plot.width() <= 0.0 || plot.height() <= 0.0) {
-        return {};
-    }
-    return plot.adjusted(-kPointSlack, -kPointSlack, kPointSlack, kPointSlack);
-}
-
-} // namespace
 
 const WaveformSeries* Waveform::hoveredSeries() const {
     if (!hoverReadout_ || replayMode_) {
@@ -56,13 +43,15 @@ bool Waveform::hoverPointVisible() const {
     const QPointF mapped(plotRect_.x() + (t - paintedTimeRange_.first) / timeSpan * plotRect_.width(),
                          plotRect_.bottom() - (hoverReadout_->value - paintedYRange_.first) / valueSpan *
                                                   plotRect_.height());
-    return withSlack(plotRect_).contains(mapped);
+    return withPointSlack(plotRect_).contains(mapped);
 }
 
 // Moves the hover readout to the pinned curve's point nearest in time to the
 // pointer's x. Answers whether the readout changed.
 bool Waveform::relocatePinnedReadout(double from, double to) {
-    if (!pinnedReadout_) {
+    // A press that missed the hover readout pins no curve (an empty id
+    // would match the unselectable curves).
+    if (!pinnedReadout_ || pinnedReadout_->channelId.empty()) {
         return false;
     }
     const WaveformSeries* curve = nullptr;

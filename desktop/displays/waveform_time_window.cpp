@@ -140,25 +140,33 @@ void Waveform::setFrozenTime(std::optional<double> time) {
     update();
 }
 
-// --- Controls. In replay the slider and buttons change the replayed span
-// instead; those operations are the replay view's.
+// --- Controls. In replay the slider and buttons change the replayed span.
 
 void Waveform::onTimeSliderValueChanged(int value) {
-    if (!replayMode_) {
+    if (replayMode_) {
+        onReplaySliderValueChanged(value);
+    } else {
         setDisplaySeconds(timeSliderSeconds(value));
     }
 }
 
 void Waveform::onTimeSliderPressed() {
     timeSliderHideDelay_->stop();
+    if (replayMode_) {
+        // One history entry for the whole drag.
+        pushZoomHistory();
+        replaySliderDragging_ = true;
+    }
 }
 
 void Waveform::onTimeSliderReleased() {
+    replaySliderDragging_ = false;
     timeSliderHideDelay_->start();
 }
 
 void Waveform::zoomIn() {
     if (replayMode_) {
+        setWindowSpan(true, (replayView_.second - replayView_.first) * 0.5);
         return;
     }
     const auto below = std::find_if(std::rbegin(kZoomPresets), std::rend(kZoomPresets),
@@ -170,6 +178,7 @@ void Waveform::zoomIn() {
 
 void Waveform::zoomOut() {
     if (replayMode_) {
+        setWindowSpan(true, (replayView_.second - replayView_.first) * 2.0);
         return;
     }
     const auto above = std::find_if(std::begin(kZoomPresets), std::end(kZoomPresets),

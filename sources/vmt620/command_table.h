@@ -39,7 +39,10 @@ inline constexpr CommandSpec writeSensorRange{24, kAck};
 inline constexpr CommandSpec serialNumberChunk{31, kAck};
 inline constexpr CommandSpec readCalibrationTable{38, typeByte(ResponseType::calibrationTable)};
 inline constexpr CommandSpec beginElectricalWrite{40, kAck};
-inline constexpr CommandSpec electricalBankHeader{41, kAck};
+inline constexpr CommandSpec electricalBankHeader{41, kAck}; // point count x 256 + bank, rate, profile
+// bank x 256 + index, code x 256, nanovolts. The value is the bank's own
+// nanovolts, not microvolts: the banks read back hold nanovolts and must carry
+// exactly the points written.
 inline constexpr CommandSpec electricalPoint{42, kAck};
 inline constexpr CommandSpec commitElectricalTables{43, kAck};
 inline constexpr CommandSpec readElectricalTable{44, typeByte(ResponseType::electricalTable)}; // bank

@@ -35,9 +35,9 @@ std::size_t fixedFrameLength(std::uint8_t type) {
     }
 }
 
-// Length of the frame that starts at head, or 0 while too few bytes are
-// buffered to know it.
-std::size_t frameLengthAt(const std::uint8_t* head, std::size_t available) {
+} // namespace
+
+std::size_t responseFrameLength(const std::uint8_t* head, std::size_t available) {
     if (head[0] != typeByte(ResponseType::teds)) {
         const std::size_t length = fixedFrameLength(head[0]);
         if (length == 0) {
@@ -61,34 +61,11 @@ std::size_t frameLengthAt(const std::uint8_t* head, std::size_t available) {
     return kTedsHeaderLength + imageLength;
 }
 
-} // namespace
-
 std::vector<ResponseFrame> splitResponseFrames(std::vector<std::uint8_t>& buffer, const std::uint8_t* chunk,
                                                std::size_t size) {
-    if (size > kMaxInputChunk) {
-        throw std::invalid_argument("Input chunk exceeds decoder bound");
-    }
-    if (size > 0) {
-        buffer.insert(buffer.end(), chunk, chunk + size);
-    }
     std::vector<ResponseFrame> frames;
-    std::size_t consumed = 0;
-    try {
-        while (consumed < buffer.size()) {
-            const std::uint8_t* head = buffer.data() + consumed;
-            const std::size_t available = buffer.size() - consumed;
-            const std::size_t length = frameLengthAt(head, available);
-            if (length == 0 || available < length) {
-                break;
-            }
-            frames.emplace_back(head, head + length);
-            consumed += length;
-        }
-    } catch (...) {
-        buffer.clear();
-        throw;
-    }
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(consumed));
+    cutResponseFrames(buffer, chunk, size,
+                      [&frames](const std::uint8_t* head, std::size_t length) { frames.emplace_back(head, head + length); });
     return frames;
 }
 

@@ -27,4 +27,9 @@ constexpr std::uint8_t typeByte(ResponseType type) {
     return static_cast<std::uint8_t>(type);
 }
 
+// The frames streamed while acquiring.
+constexpr bool isSampleFrameType(std::uint8_t type) {
+    return type == typeByte(ResponseType::rawSamples) || type == typeByte(ResponseType::electricalSamples);
+}
+
 } // namespace tovrin::vmt620

@@ -9,6 +9,9 @@
 #include "sources/vmt620/firmware_features.h"
 #include "sources/vmt620/frame_splitter.h"
 #include "sources/vmt620/portable_calibration.h"
+#include "sources/vmt620/sample_frame.h"
+#include "sources/vmt620/sample_timing.h"
+#include "sources/vmt620/teds.h"
 #include "sources/vmt620/serial_endpoint.h"
 #include "sources/vmt620/transport.h"
 
@@ -44,13 +47,46 @@ public:
 
     // [bridge channel] or, with electrical tables, [bridge, voltage].
     std::vector<ChannelDescriptor> channels() const override;
+    // Device operations: refused while streaming; every write is read back
+    // and compared with what was asked for.
     void configureInput(const std::string& channelId, const InputConfiguration& configuration) override;
+    void setBridgeSensor(const std::string& channelId, const BridgeSettings& settings,
+                         std::optional<std::uint32_t> sensorSerial) override;
+    void writeCalibration(const CalibrationPoints& points, std::uint32_t calibrationMode) override;
+    CalibrationPoints readCalibrationPoints() override;
+    DeviceCalibrationTable readCalibrationTable() override;
+    bool supportsTeds() const override { return true; }
+    bool tedsPresent() override { return configuration_.tedsPresent; }
+    TedsReadResult readTeds() override;
+    bool supportsPortableCalibration() const override { return features_.portableCalibration; }
+    std::optional<PortableCalibration> portableCalibration() const override { return portableCalibration_; }
+    void savePortableCalibration(const PortableCalibration& calibration) override;
+    bool supportsExcitationPreheat() const override { return features_.electricalTables; }
+    bool excitationPreheat() const override { return keepExcitation_; }
+    // May be called while another thread acquires: then only the wish is
+    // recorded, and the stop honours it.
+    void setExcitationPreheat(bool on) override;
+
+    // Acquisition. read makes exactly one transport read and converts every
+    // frame queued by then; it must not run concurrently with start, stop or
+    // destruction.
     void start() override;
     std::vector<SampleBlockPtr> read() override;
     void stop() override;
 
     const DeviceIdentity& identity() const { return identity_; }
     bool acceptsElevenCalibrationPoints() const { return features_.elevenPointCalibration; }
+
+    // Service operations the application itself never uses.
+    void writeSerialNumber(const std::string& serialNumber);
+    // A TEDS image of 32 to 128 bytes (a multiple of 32) into the sensor's
+    // memory, read back through readTeds.
+    TedsReadResult burnTeds(const std::uint8_t* image, std::size_t length);
+    void writeElectricalTables(const ElectricalTableBank& bank0, const ElectricalTableBank& bank1);
+    // Stops acquisition; with keep (and electrical tables) the excitation
+    // stays on. Returns whether it did.
+    bool stopKeepingExcitation(bool keep);
+    void setExcitation(bool on);
 
     // The command layer the device operations are built on. Writes one
     // command with the next sequence number and pumps the transport until the
@@ -80,10 +116,13 @@ private:
     void buildVoltageChannel();
     void applyElectricalTables();
     void refreshBridgeScale();
+    void publishChannels();
     std::optional<PortableCalibrationPayload> readPortableCalibration();
 
     // Transactions.
     bool receiveChunk();
+    ResponseFrame reusedFrame(const std::uint8_t* head, std::size_t length);
+    void recycleFrame(ResponseFrame&& frame);
     std::optional<ResponseFrame> takeReply(std::uint8_t opcode, std::uint8_t replyType, std::uint16_t sequence);
     void discardStaleReplies();
 
@@ -91,6 +130,19 @@ private:
     void stopLocked();
     void drainAfterStop();
     void clearReceiveState();
+    void appendFrameBlocks(const ResponseFrame& frame, std::vector<SampleBlockPtr>& blocks);
+    void appendVoltageRuns(const SampleFrame& frame, std::shared_ptr<SampleBlock> raw,
+                           std::vector<SampleBlockPtr>& blocks);
+    const DeviceElectricalTable* tableForVoltages(const SampleFrame& frame) const;
+
+    // Device operations.
+    void refuseWhileStreaming(const char* message) const;
+    CalibrationFrame readCalibrationFrame();
+    AcquisitionConfig readConfigurationOnly();
+    void checkPortableConditions(const PortableCalibration& calibration) const;
+    void writePortablePayload(const PortableCalibrationPayload& payload);
+    void readTedsPages(TedsReadResult& result);
+    void waitForElectricalCommit(std::uint32_t oldSequence);
 
     TransportPtr transport_;
     SerialEndpoint endpoint_;
@@ -113,9 +165,29 @@ private:
     ChannelDescriptor voltageChannel_;
     std::array<ElectricalTableBank, 2> banks_;
     std::optional<PortableCalibration> portableCalibration_;
+    std::optional<std::string> tedsSerialText_;
+    // What channels() hands out. start re-reads the configuration while
+    // another thread may list the channels, so the list is published as a
+    // whole under its own lock after every change.
+    mutable std::mutex channelsMutex_;
+    std::vector<ChannelDescriptor> publishedChannels_;
 
     bool streaming_ = false;
     std::atomic<bool> keepExcitation_{false};
+    FrameSequenceTracker frameSequence_;
+    std::uint64_t nextSampleIndex_ = 0;
+    SteadyClock::TimePoint startInstant_{};
+    SteadyClock::TimePoint lastFrameInstant_{};
+    SampleTiming timing_;
+    // Storage of consumed frames, reused for the next ones received.
+    std::vector<ResponseFrame> spareFrames_;
 };
+
+// Writes the instrument's serial number over a bare transport, with command
+// sequence numbers of its own: also for an instrument that no source accepts
+// for lack of a serial number. Only verified firmware is written to. Returns
+// the identity read back.
+DeviceIdentity writeDeviceSerialNumber(Transport& transport, const std::string& serialNumber,
+                                       SteadyClockPtr clock = systemSteadyClock());
 
 } // namespace tovrin::vmt620

@@ -132,6 +132,8 @@ void Source::refreshBridgeScale() {
     bridgeChannel_.scale = electrical ? electricalScale(input, bridgeChannel_.sensor,
                                                         bridgeChannel_.bridgeExcitationVolts.value_or(5.0))
                                       : ratiometricScale(input, bridgeChannel_.sensor);
+    // Every change of the channels ends here.
+    publishChannels();
 }
 
 } // namespace tovrin::vmt620

@@ -121,10 +121,17 @@ void Source::readMeasurementTypes() {
 }
 
 std::vector<ChannelDescriptor> Source::channels() const {
+    const std::lock_guard guard(channelsMutex_);
+    return publishedChannels_;
+}
+
+void Source::publishChannels() {
+    std::vector<ChannelDescriptor> channels{bridgeChannel_};
     if (features_.electricalTables) {
-        return {bridgeChannel_, voltageChannel_};
+        channels.push_back(voltageChannel_);
     }
-    return {bridgeChannel_};
+    const std::lock_guard guard(channelsMutex_);
+    publishedChannels_ = std::move(channels);
 }
 
 } // namespace tovrin::vmt620

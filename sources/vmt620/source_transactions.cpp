@@ -14,12 +14,10 @@ namespace tovrin::vmt620 {
 namespace {
 
 constexpr std::size_t kMaxQueuedFrames = 4096;
+// Frame storage kept for reuse: more than one streamed chunk holds.
+constexpr std::size_t kMaxSpareFrames = 512;
 // Reads that drain a late reply after a time-out, at most.
 constexpr int kStaleDrainReads = 8;
-
-bool isSampleFrame(const ResponseFrame& frame) {
-    return frame[0] == typeByte(ResponseType::rawSamples) || frame[0] == typeByte(ResponseType::electricalSamples);
-}
 
 bool isAnswer(const ResponseFrame& frame) {
     return frame[0] == typeByte(ResponseType::ack) || frame[0] == typeByte(ResponseType::nak);
@@ -84,7 +82,7 @@ std::optional<ResponseFrame> Source::takeReply(std::uint8_t opcode, std::uint8_t
             frameQueue_.erase(it);
             return reply;
         }
-        if (streaming_ && isSampleFrame(frame)) {
+        if (streaming_ && isSampleFrameType(frame[0])) {
             ++it; // the reader's
             continue;
         }
@@ -99,14 +97,46 @@ void Source::pumpReceive() {
 
 bool Source::receiveChunk() {
     const std::vector<std::uint8_t> chunk = transport_->read();
-    std::vector<ResponseFrame> frames = splitResponseFrames(splitterBuffer_, chunk.data(), chunk.size());
-    for (ResponseFrame& frame : frames) {
-        if (frameQueue_.size() >= kMaxQueuedFrames) {
-            throw std::runtime_error("VMT620 接收队列溢出");
+    const std::size_t queuedBefore = frameQueue_.size();
+    bool overflow = false;
+    try {
+        cutResponseFrames(splitterBuffer_, chunk.data(), chunk.size(),
+                          [&](const std::uint8_t* head, std::size_t length) {
+                              // Past the limit the rest of the chunk's frames are lost.
+                              if (overflow || frameQueue_.size() >= kMaxQueuedFrames) {
+                                  overflow = true;
+                                  return;
+                              }
+                              frameQueue_.push_back(reusedFrame(head, length));
+                          });
+    } catch (...) {
+        // A misaligned stream yields none of this chunk's frames.
+        while (frameQueue_.size() > queuedBefore) {
+            recycleFrame(std::move(frameQueue_.back()));
+            frameQueue_.pop_back();
         }
-        frameQueue_.push_back(std::move(frame));
+        throw;
+    }
+    if (overflow) {
+        throw std::runtime_error("VMT620 接收队列溢出");
     }
     return !chunk.empty();
+}
+
+ResponseFrame Source::reusedFrame(const std::uint8_t* head, std::size_t length) {
+    if (spareFrames_.empty()) {
+        return ResponseFrame(head, head + length);
+    }
+    ResponseFrame frame = std::move(spareFrames_.back());
+    spareFrames_.pop_back();
+    frame.assign(head, head + length);
+    return frame;
+}
+
+void Source::recycleFrame(ResponseFrame&& frame) {
+    if (spareFrames_.size() < kMaxSpareFrames) {
+        spareFrames_.push_back(std::move(frame));
+    }
 }
 
 // Typed replies are known by their type byte alone, so a reply that comes
@@ -119,7 +149,7 @@ void Source::discardStaleReplies() {
         }
         replyMayBeStale_ = false;
     }
-    std::erase_if(frameQueue_, [](const ResponseFrame& frame) { return !isSampleFrame(frame); });
+    std::erase_if(frameQueue_, [](const ResponseFrame& frame) { return !isSampleFrameType(frame[0]); });
 }
 
 } // namespace tovrin::vmt620

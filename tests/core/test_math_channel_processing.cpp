@@ -353,7 +353,7 @@ private slots:
         for (std::size_t i = 0; i < held.size(); ++i) {
             QVERIFY2(sameBlock(*held[i], snapshots[i]), qPrintable(QString("held block %1 changed").arg(i)));
         }
-        QVERIFY(reused); // the released blocks did come back
+        QCOMPARE(reused, SampleBlockPool::kReusesBlocks); // the released blocks did come back
     }
 
     // The engine adopts a new object by moving it; the state moves with it.

@@ -39,6 +39,18 @@ inline std::vector<tovrin::ChannelDescriptor> engineChannels() {
     return {a, b, voltage, input};
 }
 
+// The engine channels with an electrical table on the device voltage of A,
+// against which A's voltage blocks can be verified.
+inline std::vector<tovrin::ChannelDescriptor> channelsWithElectricalTable() {
+    std::vector<tovrin::ChannelDescriptor> channels = engineChannels();
+    tovrin::DeviceElectricalTable table;
+    table.gain = channels[0].gain;
+    table.points = {{-8000000.0, -100000.0}, {8000000.0, 100000.0}};
+    channels[2].deviceElectricalByChop = true;
+    channels[2].deviceElectrical = table;
+    return channels;
+}
+
 // The calculated channel x / y over the two bridge channels.
 inline tovrin::MathChannelDefinition quotientOfBridges() {
     tovrin::MathChannelDefinition d;

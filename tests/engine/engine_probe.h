@@ -1,5 +1,6 @@
 // What the engine tests read and hold inside the engine: its mutex, a
-// channel's live state and the manual recording writer.
+// channel's live state, the manual recording writer, the cached spectrum and
+// the FFT it is computed with.
 #pragma once
 
 #include "engine/acquisition_engine.h"
@@ -24,6 +25,15 @@ struct AcquisitionEngineProbe {
     static void setManualRecordingHasDeviceElectrical(AcquisitionEngine& engine, bool value) {
         const std::lock_guard lock(engine.mutex_);
         engine.manualRecordingHasDeviceElectrical_ = value;
+    }
+    static AmplitudeSpectrumPtr cachedSpectrum(AcquisitionEngine& engine) {
+        const std::lock_guard lock(engine.mutex_);
+        return engine.spectrum_;
+    }
+    // Replaces the live spectrum's FFT (set before the run starts).
+    static void setSpectrumFunction(AcquisitionEngine& engine, AcquisitionEngine::SpectrumFunction function) {
+        const std::lock_guard lock(engine.mutex_);
+        engine.spectrumFunction_ = std::move(function);
     }
 };
 

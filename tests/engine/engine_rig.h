@@ -5,9 +5,11 @@
 
 #include "engine/acquisition_engine.h"
 #include "engine_probe.h"
+#include "gated_clock.h"
 #include "scripted_source.h"
 #include "tests/support/manual_clock.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,11 +18,19 @@ namespace testsupport {
 
 class EngineRig {
 public:
+    using SourceMaker = std::function<std::unique_ptr<tovrin::DataSource>(std::shared_ptr<SourceScript>)>;
+
     explicit EngineRig(std::vector<tovrin::ChannelDescriptor> channels)
-        : clock(makeManualClock(false)), script(std::make_shared<SourceScript>()),
-          engine(std::make_unique<tovrin::AcquisitionEngine>(
-              std::make_unique<ScriptedSource>(std::move(channels), script), clock)) {}
+        : EngineRig([channels = std::move(channels)](std::shared_ptr<SourceScript> script) {
+              return std::make_unique<ScriptedSource>(channels, std::move(script));
+          }) {}
+    // An engine on a source of the test's own making, fed by the rig's script.
+    explicit EngineRig(const SourceMaker& makeSource)
+        : clock(makeManualClock(false)), gate(std::make_shared<GatedClock>(clock)),
+          script(std::make_shared<SourceScript>()),
+          engine(std::make_unique<tovrin::AcquisitionEngine>(makeSource(script), gate)) {}
     ~EngineRig() {
+        gate->open();
         script->release();
         engine.reset();
     }
@@ -37,6 +47,14 @@ public:
         script->pushBatch(std::move(batch));
         script->waitForReadsOrStops(++reads_, stops + 1);
     }
+    // Hands the worker one batch and returns at once; finishFeed waits until
+    // the worker has processed it (or it ended the run).
+    void push(std::vector<tovrin::SampleBlockPtr> batch) {
+        pendingStops_ = script->stops();
+        script->pushBatch(std::move(batch));
+        ++reads_;
+    }
+    void finishFeed() { script->waitForReadsOrStops(reads_, pendingStops_ + 1); }
     // Hands the worker a batch that ends the run and waits for that end.
     void feedLast(std::vector<tovrin::SampleBlockPtr> batch) {
         const int stops = script->stops();
@@ -74,12 +92,14 @@ public:
         return tovrin::AcquisitionEngineProbe::liveState(*engine, id);
     }
 
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualClock> clock; // moves the engine's time
+    std::shared_ptr<GatedClock> gate;   // the engine's clock, over `clock`
     std::shared_ptr<SourceScript> script;
     std::unique_ptr<tovrin::AcquisitionEngine> engine;
 
 private:
     int reads_ = 0;
+    int pendingStops_ = 0;
 };
 
 } // namespace testsupport

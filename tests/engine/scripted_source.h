@@ -58,7 +58,7 @@ private:
     std::exception_ptr stopFailure_;
 };
 
-class ScriptedSource final : public tovrin::DataSource {
+class ScriptedSource : public tovrin::DataSource {
 public:
     ScriptedSource(std::vector<tovrin::ChannelDescriptor> channels, std::shared_ptr<SourceScript> script)
         : channels_(std::move(channels)), script_(std::move(script)) {}

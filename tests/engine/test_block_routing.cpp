@@ -20,18 +20,6 @@ using tovrin::testing::rawBlock;
 
 namespace {
 
-// The bridge channel A with a device voltage channel whose electrical table
-// the voltage blocks can be checked against.
-std::vector<ChannelDescriptor> channelsWithElectricalTable() {
-    std::vector<ChannelDescriptor> channels = engineChannels();
-    DeviceElectricalTable table;
-    table.gain = channels[0].gain;
-    table.points = {{-8000000.0, -100000.0}, {8000000.0, 100000.0}};
-    channels[2].deviceElectricalByChop = true;
-    channels[2].deviceElectrical = table;
-    return channels;
-}
-
 struct Recorded {
     std::string channelId;
     std::uint32_t flags;

@@ -2,12 +2,15 @@
 // interface thread use it; meant to run clean under ThreadSanitizer too.
 #include "group_test_support.h"
 
+#include "sources/vmt620/source.h"
 #include "tests/support/exception_text.h"
+#include "tests/support/fake_instrument.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <future>
+#include <map>
 
 using namespace tovrin;
 using namespace grouptest;
@@ -27,6 +30,43 @@ struct TwoMembers {
     std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
     FakeMember* a = nullptr;
     FakeMember* b = nullptr;
+    std::unique_ptr<SourceGroup> group;
+};
+
+// 0x8D frames of 15 samples at 4800 S/s, as the scripted instrument streams them.
+std::vector<testsupport::FakeSampleFrame> electricalFrames(std::uint16_t firstSequence, std::size_t count) {
+    std::vector<testsupport::FakeSampleFrame> frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        testsupport::FakeSampleFrame frame;
+        frame.electrical = true;
+        frame.sequence = static_cast<std::uint16_t>(firstSequence + i);
+        frame.deviceMs = static_cast<std::uint32_t>(1000 + 3 * (firstSequence + i));
+        frame.countCode = 30;
+        frame.codes.assign(15, static_cast<std::int32_t>(i));
+        frame.electricalValues.assign(15, 1000);
+        frame.validityMask = 0x7FFF;
+        frame.tableSequence = 7;
+        frame.bank = 1;
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Two instruments on scripted lines; the sources and the group keep real
+// time, the scripted lines their own.
+struct TwoInstruments {
+    TwoInstruments() {
+        MemberSources members;
+        for (const char* usb : {"USB-A", "USB-B"}) {
+            auto instrument = testsupport::makeFakeInstrument(testsupport::makeManualClock());
+            instrument->state.configuration.rateMsps = 4'800'000;
+            members.push_back(std::make_unique<vmt620::Source>(
+                instrument->transport(), vmt620::SerialEndpoint{std::string("/dev/tty") + usb, usb}, false));
+            instruments.push_back(std::move(instrument));
+        }
+        group = std::make_unique<SourceGroup>(std::move(members));
+    }
+    std::vector<std::shared_ptr<testsupport::FakeInstrument>> instruments;
     std::unique_ptr<SourceGroup> group;
 };
 
@@ -79,6 +119,53 @@ private slots:
         done = true;
         interface.get();
         QCOMPARE(unexpected, QStringList());
+    }
+
+    // Two real instrument sources acquire together, each pumped by its own
+    // receive thread, while the interface thread asks for channels and
+    // switches the preheat wish; every sample arrives once, in order.
+    void twoInstrumentSourcesAcquire() {
+        TwoInstruments fixture;
+        const auto channels = fixture.group->channels();
+        QCOMPARE(channels.size(), std::size_t{4});
+        std::atomic<bool> done{false};
+        auto interface = std::async(std::launch::async, [&] {
+            bool on = false;
+            while (!done) {
+                on = !on;
+                fixture.group->setExcitationPreheat(on);
+                if (fixture.group->channels().size() != 4) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        constexpr std::size_t kFrames = 40;
+        for (std::uint16_t cycle = 0; cycle < 3; ++cycle) {
+            for (const auto& instrument : fixture.instruments) {
+                instrument->stream(electricalFrames(static_cast<std::uint16_t>(100 * cycle), kFrames), 3);
+            }
+            fixture.group->start();
+            std::map<std::string, std::uint64_t> nextIndex;
+            std::size_t blocks = 0;
+            while (blocks < 4 * kFrames) {
+                for (const SampleBlockPtr& block : fixture.group->read()) {
+                    QCOMPARE(block->firstIndex, nextIndex[block->channelId]);
+                    QVERIFY(block->timeAnchor.has_value());
+                    nextIndex[block->channelId] += block->sampleCount();
+                    ++blocks;
+                }
+            }
+            fixture.group->stop();
+            for (const ChannelDescriptor& channel : channels) {
+                QCOMPARE(nextIndex[channel.id], std::uint64_t{15 * kFrames});
+            }
+        }
+        done = true;
+        QVERIFY(interface.get());
+        for (const auto& instrument : fixture.instruments) {
+            QVERIFY(!instrument->state.configuration.acquiring);
+        }
     }
 
     // Stop from another thread ends a read that waits for data.

@@ -173,8 +173,104 @@ void FakeInstrument::receive(const RecordedCommand& command) {
 
 Bytes FakeInstrument::stateAnswer(const RecordedCommand& command) {
     const std::uint32_t argument = command.arguments[0];
+    const auto& arguments = command.arguments;
     const Bytes ack = answerFrame(kAck, command.opcode, 0, command.sequence);
     switch (command.opcode) {
+    case 5: return tedsFrame(state.teds);
+    case 54: return tedsPageFrame(state.teds, command.sequence, static_cast<std::uint8_t>(argument));
+    case 15: return calibrationFrame(state.calibration, false);
+    case 38: return calibrationFrame(state.calibration, true);
+    case 11:
+        pendingCalibration_ = FakeCalibration{};
+        pendingCalibration_.direction = static_cast<std::uint8_t>(arguments[1]);
+        pendingCalibration_.points.resize(std::min<std::uint32_t>(argument, 11));
+        return ack;
+    case 12:
+        if (argument < pendingCalibration_.points.size()) {
+            pendingCalibration_.points[argument] = {static_cast<std::int32_t>(arguments[1]),
+                                                    static_cast<std::int32_t>(arguments[2])};
+        }
+        return ack;
+    case 13:
+        pendingCalibration_.state = 1;
+        pendingCalibration_.gain = state.configuration.gain;
+        pendingCalibration_.sixWire = state.configuration.sixWire;
+        pendingCalibration_.rateMsps = state.configuration.rateMsps;
+        state.calibration = pendingCalibration_;
+        return ack;
+    case 20:
+        state.sensor.serial = argument;
+        state.sensor.sensitivity = static_cast<std::int32_t>(arguments[1]);
+        state.sensor.configured = (arguments[2] & 0x10000U) != 0;
+        state.sensor.direction = static_cast<std::uint8_t>(arguments[2] >> 8);
+        state.sensor.unitCode = static_cast<std::uint8_t>(arguments[2]);
+        return ack;
+    case 24: state.sensor.range = argument & 0xFFFFFFU; return ack;
+    case 31: {
+        const std::size_t length = std::min<std::uint32_t>(argument & 0xFFU, 8);
+        for (std::size_t i = 0; i < length; ++i) {
+            pendingSerial_.push_back(static_cast<char>(arguments[1 + i / 4] >> (8 * (i % 4))));
+        }
+        if ((argument & 0x80000000U) == 0) {
+            state.identity.serialNumber = pendingSerial_;
+            pendingSerial_.clear();
+        }
+        return ack;
+    }
+    case 55:
+        if (argument + 8 <= 128) {
+            pendingTeds_.resize(std::max<std::size_t>(pendingTeds_.size(), argument + 8));
+            for (std::size_t i = 0; i < 8; ++i) {
+                pendingTeds_[argument + i] = static_cast<std::uint8_t>(arguments[1 + i / 4] >> (8 * (i % 4)));
+            }
+        }
+        return ack;
+    case 56:
+        pendingTeds_.resize(std::min<std::size_t>(argument, 128));
+        state.teds.memory = pendingTeds_;
+        state.teds.status = 0;
+        pendingTeds_.clear();
+        return ack;
+    case 48: pendingPortable_ = {}; return ack;
+    case 49:
+        if (argument < 36) {
+            for (std::size_t i = 0; i < 8; ++i) {
+                pendingPortable_[argument * 8 + i] = static_cast<std::uint8_t>(arguments[1 + i / 4] >> (8 * (i % 4)));
+            }
+        }
+        return ack;
+    case 50:
+        state.portable.present = true;
+        state.portable.commitState = 2;
+        ++state.portable.sequence;
+        state.portable.payload = pendingPortable_;
+        return ack;
+    case 40: pendingBanks_ = state.banks; return ack;
+    case 41: {
+        auto& bank = pendingBanks_[argument & 1U];
+        bank.points.assign(std::min<std::uint32_t>(argument >> 8, 11), {0, 0});
+        bank.rateMsps = arguments[1];
+        bank.profile = arguments[2];
+        return ack;
+    }
+    case 42: {
+        auto& bank = pendingBanks_[(argument >> 8) & 1U];
+        if ((argument & 0xFFU) < bank.points.size()) {
+            bank.points[argument & 0xFFU] = {static_cast<std::int32_t>(arguments[1]),
+                                             static_cast<std::int32_t>(arguments[2])};
+        }
+        return ack;
+    }
+    case 43: {
+        const std::uint32_t sequence = state.banks[0].sequence + 1;
+        for (auto& bank : pendingBanks_) {
+            bank.present = true;
+            bank.sequence = sequence;
+            bank.commitState = state.electricalCommitState;
+        }
+        state.banks = pendingBanks_;
+        return ack;
+    }
     case 0xF0: return identityFrame(state.identity);
     case 6: return configurationFrame(state.configuration);
     case 21: return sensorDescriptorFrame(state.sensor);
@@ -322,6 +418,52 @@ Bytes answerFrame(std::uint8_t type, std::uint8_t opcode, std::uint8_t errorCode
     frame[1] = opcode;
     frame[2] = errorCode;
     putU16(frame, 4, sequence);
+    return frame;
+}
+
+Bytes calibrationFrame(const FakeCalibration& calibration, bool elevenPoints) {
+    Bytes frame = frameOf(elevenPoints ? 0x8B : 0x87, elevenPoints ? 104 : 96);
+    const std::size_t slotCount = elevenPoints ? 11 : 10;
+    const std::size_t count = std::min(calibration.points.size(), slotCount);
+    frame[1] = calibration.state;
+    frame[2] = calibration.direction;
+    frame[3] = static_cast<std::uint8_t>(count);
+    putU16(frame, 4, calibration.gain);
+    frame[6] = calibration.sixWire;
+    putU32(frame, 8, calibration.rateMsps);
+    for (std::size_t i = 0; i < count; ++i) {
+        putI32(frame, 16 + 8 * i, calibration.points[i].first);
+        putI32(frame, 20 + 8 * i, calibration.points[i].second);
+    }
+    return frame;
+}
+
+Bytes tedsFrame(const FakeTeds& teds) {
+    if (teds.status != 0) {
+        return {0x84, teds.status, 0, 0};
+    }
+    const std::size_t length = std::min<std::size_t>(teds.memory.size(), 64);
+    Bytes frame = frameOf(0x84, 44 + length);
+    frame[3] = teds.templateId;
+    frame[10] = 1;
+    frame[11] = static_cast<std::uint8_t>(teds.serialNumber);
+    frame[12] = static_cast<std::uint8_t>(teds.serialNumber >> 8);
+    frame[13] = static_cast<std::uint8_t>(teds.serialNumber >> 16);
+    putU16(frame, 42, static_cast<std::uint16_t>(length));
+    std::copy_n(teds.memory.begin(), length, frame.begin() + 44);
+    return frame;
+}
+
+Bytes tedsPageFrame(const FakeTeds& teds, std::uint16_t sequence, std::uint8_t page) {
+    Bytes frame = frameOf(0x91, 76);
+    const std::size_t from = std::min<std::size_t>(page * 64U, teds.memory.size());
+    const std::size_t count = std::min<std::size_t>(teds.memory.size() - from, 64);
+    frame[1] = teds.status;
+    putU16(frame, 2, sequence);
+    frame[4] = page;
+    frame[5] = static_cast<std::uint8_t>(count);
+    putU16(frame, 6, static_cast<std::uint16_t>(teds.memory.size()));
+    std::copy_n(teds.memory.begin() + static_cast<std::ptrdiff_t>(from), count, frame.begin() + 12);
     return frame;
 }
 

@@ -67,6 +67,24 @@ struct FakeSampleFrame {
     std::uint8_t bank = 0;
 };
 
+// The user calibration the instrument stores (commands 11 to 15 and 38).
+struct FakeCalibration {
+    std::uint8_t state = 0; // 0 nothing, 1 valid, 2 kept from other conditions
+    std::uint8_t direction = 0;
+    std::uint16_t gain = 0;
+    bool sixWire = false;
+    std::uint32_t rateMsps = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> points; // raw code, load x 1000
+};
+
+// The sensor's TEDS memory as the instrument reads it (commands 5, 54 to 56).
+struct FakeTeds {
+    std::uint8_t status = 1; // 0 read, 1 no sensor, other: read failure
+    std::uint8_t templateId = 0;
+    std::uint32_t serialNumber = 0; // 24 bits
+    Bytes memory;                   // the whole image, up to 128 bytes
+};
+
 // What the instrument knows; the commands of the command table read and
 // change it.
 struct FakeDeviceState {
@@ -80,6 +98,10 @@ struct FakeDeviceState {
     std::array<tovrin::vmt620::ElectricalTableBank, 2> banks;
     FakePortableArea portable;
     bool electricalFramesSelected = false;     // command 47
+    FakeCalibration calibration;
+    FakeTeds teds;
+    // State of the electrical banks after a commit (2 confirmed, 1 pending).
+    std::uint8_t electricalCommitState = 2;
 };
 
 // How the instrument answers one command; by default from the state.
@@ -166,6 +188,13 @@ private:
     std::size_t reads_ = 0;
     bool hungUp_ = false;
     std::optional<std::size_t> hangUpAtRead_;
+
+    // Writes in progress, taken over by their commit commands.
+    FakeCalibration pendingCalibration_;
+    std::string pendingSerial_;
+    Bytes pendingTeds_;
+    tovrin::vmt620::PortableCalibrationPayload pendingPortable_{};
+    std::array<tovrin::vmt620::ElectricalTableBank, 2> pendingBanks_;
 };
 
 std::shared_ptr<FakeInstrument> makeFakeInstrument(std::shared_ptr<ManualClock> clock);
@@ -179,6 +208,12 @@ Bytes electricalTableFrame(const tovrin::vmt620::ElectricalTableBank& bank);
 Bytes portablePageFrame(const FakePortableArea& area, std::uint8_t page);
 Bytes answerFrame(std::uint8_t type, std::uint8_t opcode, std::uint8_t errorCode, std::uint16_t sequence);
 Bytes sampleFrame(const FakeSampleFrame& frame);
+// 0x87 (at most 10 points) or, with elevenPoints, 0x8B.
+Bytes calibrationFrame(const FakeCalibration& calibration, bool elevenPoints);
+// 0x84: the error form, or the header with the first 64 bytes of memory.
+Bytes tedsFrame(const FakeTeds& teds);
+// 0x91: page 0 or 1 of the memory, answering the command with sequence.
+Bytes tedsPageFrame(const FakeTeds& teds, std::uint16_t sequence, std::uint8_t page);
 
 // A present electrical bank that passes the instrument's bank checks.
 tovrin::vmt620::ElectricalTableBank validElectricalBank(std::uint8_t bank, std::uint32_t sequence);

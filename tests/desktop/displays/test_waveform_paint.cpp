@@ -4,6 +4,7 @@
 #include "desktop/displays/over_range.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
+#include "gesture_fixture.h"
 #include "waveform_fixture.h"
 
 #include <QtTest>
@@ -277,6 +278,84 @@ private slots:
         const QRect plot = waveform.plotRect().toRect();
         QCOMPARE(image.pixelColor(2, 2), widgetColour);
         QCOMPARE(image.pixelColor(plot.center().x() + 7, plot.top() + 20), plotColour);
+    }
+
+    // --- Marks over the curves: crosshair, selection band, replay cursor
+
+    void crosshairMarksTheReadout() {
+        Waveform waveform;
+        waveform.resize(612, 300);
+        waveform.setYRange(-10.0, 10.0);
+        waveform.setSeries({fixture::curve(QStringLiteral("AI1"), {point(2, 5), point(4, 5)}, kCurve)}, true,
+                           true, 10.0, 10.0, 0.01);
+        testsupport::renderWidget(waveform);
+        fixture::perform(waveform, fixture::click(4.0));
+        const QImage image = testsupport::renderWidget(waveform);
+        const QColor amber(0xea, 0xb3, 0x08);
+        const QPoint centre = fixture::pixelAt(waveform, 4.0, 5.0);
+        // The ring around the point and the dashed lines through it, far from
+        // the curve: along the vertical below and the horizontal to the right.
+        QVERIFY(fixture::closestDistance(image, centre + QPoint(0, 3), amber) < 60);
+        // Antialiased 1.5 px dashes blend with the white plot: look across
+        // the line, not along it, so the gaps between dashes stay visible.
+        const auto amberAcross = [&](QPoint at, QPoint across) {
+            for (const QPoint p : {at - across, at, at + across}) {
+                const QColor c = image.pixelColor(p);
+                if (std::abs(c.red() - amber.red()) + std::abs(c.green() - amber.green()) +
+                        std::abs(c.blue() - amber.blue()) <
+                    120) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        int verticalInk = 0;
+        int horizontalInk = 0;
+        for (int d = 20; d < 80; ++d) {
+            verticalInk += amberAcross(centre + QPoint(0, d), QPoint(1, 0)) ? 1 : 0;
+            horizontalInk += amberAcross(centre + QPoint(d, 0), QPoint(0, 1)) ? 1 : 0;
+        }
+        QVERIFY2(verticalInk > 20 && verticalInk < 60, qPrintable(QString::number(verticalInk)));
+        QVERIFY2(horizontalInk > 20 && horizontalInk < 60, qPrintable(QString::number(horizontalInk)));
+    }
+
+    void selectionBandAndReplayCursor() {
+        fixture::ReplayWaveform replay;
+        replay.select(2.0, 6.0);
+        replay.waveform.setReplayCursor(8.0, QString());
+        const QImage image = testsupport::renderWidget(replay.waveform);
+        const QRect plot = replay.waveform.plotRect().toRect();
+        const int x1 = fixture::xAt(replay.waveform, 2.0);
+        const int x2 = fixture::xAt(replay.waveform, 6.0);
+        const int y = plot.top() + plot.height() / 8; // between grid lines
+
+        // The band: blue at alpha 35 over the white plot, only between the ends.
+        const QColor band = image.pixelColor((x1 + x2) / 2 + 7, y); // beside the tick line at 4 s
+        QVERIFY2(std::abs(band.red() - 232) <= 2 && std::abs(band.green() - 241) <= 2 &&
+                     std::abs(band.blue() - 249) <= 2,
+                 qPrintable(band.name()));
+        QCOMPARE(image.pixelColor(x2 + 30, y), kPlotBackground);
+        // Its ends are dashed lines in the edge colour, labelled I and II.
+        const QColor edge(0x57, 0x6b, 0x83);
+        int edgeInk = 0;
+        for (int yy = plot.top() + 30; yy < plot.bottom() - 30; ++yy) {
+            edgeInk += fixture::closestDistance(image, QPoint(x1, yy), edge) < 120 ? 1 : 0;
+        }
+        QVERIFY2(edgeInk > 10 && edgeInk < plot.height() - 70, qPrintable(QString::number(edgeInk)));
+        QVERIFY(testsupport::textContrast(image, QRect(x1 + 3, plot.y() + 3, 24, 18)) > 3.0);
+        QVERIFY(testsupport::textContrast(image, QRect(x2 + 3, plot.y() + 3, 24, 18)) > 3.0);
+
+        // The replay cursor: a dashed amber line.
+        const int cx = fixture::xAt(replay.waveform, 8.0);
+        int amberInk = 0;
+        int gaps = 0;
+        for (int yy = plot.top() + 30; yy < plot.bottom() - 30; ++yy) {
+            const bool amber =
+                fixture::closestDistance(image, QPoint(cx, yy), QColor(0xea, 0xb3, 0x08)) < 120;
+            amberInk += amber ? 1 : 0;
+            gaps += amber ? 0 : 1;
+        }
+        QVERIFY2(amberInk > 10 && gaps > 10, qPrintable(QStringLiteral("%1 %2").arg(amberInk).arg(gaps)));
     }
 };
 

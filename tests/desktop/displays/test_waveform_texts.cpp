@@ -4,6 +4,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
 #include "desktop/displays/waveform_formats.h"
+#include "gesture_fixture.h"
 #include "waveform_fixture.h"
 
 #include <QtTest>
@@ -107,6 +108,90 @@ private slots:
         }
         QCOMPARE(waveform.formatTimeTick(ticks[1]), QStringLiteral("2.600"));
         QCOMPARE(waveform.formatTimeTick(3.0), QStringLiteral("3.000"));
+    }
+
+    // Replay ticks fall on whole steps since the recording start (the time
+    // offset) and are labelled from it.
+    void replayShortWindowTicksFromTheOffset() {
+        fixture::ReplayWaveform replay;
+        Waveform& waveform = replay.waveform;
+        waveform.setReplayRange(100.0, 110.0);
+        waveform.setSeries({fixture::flatCurve(100.0, 110.0)}, false, false, std::nullopt, 0.0, 0.0);
+        waveform.setWallClockOrigin(QDateTime(), false, 100.003);
+        waveform.setTimeWindow(false, 105.0, 105.05);
+        replay.paint();
+        const std::vector<double> ticks = waveform.timeTicks();
+        QCOMPARE(ticks.size(), std::size_t(5));
+        QStringList labels;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            QVERIFY(std::abs(ticks[i] - (105.003 + 0.01 * i)) < 1e-9);
+            labels.append(waveform.formatTimeTick(ticks[i]));
+        }
+        QCOMPARE(labels, QStringList({"5.0000", "5.0100", "5.0200", "5.0300", "5.0400"}));
+    }
+
+    // The origin is 23:59:58.5 local time at replay time 0.
+    void wallClockTicks_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("3 s window with milliseconds") << 2.0 << 5.0 << 3.0 << "00:00:01.500";
+        QTest::newRow("across midnight with the date") << 0.0 << 3.0 << 1.0 << "03-01 23:59:59.500";
+        QTest::newRow("across midnight, next day") << 0.0 << 3.0 << 2.0 << "03-02 00:00:00.500";
+        QTest::newRow("8 s window in whole seconds") << 2.0 << 10.0 << 4.0 << "00:00:02";
+    }
+    void wallClockTicks() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, t);
+        QFETCH(QString, label);
+        fixture::ReplayWaveform replay;
+        replay.waveform.setWallClockOrigin(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58, 500)), true, 0.0);
+        replay.waveform.setTimeWindow(false, from, to);
+        replay.paint();
+        QCOMPARE(replay.waveform.formatTimeTick(t), label);
+    }
+
+    // The selection is dragged where one pixel is exactly 10 ms, from 2 s to
+    // 5 s of a 100 s recording.
+    void replayCursorTextWithSelection_data() {
+        QTest::addColumn<QString>("readout");
+        QTest::addColumn<bool>("wallClock");
+        QTest::addColumn<QTime>("origin");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<QString>("text");
+        const QTime morning(8, 0);
+        QTest::newRow("seconds") << "AI1 2.000 kN" << false << morning << 0.0
+                                 << "AI1 2.000 kN · I：2.000 s / II：5.000 s / Δt：3.000 s";
+        QTest::newRow("seconds from the offset")
+            << "" << false << morning << 3.0 << "I：0.000 s / II：2.000 s / Δt：3.000 s";
+        QTest::newRow("wall clock") << "" << true << morning << 1.0
+                                    << "I：08:00:01.000 / II：08:00:04.000 / Δt：3.000 s";
+        QTest::newRow("wall clock, recording across midnight")
+            << "" << true << QTime(23, 59, 59) << 0.0
+            << "I：03-02 00:00:01.000 / II：03-02 00:00:04.000 / Δt：3.000 s";
+    }
+    void replayCursorTextWithSelection() {
+        QFETCH(QString, readout);
+        QFETCH(bool, wallClock);
+        QFETCH(QTime, origin);
+        QFETCH(double, offset);
+        QFETCH(QString, text);
+        fixture::ReplayWaveform replay;
+        Waveform& waveform = replay.waveform;
+        waveform.setReplayRange(0.0, 100.0);
+        waveform.setReplayCursor(std::nullopt, QString());
+        const QRectF plot = waveform.plotRect();
+        waveform.setTimeWindow(false, 0.0, plot.width() / 100.0);
+        replay.paint();
+        const int y = static_cast<int>(plot.center().y());
+        QTest::mousePress(&waveform, Qt::LeftButton, {}, QPoint(static_cast<int>(plot.x()) + 200, y));
+        QTest::mouseMove(&waveform, QPoint(static_cast<int>(plot.x()) + 500, y));
+        QTest::mouseRelease(&waveform, Qt::LeftButton, {}, QPoint(static_cast<int>(plot.x()) + 500, y));
+        waveform.setWallClockOrigin(QDateTime(QDate(2024, 3, 1), origin), wallClock, offset);
+        waveform.setReplayCursor(1.0, readout);
+        QCOMPARE(waveform.cursorReadoutText(), text);
     }
 
     void headerCaption_data() {

@@ -1,0 +1,232 @@
+// One plot frame: its grab zones and hover cursors, the pointer handling of
+// a move or resize drag (from the frame's edges or from its move handles),
+// the lock, and its own rounded painting.
+#include "core/translation.h"
+#include "desktop/displays/plot_canvas.h"
+#include "desktop/displays/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tovrin::desktop {
+
+namespace {
+
+// The band along each edge that grabs a resize, in pixels.
+constexpr int kGrabBand = 7;
+constexpr double kCornerRadius = 12.0;
+constexpr const char* kMoveHandleProperty = "plotMoveHandle";
+
+QString moveHint() {
+    return desktop::tr("拖动标题栏移动图框。拖动边缘或角落调整大小，可吸附到边缘、中线或相近尺寸。");
+}
+
+} // namespace
+
+PlotCanvasFrame::PlotCanvasFrame(PlotCanvas* canvas) : QGroupBox(canvas), canvas_(canvas) {
+    setMinimumSize(PlotCanvas::kMinimumFrameWidth, PlotCanvas::kMinimumFrameHeight);
+    setMouseTracking(true);
+    setToolTip(moveHint());
+}
+
+PlotCanvasFrame::~PlotCanvasFrame() = default;
+
+void PlotCanvasFrame::installMoveHandle(QWidget* widget) {
+    widget->setProperty(kMoveHandleProperty, true);
+    widget->installEventFilter(this);
+    widget->setCursor(locked_ ? Qt::ArrowCursor : Qt::OpenHandCursor);
+    widget->setMouseTracking(true);
+}
+
+void PlotCanvasFrame::setLocked(bool locked) {
+    locked_ = locked;
+    setToolTip(locked ? QString() : moveHint());
+    if (dragging_) {
+        endDrag();
+    }
+    unsetCursor();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->property(kMoveHandleProperty).toBool()) {
+            child->setCursor(locked ? Qt::ArrowCursor : Qt::OpenHandCursor);
+        }
+    }
+}
+
+int PlotCanvasFrame::edgesAt(QPoint pos) const {
+    int edges = 0;
+    if (pos.x() < kGrabBand) {
+        edges |= Left;
+    }
+    if (pos.x() >= width() - kGrabBand) {
+        edges |= Right;
+    }
+    if (pos.y() < kGrabBand) {
+        edges |= Top;
+    }
+    if (pos.y() >= height() - kGrabBand) {
+        edges |= Bottom;
+    }
+    return edges;
+}
+
+void PlotCanvasFrame::updateHoverCursor(QPoint pos) {
+    const int edges = edgesAt(pos);
+    const bool left = edges & Left;
+    const bool right = edges & Right;
+    const bool top = edges & Top;
+    const bool bottom = edges & Bottom;
+    if ((top && left) || (bottom && right)) {
+        setCursor(Qt::SizeFDiagCursor);
+    } else if ((top && right) || (bottom && left)) {
+        setCursor(Qt::SizeBDiagCursor);
+    } else if (left || right) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (top || bottom) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void PlotCanvasFrame::endDrag() {
+    dragging_ = false;
+    releaseMouse();
+    unsetCursor();
+    update();
+    canvas_->finishDrag();
+}
+
+bool PlotCanvasFrame::handleMouse(QMouseEvent* event, bool fromHandle) {
+    if (locked_) {
+        return false;
+    }
+    const QPoint global = event->globalPosition().toPoint();
+    const QPoint pos = mapFromGlobal(global);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        if (event->button() != Qt::LeftButton) {
+            return false;
+        }
+        const int edges = edgesAt(pos);
+        if (!fromHandle && edges == 0) {
+            return false; // the frame's body belongs to its contents
+        }
+        edges_ = edges;
+        moving_ = edges == 0;
+        dragging_ = true;
+        startGeometry_ = geometry();
+        pressGlobal_ = global;
+        raise();
+        grabMouse();
+        if (moving_) {
+            setCursor(Qt::ClosedHandCursor);
+            update();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!dragging_) {
+            if (!fromHandle) {
+                updateHoverCursor(pos);
+            }
+            return false;
+        }
+        const QPoint d = global - pressGlobal_;
+        QRect requested = startGeometry_;
+        if (moving_) {
+            requested.translate(d);
+        } else {
+            if (edges_ & Left) {
+                requested.setLeft(requested.left() + d.x());
+            }
+            if (edges_ & Top) {
+                requested.setTop(requested.top() + d.y());
+            }
+            if (edges_ & Right) {
+                requested.setRight(requested.right() + d.x());
+            }
+            if (edges_ & Bottom) {
+                requested.setBottom(requested.bottom() + d.y());
+            }
+        }
+        canvas_->dragFrame(this, requested.topLeft(), requested.bottomRight(), edges_, moving_);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (event->button() != Qt::LeftButton || !dragging_) {
+            return false;
+        }
+        endDrag();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlotCanvasFrame::reportPress(const QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !onPressed) {
+        return;
+    }
+    if (pressReported_ && event->timestamp() == reportedPressTime_) {
+        return;
+    }
+    pressReported_ = true;
+    reportedPressTime_ = event->timestamp();
+    onPressed();
+}
+
+void PlotCanvasFrame::mousePressEvent(QMouseEvent* event) {
+    reportPress(event);
+    if (handleMouse(event, false)) {
+        event->accept();
+        return;
+    }
+    QGroupBox::mousePressEvent(event);
+}
+
+void PlotCanvasFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (handleMouse(event, false)) {
+        event->accept();
+        return;
+    }
+    QGroupBox::mouseMoveEvent(event);
+}
+
+void PlotCanvasFrame::mouseReleaseEvent(QMouseEvent* event) {
+    if (handleMouse(event, false)) {
+        event->accept();
+        return;
+    }
+    QGroupBox::mouseReleaseEvent(event);
+}
+
+bool PlotCanvasFrame::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress) {
+            reportPress(mouse);
+        }
+        if (handleMouse(mouse, true)) {
+            mouse->accept();
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
+    const bool dark = isDarkTheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
+    if (dragging_ && moving_) {
+        painter.setPen(QPen(dark ? QColor(0xf59e0b) : QColor(0x488ec4), 2));
+        painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), kCornerRadius, kCornerRadius);
+    } else {
+        painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
+        painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), kCornerRadius, kCornerRadius);
+    }
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,226 @@
+// The plot frame header: which labels show, wrapping into five rows and
+// back, the Waveform's minimum height, readable texts in both themes, and
+// the gear of the edit button.
+#include "desktop/displays/display_settings_button.h"
+#include "desktop/displays/plot_canvas.h"
+#include "desktop/displays/plot_frame_header_p.h"
+#include "desktop/displays/theme.h"
+#include "desktop/displays/waveform.h"
+#include "waveform_fixture.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+using namespace tovrin::desktop;
+
+namespace {
+
+// A frame on a canvas with a header over a Waveform, wired as the deck
+// wires them.
+struct Framed {
+    PlotCanvas canvas{false};
+    PlotCanvasFrame* frame = nullptr;
+    Waveform* waveform = nullptr;
+    PlotFrameHeader* header = nullptr;
+
+    Framed(const QString& title, const QStringList& curves, bool singleFrame = false) {
+        canvas.resize(900, 400);
+        frame = canvas.addFrame(0, 0, 1, 1);
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(2);
+        waveform = new Waveform(frame);
+        std::vector<WaveformSeries> series;
+        for (const QString& name : curves) {
+            series.push_back(fixture::curve(name, {fixture::point(1.0, 2.0)}));
+        }
+        waveform->setSeries(std::move(series), true, true, 1.0, 1.0, 0.01);
+        header = new PlotFrameHeader(frame, waveform, 3, title, false, singleFrame);
+        QObject::connect(waveform, &Waveform::headerChanged, header, &PlotFrameHeader::refresh);
+        QObject::connect(waveform, &Waveform::replaySelectionChanged, header, &PlotFrameHeader::refresh);
+        layout->addWidget(header, 0);
+        layout->addWidget(waveform, 1);
+        canvas.show();
+    }
+    QLabel* label(const QString& prefix) const {
+        return header->findChild<QLabel*>(prefix + QStringLiteral("3"));
+    }
+    // Where the label sits in the header's grid: row, column, row span, column span.
+    QVector<int> cell(const QString& prefix) const {
+        auto* grid = static_cast<QGridLayout*>(header->layout());
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label(prefix)), &row, &column, &rows, &columns);
+        return {row, column, rows, columns};
+    }
+};
+
+} // namespace
+
+class PlotFrameHeaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setTheme(Theme::Light, false); }
+
+    void namesFollowTheFrameIndex() {
+        Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1")});
+        QCOMPARE(framed.header->objectName(), QStringLiteral("plotFrameHandle_3"));
+        QCOMPARE(framed.header->editButton()->objectName(), QStringLiteral("editPlotFrame_3"));
+        for (const QString prefix : {"plotHeaderTitle_", "plotHeaderType_", "plotCursorReading_",
+                                     "plotHeaderLegend_", "plotHeaderTime_"}) {
+            QVERIFY2(framed.label(prefix) != nullptr, qPrintable(prefix));
+            QVERIFY(framed.label(prefix)->property("plotMoveHandle").toBool());
+        }
+        QCOMPARE(framed.label("plotHeaderLegend_")->textFormat(), Qt::RichText);
+    }
+
+    void titleShows_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("curves");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("default title") << "时域波形" << QStringList{"AI1"} << false;
+        QTest::newRow("own title") << "载荷" << QStringList{"AI1"} << true;
+        QTest::newRow("title names the only curve") << "AI1" << QStringList{"AI1"} << false;
+        QTest::newRow("title names no curve") << "AI3" << QStringList{"AI1", "AI2"} << true;
+    }
+    void titleShows() {
+        QFETCH(QString, title);
+        QFETCH(QStringList, curves);
+        QFETCH(bool, shown);
+        Framed framed(title, curves);
+        QCOMPARE(!framed.label("plotHeaderTitle_")->isHidden(), shown);
+    }
+
+    void emptyTextsHideTheirLabels() {
+        Framed framed(QStringLiteral("时域波形"), {});
+        framed.waveform->setSeries({}, false, false, std::nullopt, 0.0, 0.0);
+        QVERIFY(framed.label("plotHeaderTitle_")->isHidden());
+        QVERIFY(framed.label("plotHeaderType_")->isHidden()); // live values need no caption
+        QVERIFY(framed.label("plotCursorReading_")->isHidden());
+        QVERIFY(framed.label("plotHeaderLegend_")->isHidden());
+        QVERIFY(!framed.label("plotHeaderTime_")->isHidden());
+        QVERIFY(!framed.header->editButton()->isHidden());
+    }
+
+    void refreshLeavesUnchangedTexts() {
+        Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1")});
+        QLabel* time = framed.label("plotHeaderTime_");
+        time->setToolTip(QStringLiteral("marker"));
+        framed.header->refresh();
+        QCOMPARE(time->toolTip(), QStringLiteral("marker"));
+        framed.waveform->setDisplaySeconds(5.0);
+        QCOMPARE(time->toolTip(), time->text());
+        QVERIFY(time->text().startsWith(QStringLiteral("显示 5 秒")));
+    }
+
+    // Waveform minimum heights: none for a lone frame, else by the rows.
+    void wrapsOnlyWhenCrossingTheNeededWidth_data() {
+        QTest::addColumn<bool>("singleFrame");
+        QTest::addColumn<int>("wideHeight");
+        QTest::addColumn<int>("narrowHeight");
+        QTest::newRow("one of several frames") << false << 220 << 140;
+        QTest::newRow("single frame") << true << 0 << 0;
+    }
+    void wrapsOnlyWhenCrossingTheNeededWidth() {
+        QFETCH(bool, singleFrame);
+        QFETCH(int, wideHeight);
+        QFETCH(int, narrowHeight);
+        Framed framed(QStringLiteral("载荷通道"), {QStringLiteral("AI1")}, singleFrame);
+        PlotFrameHeader* header = framed.header;
+        header->resize(880, header->height());
+        QVERIFY(!header->isWrapped());
+        QCOMPARE(framed.cell("plotHeaderLegend_"), QVector<int>({0, 0, 1, 1}));
+        QCOMPARE(framed.cell("plotHeaderTime_"), QVector<int>({0, 5, 1, 1}));
+        QCOMPARE(framed.label("plotHeaderTime_")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(framed.waveform->minimumHeight(), wideHeight);
+
+        header->resize(150, header->height());
+        QVERIFY(header->isWrapped());
+        QCOMPARE(framed.cell("plotHeaderLegend_"), QVector<int>({0, 0, 1, 6}));
+        QCOMPARE(framed.cell("plotHeaderTitle_"), QVector<int>({1, 0, 1, 7}));
+        QCOMPARE(framed.cell("plotHeaderTime_"), QVector<int>({4, 0, 1, 7}));
+        QVERIFY(framed.label("plotHeaderTime_")->wordWrap());
+        QCOMPARE(framed.waveform->minimumHeight(), narrowHeight);
+
+        // Narrower still: the labels are not placed again.
+        auto* grid = static_cast<QGridLayout*>(header->layout());
+        grid->addWidget(framed.label("plotHeaderTime_"), 4, 0, 1, 3); // a marker the next placing would undo
+        header->resize(120, header->height());
+        QCOMPARE(framed.cell("plotHeaderTime_"), QVector<int>({4, 0, 1, 3}));
+
+        header->resize(880, header->height());
+        QVERIFY(!header->isWrapped());
+        QCOMPARE(framed.cell("plotHeaderLegend_"), QVector<int>({0, 0, 1, 1}));
+        QVERIFY(!framed.label("plotHeaderTime_")->wordWrap());
+        QCOMPARE(framed.waveform->minimumHeight(), wideHeight);
+    }
+
+    // The legend, badge and time on the frame stand out before and after a
+    // switch of theme.
+    void textsStandOutInBothThemes_data() {
+        QTest::addColumn<QVector<Theme>>("themes");
+        QTest::newRow("light") << QVector<Theme>{Theme::Light};
+        QTest::newRow("dark") << QVector<Theme>{Theme::Dark};
+        QTest::newRow("dark then light") << QVector<Theme>{Theme::Dark, Theme::Light};
+        QTest::newRow("light then dark") << QVector<Theme>{Theme::Light, Theme::Dark};
+    }
+    void textsStandOutInBothThemes() {
+        QFETCH(QVector<Theme>, themes);
+        setTheme(themes.front(), false);
+        Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1"), QStringLiteral("AI2")});
+        framed.canvas.resize(900, 400);
+        testsupport::renderWidget(*framed.waveform);
+        QTest::mouseClick(framed.waveform, Qt::LeftButton, {}, fixture::pixelAt(*framed.waveform, 1.0, 2.0));
+        QVERIFY(!framed.label("plotCursorReading_")->isHidden());
+        for (const Theme theme : themes) {
+            setTheme(theme, false);
+            framed.header->applyTheme();
+            framed.waveform->applyTheme();
+        }
+        // The application palette reaches the labels through posted events.
+        QCoreApplication::processEvents();
+        const QStringList problems = testsupport::lowContrastTexts(*framed.frame, {});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void singleRowFollowsTheBadgeHeight() {
+        Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1")});
+        framed.header->resize(880, framed.header->height());
+        QVERIFY(!framed.header->isWrapped());
+        QLabel* badge = framed.label("plotCursorReading_");
+        QCOMPARE(badge->maximumHeight(), framed.header->rowHeight());
+        QCOMPARE(badge->font().weight(), QFont::Normal);
+    }
+
+    // A tooth of the gear at radius 7, and the hole at its middle, on white.
+    void gearColourAtATooth_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("light") << Theme::Light << QColor("#596675");
+        QTest::newRow("dark") << Theme::Dark << QColor("#a1a9b8");
+    }
+    void gearColourAtATooth() {
+        QFETCH(Theme, theme);
+        QFETCH(QColor, fill);
+        setTheme(theme, false);
+        DisplaySettingsButton button;
+        QCOMPARE(button.size(), QSize(22, 22));
+        QCOMPARE(button.toolTip(), QStringLiteral("编辑显示"));
+        const QImage image = testsupport::renderWidget(button);
+        // Half opacity while neither hovered nor focused.
+        const auto blend = [](int c) { return (c + 255) / 2; };
+        const QColor tooth = image.pixelColor(16, 11);
+        QVERIFY2(std::abs(tooth.red() - blend(fill.red())) <= 3 &&
+                     std::abs(tooth.green() - blend(fill.green())) <= 3 &&
+                     std::abs(tooth.blue() - blend(fill.blue())) <= 3,
+                 qPrintable(tooth.name()));
+        QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(PlotFrameHeaderTest)
+#include "test_plot_frame_header.moc"
