@@ -17,6 +17,9 @@ constexpr std::size_t kFrameHeaderBytes = 5;
 constexpr std::size_t kRecordHeadBytes = 35; // id length field and the fixed fields before the samples
 constexpr std::size_t kGroupSamples = 16;
 constexpr std::uint64_t kSignBitsOfDouble = 0x7FFFFFFFFFFFFFFFULL;
+// Up to this many samples (an instrument frame is 32) a record decodes in one
+// pass: the second pass of the long form would mostly wait for the first's stores.
+constexpr std::size_t kOnePassSamples = 64;
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
@@ -49,12 +52,22 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
     // dependency between samples and vectorises; the running sum that follows
     // is one add per sample.
     auto* words = reinterpret_cast<std::uint32_t*>(samples.data());
-    for (std::size_t i = 0; i < count; ++i) {
+    auto difference = [&](std::size_t i) {
         const std::uint32_t word = static_cast<std::uint32_t>(p0[i]) | static_cast<std::uint32_t>(p1[i]) << 8 |
                                    static_cast<std::uint32_t>(p2[i]) << 16 | static_cast<std::uint32_t>(p3[i]) << 24;
-        words[i] = (word >> 1) ^ (0U - (word & 1U));
-    }
+        return (word >> 1) ^ (0U - (word & 1U));
+    };
     std::uint32_t running = 0;
+    if (count <= kOnePassSamples) {
+        for (std::size_t i = 0; i < count; ++i) {
+            running += difference(i);
+            words[i] = running;
+        }
+        return samples;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        words[i] = difference(i);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         running += words[i];
         words[i] = running;
@@ -64,6 +77,14 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
 
 std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind) {
     std::vector<double> samples(count);
+    if (count <= kOnePassSamples && kind != kLegacyPageRecordKind) {
+        std::uint64_t pattern = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            pattern ^= planeWord<8>(area, count, i);
+            samples[i] = std::bit_cast<double>(pattern);
+        }
+        return samples;
+    }
     // As for codes: the words are gathered from the planes first, with no
     // dependency between samples, then the running XOR or sums follow.
     for (std::size_t i = 0; i < count; ++i) {
