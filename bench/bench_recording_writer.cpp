@@ -1,7 +1,10 @@
-// Recording writer throughput: the sample encoder, the CRC-32 (against zlib's),
-// and ten minutes of a 38.4 kS/s bridge channel written end to end, compared
-// with plain zstd level-9 compression of the same page bytes.
+// Recording writer throughput: the sample encoder, the CRC-32, and the writer
+// end to end on ten minutes of the realistic recording (four bridge channels
+// at 4800 S/s in one-frame blocks, raw codes, one-second pages), paired with
+// plain zstd level 9 compressing the same page bytes. Goal: the writer at
+// least 0.8 times as fast as zstd alone.
 #include "bridge_recording_signal.h"
+#include "paired_timing.h"
 
 #include "core/crc32.h"
 #include "recording/recording_format.h"
@@ -10,7 +13,6 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
+constexpr std::uint64_t kWriterSeconds = 600;
+constexpr double kWriterGoal = 0.8;
 
 std::vector<std::uint8_t> randomMiB() {
     std::vector<std::uint8_t> bytes(kMiB);
@@ -30,7 +34,7 @@ std::vector<std::uint8_t> randomMiB() {
 }
 
 void BM_EncodePageSamples32(benchmark::State& state) {
-    const auto blocks = bench::bridgeBlocks(7);
+    const auto blocks = bench::BridgeFrames(false).seconds(60);
     std::vector<std::int32_t> samples;
     for (const auto& block : blocks) {
         const auto& codes = std::get<0>(block->values);
@@ -60,7 +64,7 @@ BENCHMARK(BM_Crc32);
 void BM_ZlibCrc32(benchmark::State& state) {
     const auto bytes = randomMiB();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(::crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+        benchmark::DoNotOptimize(::crc32_z(0L, bytes.data(), bytes.size()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMiB));
 }
@@ -77,9 +81,9 @@ std::vector<std::vector<std::uint8_t>> pagesOf(const std::string& path) {
         std::uint32_t length = 0;
         std::memcpy(&length, &file[at + 1], 4);
         const std::uint8_t* payload = &file[at + 5];
-        if (type == 3) {
+        if (type == tovrin::RecordingFrameType::pageRaw) {
             pages.emplace_back(payload, payload + length);
-        } else if (type == 4) {
+        } else if (type == tovrin::RecordingFrameType::pageCompressed) {
             std::vector<std::uint8_t> page(ZSTD_getFrameContentSize(payload, length));
             ZSTD_decompress(page.data(), page.size(), payload, length);
             pages.push_back(std::move(page));
@@ -89,41 +93,72 @@ std::vector<std::vector<std::uint8_t>> pagesOf(const std::string& path) {
     return pages;
 }
 
-void BM_WriterTenMinutesBridge(benchmark::State& state) {
-    const auto blocks = bench::bridgeBlocks();
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_recording_writer.tov").string();
-    double writerSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bench::writeRecording(path, blocks);
-        writerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const auto pages = pagesOf(path);
+// Pushing every block and waiting for the finished file, on all threads.
+double writerSeconds(const std::string& path, const std::vector<tovrin::SampleBlockPtr>& blocks) {
+    return benchtiming::processSeconds([&] {
+        auto writer = bench::startRecording(path, bench::bridgeMetadata(false),
+                                            bench::acquisitionClock(bench::secondsPerBridgeBlock(false)));
+        for (const auto& block : blocks) {
+            writer->push(block);
+        }
+        bench::finishRecording(*writer);
+        if (writer->status().state != tovrin::RecordingWriter::State::Finished) {
+            std::fprintf(stderr, "writer failed: %s\n", writer->status().error.c_str());
+        }
+    });
+}
+
+// Plain zstd level 9, one reused context, over the same pages.
+double zstdSeconds(const std::vector<std::vector<std::uint8_t>>& pages, std::size_t& compressedBytes) {
     ZSTD_CCtx* context = ZSTD_createCCtx();
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out(ZSTD_compressBound(tovrin::kMaxFramePayload));
+    compressedBytes = 0;
+    const double seconds = benchtiming::threadSeconds([&] {
+        for (const auto& page : pages) {
+            compressedBytes += ZSTD_compressCCtx(context, out.data(), out.size(), page.data(), page.size(), 9);
+        }
+    });
+    ZSTD_freeCCtx(context);
+    return seconds;
+}
+
+void BM_WriterRealisticPairedWithZstd(benchmark::State& state) {
+    const auto blocks = bench::BridgeFrames(false).seconds(kWriterSeconds);
+    const std::string path = (std::filesystem::temp_directory_path() / "bench_recording_writer.tov").string();
+    std::vector<double> ratios;
+    std::vector<double> writerTimes;
+    std::size_t pageCount = 0;
     std::size_t pageBytes = 0;
     std::size_t zstdBytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& page : pages) {
-        out.resize(ZSTD_compressBound(page.size()));
-        zstdBytes += ZSTD_compressCCtx(context, out.data(), out.size(), page.data(), page.size(), 9);
-        pageBytes += page.size();
+    for (auto _ : state) {
+        for (int pair = 0; pair < benchtiming::kMinimumPairs; ++pair) {
+            const double writer = writerSeconds(path, blocks);
+            const auto pages = pagesOf(path);
+            const double zstd = zstdSeconds(pages, zstdBytes);
+            ratios.push_back(zstd / writer);
+            writerTimes.push_back(writer);
+            pageCount = pages.size();
+            pageBytes = 0;
+            for (const auto& page : pages) {
+                pageBytes += page.size();
+            }
+        }
     }
-    const double zstdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ZSTD_freeCCtx(context);
-    const double samples = static_cast<double>(bench::kBridgeRate * bench::kBridgeSeconds);
     const auto fileBytes = std::filesystem::file_size(path);
     std::filesystem::remove(path);
-    const double ratio = zstdSeconds / writerSeconds;
-    state.counters["samples_per_s"] = samples / writerSeconds;
-    state.counters["ratio_to_zstd"] = ratio;
-    std::printf("writer: %.0f samples/s (%.2f s for 10 min of 38.4 kS/s, %zu pages, file %ju bytes)\n",
-                samples / writerSeconds, writerSeconds, pages.size(), static_cast<std::uintmax_t>(fileBytes));
-    std::printf("plain zstd level 9 of the same %zu page bytes: %.2f s -> %zu bytes\n", pageBytes, zstdSeconds,
-                zstdBytes);
-    std::printf("writer speed / plain zstd speed = %.3f (target >= 0.8: %s)\n", ratio, ratio >= 0.8 ? "met" : "MISSED");
+    const double samples = static_cast<double>(kWriterSeconds * bench::kBridgeRate * bench::kBridgeChannels);
+    const benchtiming::Spread writer = benchtiming::spreadOf(writerTimes);
+    const benchtiming::Spread ratio = benchtiming::spreadOf(ratios);
+    state.counters["ratio_to_zstd"] = ratio.median;
+    std::printf("writer: %.0f s of 4 bridge channels at %llu S/s in %zu-sample blocks: median %.3f s CPU "
+                "(%.1f M samples/s); %zu pages, %zu page bytes, zstd level 9 gives %zu bytes, file %ju bytes\n",
+                static_cast<double>(kWriterSeconds), static_cast<unsigned long long>(bench::kBridgeRate),
+                bench::kFrameSamples, writer.median, samples / writer.median * 1e-6, pageCount, pageBytes, zstdBytes,
+                static_cast<std::uintmax_t>(fileBytes));
+    benchtiming::printAgainstGoal("P1 writer speed / plain zstd level 9 speed", ratio, ratios.size(), ">=",
+                                  kWriterGoal, ratio.median >= kWriterGoal);
 }
-BENCHMARK(BM_WriterTenMinutesBridge)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WriterRealisticPairedWithZstd)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -27,6 +27,19 @@ double threadSeconds(Work&& work) {
     return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
+// CPU seconds of all the process's threads during work(): for work that hands
+// part of itself to a thread of its own (the recording writer), measured the
+// same way as threadSeconds for single-threaded work.
+template <typename Work>
+double processSeconds(Work&& work) {
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 struct Spread {
     double median = 0.0;
     double minimum = 0.0;

@@ -6,6 +6,9 @@
 namespace tovrin {
 
 bool sameSampleRate(const SampleRate& a, const SampleRate& b) {
+    if (a.numerator == b.numerator && a.denominator == b.denominator) {
+        return true; // the common case, without reducing the fractions
+    }
     if (a.numerator != 0 && a.denominator != 0 && b.numerator != 0 && b.denominator != 0) {
         const std::uint64_t ga = std::gcd(a.numerator, a.denominator);
         const std::uint64_t gb = std::gcd(b.numerator, b.denominator);

@@ -230,31 +230,65 @@ void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset)
     le::appendU64(pageBuffer_, r.samplePeriod ? std::bit_cast<std::uint64_t>(*r.samplePeriod) : 0);
 
     decodedTotal_ += recordDecodedEstimate(n, m, w);
-    if (tailAbandoned_) {
-        return;
+    if (!tailAbandoned_) {
+        addTailEntry(r, frameOffset, recordOffset);
     }
-    if (tailEntries_.size() >= kMaxTailEntries) {
-        tailAbandoned_ = true;
-        tailEntries_.clear();
-        tailEntries_.shrink_to_fit();
+}
+
+void PageAssembly::addTailEntry(const SampleBlock& r, std::uint64_t frameOffset, std::size_t recordOffset) {
+    const std::optional<std::uint16_t> channel = tailChannelOf(r);
+    if (tailEntries_.size() >= kMaxTailEntries || !channel) {
+        abandonTail();
         return;
     }
     RecordedBlockInfo& info = tailEntries_.emplace_back();
-    info.channelId = r.channelId;
-    info.rate = r.rate;
-    info.sampleType = r.holdsRawCodes() ? 0 : 1;
+    info.channel = *channel;
     info.frameOffset = frameOffset;
     info.recordOffset = static_cast<std::uint32_t>(recordOffset);
     info.firstIndex = r.firstIndex;
-    info.count = static_cast<std::uint32_t>(m);
+    info.count = static_cast<std::uint32_t>(r.sampleCount());
     info.flags = r.flags;
     info.timeAnchor = r.timeAnchor;
     info.samplePeriod = r.samplePeriod;
-    if (r.holdsRawCodes()) {
-        blockStatistics32(info, std::get<RawSamples>(r.values));
-    } else {
+    if (!r.holdsRawCodes()) {
         blockStatistics64(info, std::get<RealSamples>(r.values));
+    } // the statistics of codes are computed for the whole page at once (addCodeStatistics)
+}
+
+void PageAssembly::addCodeStatistics(std::size_t firstEntry) {
+    statisticsEntries_.clear();
+    statisticsSamples_.clear();
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+        const SampleBlock& record = pending_[k].current();
+        if (record.holdsRawCodes()) {
+            statisticsEntries_.push_back(&tailEntries_[firstEntry + k]);
+            statisticsSamples_.emplace_back(std::get<RawSamples>(record.values));
+        }
     }
+    blockStatistics32(statisticsEntries_, statisticsSamples_);
+}
+
+// A channel keeps the rate and sample type of its first record, as the index
+// stores them once per channel.
+std::optional<std::uint16_t> PageAssembly::tailChannelOf(const SampleBlock& r) {
+    const auto found = tailChannelNumbers_.find(r.channelId);
+    if (found != tailChannelNumbers_.end()) {
+        return found->second;
+    }
+    if (tailChannels_.size() >= kMaxTailChannels) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<std::uint16_t>(tailChannels_.size());
+    tailChannels_.push_back(TailIndexChannel{r.channelId, r.rate, static_cast<std::uint8_t>(r.holdsRawCodes() ? 0 : 1)});
+    tailChannelNumbers_.emplace(r.channelId, number);
+    return number;
+}
+
+void PageAssembly::abandonTail() {
+    tailAbandoned_ = true;
+    tailEntries_ = {};
+    tailChannels_ = {};
+    tailChannelNumbers_ = {};
 }
 
 void PageAssembly::flush() {
@@ -268,8 +302,12 @@ void PageAssembly::flush() {
     const auto frameOffset = static_cast<std::uint64_t>(position);
     pageBuffer_.clear();
     pageBuffer_.reserve(pageEstimate_);
+    const std::size_t firstEntry = tailEntries_.size();
     for (const PendingBlock& entry : pending_) {
         appendRecord(entry.current(), frameOffset);
+    }
+    if (!tailAbandoned_) {
+        addCodeStatistics(firstEntry);
     }
     const auto compressedSize = compressRecordingPayload(pageBuffer_, compressedBuffer_);
     if (!compressedSize) {

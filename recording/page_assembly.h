@@ -12,7 +12,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tovrin {
@@ -34,6 +38,7 @@ public:
 
     std::uint64_t blockCount() const { return blockCount_; }
     std::uint64_t decodedTotal() const { return decodedTotal_; }
+    const std::vector<TailIndexChannel>& tailChannels() const { return tailChannels_; }
     const std::vector<RecordedBlockInfo>& tailEntries() const { return tailEntries_; }
     bool tailAbandoned() const { return tailAbandoned_; }
 
@@ -64,6 +69,12 @@ private:
     void merge(PendingBlock& entry, const SampleBlock& block);
     void openEntry(SampleBlockPtr block, bool sealed, TimePoint now);
     void appendRecord(const SampleBlock& block, std::uint64_t frameOffset);
+    void addTailEntry(const SampleBlock& record, std::uint64_t frameOffset, std::size_t recordOffset);
+    // The record's channel number in the tail index; empty past the channel bound.
+    std::optional<std::uint16_t> tailChannelOf(const SampleBlock& record);
+    void abandonTail();
+    // The statistics of the page's records of codes, whose entries start at firstEntry.
+    void addCodeStatistics(std::size_t firstEntry);
 
     std::ostream& output_;
     std::function<void(std::uint64_t)> publishBlocksWritten_;
@@ -75,7 +86,11 @@ private:
     TimePoint deadline_{};
     std::uint64_t decodedTotal_ = 0;
     std::uint64_t blockCount_ = 0;
+    std::vector<TailIndexChannel> tailChannels_;
+    std::unordered_map<std::string, std::uint16_t> tailChannelNumbers_;
     std::vector<RecordedBlockInfo> tailEntries_;
+    std::vector<RecordedBlockInfo*> statisticsEntries_;             // reused from page to page
+    std::vector<std::span<const std::int32_t>> statisticsSamples_; // reused from page to page
     bool tailAbandoned_ = false;
 };
 

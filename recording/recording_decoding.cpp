@@ -5,7 +5,9 @@
 #include <zstd.h>
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace tovrin {
@@ -15,6 +17,9 @@ constexpr std::size_t kFrameHeaderBytes = 5;
 constexpr std::size_t kRecordHeadBytes = 35; // id length field and the fixed fields before the samples
 constexpr std::size_t kGroupSamples = 16;
 constexpr std::uint64_t kSignBitsOfDouble = 0x7FFFFFFFFFFFFFFFULL;
+// Up to this many samples (an instrument frame is 32) a record decodes in one
+// pass: the second pass of the long form would mostly wait for the first's stores.
+constexpr std::size_t kOnePassSamples = 64;
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
@@ -47,12 +52,22 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
     // dependency between samples and vectorises; the running sum that follows
     // is one add per sample.
     auto* words = reinterpret_cast<std::uint32_t*>(samples.data());
-    for (std::size_t i = 0; i < count; ++i) {
+    auto difference = [&](std::size_t i) {
         const std::uint32_t word = static_cast<std::uint32_t>(p0[i]) | static_cast<std::uint32_t>(p1[i]) << 8 |
                                    static_cast<std::uint32_t>(p2[i]) << 16 | static_cast<std::uint32_t>(p3[i]) << 24;
-        words[i] = (word >> 1) ^ (0U - (word & 1U));
-    }
+        return (word >> 1) ^ (0U - (word & 1U));
+    };
     std::uint32_t running = 0;
+    if (count <= kOnePassSamples) {
+        for (std::size_t i = 0; i < count; ++i) {
+            running += difference(i);
+            words[i] = running;
+        }
+        return samples;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        words[i] = difference(i);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         running += words[i];
         words[i] = running;
@@ -62,18 +77,33 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
 
 std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind) {
     std::vector<double> samples(count);
-    std::uint64_t pattern = 0;
-    std::uint64_t difference = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t word = planeWord<8>(area, count, i);
-        if (kind == kLegacyPageRecordKind) {
-            const std::uint64_t second = (word >> 1) ^ (0ULL - (word & 1ULL));
-            difference += second;
-            pattern += difference;
-        } else {
-            pattern ^= word;
+    if (count <= kOnePassSamples && kind != kLegacyPageRecordKind) {
+        std::uint64_t pattern = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            pattern ^= planeWord<8>(area, count, i);
+            samples[i] = std::bit_cast<double>(pattern);
         }
-        samples[i] = std::bit_cast<double>(pattern);
+        return samples;
+    }
+    // As for codes: the words are gathered from the planes first, with no
+    // dependency between samples, then the running XOR or sums follow.
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = std::bit_cast<double>(planeWord<8>(area, count, i));
+    }
+    std::uint64_t pattern = 0;
+    if (kind == kLegacyPageRecordKind) {
+        std::uint64_t difference = 0;
+        for (double& sample : samples) {
+            const auto word = std::bit_cast<std::uint64_t>(sample);
+            difference += (word >> 1) ^ (0ULL - (word & 1ULL));
+            pattern += difference;
+            sample = std::bit_cast<double>(pattern);
+        }
+    } else {
+        for (double& sample : samples) {
+            pattern ^= std::bit_cast<std::uint64_t>(sample);
+            sample = std::bit_cast<double>(pattern);
+        }
     }
     return samples;
 }
@@ -153,8 +183,27 @@ std::uint64_t singleFrameContentSize(const std::uint8_t* payload, std::size_t le
 }
 
 bool decompressExactly(const std::uint8_t* payload, std::size_t length, std::uint8_t* out, std::size_t size) {
-    const std::size_t produced = ZSTD_decompress(out, size, payload, length);
+    // One context per thread, kept: a scan decompresses a page at a time, and
+    // a fresh context for each would be set up again every time.
+    thread_local std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!context) {
+        return false;
+    }
+    const std::size_t produced = ZSTD_decompressDCtx(context.get(), out, size, payload, length);
     return ZSTD_isError(produced) == 0 && produced == size;
+}
+
+// The timestamps of the first and the last sample must be valid. Without an
+// anchor or a period the time is (index) / rate, finite and not negative for
+// any index and any rate the record could have, so only the index sum can
+// fail; sampleTimestamp's divisions are left to the other blocks.
+void checkEndTimestamps(const SampleBlock& block, std::size_t count) {
+    if (!block.timeAnchor && !block.samplePeriod && block.rate.numerator != 0 && block.rate.denominator != 0 &&
+        block.firstIndex <= std::numeric_limits<std::uint64_t>::max() - (count - 1)) {
+        return;
+    }
+    sampleTimestamp(block, 0);
+    sampleTimestamp(block, count - 1);
 }
 
 } // namespace
@@ -187,14 +236,7 @@ std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& 
     return {};
 }
 
-std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n) {
-    if (cursor > length || length - cursor < n) {
-        fail("Truncated block payload");
-    }
-    const std::uint64_t value = le::load(bytes + cursor, n);
-    cursor += n;
-    return value;
-}
+void failTruncatedBlockPayload() { fail("Truncated block payload"); }
 
 SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
                                  std::uint8_t kind) {
@@ -206,14 +248,18 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     if (idLength == 0 || idLength > kMaxChannelIdBytes || length - 2 < idLength) {
         fail("Invalid channel ID length");
     }
-    auto block = std::make_shared<SampleBlock>();
-    block->channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
+    // Filled in place and moved into its shared block at the end: a block made
+    // empty by make_shared would first be zero-filled, once per record.
+    SampleBlock block;
+    block.channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
     cursor += idLength;
-    block->firstIndex = readLittleEndian(bytes, length, cursor, 8);
-    block->rate.numerator = readLittleEndian(bytes, length, cursor, 8);
-    block->rate.denominator = readLittleEndian(bytes, length, cursor, 8);
-    sampleRateHz(block->rate);
-    block->flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
+    block.firstIndex = readLittleEndian(bytes, length, cursor, 8);
+    block.rate.numerator = readLittleEndian(bytes, length, cursor, 8);
+    block.rate.denominator = readLittleEndian(bytes, length, cursor, 8);
+    if (block.rate.numerator == 0 || block.rate.denominator == 0) {
+        sampleRateHz(block.rate); // throws the invalid rate's error; a valid rate needs no division here
+    }
+    block.flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
     const auto sampleType = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
     const auto count = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
     const std::size_t tail = timingTailBytes(version);
@@ -228,11 +274,11 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     }
     const std::uint8_t* samples = bytes + cursor;
     if (sampleType == 0) {
-        block->values = packed ? decodeGroups<std::int32_t>(samples, area, count)
+        block.values = packed ? decodeGroups<std::int32_t>(samples, area, count)
                         : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<std::int32_t>(samples, count)
                                                                     : decodePlanes32(samples, count);
     } else {
-        block->values = packed ? decodeGroups<double>(samples, area, count)
+        block.values = packed ? decodeGroups<double>(samples, area, count)
                         : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<double>(samples, count)
                                                                     : decodePlanes64(samples, count, kind);
     }
@@ -248,10 +294,10 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
             fail("Invalid sample timing flags");
         }
         if ((timing & 1) != 0) {
-            block->timeAnchor = std::bit_cast<double>(anchor);
+            block.timeAnchor = std::bit_cast<double>(anchor);
         }
         if ((timing & 2) != 0) {
-            block->deviceTimeMs = deviceTime;
+            block.deviceTimeMs = deviceTime;
         }
         if (version >= 3) {
             const std::uint64_t period = readLittleEndian(bytes, length, cursor, 8);
@@ -259,15 +305,14 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
                 fail("Sample period requires a time anchor");
             }
             if ((timing & 4) != 0) {
-                block->samplePeriod = std::bit_cast<double>(period);
+                block.samplePeriod = std::bit_cast<double>(period);
             } else if (!isSignedZero(period)) {
                 fail("Unexpected sample period");
             }
         }
     }
-    sampleTimestamp(*block, 0);
-    sampleTimestamp(*block, count - 1);
-    return block;
+    checkEndTimestamps(block, count);
+    return std::make_shared<SampleBlock>(std::move(block));
 }
 
 SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
@@ -307,32 +352,29 @@ void decodeRecordingPage(const std::uint8_t* payload, std::size_t length, std::v
     }
 }
 
-std::vector<std::uint8_t> decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length) {
+DecodedTailIndex decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length) {
     const std::uint64_t declared = singleFrameContentSize(payload, length);
     if (declared < 1 || declared > kMaxTailIndexBytes) {
         fail("Invalid compressed recording tail index");
     }
-    std::vector<std::uint8_t> content(declared);
-    if (!decompressExactly(payload, length, content.data(), content.size())) {
+    DecodedTailIndex content;
+    content.bytes.reset(new std::uint8_t[declared]); // left uninitialised: zstd fills all of it
+    content.size = declared;
+    if (!decompressExactly(payload, length, content.bytes.get(), content.size)) {
         fail("Invalid compressed recording tail index");
     }
     return content;
 }
 
-std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
-    struct Channel {
-        std::string id;
-        SampleRate rate;
-        std::uint8_t sampleType = 0;
-    };
+TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length) {
+    TailIndexContent content;
     std::size_t cursor = 0;
     const std::uint64_t channelCount = readLittleEndian(bytes, length, cursor, 4);
     if (channelCount >= 0x10000) {
         fail("Invalid tail index channel count");
     }
-    std::vector<Channel> channels;
     for (std::uint64_t c = 0; c < channelCount; ++c) {
-        Channel channel;
+        TailIndexChannel channel;
         const auto idLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
         if (idLength == 0 || idLength > kMaxChannelIdBytes || length - cursor < idLength) {
             fail("Invalid tail index channel ID");
@@ -346,37 +388,44 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
         if (channel.sampleType > 1) {
             fail("Invalid tail index sample type");
         }
-        channels.push_back(std::move(channel));
+        content.channels.push_back(std::move(channel));
     }
     const std::uint64_t entryCount = readLittleEndian(bytes, length, cursor, 4);
     if (entryCount > kMaxTailEntries) {
         fail("Invalid tail index entry count");
     }
-    std::vector<RecordedBlockInfo> entries;
-    entries.reserve(std::min<std::uint64_t>(entryCount, (length - cursor) / kTailEntryBytes));
-    auto f64 = [&] { return std::bit_cast<double>(readLittleEndian(bytes, length, cursor, 8)); };
-    auto u32 = [&] { return static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4)); };
-    for (std::uint64_t e = 0; e < entryCount; ++e) {
+    // Entries have a fixed layout, so each is read at fixed offsets from its
+    // start; the whole entries that the bytes hold are checked in order first,
+    // as a field-by-field reader would meet their faults.
+    const std::size_t whole = std::min<std::uint64_t>(entryCount, (length - cursor) / kTailEntryBytes);
+    content.entries.reserve(whole);
+    const std::size_t channels = content.channels.size();
+    const std::uint8_t* e = bytes + cursor;
+    std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t highest = 0;
+    for (std::size_t k = 0; k < whole; ++k) {
         RecordedBlockInfo info;
-        const auto channel = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 2));
-        info.frameOffset = readLittleEndian(bytes, length, cursor, 8);
-        info.recordOffset = u32();
-        info.firstIndex = readLittleEndian(bytes, length, cursor, 8);
-        info.count = u32();
-        info.flags = u32();
-        const auto flags = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
-        const double anchor = f64();
-        const double period = f64();
-        info.first = f64();
-        info.last = f64();
-        info.min = f64();
-        info.minIndex = u32();
-        info.max = f64();
-        info.maxIndex = u32();
-        info.mean = f64();
-        info.m2 = f64();
-        info.finiteCount = u32();
-        if (channel >= channels.size()) {
+        const std::size_t channel = le::loadU16(e);
+        info.channel = static_cast<std::uint16_t>(channel);
+        info.frameOffset = le::loadU64(e + 2);
+        info.recordOffset = le::loadU32(e + 10);
+        info.firstIndex = le::loadU64(e + 14);
+        info.count = le::loadU32(e + 22);
+        info.flags = le::loadU32(e + 26);
+        const std::uint8_t flags = e[30];
+        const double anchor = std::bit_cast<double>(le::loadU64(e + 31));
+        const double period = std::bit_cast<double>(le::loadU64(e + 39));
+        info.first = std::bit_cast<double>(le::loadU64(e + 47));
+        info.last = std::bit_cast<double>(le::loadU64(e + 55));
+        info.min = std::bit_cast<double>(le::loadU64(e + 63));
+        info.minIndex = le::loadU32(e + 71);
+        info.max = std::bit_cast<double>(le::loadU64(e + 75));
+        info.maxIndex = le::loadU32(e + 83);
+        info.mean = std::bit_cast<double>(le::loadU64(e + 87));
+        info.m2 = std::bit_cast<double>(le::loadU64(e + 95));
+        info.finiteCount = le::loadU32(e + 103);
+        e += kTailEntryBytes;
+        if (channel >= channels) {
             fail("Invalid tail index channel reference");
         }
         if (flags > 15) {
@@ -387,9 +436,6 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
             (info.finiteCount != 0 && !indicesInside)) {
             fail("Invalid tail index entry bounds");
         }
-        info.channelId = channels[channel].id;
-        info.rate = channels[channel].rate;
-        info.sampleType = channels[channel].sampleType;
         if ((flags & TailEntryFlags::timeAnchor) != 0) {
             info.timeAnchor = anchor;
         }
@@ -398,12 +444,22 @@ std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::si
         }
         info.nonFinite = (flags & TailEntryFlags::nonFinite) != 0;
         info.overRange = (flags & TailEntryFlags::overRange) != 0;
-        entries.push_back(std::move(info));
+        lowest = std::min(lowest, info.frameOffset);
+        highest = std::max(highest, info.frameOffset);
+        content.entries.push_back(info);
+    }
+    cursor += whole * kTailEntryBytes;
+    if (whole != entryCount) {
+        fail("Truncated block payload");
     }
     if (cursor != length) {
         fail("Unexpected trailing tail index bytes");
     }
-    return entries;
+    if (!content.entries.empty()) {
+        content.lowestFrameOffset = lowest;
+        content.highestFrameOffset = highest;
+    }
+    return content;
 }
 
 } // namespace tovrin

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,22 @@ namespace tovrin {
 // "Truncated frame payload", "Truncated frame checksum", "Frame checksum mismatch".
 std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& buffer, std::uint64_t bytesAvailable);
 
+[[noreturn]] void failTruncatedBlockPayload();
+
 // The n-byte little-endian field at `cursor`, advancing it; "Truncated block
-// payload" when it does not fit in `length`.
-std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n);
+// payload" when it does not fit in `length`. Inline: a record has a dozen
+// fields, and a scan reads millions of records.
+inline std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor, unsigned n) {
+    if (cursor > length || length - cursor < n) {
+        failTruncatedBlockPayload();
+    }
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+    }
+    cursor += n;
+    return value;
+}
 
 // One sample record. `kind` is the frame type (1 or 2) of a legacy single
 // sample frame, or the page-record kind (5 or 7).
@@ -41,9 +55,16 @@ SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std
 // within its bound; metadata and pages must also have shrunk.
 std::string decodeRecordingMetadata(const std::uint8_t* payload, std::size_t length);
 void decodeRecordingPage(const std::uint8_t* payload, std::size_t length, std::vector<std::uint8_t>& page);
-std::vector<std::uint8_t> decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length);
+// The decoded tail index is parsed once and dropped, so its bytes are not
+// zero-filled before zstd writes them.
+struct DecodedTailIndex {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+DecodedTailIndex decodeRecordingTailIndex(const std::uint8_t* payload, std::size_t length);
 
-// The decoded tail-index content as block summaries in file order.
-std::vector<RecordedBlockInfo> parseTailIndex(const std::uint8_t* bytes, std::size_t length);
+// The decoded tail-index content: the channel table and the block summaries
+// in file order, read in place from the fixed layout of the entries.
+TailIndexContent parseTailIndex(const std::uint8_t* bytes, std::size_t length);
 
 } // namespace tovrin

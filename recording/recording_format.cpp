@@ -6,48 +6,13 @@
 #include <zstd.h>
 
 #include <bit>
-#include <cmath>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace tovrin {
 namespace {
 
 constexpr int kZstdLevel = 9;
-constexpr std::int32_t kOverRangeHigh = 8388607;
-constexpr std::int32_t kOverRangeLow = -8388608;
-
-// Welford's running mean and sum of squared deviations; the update of M2 is
-// one fused multiply-add so that every build computes the same bits.
-struct Welford {
-    double mean = 0.0;
-    double m2 = 0.0;
-    std::uint64_t n = 0;
-
-    void add(double x) {
-        ++n;
-        if (n == 1) {
-            mean = x;
-            m2 = 0.0;
-            return;
-        }
-        const double delta = x - mean;
-        const double nextMean = mean + delta / static_cast<double>(n);
-        m2 = std::fma(delta, x - nextMean, m2);
-        mean = nextMean;
-    }
-};
-
-// Statistics of an empty block: every field zero.
-void clearStatistics(RecordedBlockInfo& entry) {
-    entry.min = entry.max = entry.mean = entry.m2 = 0.0;
-    entry.first = entry.last = 0.0;
-    entry.minIndex = entry.maxIndex = 0;
-    entry.finiteCount = 0;
-    entry.nonFinite = false;
-    entry.overRange = false;
-}
 
 } // namespace
 
@@ -87,20 +52,27 @@ void encodePageSamples32(std::vector<std::uint8_t>& target, std::span<const std:
     const std::size_t m = samples.size();
     const std::size_t at = target.size();
     target.resize(at + 4 * m);
+    if (m == 0) {
+        return;
+    }
     std::uint8_t* plane0 = target.data() + at;
     std::uint8_t* plane1 = plane0 + m;
     std::uint8_t* plane2 = plane1 + m;
     std::uint8_t* plane3 = plane2 + m;
-    std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const auto current = static_cast<std::uint32_t>(samples[i]);
-        const std::uint32_t d = current - previous;
+    const std::int32_t* s = samples.data();
+    // Each difference is taken from the samples themselves rather than from
+    // a value carried from the last step, so the loop has no dependency
+    // between steps and vectorises.
+    auto put = [&](std::size_t i, std::uint32_t d) {
         const std::uint32_t word = (d << 1) ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(d) >> 31);
-        previous = current;
         plane0[i] = static_cast<std::uint8_t>(word);
         plane1[i] = static_cast<std::uint8_t>(word >> 8);
         plane2[i] = static_cast<std::uint8_t>(word >> 16);
         plane3[i] = static_cast<std::uint8_t>(word >> 24);
+    };
+    put(0, static_cast<std::uint32_t>(s[0]));
+    for (std::size_t i = 1; i < m; ++i) {
+        put(i, static_cast<std::uint32_t>(s[i]) - static_cast<std::uint32_t>(s[i - 1]));
     }
 }
 
@@ -127,69 +99,6 @@ void encodePageSamples64(std::vector<std::uint8_t>& target, std::span<const doub
             area[k * m + i] = static_cast<std::uint8_t>(word >> (8 * k));
         }
     }
-}
-
-void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> samples) {
-    clearStatistics(entry);
-    if (samples.empty()) {
-        return;
-    }
-    entry.first = static_cast<double>(samples.front());
-    entry.last = static_cast<double>(samples.back());
-    std::int32_t low = samples.front();
-    std::int32_t high = samples.front();
-    Welford welford;
-    bool overRange = false;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::int32_t code = samples[i];
-        if (code < low) {
-            low = code;
-            entry.minIndex = static_cast<std::uint32_t>(i);
-        }
-        if (code > high) {
-            high = code;
-            entry.maxIndex = static_cast<std::uint32_t>(i);
-        }
-        overRange = overRange || code >= kOverRangeHigh || code <= kOverRangeLow;
-        welford.add(static_cast<double>(code));
-    }
-    entry.min = low;
-    entry.max = high;
-    entry.mean = welford.mean;
-    entry.m2 = welford.m2;
-    entry.finiteCount = static_cast<std::uint32_t>(samples.size());
-    entry.overRange = overRange;
-}
-
-void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples) {
-    clearStatistics(entry);
-    if (samples.empty()) {
-        return;
-    }
-    entry.first = samples.front();
-    entry.last = samples.back();
-    Welford welford;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double x = samples[i];
-        if (!std::isfinite(x)) {
-            entry.nonFinite = true;
-            continue;
-        }
-        if (welford.n == 0) {
-            entry.min = entry.max = x;
-            entry.minIndex = entry.maxIndex = static_cast<std::uint32_t>(i);
-        } else if (x < entry.min) {
-            entry.min = x;
-            entry.minIndex = static_cast<std::uint32_t>(i);
-        } else if (x > entry.max) {
-            entry.max = x;
-            entry.maxIndex = static_cast<std::uint32_t>(i);
-        }
-        welford.add(x);
-    }
-    entry.mean = welford.mean;
-    entry.m2 = welford.m2;
-    entry.finiteCount = static_cast<std::uint32_t>(welford.n);
 }
 
 std::optional<std::size_t> compressRecordingPayload(std::span<const std::uint8_t> bytes,
@@ -223,44 +132,32 @@ std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<cons
     return compressed;
 }
 
-std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<RecordedBlockInfo>& entries) {
-    if (entries.empty() || entries.size() > kMaxTailEntries) {
+std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<TailIndexChannel>& channels,
+                                                                 const std::vector<RecordedBlockInfo>& entries) {
+    if (entries.empty() || entries.size() > kMaxTailEntries || channels.size() > kMaxTailChannels) {
         return std::nullopt;
-    }
-    std::unordered_map<std::string, std::uint16_t> channelIndex;
-    std::vector<const RecordedBlockInfo*> channels;
-    std::vector<std::uint16_t> entryChannel;
-    entryChannel.reserve(entries.size());
-    for (const RecordedBlockInfo& entry : entries) {
-        auto found = channelIndex.find(entry.channelId);
-        if (found == channelIndex.end()) {
-            if (channels.size() >= kMaxTailChannels) {
-                return std::nullopt;
-            }
-            found = channelIndex.emplace(entry.channelId, static_cast<std::uint16_t>(channels.size())).first;
-            channels.push_back(&entry);
-        }
-        entryChannel.push_back(found->second);
     }
     std::vector<std::uint8_t> out;
     out.reserve(8 + entries.size() * kTailEntryBytes);
     le::appendU32(out, static_cast<std::uint32_t>(channels.size()));
-    for (const RecordedBlockInfo* channel : channels) {
-        le::appendU16(out, static_cast<std::uint16_t>(channel->channelId.size()));
-        le::appendBytes(out, channel->channelId.data(), channel->channelId.size());
-        le::appendU64(out, channel->rate.numerator);
-        le::appendU64(out, channel->rate.denominator);
-        le::appendU8(out, channel->sampleType);
+    for (const TailIndexChannel& channel : channels) {
+        le::appendU16(out, static_cast<std::uint16_t>(channel.id.size()));
+        le::appendBytes(out, channel.id.data(), channel.id.size());
+        le::appendU64(out, channel.rate.numerator);
+        le::appendU64(out, channel.rate.denominator);
+        le::appendU8(out, channel.sampleType);
     }
     le::appendU32(out, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const RecordedBlockInfo& entry = entries[i];
+    for (const RecordedBlockInfo& entry : entries) {
+        if (entry.channel >= channels.size()) {
+            return std::nullopt;
+        }
         std::uint8_t flags = 0;
         flags |= entry.timeAnchor ? TailEntryFlags::timeAnchor : 0;
         flags |= entry.samplePeriod ? TailEntryFlags::samplePeriod : 0;
         flags |= entry.nonFinite ? TailEntryFlags::nonFinite : 0;
         flags |= entry.overRange ? TailEntryFlags::overRange : 0;
-        le::appendU16(out, entryChannel[i]);
+        le::appendU16(out, entry.channel);
         le::appendU64(out, entry.frameOffset);
         le::appendU32(out, entry.recordOffset);
         le::appendU64(out, entry.firstIndex);
@@ -295,11 +192,12 @@ void writeRecordingMetadata(std::ostream& stream, const std::string& metadata) {
     }
 }
 
-void writeRecordingEnd(std::ostream& stream, const std::vector<RecordedBlockInfo>& entries, bool withTailIndex,
-                       std::uint64_t blockCount, std::uint64_t decodedSize) {
+void writeRecordingEnd(std::ostream& stream, const std::vector<TailIndexChannel>& channels,
+                       const std::vector<RecordedBlockInfo>& entries, bool withTailIndex, std::uint64_t blockCount,
+                       std::uint64_t decodedSize) {
     std::uint64_t tailOffset = 0;
     if (withTailIndex) {
-        const auto content = buildRecordingTailIndex(entries);
+        const auto content = buildRecordingTailIndex(channels, entries);
         const auto compressed = content ? compressRecordingPayload(*content) : std::nullopt;
         if (compressed && !compressed->empty() && compressed->size() <= kMaxFramePayload && stream.good()) {
             const std::streamoff position = stream.tellp();

@@ -57,29 +57,46 @@ inline constexpr std::uint8_t nonFinite = 4;
 inline constexpr std::uint8_t overRange = 8;
 } // namespace TailEntryFlags
 
-// The summary of one sample record as the tail index stores it.
-struct RecordedBlockInfo {
-    std::string channelId;
+// A channel of the tail index. Entries name their channel by its position in
+// the index's channel table: the id, rate and sample type are stored once.
+struct TailIndexChannel {
+    std::string id;
     SampleRate rate;
     std::uint8_t sampleType = 0; // 0 int32 codes, 1 f64 values
+};
+
+// The summary of one sample record as the tail index stores it. It owns no
+// memory, so that an index of many entries is one allocation.
+struct RecordedBlockInfo {
+    // Ordered by size, so that the many entries of a large index pad little.
     std::uint64_t frameOffset = 0;
-    std::uint32_t recordOffset = 0;
     std::uint64_t firstIndex = 0;
-    std::uint32_t count = 0;
-    std::uint32_t flags = 0;
     std::optional<double> timeAnchor;
     std::optional<double> samplePeriod;
     double first = 0.0;
     double last = 0.0;
     double min = 0.0;
-    std::uint32_t minIndex = 0;
     double max = 0.0;
-    std::uint32_t maxIndex = 0;
     double mean = 0.0;
     double m2 = 0.0;
+    std::uint32_t recordOffset = 0;
+    std::uint32_t count = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t minIndex = 0;
+    std::uint32_t maxIndex = 0;
     std::uint32_t finiteCount = 0;
+    std::uint16_t channel = 0; // position in the channel table
     bool nonFinite = false;
     bool overRange = false;
+};
+
+// The content of a tail index: the channel table and the entries in file order.
+struct TailIndexContent {
+    std::vector<TailIndexChannel> channels;
+    std::vector<RecordedBlockInfo> entries;
+    // The range of the entries' frame offsets, gathered while reading them.
+    std::uint64_t lowestFrameOffset = 0;
+    std::uint64_t highestFrameOffset = 0;
 };
 
 // Decoded-size estimate of a record: the footer's and the reader's budget unit.
@@ -108,6 +125,9 @@ void encodePageSamples64(std::vector<std::uint8_t>& target, std::span<const doub
 // non-finite and over-range flags from the samples of one record.
 void blockStatistics32(RecordedBlockInfo& entry, std::span<const std::int32_t> samples);
 void blockStatistics64(RecordedBlockInfo& entry, std::span<const double> samples);
+// The same for several records of codes at once, bit for bit as one at a time.
+void blockStatistics32(std::span<RecordedBlockInfo* const> entries,
+                       std::span<const std::span<const std::int32_t>> samples);
 
 // zstd level 9 into one frame that records its content size. Empty when zstd
 // reports an error.
@@ -117,16 +137,19 @@ std::optional<std::vector<std::uint8_t>> compressRecordingPayload(std::span<cons
 std::optional<std::size_t> compressRecordingPayload(std::span<const std::uint8_t> bytes,
                                                     std::vector<std::uint8_t>& scratch);
 
-// The decoded tail-index content for the entries, or empty when it cannot be
-// stored (no entries, too many, more than 0xFFFF channels, above 16 MiB).
-std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<RecordedBlockInfo>& entries);
+// The decoded tail-index content for the channels and the entries that refer
+// to them, or empty when it cannot be stored (no entries, too many, more than
+// 0xFFFF channels, a reference outside the table, above 16 MiB).
+std::optional<std::vector<std::uint8_t>> buildRecordingTailIndex(const std::vector<TailIndexChannel>& channels,
+                                                                 const std::vector<RecordedBlockInfo>& entries);
 
 // Writes the metadata frame: zstd form (type 6) when strictly smaller, text otherwise (type 0).
 void writeRecordingMetadata(std::ostream& stream, const std::string& metadata);
 
 // Writes the tail index (unless `withTailIndex` is false or it must be
 // omitted) and then the footer with the counts.
-void writeRecordingEnd(std::ostream& stream, const std::vector<RecordedBlockInfo>& entries, bool withTailIndex,
-                       std::uint64_t blockCount, std::uint64_t decodedSize);
+void writeRecordingEnd(std::ostream& stream, const std::vector<TailIndexChannel>& channels,
+                       const std::vector<RecordedBlockInfo>& entries, bool withTailIndex, std::uint64_t blockCount,
+                       std::uint64_t decodedSize);
 
 } // namespace tovrin

@@ -156,16 +156,20 @@ std::optional<RecordingTailIndex> RecordingReader::loadTailIndex() {
         if (!readFrameAt(tailOffset, size, frame).empty() || frame[0] != RecordingFrameType::tailIndex) {
             return std::nullopt;
         }
-        const std::vector<std::uint8_t> content = decodeRecordingTailIndex(frame.data() + kHeader, frame.size() - kHeader);
-        result.entries = parseTailIndex(content.data(), content.size());
-        if (result.entries.size() != result.blockCount) {
+        TailIndexContent content;
+        {
+            const DecodedTailIndex decoded = decodeRecordingTailIndex(frame.data() + kHeader, frame.size() - kHeader);
+            content = parseTailIndex(decoded.bytes.get(), decoded.size);
+        }
+        if (content.entries.size() != result.blockCount) {
             return std::nullopt;
         }
-        for (const RecordedBlockInfo& entry : result.entries) {
-            if (entry.frameOffset < kFirstFrameOffset || entry.frameOffset >= tailOffset) {
-                return std::nullopt;
-            }
+        if (!content.entries.empty() &&
+            (content.lowestFrameOffset < kFirstFrameOffset || content.highestFrameOffset >= tailOffset)) {
+            return std::nullopt;
         }
+        result.channels = std::move(content.channels);
+        result.entries = std::move(content.entries);
         return result;
     } catch (const std::exception&) {
         return std::nullopt;

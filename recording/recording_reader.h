@@ -46,7 +46,8 @@ struct RecordingScanResult {
 
 struct RecordingTailIndex {
     std::string metadata;
-    std::vector<RecordedBlockInfo> entries;
+    std::vector<TailIndexChannel> channels;
+    std::vector<RecordedBlockInfo> entries; // each names its channel by position in `channels`
     std::uint64_t blockCount = 0;
     std::uint64_t decodedSize = 0;
 };

@@ -195,7 +195,7 @@ void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& 
         failed = state_ == State::Failed;
     }
     if (!failed) {
-        writeRecordingEnd(stream, pages.tailEntries(), !pages.tailAbandoned(), pages.blockCount(),
+        writeRecordingEnd(stream, pages.tailChannels(), pages.tailEntries(), !pages.tailAbandoned(), pages.blockCount(),
                           pages.decodedTotal());
     }
     stream.flush();

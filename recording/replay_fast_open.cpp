@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace tovrin::desktop {
 namespace {
@@ -26,17 +27,40 @@ bool sameOptional(const std::optional<double>& a, const std::optional<double>& b
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
+// A channel of the tail index with what the open needs of it, looked up
+// once rather than for every summary.
+struct IndexedChannel {
+    const TailIndexChannel* stored = nullptr;
+    ReplayChannelIndex* channel = nullptr;     // null when the metadata lacks the channel
+    const ChannelDescriptor* voltage = nullptr; // the channel's "/voltage" channel, if any
+    std::string companionId;                    // "<id>/voltage"
+};
+
+std::vector<IndexedChannel> indexedChannels(ReplayIndex& index, const std::vector<TailIndexChannel>& stored) {
+    std::vector<IndexedChannel> channels(stored.size());
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        IndexedChannel& channel = channels[c];
+        channel.stored = &stored[c];
+        channel.channel = index.find(stored[c].id);
+        channel.voltage = index.voltageChannelOf(stored[c].id);
+        channel.companionId = stored[c].id + kVoltageChannelSuffix;
+    }
+    return channels;
+}
+
 // Whether `next` summarises the recorded voltage companion of `block`.
-bool isRecordedCompanion(const RecordedBlockInfo& block, const RecordedBlockInfo& next) {
-    return next.channelId == block.channelId + kVoltageChannelSuffix && next.firstIndex == block.firstIndex &&
-           next.count == block.count && sameSampleRate(next.rate, block.rate) &&
+bool isRecordedCompanion(const RecordedBlockInfo& block, const RecordedBlockInfo& next,
+                         const std::vector<IndexedChannel>& channels) {
+    return channels[next.channel].stored->id == channels[block.channel].companionId && next.firstIndex == block.firstIndex &&
+           next.count == block.count &&
+           sameSampleRate(channels[next.channel].stored->rate, channels[block.channel].stored->rate) &&
            sameOptional(next.timeAnchor, block.timeAnchor) && sameOptional(next.samplePeriod, block.samplePeriod);
 }
 
 // The checks every summary must pass; failing them fails the open.
-void checkSummary(const ReplayIndex& index, const RecordedBlockInfo& summary) {
-    const ReplayChannelIndex* channel = index.find(summary.channelId);
-    if (channel == nullptr || !sameSampleRate(summary.rate, index.descriptorOf(*channel).rate)) {
+void checkSummary(const ReplayIndex& index, const RecordedBlockInfo& summary, const IndexedChannel& indexed) {
+    const ReplayChannelIndex* channel = indexed.channel;
+    if (channel == nullptr || !sameSampleRate(indexed.stored->rate, index.descriptorOf(*channel).rate)) {
         throw std::runtime_error("Recorded blocks do not match metadata");
     }
     if (summary.firstIndex > std::numeric_limits<std::uint64_t>::max() - summary.count ||
@@ -47,8 +71,8 @@ void checkSummary(const ReplayIndex& index, const RecordedBlockInfo& summary) {
 
 // Whether a channel's state would accept the block the summary describes, as appendBlock checks it.
 bool acceptsBlockOf(const ReplayChannelIndex& channel, const ChannelDescriptor& descriptor,
-                    const RecordedBlockInfo& summary) {
-    return sameSampleRate(summary.rate, descriptor.rate) &&
+                    const RecordedBlockInfo& summary, const SampleRate& rate) {
+    return sameSampleRate(rate, descriptor.rate) &&
            (!channel.nextSampleIndex || summary.firstIndex >= *channel.nextSampleIndex);
 }
 
@@ -96,10 +120,10 @@ bool allFinite(const SummaryValues& values) {
 // Fills an entry's four points and flags from the values: the first point
 // (and any point at index 0) carries the channel's gap, and the extremes trade
 // places when the scale falls.
-ReplayBlockEntry entryFrom(const SummaryValues& values, const RecordedBlockInfo& summary,
+ReplayBlockEntry entryFrom(const SummaryValues& values, const RecordedBlockInfo& summary, const SampleRate& rate,
                            const ReplayChannelIndex& channel, bool gap) {
-    const ReplayTiming timing{summary.timeAnchor, summary.samplePeriod, summary.firstIndex,
-                              sampleRateHz(summary.rate), *channel.firstSampleIndex};
+    const ReplayTiming timing{summary.timeAnchor, summary.samplePeriod, summary.firstIndex, sampleRateHz(rate),
+                              *channel.firstSampleIndex};
     std::array<SeriesPoint, 4> points;
     for (std::size_t k = 0; k < points.size(); ++k) {
         points[k] = SeriesPoint{timing.at(values[k].index), values[k].value,
@@ -145,20 +169,24 @@ class TailIndexOpen {
 public:
     using BlockReader = std::function<SampleBlockPtr(const RecordingLocation&)>;
 
-    TailIndexOpen(ReplayIndex& index, BlockReader readBlock) : index_(index), readBlock_(std::move(readBlock)) {}
+    TailIndexOpen(ReplayIndex& index, const std::vector<TailIndexChannel>& channels, BlockReader readBlock)
+        : index_(index), channels_(indexedChannels(index, channels)), readBlock_(std::move(readBlock)) {}
 
     void add(const std::vector<RecordedBlockInfo>& summaries, std::size_t position) {
         const RecordedBlockInfo& summary = summaries[position];
-        checkSummary(index_, summary);
+        const IndexedChannel& indexed = channels_[summary.channel];
+        checkSummary(index_, summary, indexed);
         const RecordedBlockInfo* next = position + 1 < summaries.size() ? &summaries[position + 1] : nullptr;
-        const RecordedBlockInfo* companion = next != nullptr && isRecordedCompanion(summary, *next) ? next : nullptr;
-        ReplayChannelIndex& channel = *index_.find(summary.channelId);
+        const RecordedBlockInfo* companion =
+            next != nullptr && isRecordedCompanion(summary, *next, channels_) ? next : nullptr;
+        ReplayChannelIndex& channel = *indexed.channel;
         const ChannelDescriptor& descriptor = index_.descriptorOf(channel);
-        const ChannelDescriptor* voltage = index_.voltageChannelOf(summary.channelId);
+        const ChannelDescriptor* voltage = indexed.voltage;
+        rate_ = indexed.stored->rate;
         bool built = false;
         if (companion != nullptr && descriptor.scale.voltageInput) {
             built = addWithRecordedCompanion(summary, *companion, channel, descriptor);
-        } else if (companion == nullptr && voltage != nullptr && summary.sampleType == 0) {
+        } else if (companion == nullptr && voltage != nullptr && indexed.stored->sampleType == 0) {
             built = addWithDerivedVoltage(summary, channel, descriptor, *voltage);
         } else {
             built = addPlain(summary, channel, descriptor);
@@ -194,7 +222,7 @@ private:
             return false;
         }
         const bool gap = advanceChannel(channel, raw);
-        ReplayBlockEntry entry = entryFrom(values, raw, channel, gap);
+        ReplayBlockEntry entry = entryFrom(values, raw, rate_, channel, gap);
         entry.blockLocation = placeOf(raw);
         entry.companionLocation = placeOf(volts);
         entry.count = volts.finiteCount;
@@ -215,7 +243,7 @@ private:
             return false;
         }
         ReplayChannelIndex* voltageChannel = index_.find(voltage.id);
-        if (!acceptsBlockOf(*voltageChannel, voltage, raw)) {
+        if (!acceptsBlockOf(*voltageChannel, voltage, raw, rate_)) {
             return false; // the block read will fail as a scan would
         }
         const ElectricalTableConversion conversion(table);
@@ -249,7 +277,7 @@ private:
         }
 
         const bool gap = advanceChannel(channel, raw);
-        ReplayBlockEntry entry = entryFrom(values, raw, channel, gap);
+        ReplayBlockEntry entry = entryFrom(values, raw, rate_, channel, gap);
         entry.blockLocation = placeOf(raw);
         entry.count = raw.finiteCount;
         if (!scale.voltageInput && scale.points.empty()) {
@@ -258,7 +286,7 @@ private:
         ReplayIndex::mergeEntry(channel, entry);
 
         const bool voltageGap = advanceChannel(*voltageChannel, raw);
-        ReplayBlockEntry derived = entryFrom(voltageValues, raw, *voltageChannel, voltageGap);
+        ReplayBlockEntry derived = entryFrom(voltageValues, raw, rate_, *voltageChannel, voltageGap);
         derived.blockLocation = placeOf(raw);
         derived.count = raw.finiteCount;
         derived.derived = true;
@@ -284,7 +312,7 @@ private:
             return false;
         }
         const bool gap = advanceChannel(channel, summary);
-        ReplayBlockEntry entry = entryFrom(values, summary, channel, gap);
+        ReplayBlockEntry entry = entryFrom(values, summary, rate_, channel, gap);
         entry.blockLocation = placeOf(summary);
         entry.count = summary.finiteCount;
         if (scale.points.empty()) {
@@ -325,6 +353,8 @@ private:
     }
 
     ReplayIndex& index_;
+    const std::vector<IndexedChannel> channels_;
+    SampleRate rate_; // of the summary being added
     BlockReader readBlock_;
 };
 
@@ -345,7 +375,7 @@ bool ReplayArchive::openFromTailIndex(const RecordingMetadataParser& parser) {
     // Runs inside the constructor before the archive is shared: the index
     // needs no lock, only the reader does.
     resolveChannels(tail->metadata, parser);
-    TailIndexOpen open(index_, [this](const RecordingLocation& location) {
+    TailIndexOpen open(index_, tail->channels, [this](const RecordingLocation& location) {
         const std::lock_guard readerLock(readerMutex_);
         return reader_.readBlockAt(location);
     });

@@ -299,7 +299,9 @@ private slots:
         QCOMPARE(entries[0].frameOffset, std::uint64_t(8));
         QCOMPARE(entries[1].recordOffset, std::uint32_t(5 + 1 + 40 + 56));
         QCOMPARE(*entries[0].timeAnchor, 0.5);
-        QCOMPARE(entries[1].sampleType, std::uint8_t(1));
+        QCOMPARE(pages.tailChannels().size(), std::size_t(2));
+        QCOMPARE(pages.tailChannels()[entries[1].channel].id, std::string("B"));
+        QCOMPARE(pages.tailChannels()[entries[1].channel].sampleType, std::uint8_t(1));
         QCOMPARE(entries[0].first, -500.0);
         QCOMPARE(entries[0].count, 10U);
     }

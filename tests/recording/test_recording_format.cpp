@@ -51,9 +51,10 @@ private slots:
         for (auto& byte : data) {
             byte = static_cast<std::uint8_t>(random());
         }
-        // Every tail length 0..7 and odd starting alignments go through both paths.
+        // Every tail length 0..7, the edges of the 16- and 64-byte blocks and odd
+        // starting alignments go through every path.
         for (std::size_t start : {0, 1, 3, 7}) {
-            for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 1000, 4092}) {
+            for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 80, 127, 128, 1000, 4092}) {
                 QCOMPARE(crc32(data.data() + start, length), walk::bitwiseCrc32(data.data() + start, length));
             }
         }
@@ -230,21 +231,20 @@ private slots:
     }
 
     void tailIndexLayout() {
+        const std::vector<TailIndexChannel> channels{{"A", {4800, 1}, 0}, {"BB", {4800, 1}, 1}};
         RecordedBlockInfo a;
-        a.channelId = "A";
-        a.rate = {4800, 1};
+        a.channel = 0;
         a.count = 2;
         a.timeAnchor = 1.25;
         a.overRange = true;
         RecordedBlockInfo b = a;
-        b.channelId = "BB";
-        b.sampleType = 1;
+        b.channel = 1;
         b.timeAnchor.reset();
         b.overRange = false;
         b.samplePeriod = 0.5; // stored only through its own flag
         RecordedBlockInfo a2 = a;
         a2.frameOffset = 77;
-        const auto content = buildRecordingTailIndex({a, b, a2});
+        const auto content = buildRecordingTailIndex(channels, {a, b, a2});
         QVERIFY(content);
         QCOMPARE(content->size(), std::size_t(4 + (2 + 1 + 17) + (2 + 2 + 17) + 4 + 3 * 107));
         const std::uint8_t* p = content->data();
@@ -259,21 +259,28 @@ private slots:
         QCOMPARE(second[30], std::uint8_t(TailEntryFlags::samplePeriod));
         QCOMPARE(second[31], std::uint8_t(0)); // no anchor: zero bits
 
-        QVERIFY(!buildRecordingTailIndex({}));
+        QVERIFY(!buildRecordingTailIndex(channels, {}));
         std::vector<RecordedBlockInfo> many(kMaxTailEntries + 1, a);
-        QVERIFY(!buildRecordingTailIndex(many));
+        QVERIFY(!buildRecordingTailIndex(channels, many));
+        RecordedBlockInfo stray = a;
+        stray.channel = 2; // outside the table
+        QVERIFY(!buildRecordingTailIndex(channels, {a, stray}));
     }
 
     void tailIndexChannelLimit() {
-        std::vector<RecordedBlockInfo> entries(kMaxTailChannels + 1);
+        std::vector<TailIndexChannel> channels(kMaxTailChannels + 1);
+        std::vector<RecordedBlockInfo> entries(kMaxTailChannels);
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            channels[i].id = "c" + std::to_string(i);
+            channels[i].rate = {1, 1};
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            entries[i].channelId = "c" + std::to_string(i);
-            entries[i].rate = {1, 1};
+            entries[i].channel = static_cast<std::uint16_t>(i);
             entries[i].count = 1;
         }
-        QVERIFY(!buildRecordingTailIndex(entries));
-        entries.pop_back();
-        QVERIFY(buildRecordingTailIndex(entries));
+        QVERIFY(!buildRecordingTailIndex(channels, entries));
+        channels.pop_back();
+        QVERIFY(buildRecordingTailIndex(channels, entries));
     }
 };
 

@@ -254,17 +254,18 @@ private slots:
         QCOMPARE(tail->decodedSize, decoded);
         QCOMPARE(tail->entries.size(), std::size_t(3));
         const RecordedBlockInfo& bridge = tail->entries[0];
-        QCOMPARE(bridge.channelId, std::string("dev/bridge"));
+        QCOMPARE(tail->channels.size(), std::size_t(3));
+        QCOMPARE(tail->channels[bridge.channel].id, std::string("dev/bridge"));
         QCOMPARE(bridge.frameOffset, locations[0].frameOffset);
         QCOMPARE(bridge.count, 384U);
         QCOMPARE(bridge.first, -8388608.0);
         QVERIFY(bridge.overRange);
         QCOMPARE(*bridge.timeAnchor, 1.0);
         QVERIFY(bridge.samplePeriod); // measured over the merged blocks
-        QCOMPARE(tail->entries[1].channelId, std::string("dev/digital"));
+        QCOMPARE(tail->channels[tail->entries[1].channel].id, std::string("dev/digital"));
         QCOMPARE(tail->entries[1].max, 1.0);
         const RecordedBlockInfo& force = tail->entries[2];
-        QCOMPARE(force.sampleType, std::uint8_t(1));
+        QCOMPARE(tail->channels[force.channel].sampleType, std::uint8_t(1));
         QVERIFY(force.nonFinite);
         QCOMPARE(force.finiteCount, 2U);
         QCOMPARE(force.recordOffset, locations[2].recordOffset);
@@ -799,12 +800,10 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, message);
         RecordedBlockInfo info;
-        info.channelId = "ch";
-        info.rate = {10, 1};
         info.frameOffset = 8;
         info.count = 4;
         info.finiteCount = 4;
-        auto content = *buildRecordingTailIndex({info});
+        auto content = *buildRecordingTailIndex({{"ch", {10, 1}, 0}}, {info});
         const std::size_t entry = 4 + 2 + 2 + 17 + 4;
         auto setU32 = [&](std::size_t at, std::uint32_t v) {
             for (int k = 0; k < 4; ++k) content[at + k] = std::uint8_t(v >> (8 * k));
