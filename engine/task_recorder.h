@@ -4,14 +4,17 @@
 // task, each with a recording writer of its own, and hands it every block its
 // worker processes while the task is active. A timed start records one window
 // of the acquisition time base [start, end) into a file named
-// "<prefix>-<n>.tov". The recorder has no thread and no lock: every call comes
-// under the engine's mutex.
+// "<prefix>-<n>.tov". A triggered start waits for its start conditions,
+// keeping the recent blocks for the time before a trigger, and writes one
+// numbered file around each trigger. The recorder has no thread and no lock:
+// every call comes under the engine's mutex.
 
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 #include "core/steady_clock.h"
 #include "engine/task_recorder_buffers.h"
 #include "engine/task_recorder_types.h"
+#include "engine/trigger_channel_index.h"
 #include "engine/trigger_condition.h"
 #include "engine/trigger_expression.h"
 #include "engine/trigger_settings.h"
@@ -19,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +49,24 @@ public:
     void startTimed(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable,
                     double durationSeconds, bool limited, double startTime);
 
+    // Validates the trigger settings, prepares the task and arms it. Refusals
+    // throw invalid_argument with their message (the busy refusal of any start
+    // stays a logic_error) and leave the recorder as it was, except a
+    // pre-trigger time the buffer cannot hold, which also fails the task.
+    void startTriggered(TaskRecordingSettings settings, TriggerSettings trigger,
+                        const std::vector<ChannelDescriptor>& channelTable);
+
+    // Whether the engine must hand this task the samples of the channel: an
+    // active trigger task with a start or end condition on it.
+    bool watchesChannel(std::string_view channelId) const;
+
+    // One sample of a condition channel, in the order the worker produces
+    // them and before the block itself is ingested. `usable`: finite, not over
+    // range, from a block not flagged invalid; `afterGap`: the sample follows
+    // a discontinuity. Before a trigger it feeds the start conditions, after
+    // it the end conditions.
+    void evaluateTrigger(std::string_view channelId, bool usable, bool afterGap, double value, double time);
+
     // New metadata for the next file of a waiting trigger task; false, with
     // nothing changed, in any other state or for an empty text.
     bool replaceMetadata(std::string metadataJson);
@@ -56,7 +78,8 @@ public:
     // the "/voltage" block of the raw block before it.
     void ingestBlock(const SampleBlockPtr& block, bool pairedVoltageCompanion);
 
-    // The time-driven step, once per worker iteration: completion and timeouts.
+    // The time-driven step, once per worker iteration: opening the file of a
+    // pending trigger, completion and timeouts, trimming the pre-trigger buffer.
     void poll();
 
     // Ends an open-ended recording and keeps its file; nothing for a finite window.
@@ -75,11 +98,44 @@ private:
     void writeWindowPart(const SampleBlockPtr& block);
     void noteChannelProgress(ChannelBuffer& channel, const SampleBlock& block, double lastTime);
     bool everyChannelReached(double time) const;
+    void closeCompleteWindow();
     // After a file of a trigger task: each condition must be seen not holding
     // before the next trigger.
     void rearm();
     void clearBuffers();
     bool endsAtPassed() const;
+
+    // Trigger detection (task_recorder_trigger.cpp).
+    void evaluateEndConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
+    void trackEndValuesBeforeTrigger(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
+    void disarmChannel(const TriggerChannelIndex::Entry& on);
+    void evaluateSingleConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
+    void evaluateCombinedConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
+    void holdCombination(double time);
+    void evaluateGroups(double time);
+    bool startCombinationHolds() const;
+    bool startHistoryReaches(double since) const;
+    bool endCombinationHolds() const;
+    bool usesSinglePath() const;
+    bool mayFire() const;
+    void fire(double since);
+
+    // Pre-trigger buffer and triggered files (task_recorder_pretrigger.cpp).
+    void noteConditionChannel(std::string_view channelId, double lastTime);
+    void bufferBlock(ChannelBuffer& channel, const SampleBlockPtr& block);
+    void trimPreTriggerBuffer();
+    // Opens the file of a pending trigger once the buffer can serve it; the
+    // caller trims the buffer afterwards unless a file was opened.
+    void pollWaitingForTrigger();
+    bool preTriggerCovered(double triggerTime) const;
+    bool everyChannelDeliveredUpTo(double time) const;
+    void openTriggeredFile();
+    // Returns false when the step ended (the file was finished).
+    bool pollTriggeredRecording();
+    void flushBufferedBlocks();
+    void writeBufferedBlocks(double limit);
+    bool hasEndConditions() const { return !endStates_.empty(); }
+    bool endChannelsReached(double time) const;
 
     RecordingWriter& writer_;
     const SteadyClockPtr clock_;
@@ -120,6 +176,12 @@ private:
     double completionTimeout_ = 0.0; // seconds of steady time for every channel to reach windowEnd
     SteadyClock::TimePoint completionClockStart_{};
     SteadyClock::TimePoint triggerDetectedAt_{};
+
+    TriggerChannelIndex conditionChannels_; // built with the condition states
+    // Start conditions that are satisfied and have samples, kept up to date
+    // sample by sample so that "all" and "at least n" need not count them.
+    std::size_t holdingStartConditions_ = 0;
+    std::vector<BufferedBlock*> writeOrder_; // reused while writing buffered blocks
 };
 
 } // namespace tovrin

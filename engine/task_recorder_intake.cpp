@@ -23,6 +23,9 @@ void TaskRecorder::ingestBlock(const SampleBlockPtr& block, bool pairedVoltageCo
         return;
     }
     const double lastTime = sampleTimestamp(*block, block->sampleCount() - 1);
+    if (trigger_) {
+        noteConditionChannel(block->channelId, lastTime);
+    }
     const auto channel = channels_.find(block->channelId);
     if (channel == channels_.end()) {
         return;
@@ -33,8 +36,12 @@ void TaskRecorder::ingestBlock(const SampleBlockPtr& block, bool pairedVoltageCo
     if (pairedVoltageCompanion && deviceElectricalMetadata_) {
         return;
     }
-    const bool hasEndConditions = !endStates_.empty();
-    if (state_ == TaskState::Recording && (!trigger_ || !hasEndConditions)) {
+    // A trigger task keeps every block, also while a file is open: the blocks
+    // after one file feed the pre-trigger time of the next.
+    if (trigger_) {
+        bufferBlock(channel->second, block);
+    }
+    if (state_ == TaskState::Recording && (!trigger_ || !hasEndConditions())) {
         writeWindowPart(block);
     }
 }
@@ -60,22 +67,46 @@ bool TaskRecorder::everyChannelReached(double time) const {
 
 void TaskRecorder::poll() {
     refreshState();
+    if (trigger_ && state_ == TaskState::WaitingForTrigger) {
+        pollWaitingForTrigger();
+    }
     if (state_ != TaskState::Recording) {
+        trimPreTriggerBuffer();
         return;
     }
-    if (everyChannelReached(windowEnd_)) {
-        if (!receivedSamples_) {
-            fail(task_messages::kNoSamplesInWindow);
-            return;
-        }
-        writer_.stop();
-        state_ = TaskState::Finalizing;
+    if (trigger_ && !pollTriggeredRecording()) {
         return;
     }
     const std::chrono::duration<double> waited = clock_->now() - completionClockStart_;
-    if (waited.count() > completionTimeout_) {
-        fail(task_messages::kChannelsShortAtWindowEnd);
+    const bool timedOut = waited.count() > completionTimeout_;
+    if (everyChannelReached(windowEnd_)) {
+        // Samples held back for end conditions that can no longer cut the
+        // file must not be lost: the file waits for the end-condition
+        // channels, at most until the completion timeout, then takes them.
+        if (trigger_ && hasEndConditions() && !endTriggerTime_ && !endChannelsReached(windowEnd_)) {
+            if (!timedOut) {
+                trimPreTriggerBuffer();
+                return;
+            }
+            writeBufferedBlocks(windowEnd_);
+        }
+        closeCompleteWindow();
+        return;
     }
+    if (timedOut) {
+        fail(task_messages::kChannelsShortAtWindowEnd);
+        return;
+    }
+    trimPreTriggerBuffer();
+}
+
+void TaskRecorder::closeCompleteWindow() {
+    if (!receivedSamples_) {
+        fail(task_messages::kNoSamplesInWindow);
+        return;
+    }
+    writer_.stop();
+    state_ = TaskState::Finalizing;
 }
 
 } // namespace tovrin

@@ -12,5 +12,10 @@ inline constexpr const char* kInvalidDuration = "采集时长无效。";
 inline constexpr const char* kNoSamplesInWindow = "记录时间窗口内没有收到样本。";
 inline constexpr const char* kChannelsShortAtWindowEnd = "记录时间窗口结束时，仍有已选通道未收到足够数据。";
 inline constexpr const char* kStoppedIncomplete = "采集任务已停止，当前记录未完成。";
+inline constexpr const char* kInvalidTrigger = "触发设置无效。";
+inline constexpr const char* kInvalidEndConditions = "结束条件设置无效。";
+inline constexpr const char* kPreTriggerBufferTooSmall =
+    "触发前缓冲区不足，请缩短触发前时长或保持时间，或减少记录通道。";
+inline constexpr const char* kPreTriggerDataMissing = "未收到所有已选通道的触发前数据。";
 
 } // namespace tovrin::task_messages

@@ -77,6 +77,7 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
     endLogic_ = TriggerLogic::any;
     endMinMatchCount_ = 1;
     endChannelTimes_.clear();
+    conditionChannels_.clear();
     state_ = TaskState::Idle;
     finishedFiles_ = 0;
     currentFile_.clear();

@@ -75,7 +75,74 @@ ConditionState makeConditionState(const TriggerCondition& condition);
 // Feeds one sample to the state and answers whether the condition holds for
 // it. An unusable sample or one after a gap resets the state first, so an
 // edge needs a new crossing and a value already beyond the threshold on the
-// first sample does not count as one.
-bool updateConditionState(ConditionState& state, const ConditionSample& sample);
+// first sample does not count as one. Inline: it runs for every sample of
+// every watched channel.
+inline bool updateConditionState(ConditionState& state, const ConditionSample& sample);
+
+namespace detail {
+
+// The edge rule for both directions: `crossed` is the crossing from the
+// previous value, `beyond` whether the value lies past the threshold.
+inline bool edgeHolds(ConditionState& state, bool crossed, bool beyond) {
+    if (crossed) {
+        state.edgeLatched = true;
+        return true;
+    }
+    if (beyond) {
+        return state.edgeLatched;
+    }
+    state.edgeLatched = false;
+    return false;
+}
+
+} // namespace detail
+
+inline bool updateConditionState(ConditionState& state, const ConditionSample& sample) {
+    if (!sample.usable || sample.afterGap) {
+        state.satisfied = false;
+        state.edgeLatched = false;
+        state.armed = false;
+        state.previousValue.reset();
+        state.satisfiedSince.reset();
+        state.firstSampleTime.reset();
+    }
+    if (!sample.usable) {
+        return false;
+    }
+    state.lastSampleTime = sample.time;
+    if (!state.firstSampleTime) {
+        state.firstSampleTime = sample.time;
+    }
+    const double v = sample.value;
+    const double t = state.threshold;
+    const double u = state.upperThreshold;
+    const std::optional<double> p = state.previousValue;
+    bool holds = false;
+    switch (state.condition) {
+    case TriggerConditionKind::equal:
+        holds = v == t;
+        break;
+    case TriggerConditionKind::greater:
+        holds = v > t;
+        break;
+    case TriggerConditionKind::less:
+        holds = v < t;
+        break;
+    case TriggerConditionKind::between:
+        holds = t <= v && v <= u;
+        break;
+    case TriggerConditionKind::outside:
+        holds = v < t || v > u;
+        break;
+    case TriggerConditionKind::risingEdge:
+        holds = detail::edgeHolds(state, p && *p <= t && t<v, v> t);
+        break;
+    case TriggerConditionKind::fallingEdge:
+        holds = detail::edgeHolds(state, p && *p >= t && t > v, v < t);
+        break;
+    }
+    state.previousValue = v;
+    return holds;
+}
 
 } // namespace tovrin

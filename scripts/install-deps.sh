@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6serialport6-dev libgl-dev
   libzstd-dev zlib1g-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  dbus-daemon # a private bus for the power-lock tests
   fonts-wqy-microhei # a CJK font, so the widget tests render Chinese text
 )
 

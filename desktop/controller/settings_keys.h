@@ -19,6 +19,8 @@ inline constexpr QStringView kChannelQuantitiesGroup = u"channelQuantities";
 inline constexpr QStringView kDirectVoltageSensorsGroup = u"directVoltageSensors";
 // Settings group of the processing settings, keyed per channel set.
 inline constexpr QStringView kMathChannelsGroup = u"mathChannels";
+// Whether the instruments keep their bridge excitation on outside acquisition.
+inline constexpr QStringView kExcitationPreheatKey = u"excitationPreheat/enabled";
 
 // The settings store of organisation "TOVRIN", application "TovrinMeasurement".
 QSettings applicationSettings();

@@ -401,7 +401,9 @@ private slots:
         for (const char* message :
              {task_messages::kBusy, task_messages::kInvalidSettings, task_messages::kUnknownChannel,
               task_messages::kInvalidDuration, task_messages::kNoSamplesInWindow,
-              task_messages::kChannelsShortAtWindowEnd, task_messages::kStoppedIncomplete}) {
+              task_messages::kChannelsShortAtWindowEnd, task_messages::kStoppedIncomplete,
+              task_messages::kInvalidTrigger, task_messages::kInvalidEndConditions,
+              task_messages::kPreTriggerBufferTooSmall, task_messages::kPreTriggerDataMissing}) {
             QTest::newRow(message) << QString::fromUtf8(message);
         }
     }

@@ -1,0 +1,257 @@
+#pragma once
+
+// The one object through which the interface carries out every user
+// operation. It owns the acquisition engine and what the interface needs
+// between engine snapshots, the session log and the periodic timers; all of
+// it runs on the interface thread.
+//
+// The class is spread over files by concern:
+//   controller_lifecycle.cpp   construction, shutdown, isIdle, the operation-error path
+//   controller_session_log.cpp session-log lines and their "device" label
+//   controller_refresh.cpp     the 33 ms refresh and the run and recording events
+//   controller_display.cpp     display parameters and frozen snapshots
+//   controller_recording.cpp   preview, manual recording, excitation preheat
+//   controller_simulated.cpp   switching to simulated devices
+//   controller_power.cpp       the idle-sleep lock while instruments acquire
+//   controller_recording_metadata.cpp  the metadata document of a recording
+//   controller_seams.cpp       where channel settings, stored calibration, device
+//                              connection, TEDS, tasks and sleep handling join in
+// Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
+// IdleSleepAssertion.
+
+#include "core/channel_descriptor.h"
+#include "core/data_source.h"
+#include "core/fft_amplitude.h"
+#include "core/math_channel_definition.h"
+#include "core/steady_clock.h"
+#include "desktop/controller/idle_sleep_assertion.h"
+#include "desktop/controller/power_backend.h"
+#include "desktop/controller/power_monitor.h"
+#include "desktop/controller/session_log.h"
+#include "engine/acquisition_engine.h"
+#include "engine/acquisition_snapshot.h"
+#include "recording/recording_writer.h"
+#include "sources/simulator.h"
+#include "sources/vmt620/serial_endpoint.h"
+#include "sources/vmt620/transport.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tovrin::desktop {
+
+// The data source of simulated devices and the clock its engine runs on.
+struct SimulatedDevices {
+    std::unique_ptr<DataSource> source;
+    Simulator* simulator = nullptr; // the source itself when it is a Simulator
+    SteadyClockPtr clock;
+};
+
+// What the controller is built on besides the instrument enumerator and
+// transport factory. Empty members take the application's own: the
+// simulator on the system clock, the system steady clock, logind on the
+// system bus. Tests hand in a scripted source, a hand-driven clock and a fake
+// power backend.
+struct ControllerServices {
+    std::function<SimulatedDevices(bool multi)> simulatedDevices;
+    SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
+    std::shared_ptr<PowerBackend> powerBackend;
+};
+
+// The simulator of one bridge device, or the multi-type simulator.
+SimulatedDevices makeSimulatedDevices(bool multi, SteadyClockPtr clock = systemSteadyClock());
+
+class Controller : public QObject {
+    Q_OBJECT
+
+public:
+    using PortEnumerator = std::function<std::vector<vmt620::SerialEndpoint>()>;
+    using TransportFactory = std::function<std::unique_ptr<vmt620::Transport>(const vmt620::SerialEndpoint&)>;
+    using DisplayLayoutProvider = std::function<QJsonObject()>;
+
+    static constexpr std::size_t kMaxPlottedChannels = 16;
+    static constexpr int kRefreshIntervalMs = 33;
+    static constexpr std::int64_t kProgressIntervalMs = 30000;
+    // The live view always shows the newest 10 s.
+    static constexpr double kDisplayWindowSeconds = 10.0;
+
+    Controller(QObject* parent, PortEnumerator portEnumerator, TransportFactory transportFactory,
+               ControllerServices services = {});
+    ~Controller() override;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Read-only state for the interface.
+    const std::vector<ChannelDescriptor>& channels() const { return channels_; }
+    const std::vector<ChannelDescriptor>& visibleChannels() const { return visibleChannels_; }
+    const AcquisitionSnapshot& snapshot() const { return snapshot_; }
+    const std::string& selectedChannelId() const { return selectedChannelId_; }
+    bool realDevices() const { return realDevices_; }
+    bool multiDevice() const { return multiDevice_; }
+    int maxCalibrationPoints() const { return maxCalibrationPoints_; }
+    // The session log file; empty when the launch runs without one.
+    QString sessionLogPath() const;
+
+    // The main window's display-layout exporter, read when a recording starts.
+    void setDisplayLayoutProvider(DisplayLayoutProvider provider);
+
+    // True when configuration may change: no task runs, the system is awake
+    // and no device is being reconnected, the engine is idle, and the latest
+    // refresh saw neither a run nor a recording being written or finished.
+    bool isIdle() const;
+
+    // The refresh tick: polls the engine, logs run and recording events,
+    // emits updated and at most one message.
+    void refreshAcquisition();
+    std::uint64_t refreshCount() const { return refreshCount_; }
+    std::int64_t longestRefreshIntervalMs() const { return longestRefreshIntervalMs_; }
+    void resetRefreshStatistics();
+
+    // Preview and manual recording.
+    bool startPreview();
+    bool startAcquisition();
+    void stopAcquisition();
+    bool startRecording(const QString& path);
+    void stopRecording();
+
+    bool supportsExcitationPreheat() const;
+    bool excitationPreheatEnabled() const;
+    bool setExcitationPreheat(bool on);
+
+    // Display parameters of every engine poll, and snapshots of a frozen display.
+    std::vector<AcquisitionSnapshot> freezeSnapshots(std::span<const double> windowSeconds);
+    void setLiveSpectrumEnabled(bool on);
+    void setSpectrumResolution(int resolution);
+    void setDisplayMode(int mode);
+    void setStatisticsSeconds(double seconds);
+    void setDisplayedChannels(const std::vector<std::string>& ids, const std::vector<PlotWindowRequest>& windows);
+
+    // Replaces the engine with one on simulated devices.
+    bool useSimulatedDevices(bool multi);
+
+    // The metadata document of a recording started now, as compact JSON text.
+    QString buildRecordingMetadata() const;
+
+signals:
+    void channelsChanged();
+    void selectionChanged();
+    void updated();
+    void replayChanged();
+    void replayProgressChanged();
+    void tedsApplied(const QString& channelId);
+    void message(const QString& text);
+
+private:
+    // Tests look inside through this (defined only in the tests).
+    friend struct ControllerProbe;
+
+    // controller_lifecycle.cpp
+    void createTimers();
+    bool reportOperationError(const std::exception& error);
+
+    // controller_session_log.cpp
+    void logSessionEvent(const char* event, QJsonObject fields = {});
+    QString sessionDeviceLabel() const;
+
+    // controller_refresh.cpp
+    AcquisitionSnapshot pollEngine();
+    void applyRetainedStatus(AcquisitionSnapshot& target) const;
+    void logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed);
+    void noteRefreshInterval();
+
+    // controller_recording.cpp
+    QJsonObject startRequestRecord() const;
+
+    // controller_power.cpp
+    void updateIdleSleepPrevention();
+
+    // controller_seams.cpp: where later features join in.
+    bool taskRunning() const;
+    void cancelReplayLoading();
+    void shutDownTasks();
+    void stopAllAcquisitionTasks();
+    void forgetConnectedDevices();
+    void clearDeviceConnectionState();
+    void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
+    void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
+    void loadChannelProcessing();
+    void loadChannelSettings();
+    void applyStoredCalibration(bool force);
+    void dropSavedCalibrationView();
+    void checkDevicePorts();
+    void pollTedsHotplug();
+    void retryWakeReconnect();
+    void tickAcquisitionTasks();
+    void onSystemWillSleep();
+    void onSystemDidWake();
+
+    ControllerServices services_;
+    DisplayLayoutProvider displayLayoutProvider_;
+
+    // The engine and what it runs on.
+    std::unique_ptr<AcquisitionEngine> engine_;
+    Simulator* simulator_ = nullptr; // inside the engine while simulated devices are used
+    DataSource* source_ = nullptr;   // inside the engine
+    std::vector<ChannelDescriptor> channels_;
+    std::vector<ChannelDescriptor> visibleChannels_;
+    AcquisitionSnapshot snapshot_;
+    std::string selectedChannelId_;
+
+    // Device connection.
+    bool multiDevice_ = false;
+    bool realDevices_ = false;
+    QString deviceDescription_;
+    int maxCalibrationPoints_ = 11;
+    QString rawCodeBasis_;
+
+    SessionLog sessionLog_;
+    std::optional<SteadyClock::TimePoint> progressStart_; // unset: no samples yet in this run
+
+    QTimer refreshTimer_;
+    QTimer portMonitorTimer_;
+    QTimer wakeRecoveryTimer_;
+    QTimer tedsPollTimer_;
+    QTimer taskTimer_;
+
+    IdleSleepAssertion taskAssertion_;
+
+    // Sleep and wake.
+    bool systemSleeping_ = false;
+    bool reconnectingDevice_ = false;
+
+    std::optional<RecordingWriter::Status> retainedRecordingStatus_;
+    QString stopReason_;
+
+    std::unique_ptr<PowerMonitor> powerMonitor_;
+    PortEnumerator portEnumerator_;
+    TransportFactory transportFactory_;
+
+    // Refresh statistics.
+    std::optional<SteadyClock::TimePoint> lastRefresh_;
+    std::uint64_t refreshCount_ = 0;
+    std::int64_t longestRefreshIntervalMs_ = 0;
+
+    // Display parameters of every engine poll.
+    DisplayMode displayMode_ = DisplayMode::Envelope;
+    double statisticsSeconds_ = 0.1;
+    std::vector<std::string> plottedChannels_;
+    std::vector<PlotWindowRequest> plotWindows_;
+    bool liveSpectrumEnabled_ = false;
+    SpectrumResolution spectrumResolution_ = SpectrumResolution::Fast;
+
+    std::vector<MathChannelDefinition> mathDefinitions_;
+    std::vector<MathChannelDefinition> lowPassDefinitions_;
+};
+
+} // namespace tovrin::desktop

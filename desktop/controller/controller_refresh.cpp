@@ -1,0 +1,124 @@
+#include "desktop/controller/controller.h"
+
+#include "core/runtime_text.h"
+#include "core/translation.h"
+#include "desktop/controller/acquisition_status.h"
+#include "desktop/controller/last_stop_record.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tovrin::desktop {
+
+namespace {
+
+bool anySamples(const AcquisitionSnapshot& snapshot) {
+    return std::any_of(snapshot.channels.begin(), snapshot.channels.end(),
+                       [](const ChannelLiveStatus& status) { return status.samples > 0; });
+}
+
+} // namespace
+
+AcquisitionSnapshot Controller::pollEngine() {
+    AcquisitionSnapshot polled =
+        engine_->pollDisplay(selectedChannelId_, false, displayMode_, plottedChannels_, plotWindows_,
+                             liveSpectrumEnabled_, spectrumResolution_, kDisplayWindowSeconds, statisticsSeconds_);
+    applyRetainedStatus(polled);
+    return polled;
+}
+
+void Controller::applyRetainedStatus(AcquisitionSnapshot& target) const {
+    if (retainedRecordingStatus_ && target.recording.state == RecordingWriter::State::Idle) {
+        target.recording = *retainedRecordingStatus_;
+    }
+    if (!stopReason_.isEmpty() && !target.running && target.failureText.empty()) {
+        target.failureText = stopReason_.toStdString();
+    }
+}
+
+void Controller::noteRefreshInterval() {
+    const SteadyClock::TimePoint now = services_.clock->now();
+    if (lastRefresh_) {
+        const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastRefresh_).count();
+        longestRefreshIntervalMs_ = std::max<std::int64_t>(longestRefreshIntervalMs_, interval);
+    }
+    lastRefresh_ = now;
+    ++refreshCount_;
+}
+
+void Controller::resetRefreshStatistics() {
+    lastRefresh_.reset();
+    refreshCount_ = 0;
+    longestRefreshIntervalMs_ = 0;
+}
+
+void Controller::refreshAcquisition() {
+    noteRefreshInterval();
+    const std::string previousFailure = snapshot_.failureText;
+    const bool previousRunning = snapshot_.running;
+    const RecordingWriter::State previousRecording = snapshot_.recording.state;
+
+    snapshot_ = pollEngine();
+
+    bool runFailed = false;
+    logRunEvents(previousFailure, previousRunning, runFailed);
+
+    QString recordingMessage;
+    const RecordingWriter::Status& recording = snapshot_.recording;
+    if (recording.state != previousRecording) {
+        if (recording.state == RecordingWriter::State::Failed) {
+            const QString reason = QString::fromStdString(recording.error);
+            logSessionEvent("recording_failed", {{QStringLiteral("reason"), reason}});
+            recordingMessage = desktop::tr("记录失败：") + translateRuntimeText(reason);
+        } else if (recording.state == RecordingWriter::State::Finished) {
+            logSessionEvent("recording_completed",
+                            {{QStringLiteral("blocks"), QString::number(recording.blocksWritten)}});
+            recordingMessage =
+                desktop::tr("记录已保存：") + QFileInfo(QString::fromStdString(recording.path)).fileName();
+        }
+    }
+
+    emit updated();
+
+    // A run failure outweighs a recording outcome of the same refresh; both
+    // are in the log.
+    if (runFailed) {
+        emit message(desktop::tr("采集已停止：") + translateRuntimeText(QString::fromStdString(snapshot_.failureText)));
+    } else if (!recordingMessage.isEmpty()) {
+        emit message(recordingMessage);
+    }
+}
+
+void Controller::logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed) {
+    if (snapshot_.running) {
+        const SteadyClock::TimePoint now = services_.clock->now();
+        if (!progressStart_) {
+            if (anySamples(snapshot_)) {
+                logSessionEvent("acquisition_first_samples", acquisitionStatusJson(snapshot_, channels_));
+                progressStart_ = now;
+            }
+        } else if (now - *progressStart_ > std::chrono::milliseconds(kProgressIntervalMs)) {
+            logSessionEvent("acquisition_progress", acquisitionStatusJson(snapshot_, channels_));
+            progressStart_ = now;
+        }
+        return;
+    }
+    if (!snapshot_.failureText.empty()) {
+        // A failure that lingers after its run is logged once.
+        if (previousRunning || snapshot_.failureText != previousFailure) {
+            QJsonObject status = acquisitionStatusJson(snapshot_, channels_);
+            status.insert(QStringLiteral("reason"), QString::fromStdString(snapshot_.failureText));
+            logSessionEvent("acquisition_failed", status);
+            writeLastStopRecord(status, deviceDescription_);
+            failed = true;
+        }
+        return;
+    }
+    if (previousRunning) {
+        logSessionEvent("acquisition_stopped", acquisitionStatusJson(snapshot_, channels_));
+    }
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,79 @@
+// Where features built on top of the controller core join in: channel names
+// and quantities, processing settings, sensor nameplates and stored
+// calibration, instrument connection, the port monitor, TEDS, acquisition
+// tasks, replay and sleep handling. Until a feature fills its seam, the seam
+// does what the controller core needs of it and nothing more.
+
+#include "desktop/controller/controller.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tovrin::desktop {
+
+// Channel settings: the engine's channel list as the interface sees it. The
+// stored names and quantities are applied here.
+void Controller::loadChannelSettings() {
+    channels_ = engine_->channels();
+    visibleChannels_.clear();
+    std::copy_if(channels_.begin(), channels_.end(), std::back_inserter(visibleChannels_),
+                 [](const ChannelDescriptor& channel) { return !channel.deviceCalculated; });
+}
+
+// Processing settings: the stored filter and calculated-channel definitions
+// of the channel set, handed to the engine.
+void Controller::loadChannelProcessing() {}
+
+// Sensor nameplates kept in the calibration archive for simulated sensors.
+void Controller::restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel) {
+    Q_UNUSED(channel);
+}
+
+void Controller::restoreVoltageSensorNameplate(const ChannelDescriptor& channel) {
+    Q_UNUSED(channel);
+}
+
+// The stored bridge calibration of the selected channel.
+void Controller::applyStoredCalibration(bool force) {
+    Q_UNUSED(force);
+}
+
+// What the controller knows of the selected channel's stored curve.
+void Controller::dropSavedCalibrationView() {}
+
+// Instrument connection: the endpoints left when returning to the simulator,
+// and the connection, port, TEDS and saved-calibration state a device switch
+// resets.
+void Controller::forgetConnectedDevices() {}
+
+void Controller::clearDeviceConnectionState() {}
+
+void Controller::checkDevicePorts() {}
+
+void Controller::pollTedsHotplug() {}
+
+// Acquisition tasks.
+bool Controller::taskRunning() const {
+    return false;
+}
+
+void Controller::stopAllAcquisitionTasks() {}
+
+// Stops the tasks, the engine and their writers before the controller goes.
+void Controller::shutDownTasks() {
+    taskAssertion_.release();
+}
+
+void Controller::tickAcquisitionTasks() {}
+
+// An open recording's background load.
+void Controller::cancelReplayLoading() {}
+
+// Sleep and wake.
+void Controller::onSystemWillSleep() {}
+
+void Controller::onSystemDidWake() {}
+
+void Controller::retryWakeReconnect() {}
+
+} // namespace tovrin::desktop

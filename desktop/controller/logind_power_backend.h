@@ -1,0 +1,39 @@
+#pragma once
+
+// Idle-sleep locks from systemd-logind: an "idle" inhibitor in "block" mode,
+// which logind hands out as a file descriptor; closing it releases the lock.
+// Calls are short-timed, so a logind that hangs cannot stall the caller for
+// long. Without a system bus (containers, minimal sessions) every lock is a
+// no-op that counts as held, and one warning says so.
+
+#include "desktop/controller/power_backend.h"
+
+#include <QDBusConnection>
+
+namespace tovrin::desktop {
+
+inline constexpr char kLogindService[] = "org.freedesktop.login1";
+inline constexpr char kLogindPath[] = "/org/freedesktop/login1";
+inline constexpr char kLogindManagerInterface[] = "org.freedesktop.login1.Manager";
+// The application as logind lists it among the inhibitors.
+inline constexpr char kInhibitorWho[] = "TovrinMeasurement";
+inline constexpr int kLogindTimeoutMs = 500;
+
+class LogindPowerBackend final : public PowerBackend {
+public:
+    explicit LogindPowerBackend(QDBusConnection bus, int timeoutMs = kLogindTimeoutMs);
+
+    // runtime_error "logind Inhibit failed (<D-Bus error name>: <message>)"
+    // when logind refuses or does not answer in time.
+    std::unique_ptr<PowerLock> preventIdleSleep(const QString& why) override;
+
+private:
+    QDBusConnection bus_;
+    int timeoutMs_;
+    bool warnedNoBus_ = false;
+};
+
+// The backend the application uses: logind on the system bus.
+std::shared_ptr<PowerBackend> makeSystemPowerBackend();
+
+} // namespace tovrin::desktop

@@ -1,0 +1,209 @@
+// A controller on scripted simulated devices, a hand-driven clock and a fake
+// power backend, with its settings, data folder and session log in a
+// temporary home of the test. Tests drive the refresh themselves.
+#pragma once
+
+#include "desktop/controller/controller.h"
+#include "fake_power_backend.h"
+#include "private_storage.h"
+#include "tests/core/math_block_fixtures.h"
+#include "tests/support/manual_clock.h"
+#include "tests/engine/scripted_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tovrin::desktop {
+
+// Reaches what the interface cannot.
+struct ControllerProbe {
+    static AcquisitionEngine& engine(Controller& c) { return *c.engine_; }
+    static Simulator* simulator(Controller& c) { return c.simulator_; }
+    static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
+    static QTimer& portMonitorTimer(Controller& c) { return c.portMonitorTimer_; }
+    static QTimer& tedsPollTimer(Controller& c) { return c.tedsPollTimer_; }
+    static QTimer& taskTimer(Controller& c) { return c.taskTimer_; }
+    static PowerMonitor& powerMonitor(Controller& c) { return *c.powerMonitor_; }
+    static DisplayMode displayMode(const Controller& c) { return c.displayMode_; }
+    static double statisticsSeconds(const Controller& c) { return c.statisticsSeconds_; }
+    static const std::vector<std::string>& plottedChannels(const Controller& c) { return c.plottedChannels_; }
+    static void setLowPassDefinitions(Controller& c, std::vector<MathChannelDefinition> definitions) {
+        c.lowPassDefinitions_ = std::move(definitions);
+    }
+    static void log(Controller& c, const char* event, QJsonObject fields) {
+        c.logSessionEvent(event, std::move(fields));
+    }
+    static void setSleeping(Controller& c, bool sleeping) { c.systemSleeping_ = sleeping; }
+    static void setRealDevices(Controller& c, const QString& description) {
+        c.realDevices_ = true;
+        c.deviceDescription_ = description;
+    }
+    static void setRecordingState(Controller& c, RecordingWriter::State state) { c.snapshot_.recording.state = state; }
+    // The engine's running flag, polled with the controller's own display
+    // parameters so that the poll changes nothing.
+    static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+};
+
+} // namespace tovrin::desktop
+
+namespace testsupport {
+
+inline const std::string kBridgeA = "dev/a";
+inline const std::string kBridgeB = "dev/b";
+
+// Two bridge inputs of one simulated device.
+inline std::vector<tovrin::ChannelDescriptor> rigChannels() {
+    return {tovrin::testing::bridgeChannel(kBridgeA, "A"), tovrin::testing::bridgeChannel(kBridgeB, "B")};
+}
+
+// The application's names, test-mode standard paths and a private home, so
+// that the local data folder and the settings are the test's own.
+class PrivateHome {
+public:
+    PrivateHome() {
+        QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
+        QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
+        qputenv("HOME", home_.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    static QString dataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
+    static QString logsFolder() { return dataFolder() + QStringLiteral("/logs"); }
+
+private:
+    QTemporaryDir home_;
+    PrivateStorage storage_;
+};
+
+// The lines of a session log as JSON objects.
+inline QList<QJsonObject> readLogLines(const QString& path) {
+    QList<QJsonObject> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return lines;
+    }
+    while (!file.atEnd()) {
+        lines.append(QJsonDocument::fromJson(file.readLine()).object());
+    }
+    return lines;
+}
+
+// Makes the data source of each engine around the scripted one.
+using SourceMaker = std::function<std::unique_ptr<tovrin::DataSource>(std::unique_ptr<ScriptedSource>)>;
+
+struct RigOptions {
+    std::vector<tovrin::ChannelDescriptor> channels = rigChannels();
+    SourceMaker makeSource;
+    bool simulator = false;     // the real simulator instead of the scripted source
+    bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+};
+
+class ControllerRig {
+public:
+    explicit ControllerRig(RigOptions options = {})
+        : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
+          channels_(std::move(options.channels)) {
+        const bool simulator = options.simulator;
+        SourceMaker makeSource = std::move(options.makeSource);
+        tovrin::desktop::ControllerServices services;
+        services.clock = clock;
+        services.powerBackend = power;
+        services.simulatedDevices = [this, simulator, makeSource](bool multi) {
+            if (simulator) {
+                return tovrin::desktop::makeSimulatedDevices(multi, clock);
+            }
+            scripts.push_back(std::make_shared<SourceScript>());
+            reads_ = 0;
+            fed_ = 0;
+            auto scripted = std::make_unique<ScriptedSource>(channels_, scripts.back());
+            std::unique_ptr<tovrin::DataSource> source =
+                makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
+            return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
+        };
+        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
+        if (options.manualRefresh) {
+            tovrin::desktop::ControllerProbe::refreshTimer(*controller).stop();
+        }
+    }
+    ~ControllerRig() { destroyController(); }
+
+    void destroyController() {
+        for (const auto& script : scripts) {
+            script->release();
+        }
+        controller.reset();
+    }
+
+    SourceScript& script() { return *scripts.back(); }
+
+    // Starts the preview and waits until the worker waits in its first read.
+    bool startPreview() {
+        const int reads = reads_;
+        if (!controller->startPreview()) {
+            return false;
+        }
+        reads_ = reads + 1;
+        script().waitForReads(reads_);
+        return true;
+    }
+    // One batch, processed with a fresh snapshot behind it.
+    void feed(std::vector<tovrin::SampleBlockPtr> batch) {
+        clock->advance(std::chrono::milliseconds(40));
+        script().pushBatch(std::move(batch));
+        script().waitForReads(++reads_);
+    }
+    void feedSamples() { feed({tovrin::testing::indexBlock(kBridgeA, fed_, 480)}); fed_ += 480; }
+    // Ends the run with a failure and waits until the engine has stopped.
+    void failRun(const std::string& text) {
+        script().pushFailure(std::make_exception_ptr(std::runtime_error(text)));
+        while (tovrin::desktop::ControllerProbe::engineRunning(*controller)) {
+            std::this_thread::yield();
+        }
+    }
+    // Stops from the interface, as the stop button does.
+    void stopPreview() {
+        script().release();
+        controller->stopAcquisition();
+    }
+
+    QList<QJsonObject> logLines() const { return readLogLines(controller->sessionLogPath()); }
+    QStringList events() const {
+        QStringList names;
+        for (const QJsonObject& line : logLines()) {
+            names.append(line.value(QStringLiteral("event")).toString());
+        }
+        return names;
+    }
+    QList<QJsonObject> linesOf(const QString& event) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject& line : logLines()) {
+            if (line.value(QStringLiteral("event")).toString() == event) {
+                found.append(line);
+            }
+        }
+        return found;
+    }
+
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<FakePowerBackend> power;
+    std::vector<std::shared_ptr<SourceScript>> scripts;
+    std::unique_ptr<tovrin::desktop::Controller> controller;
+
+private:
+    std::vector<tovrin::ChannelDescriptor> channels_;
+    int reads_ = 0;
+    std::uint64_t fed_ = 0;
+};
+
+} // namespace testsupport

@@ -1,0 +1,89 @@
+// A private D-Bus daemon started by the test, with a fake logind manager on
+// it that hands out inhibitor descriptors and notices when they are closed.
+// The machine's own buses are never used.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
+
+namespace testsupport {
+
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when the daemon could not be started; why() says why.
+    QString address() const { return address_; }
+    QString why() const { return why_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+    QString why_;
+};
+
+// org.freedesktop.login1.Manager with only Inhibit. Runs on its own thread,
+// so that a blocking call from the test's thread is answered.
+class FakeLogindManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    struct Inhibitor {
+        QStringList arguments; // what, who, why, mode
+        int readEnd = -1;      // end of the pipe whose other end was handed out
+    };
+
+    ~FakeLogindManager() override;
+
+    void refuseWith(const QString& errorName, const QString& errorMessage);
+    std::vector<Inhibitor> inhibitors() const;
+
+    // Whether every copy of the handed-out descriptor has been closed; waits
+    // up to waitMs for it.
+    static bool closed(const Inhibitor& inhibitor, int waitMs);
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Inhibitor> inhibitors_;
+    QString errorName_;
+    QString errorMessage_;
+};
+
+// The fake service registered on the private bus under logind's name.
+class FakeLogind {
+public:
+    explicit FakeLogind(const QString& busAddress);
+    ~FakeLogind();
+    FakeLogind(const FakeLogind&) = delete;
+    FakeLogind& operator=(const FakeLogind&) = delete;
+
+    bool registered() const { return registered_; }
+    FakeLogindManager& manager() { return *manager_; }
+
+private:
+    QThread thread_;
+    FakeLogindManager* manager_;
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+} // namespace testsupport

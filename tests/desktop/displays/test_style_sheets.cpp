@@ -1,0 +1,547 @@
+// The style-sheet builders: every sheet parses on a widget tree of its
+// selectors in both themes, names only images that exist, selects by the
+// names and placeholders it is given, and the theme templates resolve.
+#include "desktop/displays/style_sheets.h"
+#include "desktop/displays/style_tokens.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+using namespace tovrin::desktop;
+
+namespace {
+
+// Style-sheet parse failures reported while the test runs.
+QStringList parseFailures;
+QtMessageHandler previousHandler = nullptr;
+
+void recordParseFailures(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("Could not parse stylesheet"))) {
+        parseFailures.append(message);
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    }
+}
+
+template <typename W>
+W* named(QWidget* parent, const char* objectName) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QLatin1String(objectName));
+    if (parent != nullptr && parent->layout() != nullptr && !widget->isWindow()) {
+        parent->layout()->addWidget(widget);
+    }
+    return widget;
+}
+
+template <typename W>
+W* withText(W* widget, const char* text) {
+    widget->setText(QLatin1String(text));
+    return widget;
+}
+
+QPushButton* checkedButton(QWidget* parent, const char* objectName) {
+    auto* button = withText(named<QPushButton>(parent, objectName), "Aa");
+    button->setCheckable(true);
+    button->setChecked(true);
+    return button;
+}
+
+QTableWidget* checkTable(QWidget* parent, const char* objectName) {
+    auto* table = named<QTableWidget>(parent, objectName);
+    table->setRowCount(2);
+    table->setColumnCount(2);
+    table->setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
+    for (int row = 0; row < 2; ++row) {
+        auto* item = new QTableWidgetItem(QStringLiteral("AI%1").arg(row));
+        item->setCheckState(row == 0 ? Qt::Checked : Qt::PartiallyChecked);
+        table->setItem(row, 0, item);
+    }
+    table->setCellWidget(0, 1, new QDoubleSpinBox);
+    table->setCellWidget(1, 1, new QComboBox);
+    return table;
+}
+
+// Everything the main window sheet selects, in one window and its dialogs.
+std::vector<std::unique_ptr<QWidget>> mainWindowTree() {
+    auto window = std::make_unique<QMainWindow>();
+    auto* root = named<QWidget>(nullptr, "centralRoot");
+    new QVBoxLayout(root);
+    window->setCentralWidget(root);
+
+    for (const char* name : {"muted", "replayTimestamp", "sectionTitle", "statusChannelHeading", "taskChannelHeading",
+                             "sidebarSampleGroup", "sidebarChannelHeading", "sidebarDeviceInfo", "statusPageNumber",
+                             "inspectorCaption", "replayLoadLabel"}) {
+        withText(named<QLabel>(root, name), "Aa");
+    }
+    withText(named<QLabel>(root, "hint"), "Aa")->setProperty("triggerHint", QStringLiteral("normal"));
+    withText(named<QLabel>(root, "hintError"), "Aa")->setProperty("triggerHint", QStringLiteral("error"));
+    withText(named<QLabel>(root, "value"), "Aa")->setProperty("inspectorValue", true);
+    for (const char* name : {"settingsButton", "themeToggleButton", "connectVmt620", "primaryAction", "recordAction",
+                             "exportCsv", "addAcquisitionTask", "removeAcquisitionTask", "replayLoadCancel",
+                             "channelLowPass_0", "editInspectorChannel"}) {
+        withText(named<QPushButton>(root, name), "Aa");
+    }
+    root->findChild<QPushButton*>(QStringLiteral("settingsButton"))->setMenu(new QMenu(root));
+    checkedButton(root, "freezeDisplay");
+    checkedButton(root, "excitationPreheat");
+    auto* taskTab = checkedButton(root, "taskTab");
+    taskTab->setProperty("taskTab", true);
+    taskTab->setProperty("taskRunning", true);
+    named<QPushButton>(root, "recordAction")->setEnabled(false);
+    auto* lock = named<QToolButton>(root, "layoutLock");
+    lock->setCheckable(true);
+    lock->setChecked(true);
+    withText(named<QToolButton>(root, "arrow"), ">")->setProperty("deviceStatusArrow", true);
+    for (const char* name : {"brandDivider", "controlsDivider", "taskTriggerDivider", "acquisitionScenario"}) {
+        named<QFrame>(root, name);
+    }
+    named<QComboBox>(root, "scenarioSelect")->addItems({QStringLiteral("A"), QStringLiteral("B")});
+    named<QComboBox>(root, "plainCombo")->setEnabled(false);
+    named<QLineEdit>(root, "line");
+    named<QSpinBox>(root, "spin");
+    named<QDoubleSpinBox>(root, "doubleSpin")->setEnabled(false);
+    named<QDateTimeEdit>(root, "dateTime")->setCalendarPopup(true);
+    auto* duration = named<QWidget>(root, "duration");
+    duration->setProperty("durationEdit", true);
+    new QSpinBox(duration);
+    new QDoubleSpinBox(duration);
+    withText(named<QCheckBox>(root, "check"), "Aa")->setChecked(true);
+    named<QCheckBox>(root, "selectAllExportChannels")->setCheckState(Qt::PartiallyChecked);
+    auto* tableCheck = named<QCheckBox>(root, "tableCheckBox");
+    tableCheck->setProperty("tableCheck", true);
+    tableCheck->setEnabled(false);
+    tableCheck->setChecked(true);
+    checkTable(root, "acquisitionTaskChannels");
+    checkTable(root, "numericEditorTable")->verticalHeader()->setVisible(true);
+    checkTable(root, "configTable");
+    checkTable(root, "valuesTable");
+    auto* tree = named<QTreeWidget>(root, "deviceTree");
+    tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("VMT620")}));
+    for (const char* name : {"deviceSidebar", "sidebarStatusCard", "propertiesPanel", "inspectorRow", "replayLoadBar"}) {
+        named<QWidget>(root, name)->setAttribute(Qt::WA_StyledBackground);
+    }
+    named<QProgressBar>(root, "replayLoadProgress")->setValue(40);
+    for (const char* name : {"numericCard_0", "plotFrame_0", "group"}) {
+        named<QGroupBox>(root, name)->setTitle(QStringLiteral("Aa"));
+    }
+    named<QScrollArea>(root, "numericScrollArea");
+    auto* tabs = named<QTabWidget>(root, "tabs");
+    tabs->addTab(new QWidget, QStringLiteral("A"));
+    tabs->addTab(new QWidget, QStringLiteral("B"));
+    auto* workspaceTabs = named<QTabBar>(root, "workspaceTabs");
+    workspaceTabs->addTab(QStringLiteral("A"));
+    workspaceTabs->addTab(QStringLiteral("B"));
+    auto* slider = named<QSlider>(root, "slider");
+    slider->setOrientation(Qt::Horizontal);
+    named<QScrollBar>(root, "scrollBar")->setRange(0, 10);
+
+    auto* toolbar = window->addToolBar(QStringLiteral("brand"));
+    toolbar->setObjectName(QStringLiteral("brandToolbar"));
+    toolbar->addWidget(named<QWidget>(nullptr, "brandHeader"));
+    window->statusBar()->showMessage(QStringLiteral("Aa"));
+    for (const char* name : {"devicesDock", "otherDock"}) {
+        auto* dock = new QDockWidget(QLatin1String(name), window.get());
+        dock->setObjectName(QLatin1String(name));
+        dock->setWidget(new QLabel(QStringLiteral("Aa")));
+        window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    }
+    window->tabifyDockWidget(window->findChild<QDockWidget*>(QStringLiteral("devicesDock")),
+                             window->findChild<QDockWidget*>(QStringLiteral("otherDock")));
+
+    auto* menu = new QMenu(window.get());
+    menu->addAction(QStringLiteral("Aa"))->setCheckable(true);
+    menu->actions().constFirst()->setChecked(true);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Bb"))->setEnabled(false);
+
+    auto* numericEditor = named<QDialog>(window.get(), "numericEditor");
+    auto* editorLayout = new QVBoxLayout(numericEditor);
+    editorLayout->addWidget(withText(named<QLabel>(numericEditor, "dialogHint"), "Aa"));
+    auto* accept = withText(named<QPushButton>(numericEditor, "accept"), "OK");
+    accept->setDefault(true);
+    editorLayout->addWidget(accept);
+    auto* errorDialog = named<QDialog>(window.get(), "deviceConnectionErrorDialog");
+    new QVBoxLayout(errorDialog);
+    withText(named<QLabel>(errorDialog, "deviceConnectionErrorTitle"), "Aa");
+    withText(named<QLabel>(errorDialog, "deviceConnectionErrorDetail"), "Aa");
+    withText(named<QLabel>(errorDialog, "dialogHint"), "Aa");
+
+    std::vector<std::unique_ptr<QWidget>> trees;
+    trees.push_back(std::move(window));
+    return trees;
+}
+
+std::unique_ptr<QWidget> frameWith(const char* objectName, const std::function<void(QFrame*)>& fill = {}) {
+    auto frame = std::make_unique<QFrame>();
+    frame->setObjectName(QLatin1String(objectName));
+    new QHBoxLayout(frame.get());
+    if (fill) {
+        fill(frame.get());
+    }
+    return frame;
+}
+
+std::map<QString, std::function<std::vector<std::unique_ptr<QWidget>>()>> treeBuilders() {
+    auto one = [](std::unique_ptr<QWidget> widget) {
+        std::vector<std::unique_ptr<QWidget>> trees;
+        trees.push_back(std::move(widget));
+        return trees;
+    };
+    return {
+        {QStringLiteral("mainWindow"), mainWindowTree},
+        {QStringLiteral("spectrum"),
+         [one] {
+             auto trees = one(frameWith("liveSpectrumPanel"));
+             trees.push_back(frameWith("replaySpectrumPanel"));
+             return trees;
+         }},
+        {QStringLiteral("dateTimePicker"),
+         [one] {
+             return one(frameWith("dateTimePickerPopup", [](QFrame* popup) {
+                 withText(named<QPushButton>(popup, "dateTimePrevMonth"), "<");
+                 withText(named<QPushButton>(popup, "dateTimeNextMonth"), ">");
+                 named<QSpinBox>(popup, "year");
+                 named<QComboBox>(popup, "month")->addItem(QStringLiteral("1"));
+                 named<QCalendarWidget>(popup, "calendar");
+                 named<QFrame>(popup, "dateTimeDivider");
+                 withText(named<QLabel>(popup, "dateTimeSectionLabel"), "Aa");
+                 withText(named<QLabel>(popup, "dateTimeColon"), ":");
+                 withText(named<QPushButton>(popup, "dateTimeNow"), "Aa");
+                 withText(named<QPushButton>(popup, "dateTimeConfirm"), "Aa");
+             }));
+         }},
+        {QStringLiteral("mathFormulaCard"),
+         [one] {
+             return one(frameWith("mathFormulaCard", [](QFrame* card) {
+                 withText(named<QPushButton>(card, "plus"), "+")->setProperty("mathOpButton", true);
+                 withText(named<QPushButton>(card, "chip"), "AI1")->setProperty("mathChannelChip", true);
+             }));
+         }},
+        {QStringLiteral("calibrationCard"),
+         [one] {
+             auto card = frameWith("calibrationCard", [](QFrame* frame) {
+                 frame->setProperty("instructions", true);
+                 withText(named<QLabel>(frame, "heading"), "Aa")->setProperty("calibrationHeading", true);
+                 withText(named<QLabel>(frame, "body"), "Aa");
+             });
+             return one(std::move(card));
+         }},
+        {QStringLiteral("panelTitleBar"),
+         [one] {
+             return one(frameWith("panelTitleBar", [](QFrame* bar) {
+                 withText(named<QLabel>(bar, "title"), "Aa");
+                 withText(named<QToolButton>(bar, "float"), "^");
+                 withText(named<QToolButton>(bar, "close"), "x")->setProperty("dockClose", true);
+             }));
+         }},
+        {QStringLiteral("numericCard"), [one] { return one(frameWith("numericCard_3")); }},
+        {QStringLiteral("deviceSidebar"),
+         [one] {
+             auto scroll = std::make_unique<QScrollArea>();
+             scroll->setObjectName(QStringLiteral("deviceSidebarScroll"));
+             return one(std::move(scroll));
+         }},
+        {QStringLiteral("inspector"),
+         [one] {
+             auto shell = std::make_unique<QWidget>();
+             shell->setObjectName(QStringLiteral("inspectorShell"));
+             new QHBoxLayout(shell.get());
+             named<QScrollArea>(shell.get(), "propertiesScrollArea");
+             return one(std::move(shell));
+         }},
+        {QStringLiteral("checkedButton"),
+         [one] {
+             auto button = std::make_unique<QPushButton>(QStringLiteral("FFT"));
+             button->setCheckable(true);
+             button->setChecked(true);
+             return one(std::move(button));
+         }},
+    };
+}
+
+QString builtSheet(const QString& builder, Theme theme) {
+    static const std::map<QString, std::function<QString(Theme)>> builders{
+        {QStringLiteral("mainWindow"), mainWindowStyleSheet},
+        {QStringLiteral("spectrum"), spectrumPanelStyleSheet},
+        {QStringLiteral("dateTimePicker"), dateTimePickerStyleSheet},
+        {QStringLiteral("mathFormulaCard"), mathFormulaCardStyleSheet},
+        {QStringLiteral("calibrationCard"),
+         [](Theme t) { return calibrationCardStyleSheet(QStringLiteral("calibrationCard"), t); }},
+        {QStringLiteral("panelTitleBar"), [](Theme t) { return panelTitleBarStyleSheet(false, t); }},
+        {QStringLiteral("panelTitleBarSidebar"), [](Theme t) { return panelTitleBarStyleSheet(true, t); }},
+        {QStringLiteral("numericCard"), [](Theme t) { return numericCardStyleSheet(3, t); }},
+        {QStringLiteral("deviceSidebar"), deviceSidebarStyleSheet},
+        {QStringLiteral("inspector"), inspectorStyleSheet},
+        {QStringLiteral("checkedButton"), checkedButtonStyleSheet},
+    };
+    return builders.at(builder)(theme);
+}
+
+const QStringList kBuilders{"mainWindow",    "spectrum",      "dateTimePicker", "mathFormulaCard",
+                            "calibrationCard", "panelTitleBar", "panelTitleBarSidebar", "numericCard",
+                            "deviceSidebar", "inspector",     "checkedButton"};
+
+QStringList allSheets() {
+    QStringList sheets;
+    for (const QString& builder : kBuilders) {
+        for (Theme theme : {Theme::Light, Theme::Dark}) {
+            sheets.append(builtSheet(builder, theme));
+        }
+    }
+    return sheets;
+}
+
+QColor pixelAtCentre(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(image.rect().center());
+}
+
+} // namespace
+
+class StyleSheetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(recordParseFailures); }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void init() { parseFailures.clear(); }
+
+    void everySheetParsesOnItsWidgets_data() {
+        QTest::addColumn<QString>("builder");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<Theme>("theme");
+        for (const QString& builder : kBuilders) {
+            const QString tree = builder == QLatin1String("panelTitleBarSidebar") ? QStringLiteral("panelTitleBar")
+                                                                                   : builder;
+            for (Theme theme : {Theme::Light, Theme::Dark}) {
+                const char* themeName = theme == Theme::Dark ? "dark" : "light";
+                QTest::addRow("%s, %s", qPrintable(builder), themeName) << builder << tree << theme;
+            }
+        }
+    }
+    void everySheetParsesOnItsWidgets() {
+        QFETCH(QString, builder);
+        QFETCH(QString, tree);
+        QFETCH(Theme, theme);
+        auto widgets = treeBuilders().at(tree)();
+        for (auto& widget : widgets) {
+            widget->setStyleSheet(builtSheet(builder, theme));
+            widget->resize(900, 1400);
+            widget->show();
+            for (QWidget* topLevel : widget->findChildren<QWidget*>()) {
+                if (topLevel->isWindow()) {
+                    topLevel->ensurePolished();
+                    topLevel->adjustSize();
+                    topLevel->grab(); // draws dialogs and menus with the sheet too
+                }
+            }
+            widget->grab();
+        }
+        QVERIFY2(parseFailures.isEmpty(), qPrintable(parseFailures.join(QLatin1Char('\n'))));
+    }
+
+    // The handler above really sees the parser's complaint.
+    void brokenSheetIsCaught() {
+        QLabel label(QStringLiteral("Aa"));
+        label.setStyleSheet(QStringLiteral("QLabel { color: "));
+        label.ensurePolished();
+        QVERIFY(!parseFailures.isEmpty());
+    }
+
+    // Selectors by name prefix reach the numbered widgets only.
+    void prefixSelectorsMatchByName() {
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(Theme::Light));
+        auto* root = new QWidget;
+        new QVBoxLayout(root);
+        window.setCentralWidget(root);
+        auto* lowPass = withText(named<QPushButton>(root, "channelLowPass_2"), "Aa");
+        auto* plain = withText(named<QPushButton>(root, "apply"), "Aa");
+        window.show();
+        QVERIFY(lowPass->sizeHint().width() < plain->sizeHint().width());
+    }
+
+    void templatesLeaveNoTokenBehind() {
+        for (const QString& sheet : allSheets()) {
+            QVERIFY2(!sheet.contains(QLatin1Char('$')), qPrintable(sheet.left(200)));
+            QVERIFY(!sheet.trimmed().isEmpty());
+        }
+    }
+
+    void everyNamedImageIsAResource() {
+        static const QRegularExpression url(QStringLiteral(R"(url\(([^)]*)\))"));
+        std::set<QString> images;
+        for (const QString& sheet : allSheets()) {
+            auto matches = url.globalMatch(sheet);
+            while (matches.hasNext()) {
+                images.insert(matches.next().captured(1));
+            }
+        }
+        // The check marks and the up and down arrows, each plain, dark,
+        // disabled and dark disabled.
+        QCOMPARE(images.size(), std::size_t{10});
+        for (const QString& image : images) {
+            QVERIFY2(image.startsWith(QLatin1String(":/ui/")), qPrintable(image));
+            QVERIFY2(!QImage(image).isNull(), qPrintable(image));
+        }
+    }
+
+    void numericCardSheetSelectsOnlyItsCard_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QColor>("card");
+        QTest::newRow("light") << Theme::Light << QColor(QStringLiteral("#ffffff"));
+        QTest::newRow("dark") << Theme::Dark << QColor(QStringLiteral("#191c22"));
+    }
+    void numericCardSheetSelectsOnlyItsCard() {
+        QFETCH(Theme, theme);
+        QFETCH(QColor, card);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(QStringLiteral("#808080")));
+        for (int index : {3, 4}) {
+            QFrame frame;
+            frame.setObjectName(QStringLiteral("numericCard_%1").arg(index));
+            frame.setPalette(palette);
+            frame.setStyleSheet(numericCardStyleSheet(3, theme));
+            frame.resize(80, 60);
+            const QColor centre = pixelAtCentre(frame);
+            if (index == 3) {
+                QCOMPARE(centre, card);
+            } else {
+                QCOMPARE(centre, palette.color(QPalette::Window));
+            }
+        }
+    }
+
+    void calibrationCardFillsEveryPlaceholder() {
+        for (Theme theme : {Theme::Light, Theme::Dark}) {
+            const QString sheet = calibrationCardStyleSheet(QStringLiteral("multipointCard"), theme);
+            QVERIFY(!sheet.contains(QLatin1String("%1")));
+            QCOMPARE(sheet.count(QLatin1String("QWidget#multipointCard")), 4);
+        }
+    }
+
+    void sidebarTitleBarOnlyForTheDevicesDock_data() {
+        QTest::addColumn<QString>("dock");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("devices, light") << "devicesDock" << Theme::Light << "#14223b";
+        QTest::newRow("devices, dark") << "devicesDock" << Theme::Dark << "#14171c";
+        QTest::newRow("other, light") << "channelDock" << Theme::Light << "#f2f5fa";
+        QTest::newRow("other, dark") << "channelDock" << Theme::Dark << "#111317";
+        QTest::newRow("name differs in case") << "DevicesDock" << Theme::Light << "#f2f5fa";
+        QTest::newRow("no name") << "" << Theme::Dark << "#111317";
+    }
+    void sidebarTitleBarOnlyForTheDevicesDock() {
+        QFETCH(QString, dock);
+        QFETCH(Theme, theme);
+        QFETCH(QString, bar);
+        QWidget titleBar;
+        titleBar.setObjectName(QStringLiteral("panelTitleBar"));
+        titleBar.setAttribute(Qt::WA_StyledBackground);
+        titleBar.setStyleSheet(panelTitleBarStyleSheetForDock(dock, theme));
+        titleBar.resize(120, 30);
+        QCOMPARE(pixelAtCentre(titleBar), QColor(bar));
+    }
+
+    // The check images are found and drawn: a checked box under the main
+    // window sheet shows the white mark on the accent fill.
+    void checkedBoxShowsTheMarkOnTheAccent_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("light") << Theme::Light << QColor(QStringLiteral("#2f61e8"));
+        QTest::newRow("dark") << Theme::Dark << QColor(QStringLiteral("#f59e0b"));
+    }
+    void checkedBoxShowsTheMarkOnTheAccent() {
+        QFETCH(Theme, theme);
+        QFETCH(QColor, accent);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        auto* box = new QCheckBox;
+        box->setChecked(true);
+        window.setCentralWidget(box);
+        window.resize(60, 40);
+        window.show();
+        const QImage image = box->grab().toImage();
+        int accentPixels = 0;
+        int whitePixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                accentPixels += colour == accent ? 1 : 0;
+                whitePixels += colour == QColor(Qt::white) ? 1 : 0;
+            }
+        }
+        QVERIFY2(accentPixels > 20, qPrintable(QString::number(accentPixels)));
+        QVERIFY2(whitePixels > 3, qPrintable(QString::number(whitePixels)));
+    }
+
+    void tokensResolvePerTheme_data() {
+        QTest::addColumn<QString>("styleTemplate");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        QTest::newRow("role") << "color: $accent;" << "color: #2f61e8;" << "color: #f59e0b;";
+        QTest::newRow("pair of literals") << "$(#fff|#000)" << "#fff" << "#000";
+        QTest::newRow("pair naming roles") << "$($text|$window)" << "#17253d" << "#111317";
+        QTest::newRow("empty side") << "a{$(|x: 1;)}" << "a{}" << "a{x: 1;}";
+        QTest::newRow("image") << "url($arrowDown)" << "url(:/ui/arrow-down.png)" << "url(:/ui/arrow-down-dark.png)";
+    }
+    void tokensResolvePerTheme() {
+        QFETCH(QString, styleTemplate);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        QCOMPARE(resolveStyleTokens(styleTemplate, Theme::Light), light);
+        QCOMPARE(resolveStyleTokens(styleTemplate, Theme::Dark), dark);
+    }
+
+    void malformedTemplatesThrow_data() {
+        QTest::addColumn<QString>("styleTemplate");
+        QTest::newRow("unknown role") << "color: $accnt;";
+        QTest::newRow("lone dollar") << "color: $;";
+        QTest::newRow("unclosed pair") << "$(#fff|#000";
+        QTest::newRow("pair without bar") << "$(#fff)";
+    }
+    void malformedTemplatesThrow() {
+        QFETCH(QString, styleTemplate);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, resolveStyleTokens(styleTemplate, Theme::Light));
+    }
+};
+
+QTEST_MAIN(StyleSheetsTest)
+#include "test_style_sheets.moc"
