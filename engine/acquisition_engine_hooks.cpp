@@ -1,5 +1,4 @@
 #include "engine/acquisition_engine.h"
-
 #include "engine/task_status_fold.h"
 
 // The places where the acquisition tasks join the worker loop, the display
@@ -26,14 +25,22 @@ bool AcquisitionEngine::anyTaskActive() const {
     return false;
 }
 
-// Timed tasks watch no channel's samples; the trigger conditions of
-// triggered tasks join here.
-bool AcquisitionEngine::anyTaskWatches(const SampleBlock& /*block*/) {
-    return false;
+bool AcquisitionEngine::anyTaskWatches(const SampleBlock& block) {
+    watchers_.clear();
+    for (auto& [name, entry] : tasks_) {
+        if (entry.recorder->watchesChannel(block.channelId)) {
+            watchers_.push_back(entry.recorder.get());
+        }
+    }
+    return !watchers_.empty();
 }
 
-void AcquisitionEngine::evaluateTriggers(const SampleBlock& /*block*/, bool /*usable*/, bool /*afterGap*/,
-                                         double /*value*/, double /*time*/) {}
+void AcquisitionEngine::evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value,
+                                         double time) {
+    for (TaskRecorder* watcher : watchers_) {
+        watcher->evaluateTrigger(block.channelId, usable, afterGap, value, time);
+    }
+}
 
 bool AcquisitionEngine::routeToActiveTasks(const SampleBlockPtr& block, bool verified) {
     bool anyActive = false;
@@ -67,8 +74,8 @@ std::vector<std::shared_ptr<RecordingWriter>> AcquisitionEngine::taskWritersLock
     return writers;
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> AcquisitionEngine::fillTaskStates(
-    AcquisitionSnapshot& target) const {
+std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>>
+AcquisitionEngine::fillTaskStates(AcquisitionSnapshot& target) const {
     std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> writers;
     std::vector<std::pair<std::string, TaskStatus>> statuses;
     writers.reserve(tasks_.size());

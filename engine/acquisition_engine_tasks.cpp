@@ -1,5 +1,4 @@
 #include "engine/acquisition_engine.h"
-
 #include "engine/task_status_fold.h"
 
 #include <stdexcept>
@@ -59,6 +58,16 @@ void AcquisitionEngine::startTimedTask(const std::string& name, TaskRecordingSet
     std::vector<std::string> recorded = recordedChannelsOf(settings);
     TaskEntry& entry = taskEntry(name);
     entry.recorder->startTimed(std::move(settings), channels_, durationSeconds, limited, elapsed);
+    entry.recordedChannels = std::move(recorded);
+}
+
+void AcquisitionEngine::startTriggeredTask(const std::string& name, TaskRecordingSettings settings,
+                                           TriggerSettings trigger) {
+    const std::lock_guard lock(mutex_);
+    refuseTaskStart();
+    std::vector<std::string> recorded = recordedChannelsOf(settings);
+    TaskEntry& entry = taskEntry(name);
+    entry.recorder->startTriggered(std::move(settings), std::move(trigger), channels_);
     entry.recordedChannels = std::move(recorded);
 }
 

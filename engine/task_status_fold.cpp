@@ -45,9 +45,9 @@ TaskStatus combineTaskStatuses(const std::vector<std::pair<std::string, TaskStat
     return combined;
 }
 
-RecordingWriter::Status combineRecordingStatuses(
-    const RecordingWriter::Status& manual,
-    const std::vector<std::pair<std::string, RecordingWriter::Status>>& taskWriters) {
+RecordingWriter::Status
+combineRecordingStatuses(const RecordingWriter::Status& manual,
+                         const std::vector<std::pair<std::string, RecordingWriter::Status>>& taskWriters) {
     if (manual.state != RecordingWriter::State::Idle || taskWriters.empty()) {
         return manual;
     }

@@ -24,8 +24,8 @@ TaskStatus combineTaskStatuses(const std::vector<std::pair<std::string, TaskStat
 // status; otherwise the task writers' blocks add up, the last non-empty path
 // wins and the state of the highest priority (Recording > Stopping > Failed >
 // Finished > Idle) wins with its error text when it has one.
-RecordingWriter::Status combineRecordingStatuses(
-    const RecordingWriter::Status& manual,
-    const std::vector<std::pair<std::string, RecordingWriter::Status>>& taskWriters);
+RecordingWriter::Status
+combineRecordingStatuses(const RecordingWriter::Status& manual,
+                         const std::vector<std::pair<std::string, RecordingWriter::Status>>& taskWriters);
 
 } // namespace tovrin

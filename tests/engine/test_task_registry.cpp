@@ -2,17 +2,15 @@
 // refusals of a start, the registry across runs, the elapsed time a task
 // starts from, which channels a recording task holds against a scale change,
 // and waiting for and removing tasks while the worker feeds them.
+#include "engine/task_status_fold.h"
 #include "engine_channels.h"
 #include "engine_rig.h"
-#include "tests/support/exception_text.h"
-
-#include "engine/task_status_fold.h"
 #include "recording/recording_reader.h"
+#include "tests/support/exception_text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -35,8 +33,8 @@ TaskStatus status(TaskState state, std::uint64_t files = 0, std::string path = {
     return {state, files, std::move(path), std::move(message)};
 }
 
-RecordingWriter::Status writerStatus(RecordingWriter::State state, std::uint64_t blocks = 0, std::string path = {},
-                                     std::string error = {}) {
+RecordingWriter::Status writerStatus(RecordingWriter::State state, std::uint64_t blocks = 0,
+                                     std::string path = {}, std::string error = {}) {
     return {state, std::move(path), blocks, std::move(error)};
 }
 
@@ -130,7 +128,8 @@ private slots:
         QTest::newRow("an idle manual writer without tasks shows")
             << writerStatus(State::Idle) << NamedWriterStatuses{} << writerStatus(State::Idle);
         QTest::newRow("the only task, with the empty name, shows as it is")
-            << writerStatus(State::Idle) << NamedWriterStatuses{{"", writerStatus(State::Finished, 2, "/t.tov", "e")}}
+            << writerStatus(State::Idle)
+            << NamedWriterStatuses{{"", writerStatus(State::Finished, 2, "/t.tov", "e")}}
             << writerStatus(State::Finished, 2, "/t.tov", "e");
         QTest::newRow("task writers fold by priority")
             << writerStatus(State::Idle)
@@ -153,7 +152,9 @@ private slots:
     void refusesStartsOutsideAPlainPreview() {
         QTemporaryDir folder;
         EngineRig rig(engineChannels());
-        const auto startTask = [&] { rig.engine->startTimedTask("a", settingsIn(folder, "a", {kBridgeA}), 1.0, true); };
+        const auto startTask = [&] {
+            rig.engine->startTimedTask("a", settingsIn(folder, "a", {kBridgeA}), 1.0, true);
+        };
         QCOMPARE(messageOf<std::logic_error>(startTask), QString::fromUtf8(kNeedsPreview));
 
         rig.start();
@@ -195,6 +196,30 @@ private slots:
         QVERIFY(rig.poll().taskStatuses.empty());
         rig.engine->removeTask("unknown"); // nothing to do
         rig.engine->waitForTask("unknown");
+    }
+
+    // The worker hands the trigger channel's samples to the waiting task.
+    void triggeredTaskRecordsThroughTheWorker() {
+        QTemporaryDir folder;
+        EngineRig rig(engineChannels());
+        TriggerSettings trigger;
+        trigger.triggerChannel = kBridgeB;
+        trigger.condition = TriggerConditionKind::greater;
+        trigger.threshold = -1e300;
+        trigger.postSeconds = 0.1;
+        const auto startTask = [&] {
+            rig.engine->startTriggeredTask("a", settingsIn(folder, "a", {kBridgeB}), trigger);
+        };
+        QCOMPARE(messageOf<std::logic_error>(startTask), QString::fromUtf8(kNeedsPreview));
+        rig.start();
+        startTask();
+        QCOMPARE(rig.poll().task.state, TaskState::WaitingForTrigger);
+        rig.feed({indexBlock(kBridgeB, 0, 4800)});
+        rig.feed({indexBlock(kBridgeB, 4800, 4800)});
+        rig.stop();
+        rig.engine->waitForTask("a");
+        QCOMPARE(rig.poll().task.finishedFiles, std::uint64_t{1});
+        QVERIFY(!recordedTimes(fileIn(folder, "a-1.tov"), kBridgeB).empty());
     }
 
     // The worker is held before it starts the source, with the clock well
@@ -250,8 +275,8 @@ private slots:
         rig.start();
         rig.engine->startTimedTask("a", settingsIn(folder, "a", {recorded.toStdString()}), 0.0, false);
         const bool refused = messageOf<std::logic_error>([&] {
-                                 rig.engine->setChannelScale(changed.toStdString(), ChannelScale{}, std::nullopt,
-                                                             std::nullopt);
+                                 rig.engine->setChannelScale(changed.toStdString(), ChannelScale{},
+                                                             std::nullopt, std::nullopt);
                              }) == QStringLiteral("请先停止记录，不能改变记录中的换算快照");
         QCOMPARE(refused, held);
         rig.stop();
@@ -314,7 +339,8 @@ private slots:
         QVERIFY(snapshot.taskStatuses.empty());
         QCOMPARE(snapshot.failureText, std::string());
         for (int k = 0; k < kTasks; ++k) {
-            QVERIFY(QFileInfo::exists(QString::fromStdString(fileIn(folder, "t" + std::to_string(k) + "-1.tov"))));
+            QVERIFY(QFileInfo::exists(
+                QString::fromStdString(fileIn(folder, "t" + std::to_string(k) + "-1.tov"))));
         }
         rig.stop();
     }
