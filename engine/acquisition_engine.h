@@ -138,8 +138,8 @@ public:
     // 2: displacement sensor, 3: direct voltage signal.
     void setSensorType(const std::string& channelId, std::uint32_t sensorType);
     // Allowed while previewing, unless a recording holds the channel.
-    void setChannelScale(const std::string& channelId, const ChannelScale& scale,
-                         std::optional<std::string> unit, std::optional<VoltageNameplate> voltageNameplate);
+    void setChannelScale(const std::string& channelId, const ChannelScale& scale, std::optional<std::string> unit,
+                         std::optional<VoltageNameplate> voltageNameplate);
 
     // The device that owns the channel, reached only while not acquiring;
     // the device's own failures pass on.
@@ -207,8 +207,7 @@ private:
     };
 
     // The FFT of the live spectrum; a seam so that tests can hold it.
-    using SpectrumFunction =
-        std::function<AmplitudeSpectrum(const double*, std::uint64_t, const SampleRate&)>;
+    using SpectrumFunction = std::function<AmplitudeSpectrum(const double*, std::uint64_t, const SampleRate&)>;
 
     // What the series of one snapshot rebuild share.
     struct SeriesContext {
@@ -221,9 +220,9 @@ private:
 
     // What block processing carries from one block of an iteration to the next.
     struct IterationState {
-        SampleBlockPtr previousBlock;                       // the last non-device-calculated block
+        SampleBlockPtr previousBlock;                     // the last non-device-calculated block
         const ChannelDescriptor* previousChannel = nullptr; // its table entry
-        std::size_t channelHint = 0;                        // where the next block's channel likely is
+        std::size_t channelHint = 0;                      // where the next block's channel likely is
     };
 
     // Worker (acquisition_engine_worker.cpp).
@@ -238,8 +237,8 @@ private:
     const ChannelDescriptor* findChannel(const std::string& id, std::size_t& hint) const;
 
     // Status (acquisition_engine_status.cpp); mutex held.
-    void rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory,
-                       const std::vector<PlotWindowRequest>& plotWindows, double displayWindowSeconds);
+    void rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
+                       double displayWindowSeconds);
     void rebuildSnapshot();
     double elapsedSeconds() const;
 
@@ -294,8 +293,8 @@ private:
     std::vector<std::shared_ptr<RecordingWriter>> taskWritersLocked() const;
     // Fills the snapshot's task fields; returns the task writers under their
     // task names, whose statuses are read after the mutex is released.
-    std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>>
-    fillTaskStates(AcquisitionSnapshot& target) const;
+    std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> fillTaskStates(
+        AcquisitionSnapshot& target) const;
 
     // Task registry (acquisition_engine_tasks.cpp); mutex held.
     TaskEntry& taskEntry(const std::string& name);
@@ -303,8 +302,8 @@ private:
     std::vector<std::string> recordedChannelsOf(const TaskRecordingSettings& settings) const;
 
     // Calibration-point capture (acquisition_engine_capture.cpp); mutex held.
-    void captureSample(const ChannelDescriptor& channel, double raw, double value, bool inputOverRange,
-                       bool alarm, std::uint32_t flags, bool indexJump);
+    void captureSample(const ChannelDescriptor& channel, double raw, double value, bool inputOverRange, bool alarm,
+                       std::uint32_t flags, bool indexJump);
     void checkCaptureDeadline(SteadyClock::TimePoint now);
 
     const SteadyClockPtr clock_;

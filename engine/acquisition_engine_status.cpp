@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+
 #include "engine/task_status_fold.h"
 
 #include <algorithm>
@@ -110,11 +111,9 @@ void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool wholeHis
 }
 
 AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId, bool wholeHistory,
-                                                   DisplayMode displayMode,
-                                                   const std::vector<std::string>& plottedIds,
-                                                   const std::vector<PlotWindowRequest>& plotWindows,
-                                                   bool spectrumOn, SpectrumResolution resolution,
-                                                   double displayWindowSeconds,
+                                                   DisplayMode displayMode, const std::vector<std::string>& plottedIds,
+                                                   const std::vector<PlotWindowRequest>& plotWindows, bool spectrumOn,
+                                                   SpectrumResolution resolution, double displayWindowSeconds,
                                                    double statisticsIntervalSeconds) {
     validateDisplayParameters(plottedIds, plotWindows, displayWindowSeconds, statisticsIntervalSeconds);
     AcquisitionSnapshot result;
@@ -130,11 +129,10 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
             spectrum_.reset();
             changed = true;
         }
-        if (changed || selectedId != stored.selectedId ||
-            displayWindowSeconds != stored.displayWindowSeconds || wholeHistory != stored.wholeHistory ||
-            displayMode != stored.displayMode ||
-            statisticsIntervalSeconds != stored.statisticsIntervalSeconds ||
-            plottedIds != stored.plottedIds || plotWindows != stored.plotWindows) {
+        if (changed || selectedId != stored.selectedId || displayWindowSeconds != stored.displayWindowSeconds ||
+            wholeHistory != stored.wholeHistory || displayMode != stored.displayMode ||
+            statisticsIntervalSeconds != stored.statisticsIntervalSeconds || plottedIds != stored.plottedIds ||
+            plotWindows != stored.plotWindows) {
             stored.selectedId = selectedId;
             stored.displayWindowSeconds = displayWindowSeconds;
             stored.wholeHistory = wholeHistory;
