@@ -15,6 +15,7 @@
 // _hooks.cpp (the places where the acquisition tasks join in), _series.cpp
 // (display series and frozen snapshots), _window_statistics.cpp, _spectrum.cpp
 // (the live spectrum), _recording.cpp (manual recording and the idle test),
+// _tasks.cpp (the task registry and the task operations),
 // _capture.cpp (calibration-point capture), _configuration.cpp (device
 // writes and the table refresh), _devices.cpp (connecting and removing
 // instruments), _device_calibration.cpp (calibration memory and TEDS).
@@ -31,6 +32,8 @@
 #include "engine/calibration_capture.h"
 #include "engine/channel_live_state.h"
 #include "engine/display_series.h"
+#include "engine/task_recorder.h"
+#include "engine/utc_clock.h"
 #include "recording/recording_writer.h"
 
 #include <atomic>
@@ -43,6 +46,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tovrin {
@@ -56,7 +60,9 @@ public:
     // required" without one. The clock times the worker's cadences and the
     // run's elapsed time; a source group must run on the same clock, since
     // its time base becomes the run's start instant.
-    explicit AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock = systemSteadyClock());
+    // The UTC clock dates the files of the acquisition tasks.
+    explicit AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock = systemSteadyClock(),
+                               UtcClock utcClock = systemUtcClock());
     // Ends any run, stops the manual recording and waits for every writer.
     ~AcquisitionEngine();
     AcquisitionEngine(const AcquisitionEngine&) = delete;
@@ -151,7 +157,38 @@ public:
     bool restoreDeviceSensorParameters(const std::string& channelId);
     bool hasTedsParameters(const std::string& channelId) const;
 
+    // Acquisition tasks, each a task recorder with a writer of its own under a
+    // task name; a name's entry is made by its first start and kept across
+    // runs until removeTask. Starts need a running preview without a
+    // calibration capture (logic_error "请先启动预览，并退出校准采点，再启动采集任务。")
+    // and without a manual recording (logic_error "请先停止手动记录，再启动采集任务。");
+    // the recorder's own refusals pass on.
+    void startTimedTask(const std::string& name, TaskRecordingSettings settings, double durationSeconds,
+                        bool limited);
+    // Arms a task that records around the moments its trigger conditions hold.
+    void startTriggeredTask(const std::string& name, TaskRecordingSettings settings, TriggerSettings trigger);
+    // New metadata for the next file of a waiting trigger task; false for an
+    // unknown name.
+    bool updateTaskMetadata(const std::string& name, std::string metadataJson);
+    void stopAllTasks();
+    void stopTask(const std::string& name);
+    // A graceful end that keeps the current file of an open-ended recording.
+    void finishAllTasks();
+    void finishTask(const std::string& name);
+    // Blocks until the task's writer has closed its file; unknown names
+    // return at once.
+    void waitForTask(const std::string& name);
+    // Stops the task, waits for its file to be closed and forgets the task.
+    void removeTask(const std::string& name);
+
 private:
+    struct TaskEntry {
+        std::shared_ptr<RecordingWriter> writer;
+        std::unique_ptr<TaskRecorder> recorder; // writes through `writer`
+        // What the last successful start records, companions included.
+        std::vector<std::string> recordedChannels;
+    };
+
     // Tests look inside through this (defined only in the tests).
     friend struct AcquisitionEngineProbe;
 
@@ -247,13 +284,22 @@ private:
     bool anyTaskFinalizing() const;
     bool anyTaskActive() const;
     bool isChannelInTaskRecording(const std::string& channelId) const;
+    TaskStatus combinedTaskStatus() const;
     bool anyTaskWatches(const SampleBlock& block);
     void evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value, double time);
     bool routeToActiveTasks(const SampleBlockPtr& block, bool verified);
     void pollTasks(SteadyClock::TimePoint now);
     void stopTasks(const std::string& message);
     std::vector<std::shared_ptr<RecordingWriter>> taskWritersLocked() const;
-    void fillTaskStates(AcquisitionSnapshot& target) const;
+    // Fills the snapshot's task fields; returns the task writers under their
+    // task names, whose statuses are read after the mutex is released.
+    std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> fillTaskStates(
+        AcquisitionSnapshot& target) const;
+
+    // Task registry (acquisition_engine_tasks.cpp); mutex held.
+    TaskEntry& taskEntry(const std::string& name);
+    void refuseTaskStart() const;
+    std::vector<std::string> recordedChannelsOf(const TaskRecordingSettings& settings) const;
 
     // Calibration-point capture (acquisition_engine_capture.cpp); mutex held.
     void captureSample(const ChannelDescriptor& channel, double raw, double value, bool inputOverRange, bool alarm,
@@ -261,6 +307,7 @@ private:
     void checkCaptureDeadline(SteadyClock::TimePoint now);
 
     const SteadyClockPtr clock_;
+    const UtcClock utcClock_;
 
     // Members in the order of the engine's design.
     std::int64_t startTime_ = 0;  // steady-clock nanoseconds of the run's time base
@@ -283,6 +330,8 @@ private:
     AmplitudeSpectrumPtr spectrum_;
     std::uint64_t spectrumIndex_ = 0;
     CalibrationCapture capture_;
+    std::unordered_map<std::string, TaskEntry> tasks_;
+    std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
 
     SeriesBuilder seriesBuilder_; // working storage of the series, used under the mutex
     SpectrumFunction spectrumFunction_;

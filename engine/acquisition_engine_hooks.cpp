@@ -1,43 +1,94 @@
 #include "engine/acquisition_engine.h"
+#include "engine/task_status_fold.h"
 
 // The places where the acquisition tasks join the worker loop, the display
-// poll, the recording and the configuration. Until the task registry exists
-// no task is registered, so each place has nothing to do; they keep their
-// positions so that the tasks slot in without moving the callers' steps.
+// poll, the recording and the configuration. Every call into a task recorder
+// comes under the engine mutex.
 
 namespace tovrin {
 
 bool AcquisitionEngine::anyTaskFinalizing() const {
+    for (const auto& [name, entry] : tasks_) {
+        if (entry.recorder->status().state == TaskState::Finalizing) {
+            return true;
+        }
+    }
     return false;
 }
 
 bool AcquisitionEngine::anyTaskActive() const {
+    for (const auto& [name, entry] : tasks_) {
+        if (entry.recorder->isActive()) {
+            return true;
+        }
+    }
     return false;
 }
 
-bool AcquisitionEngine::isChannelInTaskRecording(const std::string& /*channelId*/) const {
-    return false;
+bool AcquisitionEngine::anyTaskWatches(const SampleBlock& block) {
+    watchers_.clear();
+    for (auto& [name, entry] : tasks_) {
+        if (entry.recorder->watchesChannel(block.channelId)) {
+            watchers_.push_back(entry.recorder.get());
+        }
+    }
+    return !watchers_.empty();
 }
 
-bool AcquisitionEngine::anyTaskWatches(const SampleBlock& /*block*/) {
-    return false;
+void AcquisitionEngine::evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value,
+                                         double time) {
+    for (TaskRecorder* watcher : watchers_) {
+        watcher->evaluateTrigger(block.channelId, usable, afterGap, value, time);
+    }
 }
 
-void AcquisitionEngine::evaluateTriggers(const SampleBlock& /*block*/, bool /*usable*/, bool /*afterGap*/,
-                                         double /*value*/, double /*time*/) {}
-
-bool AcquisitionEngine::routeToActiveTasks(const SampleBlockPtr& /*block*/, bool /*verified*/) {
-    return false; // no task active: the manual writer takes the block
+bool AcquisitionEngine::routeToActiveTasks(const SampleBlockPtr& block, bool verified) {
+    bool anyActive = false;
+    for (auto& [name, entry] : tasks_) {
+        if (entry.recorder->isActive()) {
+            entry.recorder->ingestBlock(block, verified);
+            anyActive = true;
+        }
+    }
+    return anyActive; // when none is, the manual writer takes the block
 }
 
-void AcquisitionEngine::pollTasks(SteadyClock::TimePoint /*now*/) {}
+void AcquisitionEngine::pollTasks(SteadyClock::TimePoint /*now*/) {
+    for (auto& [name, entry] : tasks_) {
+        entry.recorder->poll();
+    }
+}
 
-void AcquisitionEngine::stopTasks(const std::string& /*message*/) {}
+void AcquisitionEngine::stopTasks(const std::string& message) {
+    for (auto& [name, entry] : tasks_) {
+        entry.recorder->stop(message);
+    }
+}
 
 std::vector<std::shared_ptr<RecordingWriter>> AcquisitionEngine::taskWritersLocked() const {
-    return {};
+    std::vector<std::shared_ptr<RecordingWriter>> writers;
+    writers.reserve(tasks_.size());
+    for (const auto& [name, entry] : tasks_) {
+        writers.push_back(entry.writer);
+    }
+    return writers;
 }
 
-void AcquisitionEngine::fillTaskStates(AcquisitionSnapshot& /*target*/) const {}
+std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>>
+AcquisitionEngine::fillTaskStates(AcquisitionSnapshot& target) const {
+    std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> writers;
+    std::vector<std::pair<std::string, TaskStatus>> statuses;
+    writers.reserve(tasks_.size());
+    statuses.reserve(tasks_.size());
+    target.taskStatuses.clear();
+    for (const auto& [name, entry] : tasks_) {
+        TaskStatus status = entry.recorder->status();
+        target.taskStatuses[name] = status;
+        statuses.emplace_back(name, std::move(status));
+        writers.emplace_back(name, entry.writer);
+    }
+    target.task = combineTaskStatuses(statuses);
+    return writers;
+}
 
 } // namespace tovrin

@@ -17,8 +17,9 @@ bool isClosingFile(RecordingWriter::State state) {
 
 } // namespace
 
-AcquisitionEngine::AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock)
+AcquisitionEngine::AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock, UtcClock utcClock)
     : clock_(clock ? std::move(clock) : systemSteadyClock()),
+      utcClock_(utcClock ? std::move(utcClock) : systemUtcClock()),
       source_(std::move(source)),
       recordingWriter_(kWriterQueueBytes, writerClock(clock_)),
       spectrumFunction_(computeAmplitudeSpectrum) {

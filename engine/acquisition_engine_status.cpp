@@ -1,5 +1,7 @@
 #include "engine/acquisition_engine.h"
 
+#include "engine/task_status_fold.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -115,6 +117,7 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
                                                    double statisticsIntervalSeconds) {
     validateDisplayParameters(plottedIds, plotWindows, displayWindowSeconds, statisticsIntervalSeconds);
     AcquisitionSnapshot result;
+    std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> taskWriters;
     {
         const std::lock_guard lock(mutex_);
         DisplayParameters& stored = display_;
@@ -145,10 +148,15 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
         result.failureText = failureText_;
         result.capture = capture_.result();
         result.captureMessage = capture_.message;
-        fillTaskStates(result);
+        taskWriters = fillTaskStates(result);
     }
-    // The writer has its own lock; its status is read without the engine's.
-    result.recording = recordingWriter_.status();
+    // The writers have locks of their own; their statuses are read without the engine's.
+    std::vector<std::pair<std::string, RecordingWriter::Status>> taskRecording;
+    taskRecording.reserve(taskWriters.size());
+    for (const auto& [name, writer] : taskWriters) {
+        taskRecording.emplace_back(name, writer->status());
+    }
+    result.recording = combineRecordingStatuses(recordingWriter_.status(), taskRecording);
     for (ChannelLiveStatus& status : result.channels) {
         if (status.id != selectedId && !contains(plottedIds, status.id)) {
             status.points.clear();
