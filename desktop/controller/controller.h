@@ -16,7 +16,9 @@
 //   controller_recording_metadata.cpp  the metadata document of a recording
 //   controller_channels.cpp    channel names, quantities, selection, TEDS nameplates
 //   controller_processing.cpp  filter and calculated-channel definitions
-//   controller_seams.cpp       where channel settings, stored calibration, device
+//   controller_replay.cpp      opening a recording, its background load, its point series
+//   controller_csv_export.cpp  the CSV export of the open recording's channels
+//   controller_seams.cpp       where device details, stored calibration, device
 //                              connection, TEDS, tasks and sleep handling join in
 // Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
 // IdleSleepAssertion.
@@ -25,6 +27,7 @@
 #include "core/data_source.h"
 #include "core/fft_amplitude.h"
 #include "core/math_channel_definition.h"
+#include "core/series_point.h"
 #include "core/steady_clock.h"
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/power_backend.h"
@@ -33,10 +36,12 @@
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
 #include "recording/recording_writer.h"
+#include "recording/replay_archive.h"
 #include "sources/simulator.h"
 #include "sources/vmt620/serial_endpoint.h"
 #include "sources/vmt620/transport.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -171,6 +176,41 @@ public:
     bool commitChannelProcessing(const std::vector<MathChannelDefinition>& calculated,
                                  const std::vector<MathChannelDefinition>& filters);
 
+    // Opening a recording for replay, replacing the open one; false (with the
+    // failure reported) leaves the open one in place.
+    bool openRecording(const QString& path);
+    // The background load's progress; all false and 0 without one.
+    ReplayLoadProgress replayLoadProgress() const;
+    // Adopts what the background load has published so far.
+    void finishReplayLoad();
+    // Hands out the open recording's archive to background jobs: the held one,
+    // or, for a recording read in one pass, a new one built on every call.
+    std::function<std::shared_ptr<const ReplayArchive>()> replayArchiveLoader() const;
+    // The whole recorded series of one channel; `rawValues`, when given, gets
+    // the recorded value of every point.
+    std::vector<SeriesPoint> replayPoints(const std::string& channelId, std::vector<double>* rawValues = nullptr) const;
+
+    // Writes every sample of the channels to a CSV file; refused while the
+    // recording still loads. A channel named twice is written once.
+    bool exportCsv(const QString& path, std::span<const std::string> channelIds);
+    bool exportChannelCsv(const QString& path, const std::string& channelId);
+
+    // The open recording.
+    const std::vector<ChannelDescriptor>& replayChannels() const { return replayChannels_; }
+    const std::vector<ChannelDescriptor>& replayDisplayChannels() const { return replayDisplayChannels_; }
+    const std::string& replayMetadata() const { return replayMetadata_; }
+    const std::vector<SampleBlockPtr>& replayBlocks() const { return replayBlocks_; }
+    bool replayComplete() const { return replayComplete_; }
+    const std::string& replayStopReason() const { return replayStopReason_; }
+    const std::shared_ptr<ReplayArchive>& replayArchive() const { return replayArchive_; }
+    const QString& replayPath() const { return replayPath_; }
+    const QDateTime& replayStartTime() const { return replayStartTime_; }
+    double replayTimeOrigin() const { return replayTimeOrigin_; }
+
+public slots:
+    // The cancel button of a background load.
+    void cancelReplayLoad();
+
 signals:
     void channelsChanged();
     void selectionChanged();
@@ -209,6 +249,13 @@ private:
 
     // controller_power.cpp
     void updateIdleSleepPrevention();
+
+    // controller_replay.cpp
+    void openRecordingInBackground(const QString& path);
+    void openRecordingInOnePass(RecordingReader& reader);
+    void adoptArchiveState();
+    void computeReplayStartTime();
+    void computeReplayTimeOrigin();
 
     // controller_seams.cpp: where later features join in.
     void copySelectedDeviceDetails(const ChannelDescriptor& channel);
@@ -286,6 +333,21 @@ private:
 
     std::vector<MathChannelDefinition> mathDefinitions_;
     std::vector<MathChannelDefinition> lowPassDefinitions_;
+
+    // The recording open for replay.
+    std::vector<ChannelDescriptor> replayChannels_;
+    std::vector<ChannelDescriptor> replayDisplayChannels_;
+    std::string replayMetadata_;
+    std::vector<SampleBlockPtr> replayBlocks_;
+    bool replayComplete_ = false;
+    std::string replayStopReason_;
+    std::shared_ptr<ReplayArchive> replayArchive_;
+    QString replayPath_;
+    QDateTime replayStartTime_;
+    double replayTimeOrigin_ = 0.0;
+    // Tells the notifications of the held archive from those a replaced one
+    // posted before it was cancelled.
+    std::uint64_t replayArchiveGeneration_ = 0;
 };
 
 } // namespace tovrin::desktop

@@ -59,9 +59,6 @@ void Controller::shutDownTasks() {
 
 void Controller::tickAcquisitionTasks() {}
 
-// An open recording's background load.
-void Controller::cancelReplayLoading() {}
-
 // Sleep and wake.
 void Controller::onSystemWillSleep() {}
 

@@ -1,0 +1,220 @@
+// The CSV export of recorded channels: the number and field forms, the rows
+// of a recording read in one pass, and that a failed export leaves the
+// target as it was.
+#include "controller_rig.h"
+#include "desktop/controller/csv_number_format.h"
+#include "replay_recordings.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <bit>
+#include <cstdio>
+#include <limits>
+
+using namespace tovrin;
+using namespace tovrin::desktop;
+using namespace testsupport;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string numberText(double x) {
+    std::string out;
+    appendCsvNumber(out, x);
+    return out;
+}
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList messagesOf(const QSignalSpy& spy) {
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy) {
+        texts.append(arguments.first().toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+class CsvExportTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString pathOf(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+
+private slots:
+    void numbers_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.1") << 0.1 << "0.10000000000000001";
+        QTest::newRow("1e-05") << 1e-05 << "1.0000000000000001e-05";
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("smallest subnormal") << 5e-324 << "4.9406564584124654e-324";
+        QTest::newRow("minus zero") << -0.0 << "-0";
+        QTest::newRow("NaN") << kNaN << "nan";
+        QTest::newRow("negative NaN") << -kNaN << "nan";
+        QTest::newRow("inf") << kInf << "inf";
+        QTest::newRow("-inf") << -kInf << "-inf";
+        QTest::newRow("largest raw code") << 8388607.0 << "8388607";
+    }
+    void numbers() {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(numberText(x)), text);
+    }
+
+    void numbersMatchPrintf() {
+        QRandomGenerator random(20260214);
+        char expected[64];
+        for (int i = 0; i < 1000000; ++i) {
+            // Random bit patterns cover every exponent; some as moderate magnitudes.
+            double x = std::bit_cast<double>(random.generate64());
+            if (i % 2 == 1) {
+                x = (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(-30, 30));
+            }
+            if (std::isnan(x)) {
+                continue;
+            }
+            std::snprintf(expected, sizeof expected, "%.17g", x);
+            if (numberText(x) != expected) {
+                QFAIL(qPrintable(QStringLiteral("%1 differs from %2").arg(QString::fromStdString(numberText(x)), expected)));
+            }
+        }
+    }
+
+    void quotedFields_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain id") << "vmt620/A1/ch1" << "\"vmt620/A1/ch1\"";
+        QTest::newRow("quote inside") << "a\"b" << "\"a\"\"b\"";
+        QTest::newRow("unit") << "µV" << "\"µV\"";
+        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("formula =") << "=cmd()" << "\"'=cmd()\"";
+        QTest::newRow("formula +") << "+1" << "\"'+1\"";
+        QTest::newRow("formula -") << "-1+2" << "\"'-1+2\"";
+        QTest::newRow("formula @") << "@SUM(A1)" << "\"'@SUM(A1)\"";
+        QTest::newRow("tab") << "\tx" << "\"'\tx\"";
+        QTest::newRow("carriage return") << "\rx" << "\"'\rx\"";
+        QTest::newRow("quote and formula") << "=\"x\"" << "\"'=\"\"x\"\"\"";
+    }
+    void quotedFields() {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(quoteCsvField(text), field);
+    }
+
+    void rowsOfAOnePassRecording() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("rows.tov"));
+        const std::string math = mathChannel().id;
+        writeRecording(path, {ratiometricBridge(), mathChannel()},
+                       {codeBlock(bridgeId(), 0, {5, -7}), valueBlock(math, 0, {1.5, kNaN}, SampleFlags::invalidValue),
+                        codeBlock(bridgeId(), 5, {9})});
+        QVERIFY(c.openRecording(path));
+        const QString target = pathOf(QStringLiteral("rows.csv"));
+        const std::vector<std::string> ids{math, bridgeId(), math};
+        QSignalSpy messages(&c, &Controller::message);
+        QVERIFY(c.exportCsv(target, ids));
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")});
+
+        const QStringList lines = linesOf(target);
+        QCOMPARE(lines.size(), 7); // header, five rows, the empty text after the last line feed
+        QCOMPARE(lines[0], QStringLiteral("channel_id,sample_index,record_time_s,timestamp,raw_value,value,unit,quality"));
+        QCOMPARE(lines[6], QString());
+        const QDateTime start = c.replayStartTime().toLocalTime();
+        const SampleRate rate = ratiometricBridge().rate;
+        const auto stamp = [&](std::uint64_t n) {
+            return start.addMSecs(std::llround(samplesToSeconds(rate, n) * 1000.0))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        };
+        const QStringList rowOrder{lines[1].section(QLatin1Char(','), 0, 1), lines[2].section(QLatin1Char(','), 0, 1),
+                                   lines[3].section(QLatin1Char(','), 0, 1), lines[4].section(QLatin1Char(','), 0, 1),
+                                   lines[5].section(QLatin1Char(','), 0, 1)};
+        const QString bridge = QStringLiteral("\"%1\"").arg(QString::fromStdString(bridgeId()));
+        const QString calc = QStringLiteral("\"%1\"").arg(QString::fromStdString(math));
+        // File block order, channels interleaved, the math channel once.
+        QCOMPARE(rowOrder, (QStringList{bridge + ",0", bridge + ",1", calc + ",0", calc + ",1", bridge + ",5"}));
+        QCOMPARE(lines[2].section(QLatin1Char(','), 3, 4), stamp(1) + QStringLiteral(",-7"));
+        QCOMPARE(lines[5].section(QLatin1Char(','), 3, 3), stamp(5));
+        // The NaN of the calculated channel: value nan, quality 16.
+        QCOMPARE(lines[4].section(QLatin1Char(','), 4, 5), QStringLiteral("nan,nan"));
+        QCOMPARE(lines[4].section(QLatin1Char(','), 7, 7), QStringLiteral("16"));
+    }
+
+    void refusedRequests_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("no channel") << QStringList{};
+        QTest::newRow("a channel not in the recording") << QStringList{QStringLiteral("vmt620/A1/ch9")};
+    }
+    void refusedRequests() {
+        QFETCH(QStringList, ids);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("refused.tov"));
+        writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 3)});
+        QVERIFY(c.openRecording(path));
+        std::vector<std::string> request;
+        for (const QString& id : ids) {
+            request.push_back(id.toStdString());
+        }
+        QSignalSpy messages(&c, &Controller::message);
+        const QString target = pathOf(QStringLiteral("refused.csv"));
+        QVERIFY(!c.exportCsv(target, request));
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("请选择记录中的通道")});
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void recordingReplacedAfterOpeningLeavesTheTarget() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("replaced.tov"));
+        std::vector<SampleBlockPtr> blocks;
+        for (std::uint64_t i = 0; i < 10; ++i) {
+            blocks.push_back(rampBlock(i * 100, 50));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3); // opens through the background archive
+        QSignalSpy messages(&c, &Controller::message);
+        QVERIFY(c.openRecording(path));
+        QVERIFY(c.replayArchive() != nullptr);
+        QTRY_VERIFY(!c.replayLoadProgress().loading);
+
+        writeRecording(path, {ratiometricBridge(), mathChannel()}, blocks);
+        const QString target = work.filePath(QStringLiteral("old.csv"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old content\n");
+        }
+        messages.clear();
+        QVERIFY(!c.exportChannelCsv(target, bridgeId()));
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Recording changed after opening")});
+        QCOMPARE(contentOf(target), QByteArray("old content\n"));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), (QStringList{QStringLiteral("old.csv"), QStringLiteral("replaced.tov")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(CsvExportTest)
+#include "test_csv_export.moc"

@@ -1,0 +1,299 @@
+// Opening recordings for replay: one pass or background archive, the
+// checks a one-pass recording must pass, the signals and messages, and the
+// point series of one channel.
+#include "controller_rig.h"
+#include "replay_recordings.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace tovrin;
+using namespace tovrin::desktop;
+using namespace testsupport;
+
+using BlockList = std::vector<SampleBlockPtr>;
+using ChannelList = std::vector<ChannelDescriptor>;
+Q_DECLARE_METATYPE(BlockList)
+Q_DECLARE_METATYPE(ChannelList)
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The bridge's device voltage channel with its table made at the bridge's
+// rate, so that voltage blocks can be derived from the raw codes.
+ChannelDescriptor voltageChannelAtRate(bool byChop) {
+    ChannelDescriptor channel = voltageCompanion();
+    channel.deviceElectricalByChop = byChop;
+    channel.deviceElectrical->rateMsps = 6857143; // 48000/7 S/s
+    channel.deviceElectrical->chop = false; // made above the chop rates
+    return channel;
+}
+
+// The bridge at the gain the device tables are made at.
+ChannelDescriptor atTableGain(ChannelDescriptor channel) {
+    channel.gain = 32;
+    return channel;
+}
+
+std::vector<ChannelDescriptor> bridgeAndMath() {
+    return {ratiometricBridge(), mathChannel()};
+}
+
+// The messages the controller emitted, in order.
+QStringList messagesOf(const QSignalSpy& spy) {
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy) {
+        texts.append(arguments.first().toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+class ReplayOpenTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString pathOf(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+
+private slots:
+    void completeSmallRecordingOpensInOnePass() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("small.tov"));
+        writeRecording(path, bridgeAndMath(), {rampBlock(0, 100), valueBlock(mathChannel().id, 0, {1.0, 2.0}), rampBlock(200, 50)});
+
+        QStringList sequence;
+        connect(&c, &Controller::replayChanged, [&] { sequence.append(QStringLiteral("changed")); });
+        connect(&c, &Controller::replayProgressChanged, [&] { sequence.append(QStringLiteral("progress")); });
+        connect(&c, &Controller::message, [&](const QString& text) { sequence.append(text); });
+
+        QVERIFY(c.openRecording(path));
+        QCOMPARE(sequence, (QStringList{QStringLiteral("changed"), QStringLiteral("progress"),
+                                        QStringLiteral("记录已打开，使用记录时的配置快照")}));
+        QVERIFY(c.replayArchive() == nullptr);
+        QVERIFY(c.replayComplete());
+        QCOMPARE(c.replayBlocks().size(), std::size_t(3));
+        QCOMPARE(c.replayChannels().size(), std::size_t(2));
+        QCOMPARE(c.replayPath(), path);
+        const ReplayLoadProgress progress = c.replayLoadProgress();
+        QVERIFY(!progress.loading && !progress.endedEarly);
+        QCOMPARE(progress.bytesDone, std::uint64_t(0));
+        QCOMPARE(progress.bytesTotal, std::uint64_t(0));
+        QCOMPARE(c.replayStartTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 8, 9), QTimeZone(8 * 3600)));
+
+        // The loader builds a fresh archive of the same recording on every call.
+        const auto loader = c.replayArchiveLoader();
+        const auto first = loader();
+        QVERIFY(first != nullptr && first != loader());
+        QVERIFY(first->channelSummary(bridgeId()).has_value());
+    }
+
+    void recordingCutBeforeItsFooterLoadsInTheBackground() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("cut.tov"));
+        BlockList blocks;
+        for (std::uint64_t i = 0; i < 40; ++i) {
+            blocks.push_back(rampBlock(i * 100, 100));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3);
+
+        QSignalSpy messages(&c, &Controller::message);
+        QVERIFY(c.openRecording(path));
+        QVERIFY(c.replayArchive() != nullptr);
+        QTRY_VERIFY(!c.replayLoadProgress().loading && messages.size() >= 1
+                    && messagesOf(messages).last() == QStringLiteral("记录不完整，已恢复校验通过的数据块"));
+        QVERIFY(!c.replayComplete());
+        QVERIFY(!c.replayStopReason().empty());
+        // The loader hands out the held archive.
+        QVERIFY(c.replayArchiveLoader()() == c.replayArchive());
+        QCOMPARE(c.replayPoints(bridgeId()).size(), std::size_t(4000));
+
+        // Cancelling after the load keeps what was read and says so.
+        messages.clear();
+        c.cancelReplayLoad();
+        QCOMPARE(messagesOf(messages).size(), 1);
+        QCOMPARE(c.replayPoints(bridgeId()).size(), std::size_t(4000));
+    }
+
+    void failedOpenKeepsThePreviousRecording() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString good = pathOf(QStringLiteral("good.tov"));
+        writeRecording(good, {ratiometricBridge()}, {rampBlock(0, 10)});
+        QVERIFY(c.openRecording(good));
+
+        QSignalSpy changed(&c, &Controller::replayChanged);
+        QSignalSpy messages(&c, &Controller::message);
+        QVERIFY(!c.openRecording(pathOf(QStringLiteral("missing.tov"))));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Cannot open recording")});
+        QCOMPARE(rig.linesOf(QStringLiteral("operation_error")).size(), 1);
+        QCOMPARE(c.replayPath(), good);
+        QCOMPARE(c.replayBlocks().size(), std::size_t(1));
+    }
+
+    void onePassChecks_data() {
+        QTest::addColumn<BlockList>("blocks");
+        QTest::addColumn<QString>("failure"); // empty: opens
+        const std::string math = mathChannel().id;
+        QTest::newRow("block of a channel missing from the metadata")
+            << BlockList{codeBlock("vmt620/A1/ch9", 0, {1, 2})} << QStringLiteral("Recorded blocks do not match metadata");
+        QTest::newRow("block at another rate")
+            << BlockList{codeBlock(bridgeId(), 0, {1, 2}, 0, {100, 1})}
+            << QStringLiteral("Recorded blocks do not match metadata");
+        QTest::newRow("overlapping blocks of one channel")
+            << BlockList{rampBlock(0, 10), rampBlock(5, 10)} << QStringLiteral("Recorded sample index is invalid");
+        QTest::newRow("adjacent and later blocks open") << BlockList{rampBlock(0, 10), rampBlock(10, 10), rampBlock(40, 1)}
+                                                        << QString();
+        QTest::newRow("NaN of a calculated channel flagged invalid value")
+            << BlockList{valueBlock(math, 0, {1.0, kNaN}, SampleFlags::invalidValue)} << QString();
+        QTest::newRow("NaN of a calculated channel without the flag")
+            << BlockList{valueBlock(math, 0, {1.0, kNaN})} << QStringLiteral("Non-finite recorded sample");
+        QTest::newRow("infinity of a calculated channel flagged invalid value")
+            << BlockList{valueBlock(math, 0, {std::numeric_limits<double>::infinity()}, SampleFlags::invalidValue)}
+            << QStringLiteral("Non-finite recorded sample");
+        QTest::newRow("NaN of a measured channel flagged invalid value")
+            << BlockList{valueBlock(bridgeId(), 0, {1.0, kNaN}, SampleFlags::invalidValue)}
+            << QStringLiteral("Non-finite recorded sample");
+    }
+
+    void onePassChecks() {
+        QFETCH(BlockList, blocks);
+        QFETCH(QString, failure);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("checked.tov"));
+        writeRecording(path, bridgeAndMath(), blocks);
+        QSignalSpy messages(&c, &Controller::message);
+        QCOMPARE(c.openRecording(path), failure.isEmpty());
+        if (!failure.isEmpty()) {
+            QCOMPARE(messagesOf(messages), QStringList{failure});
+            QVERIFY(c.replayBlocks().empty() && c.replayChannels().empty() && c.replayPath().isEmpty());
+        } else {
+            QVERIFY(!c.replayBlocks().empty());
+            QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("记录已打开，使用记录时的配置快照")});
+        }
+    }
+
+    // A scale on the input voltage needs the device's "/voltage" channel with
+    // its table, by-chop or not; raw blocks of such a bridge carry the
+    // voltage block derived through that table, which follows them.
+    void voltageCompanions_data() {
+        QTest::addColumn<ChannelList>("channels");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<bool>("carried");
+        ChannelDescriptor withoutTable = voltageChannelAtRate(true);
+        withoutTable.deviceElectrical.reset();
+        const QString missing = QStringLiteral("记录缺少对应的固件校准电压通道");
+        QTest::newRow("voltage scale, by-chop table")
+            << ChannelList{atTableGain(electricalBridge()), voltageChannelAtRate(true)} << QString() << 2 << true;
+        QTest::newRow("voltage scale, table without chop")
+            << ChannelList{atTableGain(electricalBridge()), voltageChannelAtRate(false)} << QString() << 2 << true;
+        QTest::newRow("ratiometric scale: derived block follows, not carried")
+            << ChannelList{atTableGain(ratiometricBridge()), voltageChannelAtRate(true)} << QString() << 2 << false;
+        QTest::newRow("voltage scale without its voltage channel")
+            << ChannelList{electricalBridge()} << missing << 0 << false;
+        QTest::newRow("voltage channel without a table")
+            << ChannelList{electricalBridge(), withoutTable} << missing << 0 << false;
+    }
+
+    void voltageCompanions() {
+        QFETCH(ChannelList, channels);
+        QFETCH(QString, failure);
+        QFETCH(int, blocks);
+        QFETCH(bool, carried);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("voltage.tov"));
+        writeRecording(path, channels, {codeBlock(bridgeId(), 0, {-1000, 0, 1000})});
+        QSignalSpy messages(&c, &Controller::message);
+        const bool opened = c.openRecording(path);
+        QVERIFY2(opened == failure.isEmpty(), qPrintable(messagesOf(messages).join(QLatin1Char('|'))));
+        if (!failure.isEmpty()) {
+            QCOMPARE(messagesOf(messages), QStringList{failure});
+            return;
+        }
+        QCOMPARE(int(c.replayBlocks().size()), blocks);
+        const SampleBlockPtr& raw = c.replayBlocks().front();
+        const SampleBlockPtr& voltage = c.replayBlocks().back();
+        QCOMPARE(voltage->channelId, bridgeId() + "/voltage");
+        QCOMPARE(raw->companion == voltage, carried);
+        QCOMPARE(c.replayDisplayChannels().size(), std::size_t(1));
+    }
+
+    void startTime_data() {
+        QTest::addColumn<QJsonValue>("createdAt");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime withMs(QDate(2024, 3, 5), QTime(6, 7, 8, 9), QTimeZone(0));
+        QTest::newRow("with milliseconds") << QJsonValue(QStringLiteral("2024-03-05T06:07:08.009Z")) << withMs;
+        QTest::newRow("without milliseconds, padded")
+            << QJsonValue(QStringLiteral(" 2024-03-05T06:07:08Z ")) << withMs.addMSecs(-9);
+        QTest::newRow("unparsable") << QJsonValue(QStringLiteral("yesterday")) << QDateTime();
+        QTest::newRow("absent") << QJsonValue() << QDateTime();
+    }
+
+    void startTime() {
+        QFETCH(QJsonValue, createdAt);
+        QFETCH(QDateTime, expected);
+        PrivateHome home;
+        ControllerRig rig;
+        const QString path = pathOf(QStringLiteral("created.tov"));
+        writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 4)},
+                       metadataCreatedAt({ratiometricBridge()}, createdAt));
+        QVERIFY(rig.controller->openRecording(path));
+        QCOMPARE(rig.controller->replayStartTime().isValid(), expected.isValid());
+        if (expected.isValid()) {
+            QCOMPARE(rig.controller->replayStartTime(), expected);
+        }
+    }
+
+    void points() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("points.tov"));
+        const std::string math = mathChannel().id;
+        writeRecording(path, bridgeAndMath(),
+                       {valueBlock(math, 10, {1.0, kNaN, 3.0}, SampleFlags::invalidValue),
+                        valueBlock(math, 13, {4.0}),
+                        valueBlock(math, 20, {5.0}),
+                        valueBlock(math, 21, {6.0}, SampleFlags::gap)});
+        QVERIFY(c.openRecording(path));
+
+        std::vector<double> raw{99.0};
+        QVERIFY(c.replayPoints("no/such", &raw).empty());
+        QVERIFY(raw.empty());
+
+        const std::vector<SeriesPoint> points = c.replayPoints(math, &raw);
+        QCOMPARE(points.size(), std::size_t(5));
+        QCOMPARE(raw, (std::vector<double>{1.0, 3.0, 4.0, 5.0, 6.0}));
+        // Gaps: after the NaN, after the index jump, at the gap flag.
+        const std::vector<int> gaps{0, 1, 0, 1, 1};
+        const SampleRate rate = mathChannel().rate;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            QCOMPARE(int(points[i].gap), gaps[i]);
+        }
+        QCOMPARE(points[0].time, 0.0);
+        QCOMPARE(points[1].time, samplesToSeconds(rate, 2));
+        QCOMPARE(points[3].time, samplesToSeconds(rate, 10));
+        QCOMPARE(c.replayTimeOrigin(), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplayOpenTest)
+#include "test_replay_open.moc"
