@@ -14,9 +14,11 @@
 //   controller_simulated.cpp   switching to simulated devices
 //   controller_power.cpp       the idle-sleep lock while instruments acquire
 //   controller_recording_metadata.cpp  the metadata document of a recording
+//   controller_channels.cpp    channel names, quantities, selection, TEDS nameplates
+//   controller_processing.cpp  filter and calculated-channel definitions
 //   controller_replay.cpp      opening a recording, its background load, its point series
 //   controller_csv_export.cpp  the CSV export of the open recording's channels
-//   controller_seams.cpp       where channel settings, stored calibration, device
+//   controller_seams.cpp       where device details, stored calibration, device
 //                              connection, TEDS, tasks and sleep handling join in
 // Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
 // IdleSleepAssertion.
@@ -148,6 +150,32 @@ public:
     // The metadata document of a recording started now, as compact JSON text.
     QString buildRecordingMetadata() const;
 
+    // Channel names, quantities and selection. Names and quantities are kept
+    // in the settings store per channel id.
+    bool renameChannel(const std::string& channelId, const QString& name);
+    bool setChannelQuantity(const std::string& channelId, const QString& category, const QString& label,
+                            bool useDefaultUnit);
+    // Stores the channel's quantity as no longer following its default unit
+    // (after an explicit unit was stored); the caller reloads the channels.
+    void clearQuantityDefaultUnit(const ChannelDescriptor& channel);
+    void selectChannel(const std::string& channelId);
+    const ChannelDescriptor* selectedChannel() const;
+    void syncSelectedDevice();
+    // Applies a bridge sensor's TEDS to the channel's table entry and stores
+    // the quantity it implies. False when the read gives nothing usable;
+    // engine failures propagate.
+    bool applyTedsNameplate(const std::string& channelId, const vmt620::TedsReadResult& read);
+
+    // Filter and calculated-channel definitions of the current channel set.
+    const std::vector<MathChannelDefinition>& mathDefinitions() const { return mathDefinitions_; }
+    const std::vector<MathChannelDefinition>& lowPassDefinitions() const { return lowPassDefinitions_; }
+    bool applyMathChannels(const std::vector<MathChannelDefinition>& definitions);
+    // Absent settings remove the channel's filter.
+    bool setChannelLowPass(const std::string& channelId, const std::optional<LowPassSettings>& settings);
+    std::optional<LowPassSettings> lowPassSetting(const std::string& channelId) const;
+    bool commitChannelProcessing(const std::vector<MathChannelDefinition>& calculated,
+                                 const std::vector<MathChannelDefinition>& filters);
+
     // Opening a recording for replay, replacing the open one; false (with the
     // failure reported) leaves the open one in place.
     bool openRecording(const QString& path);
@@ -213,6 +241,12 @@ private:
     // controller_recording.cpp
     QJsonObject startRequestRecord() const;
 
+    // controller_channels.cpp
+    void loadChannelSettings();
+
+    // controller_processing.cpp
+    void loadChannelProcessing();
+
     // controller_power.cpp
     void updateIdleSleepPrevention();
 
@@ -224,6 +258,8 @@ private:
     void computeReplayTimeOrigin();
 
     // controller_seams.cpp: where later features join in.
+    void copySelectedDeviceDetails(const ChannelDescriptor& channel);
+    void clearLoadedMultipoint();
     bool taskRunning() const;
     void cancelReplayLoading();
     void shutDownTasks();
@@ -232,8 +268,6 @@ private:
     void clearDeviceConnectionState();
     void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
     void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
-    void loadChannelProcessing();
-    void loadChannelSettings();
     void applyStoredCalibration(bool force);
     void dropSavedCalibrationView();
     void checkDevicePorts();

@@ -1,28 +1,21 @@
-// Where features built on top of the controller core join in: channel names
-// and quantities, processing settings, sensor nameplates and stored
+// Where features built on top of the controller core join in: connected-
+// device details, multipoint calibration, sensor nameplates and stored
 // calibration, instrument connection, the port monitor, TEDS, acquisition
 // tasks, replay and sleep handling. Until a feature fills its seam, the seam
 // does what the controller core needs of it and nothing more.
 
 #include "desktop/controller/controller.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace tovrin::desktop {
 
-// Channel settings: the engine's channel list as the interface sees it. The
-// stored names and quantities are applied here.
-void Controller::loadChannelSettings() {
-    channels_ = engine_->channels();
-    visibleChannels_.clear();
-    std::copy_if(channels_.begin(), channels_.end(), std::back_inserter(visibleChannels_),
-                 [](const ChannelDescriptor& channel) { return !channel.deviceCalculated; });
+// The selected device's calibration-point limit and raw-code basis, from the
+// connected-device record of the channel's device.
+void Controller::copySelectedDeviceDetails(const ChannelDescriptor& channel) {
+    Q_UNUSED(channel);
 }
 
-// Processing settings: the stored filter and calculated-channel definitions
-// of the channel set, handed to the engine.
-void Controller::loadChannelProcessing() {}
+// The multipoint calibration loaded for the selected channel.
+void Controller::clearLoadedMultipoint() {}
 
 // Sensor nameplates kept in the calibration archive for simulated sensors.
 void Controller::restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel) {
