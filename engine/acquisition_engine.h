@@ -249,7 +249,7 @@ private:
     void fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel, const ChannelLiveState& live,
                     const SeriesContext& context);
 
-    // Spectrum (acquisition_engine_spectrum.cpp); mutex held.
+    // Spectrum (acquisition_engine_fft.cpp); mutex held.
     void updateSpectrum(std::unique_lock<std::mutex>& lock);
     AmplitudeSpectrumPtr displayableSpectrum() const;
 

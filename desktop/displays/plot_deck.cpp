@@ -1,4 +1,4 @@
-// The plot deck's frames: construction, turning the frame specifications into
+// The plot deck's frames: construction, turning the frame descriptions into
 // widgets, following the channel set and the selection, the lists handed to
 // the engine, the user's changes inside a frame, the setters and the theme.
 #include "desktop/displays/plot_deck.h"

@@ -118,4 +118,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(LiveSpectrumTest)
-#include "test_live_spectrum.moc"
+#include "test_live_fft.moc"
