@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkgconf ccache
-  qt6-base-dev libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev
   libzstd-dev zlib1g-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dbus-daemon # a private bus for the power-lock tests
