@@ -21,7 +21,8 @@ MathChannelDefinition lowPassChannel(const std::string& inputId, const LowPassSe
     MathChannelDefinition filter;
     filter.id = filter.name = std::string(kLowPassIdPrefix) + inputId;
     filter.inputX = inputId;
-    filter.expression = "x";
+    // Built then moved: GCC 12 at -O2 misreads an in-place literal assignment here as an overlapping copy.
+    filter.expression = std::string("x");
     filter.enabled = true;
     filter.lowPass = settings;
     return filter;
