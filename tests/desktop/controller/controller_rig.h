@@ -107,6 +107,7 @@ struct RigOptions {
     SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+    tovrin::SteadyClockPtr controllerClock; // the controller's own clock when set; the devices keep the rig's
 };
 
 class ControllerRig {
@@ -117,7 +118,7 @@ public:
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);
         tovrin::desktop::ControllerServices services;
-        services.clock = clock;
+        services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
