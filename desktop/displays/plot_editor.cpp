@@ -43,6 +43,10 @@ PlotEditor::PlotEditor(PlotDeck* deck, std::vector<ChannelDescriptor> channels, 
                        WaveformDisplayOptions options)
     : QDialog(parent), frames_(deck->frameSpecs()), curveColors_(deck->curveColors()),
       background_(deck->backgroundColor()), channels_(std::move(channels)) {
+    // Channels the device computes are never plotted: the deck would refuse a
+    // layout that names one, so they are not offered, and the colour list
+    // then counts the channels as the deck does for its default colours.
+    std::erase_if(channels_, [](const ChannelDescriptor& channel) { return channel.deviceCalculated; });
     setObjectName(QStringLiteral("plotEditor"));
     setWindowTitle(tr("编辑测量显示"));
     resize(760, 570);

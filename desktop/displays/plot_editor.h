@@ -47,7 +47,8 @@ class PlotEditor : public QDialog {
 
 public:
     // Takes the channel list by value: the controller may replace its own
-    // list while the dialog runs. frame is the frame shown first (clamped).
+    // list while the dialog runs. Device-computed channels in it are not
+    // offered. frame is the frame shown first (clamped).
     PlotEditor(PlotDeck* deck, std::vector<ChannelDescriptor> channels, int frame, QWidget* parent,
                WaveformDisplayOptions options);
 
@@ -82,7 +83,8 @@ private:
         QPushButton* swatch = nullptr;
         QPushButton* reset = nullptr;
     };
-    ColorRow addColorRow(QFormLayout& form, const QString& label, const char* swatchName, const char* resetName);
+    ColorRow addColorRow(QFormLayout& form, const QString& label, const char* swatchName,
+                         const char* resetName);
     std::string chosenChannelId() const;
     QColor chosenCurveColor() const;
     void refreshColorControls();

@@ -58,10 +58,12 @@ QWidget* PlotEditor::buildColorsTab() {
     const ColorRow curve = addColorRow(*form, tr("曲线颜色"), "plotCurveColor", "resetPlotCurveColor");
     curveColor_ = curve.swatch;
     resetCurveColor_ = curve.reset;
-    const ColorRow ground = addColorRow(*form, tr("绘图区底色"), "plotBackgroundColor", "resetPlotBackgroundColor");
+    const ColorRow ground =
+        addColorRow(*form, tr("绘图区底色"), "plotBackgroundColor", "resetPlotBackgroundColor");
     backgroundColor_ = ground.swatch;
     resetBackground_ = ground.reset;
-    auto* hint = new QLabel(tr("曲线颜色按通道设置，底色应用于所有绘图区。点击色块可选颜色或输入色值。"), page);
+    auto* hint =
+        new QLabel(tr("曲线颜色按通道设置，底色应用于所有绘图区。点击色块可选颜色或输入色值。"), page);
     hint->setWordWrap(true);
     form->addRow(hint);
 

@@ -54,8 +54,7 @@ QWidget* PlotEditor::buildDisplayTab(const WaveformDisplayOptions& options) {
     auto* typeForm = new QFormLayout(typeBox);
     displayType_ = new QComboBox(typeBox);
     displayType_->setObjectName(QStringLiteral("waveformDisplayType"));
-    displayType_->addItems(
-        {tr("实时值"), tr("平均值"), QStringLiteral("RMS"), tr("最大值"), tr("最小值")});
+    displayType_->addItems({tr("实时值"), tr("平均值"), QStringLiteral("RMS"), tr("最大值"), tr("最小值")});
     displayType_->setCurrentIndex(options.displayMode);
     typeForm->addRow(tr("显示类型"), displayType_);
     statisticsSeconds_ = new QDoubleSpinBox(typeBox);
@@ -67,9 +66,10 @@ QWidget* PlotEditor::buildDisplayTab(const WaveformDisplayOptions& options) {
     statisticsSeconds_->setValue(options.statisticsSeconds);
     statisticsSeconds_->setEnabled(options.displayMode != 0);
     typeForm->addRow(tr("统计窗口"), statisticsSeconds_);
-    auto* statisticsNote = new QLabel(tr("统计曲线按窗口内全部原始样本计算；长时间显示时实际窗口可能增大。仅改变曲线"
-                                         "显示，原始采集、记录和实时读数保持不变。"),
-                                      typeBox);
+    auto* statisticsNote =
+        new QLabel(tr("统计曲线按窗口内全部原始样本计算；长时间显示时实际窗口可能增大。仅改变曲线"
+                      "显示，原始采集、记录和实时读数保持不变。"),
+                   typeBox);
     statisticsNote->setWordWrap(true);
     typeForm->addRow(statisticsNote);
     layout->addWidget(typeBox);
@@ -79,7 +79,8 @@ QWidget* PlotEditor::buildDisplayTab(const WaveformDisplayOptions& options) {
     layout->addWidget(limitsHint);
     layout->addStretch(1);
 
-    connect(autoX_, &QCheckBox::toggled, this, [this](bool checked) { displaySeconds_->setEnabled(!checked); });
+    connect(autoX_, &QCheckBox::toggled, this,
+            [this](bool checked) { displaySeconds_->setEnabled(!checked); });
     connect(displayType_, &QComboBox::currentIndexChanged, this,
             [this](int index) { statisticsSeconds_->setEnabled(index != 0); });
     return page;

@@ -107,9 +107,10 @@ QWidget* PlotEditor::buildFramesTab(int deckArrangement, bool replay) {
     columns->addLayout(right, 2);
     layout->addLayout(columns, 1);
 
-    auto* hint = new QLabel(tr("同框叠加共享数值刻度，各通道单位见图例。独立图框可分别调整显示时间，统计类型由所有"
-                               "曲线共用。拖动标题栏移动图框，拖动边缘调整大小。最多8个图框、16个显示通道。"),
-                            page);
+    auto* hint =
+        new QLabel(tr("同框叠加共享数值刻度，各通道单位见图例。独立图框可分别调整显示时间，统计类型由所有"
+                      "曲线共用。拖动标题栏移动图框，拖动边缘调整大小。最多8个图框、16个显示通道。"),
+                   page);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
@@ -160,11 +161,9 @@ void PlotEditor::showFrame(int index) {
     const QSignalBlocker blocker(channelChoices_);
     for (int row = 0; row < channelChoices_->count(); ++row) {
         QListWidgetItem* item = channelChoices_->item(row);
-        const bool checked =
-            item == followItem_
-                ? frame.followSelection
-                : std::find(frame.channels.begin(), frame.channels.end(), itemChannelId(*item)) !=
-                      frame.channels.end();
+        const bool checked = item == followItem_ ? frame.followSelection
+                                                 : std::find(frame.channels.begin(), frame.channels.end(),
+                                                             itemChannelId(*item)) != frame.channels.end();
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
 }

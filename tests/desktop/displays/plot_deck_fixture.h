@@ -17,7 +17,8 @@ namespace fixture {
 using Ids = std::vector<std::string>;
 
 // A scaled channel named "name <id>" with the given unit and rate.
-tovrin::ChannelDescriptor plain(const std::string& id, const std::string& unit = "N", std::uint64_t rate = 4800);
+tovrin::ChannelDescriptor plain(const std::string& id, const std::string& unit = "N",
+                                std::uint64_t rate = 4800);
 
 std::vector<tovrin::ChannelDescriptor> channelsNamed(const std::vector<std::string>& ids);
 

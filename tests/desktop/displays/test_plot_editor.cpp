@@ -2,6 +2,7 @@
 // apply checks with their notices, adding and removing frames, the channel
 // choices of live and replay decks, the colour rows with the colour picker,
 // the copies it works on, the statistics window and both themes.
+#include "desktop/displays/acquisition_clock.h"
 #include "desktop/displays/plot_editor.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
@@ -35,8 +36,7 @@ using fixture::Ids;
 
 namespace {
 
-template <typename T>
-T* control(const PlotEditor& editor, const char* name) {
+template <typename T> T* control(const PlotEditor& editor, const char* name) {
     T* found = editor.findChild<T*>(QString::fromLatin1(name));
     if (found == nullptr) {
         qFatal("no control %s", name);
@@ -49,7 +49,8 @@ QListWidget* choices(const PlotEditor& editor) {
 }
 
 QListWidgetItem* followItem(const PlotEditor& editor) {
-    const QList<QListWidgetItem*> found = choices(editor)->findItems(QStringLiteral("跟随当前选择"), Qt::MatchExactly);
+    const QList<QListWidgetItem*> found =
+        choices(editor)->findItems(QStringLiteral("跟随当前选择"), Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -233,10 +234,12 @@ private slots:
         QTest::newRow("16 ids and a following frame")
             << "图" << 16 << -1.0 << 1.0 << ExtraFrame::following << 0 << sixteen;
         QTest::newRow("16 ids") << "图" << 16 << -1.0 << 1.0 << ExtraFrame::plain << 0 << QString();
-        QTest::newRow("9 channels in one free frame") << "图" << 9 << -1.0 << 1.0 << ExtraFrame::none << 0 << eight;
+        QTest::newRow("9 channels in one free frame")
+            << "图" << 9 << -1.0 << 1.0 << ExtraFrame::none << 0 << eight;
         QTest::newRow("8 channels in one free frame")
             << "图" << 8 << -1.0 << 1.0 << ExtraFrame::none << 0 << QString();
-        QTest::newRow("9 channels overlaid") << "图" << 9 << -1.0 << 1.0 << ExtraFrame::none << 2 << QString();
+        QTest::newRow("9 channels overlaid")
+            << "图" << 9 << -1.0 << 1.0 << ExtraFrame::none << 2 << QString();
         // The first failing check speaks, even when a later one fails too.
         QTest::newRow("no channel and a 16-id overflow")
             << "图" << 0 << -1.0 << 1.0 << ExtraFrame::following << 0 << needs;
@@ -340,7 +343,9 @@ private slots:
         formula.calculated = true;
         ChannelDescriptor raw = fixture::plain("r", "N");
         raw.scale.valid = false;
-        const std::vector<ChannelDescriptor> channels{scaled, formula, raw};
+        ChannelDescriptor deviceVoltage = fixture::plain("a/voltage", "V");
+        deviceVoltage.deviceCalculated = true;
+        const std::vector<ChannelDescriptor> channels{deviceVoltage, scaled, formula, raw};
         Deck d(replay);
         d.deck->setPlotChannels(channels, "a");
         d.deck->setLayout({frameOf({"a"}), frameOf({"m"})}, 2, std::nullopt);
@@ -361,7 +366,12 @@ private slots:
         QCOMPARE(control<QListWidget>(editor, "plotFramesList")->currentRow(), 1);
         QCOMPARE(channelChecks(editor), (QList<bool>{false, true, false}));
         QCOMPARE(editor.arrangement(), 2);
-        QCOMPARE(control<QComboBox>(editor, "plotColorChannel")->itemData(2).toString(), QStringLiteral("r"));
+        auto* colourChannels = control<QComboBox>(editor, "plotColorChannel");
+        QCOMPARE(colourChannels->count(), 3);
+        QCOMPARE(colourChannels->itemData(2).toString(), QStringLiteral("r"));
+        // A new frame shows the first channel the deck can draw.
+        control<QPushButton>(editor, "addPlotFrame")->click();
+        QCOMPARE(editor.frames().back().channels, Ids{"a"});
     }
 
     // --- Colours
@@ -499,7 +509,8 @@ private slots:
         d.deck->setPlotChannels(channels, "a");
         d.deck->setLayout({frameOf({"a"}, 3.0), frameOf({"b"})}, 0, std::nullopt);
         PlotEditor editor(d.deck.get(), channels, 0, &window, options(1));
-        control<QLabel>(editor, "acquisitionClockStatus")->setText(QStringLiteral("经过 1.00 s / 样本末端 0.90 s"));
+        updateAcquisitionClock(editor, 1.0, 0.9);
+        QVERIFY(!control<QLabel>(editor, "acquisitionClockStatus")->text().isEmpty());
         // Six frames more fill the deck; the seventh is refused, so the
         // notice is drawn too.
         for (int added = 0; added < 7; ++added) {
