@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -54,6 +55,13 @@ struct ControllerProbe {
     // The engine's running flag, polled with the controller's own display
     // parameters so that the poll changes nothing.
     static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+
+    // Instrument connection, port monitor and TEDS
+    static void checkDevicePorts(Controller& c) { c.checkDevicePorts(); }
+    static void pollTedsHotplug(Controller& c) { c.pollTedsHotplug(); }
+    static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
+    static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
+    static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
 };
 
 } // namespace tovrin::desktop
@@ -107,6 +115,8 @@ struct RigOptions {
     SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+    tovrin::desktop::Controller::PortEnumerator portEnumerator;
+    tovrin::desktop::Controller::TransportFactory transportFactory;
 };
 
 class ControllerRig {
@@ -131,7 +141,9 @@ public:
                 makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
             return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
         };
-        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
+        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, std::move(options.portEnumerator),
+                                                                   std::move(options.transportFactory),
+                                                                   std::move(services));
         if (options.manualRefresh) {
             tovrin::desktop::ControllerProbe::refreshTimer(*controller).stop();
         }
