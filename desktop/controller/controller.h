@@ -18,6 +18,10 @@
 //   controller_processing.cpp  filter and calculated-channel definitions
 //   controller_replay.cpp      opening a recording, its background load, its point series
 //   controller_csv_export.cpp  the CSV export of the open recording's channels
+//   controller_devices.cpp     enumeration, the device list, connecting and disconnecting
+//   controller_connect.cpp     turning endpoints into a group of instrument sources
+//   controller_port_monitor.cpp  the 1 s background enumeration and automatic connection
+//   controller_teds.cpp        TEDS reads at connection, on request and by the hot-plug poll
 //   controller_seams.cpp       where device details, stored calibration, device
 //                              connection, TEDS, tasks and sleep handling join in
 // Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
@@ -55,6 +59,12 @@
 #include <span>
 #include <string>
 #include <vector>
+
+// Instrument connection, port monitor and TEDS
+#include "desktop/controller/connected_device.h"
+#include <future>
+#include <map>
+#include <set>
 
 namespace tovrin::desktop {
 
@@ -207,6 +217,36 @@ public:
     const QDateTime& replayStartTime() const { return replayStartTime_; }
     double replayTimeOrigin() const { return replayTimeOrigin_; }
 
+    // Instrument connection, port monitor and TEDS
+    // The enumerator's endpoints, stored as the latest listing; a pending
+    // background enumeration becomes stale. Failures propagate.
+    std::vector<vmt620::SerialEndpoint> enumeratePorts();
+    std::vector<DeviceListEntry> connectedDevices() const;
+    // Connected instruments and listed free ports, sorted by device path.
+    std::vector<DeviceListEntry> deviceList() const;
+    // An empty port connects every listed instrument; otherwise that one is
+    // added to those connected.
+    bool connectVmt620(const QString& port);
+    // Refused when the endpoint is no longer listed as it was offered.
+    bool connectEndpoint(const vmt620::SerialEndpoint& endpoint);
+    bool connectVmt620At(const QString& port, const std::optional<vmt620::SerialEndpoint>& expected = std::nullopt);
+    // Makes the given device paths, taken from the given enumeration, the
+    // connected instruments. Throws; a failure changes nothing and closes
+    // every port opened for it.
+    bool connectDevices(const std::vector<std::string>& ports, const std::vector<vmt620::SerialEndpoint>& endpoints);
+    // An empty path returns to one simulated device.
+    bool disconnectDevice(const QString& devicePath);
+    bool setDeviceConnections(const std::vector<std::string>& ports);
+    void setAutoConnect(bool enabled);
+    const QString& deviceDescription() const { return deviceDescription_; }
+    const QString& rawCodeBasis() const { return rawCodeBasis_; }
+    // An empty id means the selected channel.
+    bool supportsTeds(const std::string& channelId = {}) const;
+    bool hasTedsParameters(const std::string& channelId = {}) const;
+    std::optional<vmt620::TedsReadResult> tedsReadResult(const std::string& channelId = {}) const;
+    bool readTedsNameplate();
+    bool restoreDeviceSensorParameters();
+
 public slots:
     // The cancel button of a background load.
     void cancelReplayLoad();
@@ -276,6 +316,20 @@ private:
     void tickAcquisitionTasks();
     void onSystemWillSleep();
     void onSystemDidWake();
+
+    // Instrument connection, port monitor and TEDS
+    void storeEnumeration(std::vector<vmt620::SerialEndpoint> endpoints);
+    bool enumerationPending() const { return pendingEnumeration_.valid(); }
+    void waitForPendingEnumeration();
+    void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
+    void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
+    void finishConnection(bool wasReal, const std::string& previousSelection,
+                          const std::vector<std::string>& newChannelIds);
+    bool autoReadTeds(const std::string& channelId);
+    void recordTedsRead(const std::string& channelId, const vmt620::TedsReadResult& read);
+    bool isBridgeChannel(const std::string& channelId) const;
+    void reloadSensorAfterRestore(const std::string& channelId);
+    void enableSavedCalibrationAgain();
 
     ControllerServices services_;
     DisplayLayoutProvider displayLayoutProvider_;
@@ -348,6 +402,21 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+
+    // Instrument connection, port monitor and TEDS
+    std::vector<ConnectedDevice> connectedDeviceList_; // in connection order
+    vmt620::SerialEndpoint primaryEndpoint_;
+    std::vector<vmt620::SerialEndpoint> lastEnumeration_;
+    std::map<std::string, std::string> knownSerialNumbers_; // endpoint key -> device serial number
+    std::set<std::string> disconnectedEndpoints_;            // left while listed: not connected automatically
+    std::set<std::string> offeredEndpoints_;                 // chosen or tried once while listed
+    bool portMissing_ = false;
+    // The port monitor's enumeration on a thread of its own; at most one.
+    std::future<std::vector<vmt620::SerialEndpoint>> pendingEnumeration_;
+    bool enumerationStale_ = false;
+    bool autoConnectPaused_ = false;
+    std::map<std::string, vmt620::TedsReadResult> tedsResults_;
+    std::map<std::string, std::string> tedsSignatures_;
 };
 
 } // namespace tovrin::desktop

@@ -78,6 +78,8 @@ void Controller::createTimers() {
 }
 
 Controller::~Controller() {
+    // A background enumeration must be over before any member goes.
+    waitForPendingEnumeration();
     cancelReplayLoading();
     shutDownTasks();
     powerMonitor_.reset();

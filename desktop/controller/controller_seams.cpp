@@ -8,12 +8,6 @@
 
 namespace tovrin::desktop {
 
-// The selected device's calibration-point limit and raw-code basis, from the
-// connected-device record of the channel's device.
-void Controller::copySelectedDeviceDetails(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
 // The multipoint calibration loaded for the selected channel.
 void Controller::clearLoadedMultipoint() {}
 
@@ -34,16 +28,9 @@ void Controller::applyStoredCalibration(bool force) {
 // What the controller knows of the selected channel's stored curve.
 void Controller::dropSavedCalibrationView() {}
 
-// Instrument connection: the endpoints left when returning to the simulator,
-// and the connection, port, TEDS and saved-calibration state a device switch
-// resets.
-void Controller::forgetConnectedDevices() {}
-
-void Controller::clearDeviceConnectionState() {}
-
-void Controller::checkDevicePorts() {}
-
-void Controller::pollTedsHotplug() {}
+// After a TEDS nameplate was applied: the selected channel's saved loading
+// calibration is enabled again when it may be, silently.
+void Controller::enableSavedCalibrationAgain() {}
 
 // Acquisition tasks.
 bool Controller::taskRunning() const {

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -54,6 +55,13 @@ struct ControllerProbe {
     // The engine's running flag, polled with the controller's own display
     // parameters so that the poll changes nothing.
     static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+
+    // Instrument connection, port monitor and TEDS
+    static void checkDevicePorts(Controller& c) { c.checkDevicePorts(); }
+    static void pollTedsHotplug(Controller& c) { c.pollTedsHotplug(); }
+    static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
+    static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
+    static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
 };
 
 } // namespace tovrin::desktop
@@ -108,6 +116,8 @@ struct RigOptions {
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
     tovrin::SteadyClockPtr controllerClock; // the controller's own clock when set; the devices keep the rig's
+    tovrin::desktop::Controller::PortEnumerator portEnumerator;
+    tovrin::desktop::Controller::TransportFactory transportFactory;
 };
 
 class ControllerRig {
@@ -132,7 +142,9 @@ public:
                 makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
             return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
         };
-        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
+        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, std::move(options.portEnumerator),
+                                                                   std::move(options.transportFactory),
+                                                                   std::move(services));
         if (options.manualRefresh) {
             tovrin::desktop::ControllerProbe::refreshTimer(*controller).stop();
         }
