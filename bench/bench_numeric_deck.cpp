@@ -118,18 +118,24 @@ struct Decks {
             deck->show();
         }
         QApplication::processEvents();
-        refresh(true);
-        QApplication::processEvents();
         liveImage = QImage(live.size(), QImage::Format_ARGB32_Premultiplied);
         replayImage = QImage(replay.size(), QImage::Format_ARGB32_Premultiplied);
         liveImage.setDevicePixelRatio(1.0);
         replayImage.setDevicePixelRatio(1.0);
+        refresh(true);
+        QApplication::processEvents();
     }
-    void refresh(bool force) {
+    void update(bool force) {
         live.updateNumericValues(latest, list, channelId(0), force);
         replay.updateNumericValues(latest, list, channelId(0), force);
+    }
+    void render() {
         live.render(&liveImage);
         replay.render(&replayImage);
+    }
+    void refresh(bool force) {
+        update(force);
+        render();
     }
 };
 
@@ -166,6 +172,10 @@ void printRounds() {
     const benchtiming::Spread steady = roundsOf([&] { decks.refresh(false); });
     std::printf("steady refresh, no card due (information): median %.3f ms, min %.3f ms, max %.3f ms\n",
                 steady.median, steady.minimum, steady.maximum);
+    const benchtiming::Spread updates = roundsOf([&] { decks.update(true); });
+    const benchtiming::Spread renders = roundsOf([&] { decks.render(); });
+    std::printf("of which (information): forced updates median %.3f ms, renders median %.3f ms\n", updates.median,
+                renders.median);
 }
 
 } // namespace
