@@ -28,15 +28,15 @@ private:
 
 } // namespace
 
-LogindSleepWatcher::LogindSleepWatcher(QDBusConnection bus, DelayLockTaker takeDelayLock, SleepHandlers handlers)
-    : bus_(std::move(bus)), takeDelayLock_(std::move(takeDelayLock)), handlers_(std::move(handlers)) {
+LogindSleepWatcher::LogindSleepWatcher(QDBusConnection bus, DelayLockTaker delayLockTaker, SleepHandlers handlers)
+    : bus_(std::move(bus)), takeDelayLock_(std::move(delayLockTaker)), handlers_(std::move(handlers)) {
     const bool subscribed = bus_.connect(QString::fromLatin1(kLogindService), QString::fromLatin1(kLogindPath),
                                          QString::fromLatin1(kLogindManagerInterface),
                                          QString::fromLatin1(kPrepareForSleep), this, SLOT(onPrepareForSleep(bool)));
     if (!subscribed) {
         qWarning().noquote() << "Cannot subscribe to logind's PrepareForSleep:" << bus_.lastError().message();
     }
-    takeDelayLock();
+    renewDelayLock();
 }
 
 LogindSleepWatcher::~LogindSleepWatcher() {
@@ -45,7 +45,7 @@ LogindSleepWatcher::~LogindSleepWatcher() {
                     SLOT(onPrepareForSleep(bool)));
 }
 
-void LogindSleepWatcher::takeDelayLock() {
+void LogindSleepWatcher::renewDelayLock() {
     if (delayLock_) {
         return;
     }
@@ -59,7 +59,7 @@ void LogindSleepWatcher::takeDelayLock() {
 
 void LogindSleepWatcher::onPrepareForSleep(bool goingToSleep) {
     if (!goingToSleep) {
-        takeDelayLock();
+        renewDelayLock();
         if (handlers_.didWake) {
             handlers_.didWake();
         }

@@ -23,7 +23,7 @@ public:
     using DelayLockTaker = std::function<std::unique_ptr<PowerLock>()>;
 
     // Subscribes on `bus` and takes the first delay lock.
-    LogindSleepWatcher(QDBusConnection bus, DelayLockTaker takeDelayLock, SleepHandlers handlers);
+    LogindSleepWatcher(QDBusConnection bus, DelayLockTaker delayLockTaker, SleepHandlers handlers);
     ~LogindSleepWatcher() override;
     LogindSleepWatcher(const LogindSleepWatcher&) = delete;
     LogindSleepWatcher& operator=(const LogindSleepWatcher&) = delete;
@@ -34,7 +34,7 @@ private slots:
     void onPrepareForSleep(bool goingToSleep);
 
 private:
-    void takeDelayLock();
+    void renewDelayLock();
 
     QDBusConnection bus_;
     DelayLockTaker takeDelayLock_;

@@ -54,6 +54,34 @@ struct ControllerProbe {
     // The engine's running flag, polled with the controller's own display
     // parameters so that the poll changes nothing.
     static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+
+    // Zeroing, simulated inputs, sleep and wake.
+    static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }
+    static void retryWakeReconnect(Controller& c) { c.retryWakeReconnect(); }
+    static bool reconnecting(const Controller& c) { return c.reconnectingDevice_; }
+    static bool sleeping(const Controller& c) { return c.systemSleeping_; }
+    static std::uint32_t wakeAttempts(const Controller& c) { return c.wakeReconnection_.attempts(); }
+    static const std::optional<vmt620::SerialEndpoint>& rememberedInstrument(const Controller& c) {
+        return c.wakeReconnection_.remembered();
+    }
+    // What the will-sleep handling finds connected, set where the instrument
+    // connection is not at hand.
+    static void rememberAtSleep(Controller& c, std::optional<vmt620::SerialEndpoint> endpoint, bool several,
+                                const std::string& selected) {
+        c.wakeReconnection_.remember(std::move(endpoint));
+        c.severalDevicesAtSleep_ = several;
+        c.selectedAtSleep_ = selected;
+    }
+    static bool deferAutoConnect(Controller& c, bool enabled) { return c.deferAutoConnectWhileWaking(enabled); }
+    static void setLiveNotice(Controller& c, const std::string& id, const std::string& notice) {
+        for (ChannelLiveStatus& status : c.snapshot_.channels) {
+            if (status.id == id) {
+                status.notice = notice;
+            }
+        }
+    }
+    static void setCaptureActive(Controller& c, bool active) { c.snapshot_.capture.active = active; }
+    static void reloadChannels(Controller& c) { c.loadChannelSettings(); }
 };
 
 } // namespace tovrin::desktop
@@ -107,6 +135,7 @@ struct RigOptions {
     SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+    tovrin::desktop::Controller::PortEnumerator portEnumerator;
 };
 
 class ControllerRig {
@@ -131,7 +160,8 @@ public:
                 makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
             return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
         };
-        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
+        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, std::move(options.portEnumerator), nullptr,
+                                                                   std::move(services));
         if (options.manualRefresh) {
             tovrin::desktop::ControllerProbe::refreshTimer(*controller).stop();
         }
