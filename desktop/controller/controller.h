@@ -397,9 +397,8 @@ private:
     bool severalDevicesAtSleep_ = false;
     std::string selectedAtSleep_;
     WakeReconnection wakeReconnection_;
-    // Tells the first attempt of the current wake from one a previous wake
-    // scheduled.
-    std::uint64_t wakeGeneration_ = 0;
+    // The first attempt, 500 ms after wake; wakeRecoveryTimer_ runs the rest.
+    QTimer firstWakeAttemptTimer_;
 };
 
 } // namespace tovrin::desktop

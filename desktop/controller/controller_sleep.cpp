@@ -37,6 +37,7 @@ void Controller::onSystemWillSleep() {
     reconnectingDevice_ = false;
     portMonitorTimer_.stop();
     wakeRecoveryTimer_.stop();
+    firstWakeAttemptTimer_.stop();
     markEnumerationStaleIfPending();
 
     logSessionEvent("system_will_sleep",
@@ -100,12 +101,10 @@ void Controller::onSystemDidWake() {
 }
 
 void Controller::scheduleFirstWakeAttempt() {
-    const std::uint64_t generation = ++wakeGeneration_;
-    QTimer::singleShot(WakeReconnection::kFirstAttemptDelayMs, this, [this, generation] {
-        if (generation == wakeGeneration_) {
-            retryWakeReconnect();
-        }
-    });
+    firstWakeAttemptTimer_.setSingleShot(true);
+    firstWakeAttemptTimer_.setInterval(WakeReconnection::kFirstAttemptDelayMs);
+    connect(&firstWakeAttemptTimer_, &QTimer::timeout, this, &Controller::retryWakeReconnect, Qt::UniqueConnection);
+    firstWakeAttemptTimer_.start();
 }
 
 void Controller::retryWakeReconnect() {
@@ -148,10 +147,9 @@ void Controller::giveUpWakeRecovery() {
 
 void Controller::finishWakeRecovery() {
     wakeRecoveryTimer_.stop();
+    firstWakeAttemptTimer_.stop();
     reconnectingDevice_ = false;
     wakeReconnection_.forget();
-    // A first attempt still scheduled belongs to a recovery that is over.
-    ++wakeGeneration_;
     clearEnumerationStaleUnlessPending();
     if (autoConnectWanted_) {
         portMonitorTimer_.start();

@@ -57,6 +57,7 @@ struct ControllerProbe {
 
     // Zeroing, simulated inputs, sleep and wake.
     static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }
+    static QTimer& firstWakeAttemptTimer(Controller& c) { return c.firstWakeAttemptTimer_; }
     static void retryWakeReconnect(Controller& c) { c.retryWakeReconnect(); }
     static bool reconnecting(const Controller& c) { return c.reconnectingDevice_; }
     static bool sleeping(const Controller& c) { return c.systemSleeping_; }
@@ -136,12 +137,14 @@ struct RigOptions {
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
     tovrin::desktop::Controller::PortEnumerator portEnumerator;
+    // The simulator's pacing sleeps move the clock, so a run advances on its own.
+    bool clockAdvancesOnSleep = false;
 };
 
 class ControllerRig {
 public:
     explicit ControllerRig(RigOptions options = {})
-        : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
+        : clock(makeManualClock(options.clockAdvancesOnSleep)), power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);

@@ -186,6 +186,10 @@ private slots:
         QSignalSpy messages(&c, &Controller::message);
         sleepAndWakeRemembering(rig, SerialEndpoint{"/dev/ttyACM0", serial.toStdString()});
         QVERIFY(ControllerProbe::reconnecting(c));
+        // The first attempt 500 ms after wake, then one a second.
+        QTimer& first = ControllerProbe::firstWakeAttemptTimer(c);
+        QVERIFY(first.isActive() && first.isSingleShot());
+        QCOMPARE(first.interval(), 500);
         QVERIFY(ControllerProbe::wakeRecoveryTimer(c).isActive());
         QCOMPARE(ControllerProbe::wakeRecoveryTimer(c).interval(), 1000);
 
@@ -197,6 +201,7 @@ private slots:
         ControllerProbe::retryWakeReconnect(c);
         QVERIFY(!ControllerProbe::reconnecting(c));
         QVERIFY(!ControllerProbe::wakeRecoveryTimer(c).isActive());
+        QVERIFY(!first.isActive());
         QVERIFY(!ControllerProbe::rememberedInstrument(c));
         QCOMPARE(texts(messages).back(), kGiveUp);
         QCOMPARE(rig.linesOf("wake_reconnect_attempt_failed").size(), enumerationFails ? 15 : 0);
@@ -234,6 +239,7 @@ private slots:
         rig.power->reportWillSleep();
         QVERIFY(!ControllerProbe::reconnecting(c));
         QVERIFY(!ControllerProbe::wakeRecoveryTimer(c).isActive());
+        QVERIFY(!ControllerProbe::firstWakeAttemptTimer(c).isActive());
         ControllerProbe::retryWakeReconnect(c); // asleep: no attempt
         QCOMPARE(ControllerProbe::wakeAttempts(c), 5u);
         rig.power->reportDidWake();

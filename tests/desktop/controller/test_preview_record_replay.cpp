@@ -1,5 +1,6 @@
-// The whole road of a measurement on the simulator, headless and on a
-// hand-driven clock: preview, record a few simulated seconds, stop, open the
+// The whole road of a measurement on the simulator, headless and on a test
+// clock that only the simulator's pacing moves: preview, record a few
+// simulated seconds, stop, open the
 // file, and check that replay and CSV export show every recorded sample with
 // the recorded scale, and that the session log tells the story in order.
 #include "controller_rig.h"
@@ -39,30 +40,11 @@ bool refreshUntil(Controller& c, Condition condition) {
     return false;
 }
 
-// Whether every channel has taken the samples of the run's first `seconds`.
-bool caughtUp(const Controller& c, double seconds) {
-    for (const ChannelLiveStatus& status : c.snapshot().channels) {
-        for (const ChannelDescriptor& channel : c.channels()) {
-            if (channel.id == status.id && static_cast<double>(status.samples) < seconds * sampleRateHz(channel.rate)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Advances the simulator's clock in small steps for `seconds`, each step
-// waiting until the worker has taken what fell due.
-bool runFor(ControllerRig& rig, double seconds) {
-    Controller& c = *rig.controller;
-    constexpr double kStep = 0.05;
-    for (double run = 0.0; run < seconds; run += kStep) {
-        rig.clock->advance(std::chrono::milliseconds(50));
-        if (!refreshUntil(c, [&] { return caughtUp(c, c.snapshot().elapsedSeconds - kStep); })) {
-            return false;
-        }
-    }
-    return true;
+// Lets the run go on for `seconds` of simulated time; the simulator's pacing
+// moves the clock.
+bool runFor(Controller& c, double seconds) {
+    const double target = c.snapshot().elapsedSeconds + seconds;
+    return refreshUntil(c, [&] { return c.snapshot().elapsedSeconds >= target; });
 }
 
 struct CsvRow {
@@ -107,17 +89,19 @@ private slots:
         QTemporaryDir folder;
         RigOptions options;
         options.simulator = true;
+        options.clockAdvancesOnSleep = true;
         ControllerRig rig(std::move(options));
         Controller& c = *rig.controller;
         QSignalSpy messages(&c, &Controller::message);
 
         QVERIFY(c.startPreview());
-        QVERIFY(refreshUntil(c, [&] { rig.clock->advance(std::chrono::milliseconds(10));
-                                      return !c.snapshot().channels.empty() && c.snapshot().channels.front().samples > 0; }));
+        QVERIFY(refreshUntil(c, [&] {
+            return !c.snapshot().channels.empty() && c.snapshot().channels.front().samples > 0;
+        }));
 
         const QString path = folder.filePath(QStringLiteral("scenario.tov"));
         QVERIFY(c.startRecording(path));
-        QVERIFY(runFor(rig, 2.0));
+        QVERIFY(runFor(c, 2.0));
         c.stopRecording();
         const QString saved = QStringLiteral("记录已保存：scenario.tov");
         QVERIFY(refreshUntil(c, [&] {
