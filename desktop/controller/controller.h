@@ -37,6 +37,8 @@
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
 #include "desktop/controller/session_log.h"
+#include "desktop/controller/wake_reconnection.h"
+#include "desktop/controller/zeroing_rules.h"
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
 #include "recording/recording_writer.h"
@@ -417,6 +419,55 @@ private:
     bool autoConnectPaused_ = false;
     std::map<std::string, vmt620::TedsReadResult> tedsResults_;
     std::map<std::string, std::string> tedsSignatures_;
+
+    // Zeroing, simulated inputs, sleep and wake: controller_zeroing.cpp,
+    // controller_simulated_inputs.cpp and controller_sleep.cpp.
+public:
+    // Taring shifts the selected channel's offset so that its live reading
+    // becomes 0; resetting restores the offset its scale starts with. Both
+    // are refused while a recording holds the channel.
+    bool canZero() const;
+    bool zeroChannel();
+    bool resetZeroOffset();
+
+    // The simulated input signal of the selected channel, while simulated
+    // devices are in use and no calibration point is being captured.
+    bool setSimulatedVoltage(double volts);
+    std::optional<double> simulatedVoltage() const;
+    bool setSimulatedIepe(double rmsVolts, double frequencyHz);
+    std::optional<double> simulatedIepe() const;
+
+private:
+    // controller_zeroing.cpp
+    void applyZeroScale(const std::string& channelId, const ChannelScale& scale);
+
+    // controller_sleep.cpp
+    void finishWakeRecovery();
+    void scheduleFirstWakeAttempt();
+    void giveUpWakeRecovery();
+    // While the system sleeps or the instrument is being reconnected, keeps
+    // the wish for automatic connection for when the recovery ends; false
+    // (nothing kept) otherwise.
+    bool deferAutoConnectWhileWaking(bool enabled);
+
+    // controller_seams.cpp: filled by the acquisition tasks.
+    std::vector<RunningTaskPhase> runningTaskPhases() const;
+    void refreshTaskMetadata(const std::string& excludedTaskId);
+    void endAcquisitionTasksForSleep(const QString& message);
+    // controller_seams.cpp: filled by the instrument connection.
+    std::size_t connectedInstrumentCount() const;
+    std::optional<vmt620::SerialEndpoint> primaryInstrumentEndpoint() const;
+    bool connectInstrumentAfterWake(const std::string& devicePath);
+    void pauseAutomaticConnection();
+    void markEnumerationStaleIfPending();
+    void clearEnumerationStaleUnlessPending();
+
+    bool autoConnectWanted_ = false;
+    bool severalDevicesAtSleep_ = false;
+    std::string selectedAtSleep_;
+    WakeReconnection wakeReconnection_;
+    // The first attempt, 500 ms after wake; wakeRecoveryTimer_ runs the rest.
+    QTimer firstWakeAttemptTimer_;
 };
 
 } // namespace tovrin::desktop

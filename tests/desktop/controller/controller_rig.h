@@ -62,6 +62,35 @@ struct ControllerProbe {
     static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
     static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
     static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
+
+    // Zeroing, simulated inputs, sleep and wake.
+    static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }
+    static QTimer& firstWakeAttemptTimer(Controller& c) { return c.firstWakeAttemptTimer_; }
+    static void retryWakeReconnect(Controller& c) { c.retryWakeReconnect(); }
+    static bool reconnecting(const Controller& c) { return c.reconnectingDevice_; }
+    static bool sleeping(const Controller& c) { return c.systemSleeping_; }
+    static std::uint32_t wakeAttempts(const Controller& c) { return c.wakeReconnection_.attempts(); }
+    static const std::optional<vmt620::SerialEndpoint>& rememberedInstrument(const Controller& c) {
+        return c.wakeReconnection_.remembered();
+    }
+    // What the will-sleep handling finds connected, set where the instrument
+    // connection is not at hand.
+    static void rememberAtSleep(Controller& c, std::optional<vmt620::SerialEndpoint> endpoint, bool several,
+                                const std::string& selected) {
+        c.wakeReconnection_.remember(std::move(endpoint));
+        c.severalDevicesAtSleep_ = several;
+        c.selectedAtSleep_ = selected;
+    }
+    static bool deferAutoConnect(Controller& c, bool enabled) { return c.deferAutoConnectWhileWaking(enabled); }
+    static void setLiveNotice(Controller& c, const std::string& id, const std::string& notice) {
+        for (ChannelLiveStatus& status : c.snapshot_.channels) {
+            if (status.id == id) {
+                status.notice = notice;
+            }
+        }
+    }
+    static void setCaptureActive(Controller& c, bool active) { c.snapshot_.capture.active = active; }
+    static void reloadChannels(Controller& c) { c.loadChannelSettings(); }
 };
 
 } // namespace tovrin::desktop
@@ -118,12 +147,14 @@ struct RigOptions {
     tovrin::SteadyClockPtr controllerClock; // the controller's own clock when set; the devices keep the rig's
     tovrin::desktop::Controller::PortEnumerator portEnumerator;
     tovrin::desktop::Controller::TransportFactory transportFactory;
+    // The simulator's pacing sleeps move the clock, so a run advances on its own.
+    bool clockAdvancesOnSleep = false;
 };
 
 class ControllerRig {
 public:
     explicit ControllerRig(RigOptions options = {})
-        : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
+        : clock(makeManualClock(options.clockAdvancesOnSleep)), power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);
