@@ -153,6 +153,9 @@ bool Controller::setDeviceConnections(const std::vector<std::string>& ports) {
 }
 
 void Controller::setAutoConnect(bool enabled) {
+    if (deferAutoConnectWhileWaking(enabled)) {
+        return;
+    }
     if (!enabled) {
         portMonitorTimer_.stop();
         return;
@@ -184,6 +187,41 @@ void Controller::clearDeviceConnectionState() {
     portMissing_ = false;
     tedsResults_.clear();
     tedsSignatures_.clear();
+}
+
+// What the sleep handling needs of the connection: the connected
+// instruments, connecting the remembered one again at its new path (failures
+// reported by the connection itself), pausing automatic connection, and the
+// staleness of a background port enumeration across the sleep.
+std::size_t Controller::connectedInstrumentCount() const {
+    return realDevices_ ? connectedDeviceList_.size() : 0;
+}
+
+std::optional<vmt620::SerialEndpoint> Controller::primaryInstrumentEndpoint() const {
+    if (!realDevices_ || connectedDeviceList_.empty()) {
+        return std::nullopt;
+    }
+    return primaryEndpoint_;
+}
+
+bool Controller::connectInstrumentAfterWake(const std::string& devicePath) {
+    return connectVmt620At(QString::fromStdString(devicePath));
+}
+
+void Controller::pauseAutomaticConnection() {
+    autoConnectPaused_ = true;
+}
+
+void Controller::markEnumerationStaleIfPending() {
+    if (enumerationPending()) {
+        enumerationStale_ = true;
+    }
+}
+
+void Controller::clearEnumerationStaleUnlessPending() {
+    if (!enumerationPending()) {
+        enumerationStale_ = false;
+    }
 }
 
 } // namespace tovrin::desktop

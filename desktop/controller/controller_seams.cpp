@@ -64,27 +64,4 @@ void Controller::endAcquisitionTasksForSleep(const QString& message) {
     stopAllAcquisitionTasks();
 }
 
-// What the sleep handling needs of the instrument connection: the connected
-// instruments, connecting the remembered one again at its new path (failures
-// reported by the connection itself), pausing automatic connection, and the
-// staleness of a background port enumeration across the sleep.
-std::size_t Controller::connectedInstrumentCount() const {
-    return 0;
-}
-
-std::optional<vmt620::SerialEndpoint> Controller::primaryInstrumentEndpoint() const {
-    return std::nullopt;
-}
-
-bool Controller::connectInstrumentAfterWake(const std::string& devicePath) {
-    Q_UNUSED(devicePath);
-    return false;
-}
-
-void Controller::pauseAutomaticConnection() {}
-
-void Controller::markEnumerationStaleIfPending() {}
-
-void Controller::clearEnumerationStaleUnlessPending() {}
-
 } // namespace tovrin::desktop
