@@ -380,7 +380,10 @@ private:
     void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
     void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
     void restoreVoltageInputsOfGroup(const std::string& groupId);
-    const ChannelDescriptor* channelById(const std::string& channelId) const;
+    // Reloads the channels (a failed device write may have taken part) and
+    // reports the failure as an operation error.
+    bool reportInputFailure(const std::exception& error);
+    const ChannelDescriptor* listedChannel(const std::string& channelId) const;
     std::optional<SavedCalibrationView> savedCalibration_;
 };
 

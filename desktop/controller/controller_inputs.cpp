@@ -11,6 +11,7 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tovrin::desktop {
@@ -42,6 +43,12 @@ bool takesRestoredNameplate(const ChannelDescriptor& channel) {
 
 } // namespace
 
+const ChannelDescriptor* Controller::listedChannel(const std::string& channelId) const {
+    const auto found = std::find_if(channels_.begin(), channels_.end(),
+                                    [&](const ChannelDescriptor& channel) { return channel.id == channelId; });
+    return found == channels_.end() ? nullptr : &*found;
+}
+
 bool Controller::applyInputConfiguration(const InputConfiguration& configuration) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
@@ -67,11 +74,15 @@ bool Controller::applyInputConfiguration(const InputConfiguration& configuration
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {
-        // The device may have taken part of the change: show what it has now.
-        loadChannelSettings();
-        emit channelsChanged();
-        return reportOperationError(error);
+        return reportInputFailure(error);
     }
+}
+
+bool Controller::reportInputFailure(const std::exception& error) {
+    // The device may have taken part of the change: show what it has now.
+    loadChannelSettings();
+    emit channelsChanged();
+    return reportOperationError(error);
 }
 
 void Controller::restoreVoltageInputsOfGroup(const std::string& groupId) {
@@ -97,7 +108,7 @@ bool Controller::setInputMode(const std::string& channelId, MeasurementType mode
         if (!isIdle()) {
             refuseUnlessIdle();
         }
-        if (const ChannelDescriptor* channel = channelById(channelId);
+        if (const ChannelDescriptor* channel = listedChannel(channelId);
             channel && effectiveMeasurementType(*channel) == mode &&
             (!voltageRange || (channel->voltageLimit && *channel->voltageLimit == *voltageRange))) {
             return true;
@@ -107,7 +118,7 @@ bool Controller::setInputMode(const std::string& channelId, MeasurementType mode
         if (channelId == selectedChannelId_) {
             dropSavedCalibrationView();
         }
-        const ChannelDescriptor* found = channelById(channelId);
+        const ChannelDescriptor* found = listedChannel(channelId);
         if (!found) {
             throw std::runtime_error("Input channel missing after mode change");
         }
@@ -126,7 +137,7 @@ bool Controller::setInputMode(const std::string& channelId, MeasurementType mode
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {
-        return reportOperationError(error);
+        return reportInputFailure(error);
     }
 }
 
@@ -135,7 +146,7 @@ bool Controller::setBridgeType(const std::string& channelId, std::uint32_t bridg
         if (!isIdle()) {
             refuseUnlessIdle();
         }
-        const ChannelDescriptor* before = channelById(channelId);
+        const ChannelDescriptor* before = listedChannel(channelId);
         const bool changed = before && before->bridgeType != bridgeType;
         engine_->setBridgeType(channelId, bridgeType);
         loadChannelSettings();
@@ -154,7 +165,7 @@ bool Controller::setBridgeType(const std::string& channelId, std::uint32_t bridg
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {
-        return reportOperationError(error);
+        return reportInputFailure(error);
     }
 }
 
@@ -169,7 +180,7 @@ bool Controller::setExcitationVoltage(const std::string& channelId, double volts
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {
-        return reportOperationError(error);
+        return reportInputFailure(error);
     }
 }
 
@@ -208,7 +219,7 @@ bool Controller::setSensorType(const QString& type) {
         }
         return stored;
     } catch (const std::exception& error) {
-        return reportOperationError(error);
+        return reportInputFailure(error);
     }
 }
 

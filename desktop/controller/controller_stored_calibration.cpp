@@ -10,16 +10,9 @@
 #include "desktop/controller/stored_calibration_document.h"
 #include "desktop/controller/stored_calibration_evaluation.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace tovrin::desktop {
-
-const ChannelDescriptor* Controller::channelById(const std::string& channelId) const {
-    const auto found = std::find_if(channels_.begin(), channels_.end(),
-                                    [&](const ChannelDescriptor& channel) { return channel.id == channelId; });
-    return found == channels_.end() ? nullptr : &*found;
-}
 
 QJsonObject Controller::readStoredCalibrationDocument() const {
     return desktop::readStoredCalibrationDocument(selectedChannel(), realDevices_, source_);

@@ -232,8 +232,11 @@ private slots:
         QVERIFY(rig.controller().setExcitationVoltage(kBridge, 5.0));
         QCOMPARE(rig.engineChannel(kBridge).bridgeExcitationVolts, std::optional<double>(5.0));
         QCOMPARE(rig.instrument->inputWrites, 1);
+        // A failed change shows the channels as the device has them now.
+        QSignalSpy changed(&rig.controller(), &tovrin::desktop::Controller::channelsChanged);
         QVERIFY(!rig.controller().setExcitationVoltage(kBridge, 12.0));
         QCOMPARE(rig.operationErrors(), QStringList{QStringLiteral("此通道不支持所选激励电压")});
+        QCOMPARE(changed.count(), 1);
     }
 
     // "displacement" switches a direct-voltage input to the displacement
