@@ -148,8 +148,11 @@ inline void finishRecording(tovrin::RecordingWriter& writer) {
 
 // Writes the given seconds of bridge frames, made as they are pushed (the
 // reader benchmarks time reading, not writing).
-inline void writeBridgeRecording(const std::string& path, std::uint64_t seconds, bool withCompanions) {
-    auto writer = startRecording(path, bridgeMetadata(withCompanions), acquisitionClock(secondsPerBridgeBlock(withCompanions)));
+// `metadata` replaces the bare channel list when given.
+inline void writeBridgeRecording(const std::string& path, std::uint64_t seconds, bool withCompanions,
+                                 const std::string& metadata = {}) {
+    auto writer = startRecording(path, metadata.empty() ? bridgeMetadata(withCompanions) : metadata,
+                                 acquisitionClock(secondsPerBridgeBlock(withCompanions)));
     BridgeFrames frames(withCompanions);
     std::vector<tovrin::SampleBlockPtr> blocks;
     const std::uint64_t count = seconds * kBridgeRate / kFrameSamples;

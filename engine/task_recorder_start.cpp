@@ -1,4 +1,5 @@
 // Preparing a task and opening its files.
+#include "core/channel_lookup.h"
 #include "engine/device_electrical_metadata.h"
 #include "engine/task_recorder.h"
 #include "engine/task_recorder_created_at.h"
@@ -28,12 +29,6 @@ bool isExistingFolder(const std::filesystem::path& folder) {
     return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
-const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& table, std::string_view id) {
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [&](const ChannelDescriptor& channel) { return channel.id == id; });
-    return found == table.end() ? nullptr : &*found;
-}
-
 } // namespace
 
 void TaskRecorder::prepareTask(TaskRecordingSettings settings,
@@ -52,12 +47,12 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
     // recorded with it, so that the file keeps the electrical values.
     std::unordered_map<std::string, ChannelBuffer> channels;
     for (const std::string& id : settings.channelIds) {
-        if (!findChannel(channelTable, id)) {
+        if (!findChannelById(channelTable, id)) {
             throw std::invalid_argument(task_messages::kUnknownChannel);
         }
         channels.try_emplace(id);
         const std::string companionId = id + kVoltageChannelSuffix;
-        const ChannelDescriptor* companion = findChannel(channelTable, companionId);
+        const ChannelDescriptor* companion = findChannelById(channelTable, companionId);
         if (companion && companion->deviceCalculated) {
             channels.try_emplace(companionId);
         }

@@ -12,7 +12,11 @@
 // instruction set, that is a library call per sample; a second copy of the
 // code for processors with FMA, chosen when the program loads, does it in one
 // instruction. Both give the same bits: a fused multiply-add rounds once.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// Not under ThreadSanitizer: the loader runs the copy-choosing function before
+// the sanitizer's runtime is up, and its instrumented entry crashes.
+#if defined(__SANITIZE_THREAD__)
+#define TOVRIN_WITH_FMA_CLONE
+#elif defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 #define TOVRIN_WITH_FMA_CLONE __attribute__((target_clones("fma", "default")))
 #else
 #define TOVRIN_WITH_FMA_CLONE

@@ -18,6 +18,10 @@
 //   controller_processing.cpp  filter and calculated-channel definitions
 //   controller_replay.cpp      opening a recording, its background load, its point series
 //   controller_csv_export.cpp  the CSV export of the open recording's channels
+//   controller_devices.cpp     enumeration, the device list, connecting and disconnecting
+//   controller_connect.cpp     turning endpoints into a group of instrument sources
+//   controller_port_monitor.cpp  the 1 s background enumeration and automatic connection
+//   controller_teds.cpp        TEDS reads at connection, on request and by the hot-plug poll
 //   controller_seams.cpp       where device details, stored calibration, device
 //                              connection, TEDS, tasks and sleep handling join in
 // Self-contained state lives in small owned classes: SessionLog, PowerMonitor,
@@ -34,6 +38,8 @@
 #include "desktop/controller/power_monitor.h"
 #include "desktop/controller/saved_calibration_view.h"
 #include "desktop/controller/session_log.h"
+#include "desktop/controller/wake_reconnection.h"
+#include "desktop/controller/zeroing_rules.h"
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
 #include "recording/recording_writer.h"
@@ -56,6 +62,12 @@
 #include <span>
 #include <string>
 #include <vector>
+
+// Instrument connection, port monitor and TEDS
+#include "desktop/controller/connected_device.h"
+#include <future>
+#include <map>
+#include <set>
 
 namespace tovrin::desktop {
 
@@ -227,6 +239,36 @@ public:
     // quantity category.
     bool setSensorType(const QString& type);
 
+    // Instrument connection, port monitor and TEDS
+    // The enumerator's endpoints, stored as the latest listing; a pending
+    // background enumeration becomes stale. Failures propagate.
+    std::vector<vmt620::SerialEndpoint> enumeratePorts();
+    std::vector<DeviceListEntry> connectedDevices() const;
+    // Connected instruments and listed free ports, sorted by device path.
+    std::vector<DeviceListEntry> deviceList() const;
+    // An empty port connects every listed instrument; otherwise that one is
+    // added to those connected.
+    bool connectVmt620(const QString& port);
+    // Refused when the endpoint is no longer listed as it was offered.
+    bool connectEndpoint(const vmt620::SerialEndpoint& endpoint);
+    bool connectVmt620At(const QString& port, const std::optional<vmt620::SerialEndpoint>& expected = std::nullopt);
+    // Makes the given device paths, taken from the given enumeration, the
+    // connected instruments. Throws; a failure changes nothing and closes
+    // every port opened for it.
+    bool connectDevices(const std::vector<std::string>& ports, const std::vector<vmt620::SerialEndpoint>& endpoints);
+    // An empty path returns to one simulated device.
+    bool disconnectDevice(const QString& devicePath);
+    bool setDeviceConnections(const std::vector<std::string>& ports);
+    void setAutoConnect(bool enabled);
+    const QString& deviceDescription() const { return deviceDescription_; }
+    const QString& rawCodeBasis() const { return rawCodeBasis_; }
+    // An empty id means the selected channel.
+    bool supportsTeds(const std::string& channelId = {}) const;
+    bool hasTedsParameters(const std::string& channelId = {}) const;
+    std::optional<vmt620::TedsReadResult> tedsReadResult(const std::string& channelId = {}) const;
+    bool readTedsNameplate();
+    bool restoreDeviceSensorParameters();
+
 public slots:
     // The cancel button of a background load.
     void cancelReplayLoad();
@@ -292,6 +334,20 @@ private:
     void tickAcquisitionTasks();
     void onSystemWillSleep();
     void onSystemDidWake();
+
+    // Instrument connection, port monitor and TEDS
+    void storeEnumeration(std::vector<vmt620::SerialEndpoint> endpoints);
+    bool enumerationPending() const { return pendingEnumeration_.valid(); }
+    void waitForPendingEnumeration();
+    void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
+    void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
+    void finishConnection(bool wasReal, const std::string& previousSelection,
+                          const std::vector<std::string>& newChannelIds);
+    bool autoReadTeds(const std::string& channelId);
+    void recordTedsRead(const std::string& channelId, const vmt620::TedsReadResult& read);
+    bool isBridgeChannel(const std::string& channelId) const;
+    void reloadSensorAfterRestore(const std::string& channelId);
+    void enableSavedCalibrationAgain();
 
     ControllerServices services_;
     DisplayLayoutProvider displayLayoutProvider_;
@@ -385,6 +441,70 @@ private:
     bool reportInputFailure(const std::exception& error);
     const ChannelDescriptor* listedChannel(const std::string& channelId) const;
     std::optional<SavedCalibrationView> savedCalibration_;
+
+    // Instrument connection, port monitor and TEDS
+    std::vector<ConnectedDevice> connectedDeviceList_; // in connection order
+    vmt620::SerialEndpoint primaryEndpoint_;
+    std::vector<vmt620::SerialEndpoint> lastEnumeration_;
+    std::map<std::string, std::string> knownSerialNumbers_; // endpoint key -> device serial number
+    std::set<std::string> disconnectedEndpoints_;            // left while listed: not connected automatically
+    std::set<std::string> offeredEndpoints_;                 // chosen or tried once while listed
+    bool portMissing_ = false;
+    // The port monitor's enumeration on a thread of its own; at most one.
+    std::future<std::vector<vmt620::SerialEndpoint>> pendingEnumeration_;
+    bool enumerationStale_ = false;
+    bool autoConnectPaused_ = false;
+    std::map<std::string, vmt620::TedsReadResult> tedsResults_;
+    std::map<std::string, std::string> tedsSignatures_;
+
+    // Zeroing, simulated inputs, sleep and wake: controller_zeroing.cpp,
+    // controller_simulated_inputs.cpp and controller_sleep.cpp.
+public:
+    // Taring shifts the selected channel's offset so that its live reading
+    // becomes 0; resetting restores the offset its scale starts with. Both
+    // are refused while a recording holds the channel.
+    bool canZero() const;
+    bool zeroChannel();
+    bool resetZeroOffset();
+
+    // The simulated input signal of the selected channel, while simulated
+    // devices are in use and no calibration point is being captured.
+    bool setSimulatedVoltage(double volts);
+    std::optional<double> simulatedVoltage() const;
+    bool setSimulatedIepe(double rmsVolts, double frequencyHz);
+    std::optional<double> simulatedIepe() const;
+
+private:
+    // controller_zeroing.cpp
+    void applyZeroScale(const std::string& channelId, const ChannelScale& scale);
+
+    // controller_sleep.cpp
+    void finishWakeRecovery();
+    void scheduleFirstWakeAttempt();
+    void giveUpWakeRecovery();
+    // While the system sleeps or the instrument is being reconnected, keeps
+    // the wish for automatic connection for when the recovery ends; false
+    // (nothing kept) otherwise.
+    bool deferAutoConnectWhileWaking(bool enabled);
+
+    // controller_seams.cpp: filled by the acquisition tasks.
+    std::vector<RunningTaskPhase> runningTaskPhases() const;
+    void refreshTaskMetadata(const std::string& excludedTaskId);
+    void endAcquisitionTasksForSleep(const QString& message);
+    // controller_seams.cpp: filled by the instrument connection.
+    std::size_t connectedInstrumentCount() const;
+    std::optional<vmt620::SerialEndpoint> primaryInstrumentEndpoint() const;
+    bool connectInstrumentAfterWake(const std::string& devicePath);
+    void pauseAutomaticConnection();
+    void markEnumerationStaleIfPending();
+    void clearEnumerationStaleUnlessPending();
+
+    bool autoConnectWanted_ = false;
+    bool severalDevicesAtSleep_ = false;
+    std::string selectedAtSleep_;
+    WakeReconnection wakeReconnection_;
+    // The first attempt, 500 ms after wake; wakeRecoveryTimer_ runs the rest.
+    QTimer firstWakeAttemptTimer_;
 };
 
 } // namespace tovrin::desktop

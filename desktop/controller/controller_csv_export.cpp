@@ -54,7 +54,7 @@ bool Controller::exportCsv(const QString& path, std::span<const std::string> cha
             throw std::runtime_error(trStdString("无法创建导出文件"));
         }
         context.buffer = kCsvHeader;
-        context.startTime = replayStartTime_.isValid() ? replayStartTime_.toLocalTime() : QDateTime();
+        context.timestamps = CsvTimestampText(replayStartTime_.isValid() ? replayStartTime_.toLocalTime() : QDateTime());
         context.timeOrigin = replayTimeOrigin_;
         const auto writeBlock = [&](const SampleBlockPtr& block) {
             writeCsvRows(context, *block);

@@ -50,6 +50,7 @@ Controller::Controller(QObject* parent, PortEnumerator portEnumerator, Transport
     powerMonitor_ = std::make_unique<PowerMonitor>(services_.powerBackend, services_.clock, this);
     connect(powerMonitor_.get(), &PowerMonitor::systemWillSleep, this, &Controller::onSystemWillSleep);
     connect(powerMonitor_.get(), &PowerMonitor::systemDidWake, this, &Controller::onSystemDidWake);
+    powerMonitor_->watchSystemSleep();
     // The power monitor is the context, so the connection ends with it.
     connect(this, &Controller::updated, powerMonitor_.get(), [this] { updateIdleSleepPrevention(); });
 }
@@ -78,6 +79,8 @@ void Controller::createTimers() {
 }
 
 Controller::~Controller() {
+    // A background enumeration must be over before any member goes.
+    waitForPendingEnumeration();
     cancelReplayLoading();
     shutDownTasks();
     powerMonitor_.reset();

@@ -86,7 +86,7 @@ void Controller::openRecordingInBackground(const QString& path) {
             Qt::QueuedConnection);
     };
     auto archive = std::make_shared<ReplayArchive>(std::filesystem::path(path.toStdString()), parseRecordingMetadata,
-                                                   std::move(notifier));
+                                                   std::move(notifier), services_.clock);
     replayArchiveGeneration_ = generation;
     replayArchive_ = std::move(archive);
     replayChannels_ = replayArchive_->descriptors();

@@ -8,25 +8,12 @@
 
 namespace tovrin::desktop {
 
-// The selected device's calibration-point limit and raw-code basis, from the
-// connected-device record of the channel's device.
-void Controller::copySelectedDeviceDetails(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
 // The multipoint calibration loaded for the selected channel.
 void Controller::clearLoadedMultipoint() {}
 
-// Instrument connection: the endpoints left when returning to the simulator,
-// and the connection, port, TEDS and saved-calibration state a device switch
-// resets.
-void Controller::forgetConnectedDevices() {}
-
-void Controller::clearDeviceConnectionState() {}
-
-void Controller::checkDevicePorts() {}
-
-void Controller::pollTedsHotplug() {}
+// After a TEDS nameplate was applied: the selected channel's saved loading
+// calibration is enabled again when it may be, silently.
+void Controller::enableSavedCalibrationAgain() {}
 
 // Acquisition tasks.
 bool Controller::taskRunning() const {
@@ -42,11 +29,45 @@ void Controller::shutDownTasks() {
 
 void Controller::tickAcquisitionTasks() {}
 
-// Sleep and wake.
-void Controller::onSystemWillSleep() {}
+// What zeroing and the sleep handling need of the acquisition tasks: each
+// running task's phase and channels, the metadata of their next files after a
+// scale change, and ending every task before sleep with the given message.
+std::vector<RunningTaskPhase> Controller::runningTaskPhases() const {
+    return {};
+}
 
-void Controller::onSystemDidWake() {}
+void Controller::refreshTaskMetadata(const std::string& excludedTaskId) {
+    Q_UNUSED(excludedTaskId);
+    loadChannelSettings();
+    emit channelsChanged();
+}
 
-void Controller::retryWakeReconnect() {}
+void Controller::endAcquisitionTasksForSleep(const QString& message) {
+    Q_UNUSED(message);
+    stopAllAcquisitionTasks();
+}
+
+// What the sleep handling needs of the instrument connection: the connected
+// instruments, connecting the remembered one again at its new path (failures
+// reported by the connection itself), pausing automatic connection, and the
+// staleness of a background port enumeration across the sleep.
+std::size_t Controller::connectedInstrumentCount() const {
+    return 0;
+}
+
+std::optional<vmt620::SerialEndpoint> Controller::primaryInstrumentEndpoint() const {
+    return std::nullopt;
+}
+
+bool Controller::connectInstrumentAfterWake(const std::string& devicePath) {
+    Q_UNUSED(devicePath);
+    return false;
+}
+
+void Controller::pauseAutomaticConnection() {}
+
+void Controller::markEnumerationStaleIfPending() {}
+
+void Controller::clearEnumerationStaleUnlessPending() {}
 
 } // namespace tovrin::desktop

@@ -6,9 +6,43 @@
 #include "core/sample_flags.h"
 #include "core/sample_rate.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tovrin::desktop {
+
+namespace {
+
+void appendUnsigned(std::string& out, std::uint64_t x) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+}
+
+} // namespace
+
+CsvTimestampText::CsvTimestampText(QDateTime startTime)
+    : valid_(startTime.isValid()), startMs_(valid_ ? startTime.toMSecsSinceEpoch() : 0) {}
+
+void CsvTimestampText::append(std::string& out, qint64 milliseconds) {
+    const qint64 instant = startMs_ + milliseconds;
+    // Floor division, so instants before 1970 keep a non-negative millisecond part.
+    qint64 second = instant / 1000;
+    qint64 millisecond = instant % 1000;
+    if (millisecond < 0) {
+        --second;
+        millisecond += 1000;
+    }
+    if (second_ != second) {
+        second_ = second;
+        secondText_ = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::LocalTime)
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          .toStdString();
+    }
+    out += secondText_;
+    const char digits[4] = {'.', static_cast<char>('0' + millisecond / 100), static_cast<char>('0' + millisecond / 10 % 10),
+                            static_cast<char>('0' + millisecond % 10)};
+    out.append(digits, sizeof digits);
+}
 
 CsvExportChannel csvExportChannel(const ChannelDescriptor& channel) {
     CsvExportChannel entry;
@@ -47,15 +81,12 @@ void writeCsvRows(CsvExportContext& context, const SampleBlock& block) {
 
         out += entry.quotedId;
         out += ',';
-        out += std::to_string(block.firstIndex + i);
+        appendUnsigned(out, block.firstIndex + i);
         out += ',';
         appendCsvNumber(out, recordTime);
         out += ',';
-        if (context.startTime.isValid()) {
-            const auto milliseconds = static_cast<qint64>(std::llround(recordTime * 1000.0));
-            out += context.startTime.addMSecs(milliseconds)
-                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                       .toStdString();
+        if (context.timestamps.valid()) {
+            context.timestamps.append(out, static_cast<qint64>(std::llround(recordTime * 1000.0)));
         }
         out += ',';
         appendCsvNumber(out, raw);
@@ -64,7 +95,7 @@ void writeCsvRows(CsvExportContext& context, const SampleBlock& block) {
         out += ',';
         out += entry.quotedUnit;
         out += ',';
-        out += std::to_string(quality);
+        appendUnsigned(out, quality);
         out += '\n';
     }
 }

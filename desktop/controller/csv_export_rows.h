@@ -26,10 +26,28 @@ struct CsvExportChannel {
     std::optional<std::uint64_t> firstIndex;
 };
 
+// The wall-clock text of a row, "yyyy-MM-dd HH:mm:ss.zzz" in local time. The
+// date-and-second part changes once a second, so it is formatted once per
+// second of Unix time and only the milliseconds are written per row; local
+// offsets are whole seconds, so this equals formatting every row by itself.
+class CsvTimestampText {
+public:
+    explicit CsvTimestampText(QDateTime startTime);
+    bool valid() const { return valid_; }
+    // Appends the text of the instant `milliseconds` after the start time.
+    void append(std::string& out, qint64 milliseconds);
+
+private:
+    bool valid_ = false;
+    qint64 startMs_ = 0;  // the start time in milliseconds since the Unix epoch
+    std::optional<qint64> second_; // the Unix second `secondText_` belongs to
+    std::string secondText_;
+};
+
 struct CsvExportContext {
     std::map<std::string, CsvExportChannel> channels;
     double timeOrigin = 0.0;
-    QDateTime startTime; // local time; invalid: empty timestamps
+    CsvTimestampText timestamps{QDateTime()}; // built from the local start time; invalid: empty timestamps
     std::string buffer;  // rows not yet written out
 };
 

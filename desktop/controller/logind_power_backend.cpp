@@ -1,5 +1,7 @@
 #include "desktop/controller/logind_power_backend.h"
 
+#include "desktop/controller/logind_sleep_watcher.h"
+
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDebug>
@@ -33,6 +35,8 @@ class NoOpLock final : public PowerLock {};
 LogindPowerBackend::LogindPowerBackend(QDBusConnection bus, int timeoutMs)
     : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
+LogindPowerBackend::~LogindPowerBackend() = default;
+
 std::unique_ptr<PowerLock> LogindPowerBackend::preventIdleSleep(const QString& why) {
     if (!bus_.isConnected()) {
         if (!warnedNoBus_) {
@@ -41,11 +45,33 @@ std::unique_ptr<PowerLock> LogindPowerBackend::preventIdleSleep(const QString& w
         }
         return std::make_unique<NoOpLock>();
     }
+    return inhibit(QStringLiteral("idle"), why, QStringLiteral("block"));
+}
+
+void LogindPowerBackend::watchSleep(SleepHandlers handlers) {
+    // The old watcher goes first, closing its delay lock.
+    sleepWatcher_.reset();
+    if (!handlers.willSleep && !handlers.didWake) {
+        return;
+    }
+    if (!bus_.isConnected()) {
+        if (!warnedNoSleepReports_) {
+            warnedNoSleepReports_ = true;
+            qWarning() << "No system D-Bus: system sleep and wake are not reported";
+        }
+        return;
+    }
+    sleepWatcher_ = std::make_unique<LogindSleepWatcher>(
+        bus_, [this] { return inhibit(QStringLiteral("sleep"), QString::fromLatin1(kSleepDelayReason), QStringLiteral("delay")); },
+        std::move(handlers));
+}
+
+std::unique_ptr<PowerLock> LogindPowerBackend::inhibit(const QString& what, const QString& why, const QString& mode) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kLogindService),
                                                        QString::fromLatin1(kLogindPath),
                                                        QString::fromLatin1(kLogindManagerInterface),
                                                        QStringLiteral("Inhibit"));
-    call << QStringLiteral("idle") << QString::fromLatin1(kInhibitorWho) << why << QStringLiteral("block");
+    call << what << QString::fromLatin1(kInhibitorWho) << why << mode;
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs_);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         refuse(reply.errorName(), reply.errorMessage());

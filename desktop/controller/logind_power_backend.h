@@ -2,15 +2,22 @@
 
 // Idle-sleep locks from systemd-logind: an "idle" inhibitor in "block" mode,
 // which logind hands out as a file descriptor; closing it releases the lock.
+// Sleep and wake come from logind's PrepareForSleep signal, with a "sleep"
+// inhibitor in "delay" mode held while awake (LogindSleepWatcher).
 // Calls are short-timed, so a logind that hangs cannot stall the caller for
 // long. Without a system bus (containers, minimal sessions) every lock is a
-// no-op that counts as held, and one warning says so.
+// no-op that counts as held, there are no sleep reports, and one warning
+// each says so.
 
 #include "desktop/controller/power_backend.h"
 
 #include <QDBusConnection>
 
+#include <memory>
+
 namespace tovrin::desktop {
+
+class LogindSleepWatcher;
 
 inline constexpr char kLogindService[] = "org.freedesktop.login1";
 inline constexpr char kLogindPath[] = "/org/freedesktop/login1";
@@ -22,15 +29,21 @@ inline constexpr int kLogindTimeoutMs = 500;
 class LogindPowerBackend final : public PowerBackend {
 public:
     explicit LogindPowerBackend(QDBusConnection bus, int timeoutMs = kLogindTimeoutMs);
+    ~LogindPowerBackend() override;
 
     // runtime_error "logind Inhibit failed (<D-Bus error name>: <message>)"
     // when logind refuses or does not answer in time.
     std::unique_ptr<PowerLock> preventIdleSleep(const QString& why) override;
+    void watchSleep(SleepHandlers handlers) override;
 
 private:
+    std::unique_ptr<PowerLock> inhibit(const QString& what, const QString& why, const QString& mode);
+
     QDBusConnection bus_;
     int timeoutMs_;
     bool warnedNoBus_ = false;
+    bool warnedNoSleepReports_ = false;
+    std::unique_ptr<LogindSleepWatcher> sleepWatcher_;
 };
 
 // The backend the application uses: logind on the system bus.

@@ -12,7 +12,16 @@ PowerMonitor::PowerMonitor(std::shared_ptr<PowerBackend> backend, SteadyClockPtr
     setObjectName(QStringLiteral("macPowerMonitor"));
 }
 
-PowerMonitor::~PowerMonitor() = default;
+PowerMonitor::~PowerMonitor() {
+    if (watchingSleep_) {
+        backend_->watchSleep({});
+    }
+}
+
+void PowerMonitor::watchSystemSleep() {
+    watchingSleep_ = true;
+    backend_->watchSleep({[this] { emit systemWillSleep(); }, [this] { emit systemDidWake(); }});
+}
 
 void PowerMonitor::setPreventIdleSleep(bool prevent) {
     if (!prevent) {

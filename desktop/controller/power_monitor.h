@@ -33,6 +33,10 @@ public:
     void setPreventIdleSleep(bool prevent);
     bool isPreventingIdleSleep() const;
 
+    // From now on the backend's sleep and wake reports arrive as the two
+    // signals, until the monitor goes.
+    void watchSystemSleep();
+
 signals:
     void systemWillSleep();
     void systemDidWake();
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<PowerLock> lock_;
     bool failing_ = false; // the last attempt of this streak failed and was reported
     std::optional<SteadyClock::TimePoint> retryAt_;
+    bool watchingSleep_ = false;
 };
 
 } // namespace tovrin::desktop

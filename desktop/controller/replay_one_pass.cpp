@@ -1,5 +1,6 @@
 #include "desktop/controller/replay_one_pass.h"
 
+#include "core/channel_lookup.h"
 #include "core/sample_flags.h"
 #include "core/translation.h"
 #include "core/voltage_companion.h"
@@ -16,18 +17,9 @@ namespace tovrin::desktop {
 
 namespace {
 
-const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    for (const ChannelDescriptor& channel : channels) {
-        if (channel.id == id) {
-            return &channel;
-        }
-    }
-    return nullptr;
-}
-
 // The device-computed voltage channel of a channel, when the metadata has one.
 const ChannelDescriptor* deviceVoltageChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    const ChannelDescriptor* voltage = findChannel(channels, id + kVoltageChannelSuffix);
+    const ChannelDescriptor* voltage = findChannelById(channels, id + kVoltageChannelSuffix);
     return voltage != nullptr && voltage->deviceCalculated ? voltage : nullptr;
 }
 
@@ -51,7 +43,7 @@ void checkSamplesFinite(const SampleBlock& block, const ChannelDescriptor& chann
 void checkOnePassRecording(const std::vector<ChannelDescriptor>& channels, const std::vector<SampleBlockPtr>& blocks) {
     std::map<std::string, std::uint64_t> channelEnds;
     for (const SampleBlockPtr& block : blocks) {
-        const ChannelDescriptor* channel = findChannel(channels, block->channelId);
+        const ChannelDescriptor* channel = findChannelById(channels, block->channelId);
         if (channel == nullptr || !sameSampleRate(channel->rate, block->rate)) {
             throw std::runtime_error("Recorded blocks do not match metadata");
         }
@@ -85,7 +77,7 @@ std::vector<SampleBlockPtr> attachVoltageCompanions(const std::vector<ChannelDes
     result.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const SampleBlockPtr& block = blocks[i];
-        const ChannelDescriptor* channel = findChannel(channels, block->channelId);
+        const ChannelDescriptor* channel = findChannelById(channels, block->channelId);
         const ChannelDescriptor* voltage =
             channel != nullptr ? deviceVoltageChannel(channels, block->channelId) : nullptr;
         if (voltage == nullptr) {

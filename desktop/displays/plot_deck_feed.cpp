@@ -2,6 +2,7 @@
 // newest snapshot, and the frozen state, where each frame shows the frozen
 // snapshot whose length covers its shown time.
 #include "core/runtime_text.h"
+#include "desktop/displays/curve_palette.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
 
@@ -12,10 +13,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-// For a channel without a user colour, by its place in the channel list.
-const char* const kCurvePalette[] = {"#3876ce", "#33846d", "#c8102e", "#8a4cb5",
-                                     "#bf770e", "#16858a", "#ba4884", "#576274"};
 
 struct ValueLimits {
     double low = 0.0;
@@ -95,8 +92,7 @@ std::optional<WaveformSeries> PlotDeck::buildCurve(const std::string& id, const 
     curve.unit =
         channel->scale.valid ? QString::fromStdString(channel->sensor.unit) : QStringLiteral("count");
     const auto colour = curveColors_.find(id);
-    curve.color = colour != curveColors_.end() ? colour->second
-                                               : QColor(QString::fromLatin1(kCurvePalette[position % 8]));
+    curve.color = colour != curveColors_.end() ? colour->second : defaultCurveColor(position);
     curve.channelId = id;
     curve.ordinal = std::int64_t(position) + 1;
     if (const std::optional<ValueLimits> limits = outputLimits(channel->scale)) {

@@ -89,7 +89,8 @@ QStringList lowContrastTexts(QWidget& widget, const std::vector<TextArea>& paint
     const QImage image = renderWidget(widget);
     std::vector<TextArea> areas = paintedTexts;
     for (QWidget* child : widget.findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(&widget) || shownText(*child).isEmpty()) {
+        // Blank text (a sign label's space) puts no ink on screen.
+        if (!child->isVisibleTo(&widget) || shownText(*child).trimmed().isEmpty()) {
             continue;
         }
         const QRect rect(child->mapTo(&widget, QPoint(0, 0)), child->size());

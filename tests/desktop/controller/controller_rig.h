@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -54,6 +55,42 @@ struct ControllerProbe {
     // The engine's running flag, polled with the controller's own display
     // parameters so that the poll changes nothing.
     static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+
+    // Instrument connection, port monitor and TEDS
+    static void checkDevicePorts(Controller& c) { c.checkDevicePorts(); }
+    static void pollTedsHotplug(Controller& c) { c.pollTedsHotplug(); }
+    static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
+    static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
+    static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
+
+    // Zeroing, simulated inputs, sleep and wake.
+    static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }
+    static QTimer& firstWakeAttemptTimer(Controller& c) { return c.firstWakeAttemptTimer_; }
+    static void retryWakeReconnect(Controller& c) { c.retryWakeReconnect(); }
+    static bool reconnecting(const Controller& c) { return c.reconnectingDevice_; }
+    static bool sleeping(const Controller& c) { return c.systemSleeping_; }
+    static std::uint32_t wakeAttempts(const Controller& c) { return c.wakeReconnection_.attempts(); }
+    static const std::optional<vmt620::SerialEndpoint>& rememberedInstrument(const Controller& c) {
+        return c.wakeReconnection_.remembered();
+    }
+    // What the will-sleep handling finds connected, set where the instrument
+    // connection is not at hand.
+    static void rememberAtSleep(Controller& c, std::optional<vmt620::SerialEndpoint> endpoint, bool several,
+                                const std::string& selected) {
+        c.wakeReconnection_.remember(std::move(endpoint));
+        c.severalDevicesAtSleep_ = several;
+        c.selectedAtSleep_ = selected;
+    }
+    static bool deferAutoConnect(Controller& c, bool enabled) { return c.deferAutoConnectWhileWaking(enabled); }
+    static void setLiveNotice(Controller& c, const std::string& id, const std::string& notice) {
+        for (ChannelLiveStatus& status : c.snapshot_.channels) {
+            if (status.id == id) {
+                status.notice = notice;
+            }
+        }
+    }
+    static void setCaptureActive(Controller& c, bool active) { c.snapshot_.capture.active = active; }
+    static void reloadChannels(Controller& c) { c.loadChannelSettings(); }
 };
 
 } // namespace tovrin::desktop
@@ -107,17 +144,22 @@ struct RigOptions {
     SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+    tovrin::SteadyClockPtr controllerClock; // the controller's own clock when set; the devices keep the rig's
+    tovrin::desktop::Controller::PortEnumerator portEnumerator;
+    tovrin::desktop::Controller::TransportFactory transportFactory;
+    // The simulator's pacing sleeps move the clock, so a run advances on its own.
+    bool clockAdvancesOnSleep = false;
 };
 
 class ControllerRig {
 public:
     explicit ControllerRig(RigOptions options = {})
-        : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
+        : clock(makeManualClock(options.clockAdvancesOnSleep)), power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);
         tovrin::desktop::ControllerServices services;
-        services.clock = clock;
+        services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
@@ -131,7 +173,9 @@ public:
                 makeSource ? makeSource(std::move(scripted)) : std::move(scripted);
             return tovrin::desktop::SimulatedDevices{std::move(source), nullptr, clock};
         };
-        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, nullptr, nullptr, std::move(services));
+        controller = std::make_unique<tovrin::desktop::Controller>(nullptr, std::move(options.portEnumerator),
+                                                                   std::move(options.transportFactory),
+                                                                   std::move(services));
         if (options.manualRefresh) {
             tovrin::desktop::ControllerProbe::refreshTimer(*controller).stop();
         }

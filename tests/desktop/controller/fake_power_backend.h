@@ -1,5 +1,5 @@
 // A power backend that counts the locks it has handed out and still held,
-// and refuses on demand.
+// refuses on demand, and reports sleep and wake when the test says so.
 #pragma once
 
 #include "desktop/controller/power_backend.h"
@@ -22,6 +22,19 @@ public:
         return std::make_unique<Lock>(held_);
     }
     int held() const { return *held_; }
+
+    void watchSleep(tovrin::desktop::SleepHandlers handlers) override { sleepHandlers = std::move(handlers); }
+    void reportWillSleep() const {
+        if (sleepHandlers.willSleep) {
+            sleepHandlers.willSleep();
+        }
+    }
+    void reportDidWake() const {
+        if (sleepHandlers.didWake) {
+            sleepHandlers.didWake();
+        }
+    }
+    tovrin::desktop::SleepHandlers sleepHandlers;
 
     bool refusing = false;
     int attempts = 0;

@@ -1,5 +1,6 @@
 #include "private_bus.h"
 
+#include <QDBusMessage>
 #include <QFile>
 
 #include <fcntl.h>
@@ -123,6 +124,14 @@ FakeLogind::FakeLogind(const QString& busAddress)
                   bus_.registerObject(QStringLiteral("/org/freedesktop/login1"), manager_,
                                       QDBusConnection::ExportAllSlots) &&
                   bus_.registerService(QStringLiteral("org.freedesktop.login1"));
+}
+
+bool FakeLogind::prepareForSleep(bool goingToSleep) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+    signal << goingToSleep;
+    return bus_.send(signal);
 }
 
 FakeLogind::~FakeLogind() {

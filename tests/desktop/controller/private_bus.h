@@ -37,7 +37,8 @@ private:
     QString why_;
 };
 
-// org.freedesktop.login1.Manager with only Inhibit. Runs on its own thread,
+// org.freedesktop.login1.Manager with only Inhibit (and PrepareForSleep,
+// sent by FakeLogind). Runs on its own thread,
 // so that a blocking call from the test's thread is answered.
 class FakeLogindManager : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -78,6 +79,9 @@ public:
 
     bool registered() const { return registered_; }
     FakeLogindManager& manager() { return *manager_; }
+
+    // Sends logind's PrepareForSleep signal: true before sleep, false after wake.
+    bool prepareForSleep(bool goingToSleep);
 
 private:
     QThread thread_;

@@ -4,6 +4,8 @@
 
 #include "core/sample_block.h"
 #include "core/sample_flags.h"
+#include "core/little_endian.h"
+#include "recording/recording_format.h"
 #include "recording/recording_writer.h"
 #include "recording_metadata_channels.h"
 
@@ -13,7 +15,9 @@
 #include <QString>
 
 #include <memory>
+#include <algorithm>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +90,30 @@ inline void cutEnd(const QString& path, qint64 bytes) {
     if (!file.open(QIODevice::ReadWrite) || !file.resize(file.size() - bytes)) {
         throw std::runtime_error("cannot cut test recording");
     }
+}
+
+// Rewrites a finished recording without its tail index, as a writer that
+// could not build one leaves it: complete, but opened only by a full scan.
+inline void dropTailIndex(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read test recording");
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto footerAt = static_cast<std::size_t>(bytes.size()) - tovrin::kFooterFrameBytes;
+    const auto* footer = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + footerAt + 5;
+    std::vector<std::uint8_t> payload(footer, footer + 24);
+    const std::uint64_t tailOffset = tovrin::le::loadU64(payload.data() + 16);
+    std::fill(payload.begin() + 16, payload.end(), std::uint8_t(0));
+    std::ostringstream rewritten(std::string(bytes.constData(), static_cast<std::size_t>(tailOffset)),
+                                 std::ios::binary | std::ios::ate);
+    tovrin::writeRecordingFrame(rewritten, tovrin::RecordingFrameType::footer, payload);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot rewrite test recording");
+    }
+    const std::string out = rewritten.str();
+    file.write(out.data(), static_cast<qint64>(out.size()));
 }
 
 } // namespace testsupport

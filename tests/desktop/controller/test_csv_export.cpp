@@ -3,6 +3,7 @@
 // target as it was.
 #include "controller_rig.h"
 #include "desktop/controller/csv_number_format.h"
+#include "loader_gate_clock.h"
 #include "replay_recordings.h"
 
 #include <QDir>
@@ -182,6 +183,41 @@ private slots:
         QVERIFY(!c.exportCsv(target, request));
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("请选择记录中的通道")});
         QVERIFY(!QFile::exists(target));
+    }
+
+    void refusedWhileTheBackgroundLoadRuns() {
+        PrivateHome home;
+        // The loader reads the clock once before the first block and once per
+        // block; its first batch of 32 blocks is published after 34 readings.
+        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+        RigOptions options;
+        options.controllerClock = gate;
+        ControllerRig rig(options);
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("loading.tov"));
+        std::vector<SampleBlockPtr> blocks;
+        for (std::uint64_t i = 0; i < 60; ++i) {
+            blocks.push_back(rampBlock(i * 100, 10)); // apart, so that each is a record of its own
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3); // no tail index: loads in the background
+
+        QVERIFY(c.openRecording(path));
+        QVERIFY(gate->waitUntilLoaderWaits());
+        QVERIFY(c.replayLoadProgress().loading);
+        QSignalSpy messages(&c, &Controller::message);
+        const QString target = pathOf(QStringLiteral("loading.csv"));
+        const QString logBefore = QString::fromUtf8(contentOf(c.sessionLogPath()));
+        QVERIFY(!c.exportChannelCsv(target, bridgeId()));
+        QCOMPARE(messagesOf(messages),
+                 QStringList{QStringLiteral("正在后台加载剩余数据，请等待加载完成后再导出完整 CSV")});
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QString::fromUtf8(contentOf(c.sessionLogPath())), logBefore);
+
+        gate->open();
+        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        QVERIFY(c.exportChannelCsv(target, bridgeId()));
+        QCOMPARE(linesOf(target).size(), 2 + 60 * 10);
     }
 
     void recordingReplacedAfterOpeningLeavesTheTarget() {

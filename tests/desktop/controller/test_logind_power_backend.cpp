@@ -1,15 +1,18 @@
 // The logind backend against a private bus with a fake logind: what it asks
-// logind for, that releasing a lock closes logind's descriptor, refusals, and
-// running without a bus.
+// logind for, that releasing a lock closes logind's descriptor, refusals,
+// sleep and wake reports with their delay lock, and running without a bus.
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/logind_power_backend.h"
 #include "desktop/controller/power_monitor.h"
 #include "private_bus.h"
 #include "tests/support/manual_clock.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 using namespace testsupport;
 using namespace tovrin::desktop;
@@ -109,6 +112,87 @@ private slots:
         QVERIFY(second != nullptr);
         QCOMPARE(warnings, 1);
         QDBusConnection::disconnectFromBus("tovrin-no-bus");
+    }
+
+    void sleepReportsHoldADelayLockUntilTheHandlerReturns_data() {
+        QTest::addColumn<bool>("handlerThrows");
+        QTest::newRow("the handler returns") << false;
+        QTest::newRow("the handler throws") << true;
+    }
+    void sleepReportsHoldADelayLockUntilTheHandlerReturns() {
+        QFETCH(bool, handlerThrows);
+        auto backend = std::make_shared<LogindPowerBackend>(*client_);
+        const std::size_t before = logind_->manager().inhibitors().size();
+        std::optional<FakeLogindManager::Inhibitor> delay;
+        int willSleep = 0;
+        int didWake = 0;
+        bool heldDuringHandler = false;
+        backend->watchSleep({[&] {
+                                 ++willSleep;
+                                 heldDuringHandler = !FakeLogindManager::closed(*delay, 0);
+                                 if (handlerThrows) {
+                                     throw std::runtime_error("the worker did not stop");
+                                 }
+                             },
+                             [&] { ++didWake; }});
+        auto inhibitors = logind_->manager().inhibitors();
+        QCOMPARE(inhibitors.size(), before + 1);
+        delay = inhibitors.back();
+        QCOMPARE(delay->arguments,
+                 QStringList({"sleep", "TovrinMeasurement", "TOVRIN stops acquisition before sleep", "delay"}));
+        QVERIFY(!FakeLogindManager::closed(*delay, 0));
+
+        if (handlerThrows) {
+            QTest::ignoreMessage(QtWarningMsg, "Preparing for sleep failed: the worker did not stop");
+        }
+        QVERIFY(logind_->prepareForSleep(true));
+        QTRY_COMPARE(willSleep, 1);
+        QVERIFY(heldDuringHandler);
+        QVERIFY(FakeLogindManager::closed(*delay, kCloseSeenMs));
+
+        QVERIFY(logind_->prepareForSleep(false));
+        QTRY_COMPARE(didWake, 1);
+        inhibitors = logind_->manager().inhibitors();
+        QCOMPARE(inhibitors.size(), before + 2);
+        const FakeLogindManager::Inhibitor again = inhibitors.back();
+        QCOMPARE(again.arguments.back(), QString("delay"));
+        QVERIFY(!FakeLogindManager::closed(again, 0));
+
+        // No more reports: the lock goes.
+        backend->watchSleep({});
+        QVERIFY(FakeLogindManager::closed(again, kCloseSeenMs));
+        QCOMPARE(willSleep, 1);
+    }
+
+    void thePowerMonitorPassesTheReportsOn() {
+        auto backend = std::make_shared<LogindPowerBackend>(*client_);
+        auto monitor = std::make_unique<PowerMonitor>(backend, makeManualClock());
+        QSignalSpy willSleep(monitor.get(), &PowerMonitor::systemWillSleep);
+        QSignalSpy didWake(monitor.get(), &PowerMonitor::systemDidWake);
+        monitor->watchSystemSleep();
+        const FakeLogindManager::Inhibitor delay = logind_->manager().inhibitors().back();
+        QVERIFY(logind_->prepareForSleep(true));
+        QTRY_COMPARE(willSleep.count(), 1);
+        QVERIFY(logind_->prepareForSleep(false));
+        QTRY_COMPARE(didWake.count(), 1);
+        const FakeLogindManager::Inhibitor renewed = logind_->manager().inhibitors().back();
+        QVERIFY(FakeLogindManager::closed(delay, kCloseSeenMs));
+        // The monitor's end stops the reports and closes the lock.
+        monitor.reset();
+        QVERIFY(FakeLogindManager::closed(renewed, kCloseSeenMs));
+    }
+
+    void withoutABusThereAreNoSleepReportsAndOneWarningSaysSo() {
+        const QDBusConnection none =
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tovrin-bus"), "tovrin-no-bus-sleep");
+        LogindPowerBackend backend(none);
+        warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+        backend.watchSleep({[] {}, [] {}});
+        backend.watchSleep({[] {}, [] {}});
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings, 1);
+        QDBusConnection::disconnectFromBus("tovrin-no-bus-sleep");
     }
 
 private:

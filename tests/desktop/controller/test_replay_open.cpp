@@ -2,8 +2,10 @@
 // checks a one-pass recording must pass, the signals and messages, and the
 // point series of one channel.
 #include "controller_rig.h"
+#include "loader_gate_clock.h"
 #include "replay_recordings.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -94,6 +96,47 @@ private slots:
         const auto first = loader();
         QVERIFY(first != nullptr && first != loader());
         QVERIFY(first->channelSummary(bridgeId()).has_value());
+    }
+
+    void largeRecordingLoadsInTheBackground() {
+        PrivateHome home;
+        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+        RigOptions options;
+        options.controllerClock = gate;
+        ControllerRig rig(options);
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("large.tov"));
+        BlockList blocks; // about 40 MB decoded, over the one-pass budget; apart, so each is a record
+        for (std::uint64_t i = 0; i < 40; ++i) {
+            blocks.push_back(rampBlock(i * 300000, 250000));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        dropTailIndex(path);
+
+        QStringList sequence;
+        connect(&c, &Controller::replayChanged, [&] { sequence.append(QStringLiteral("changed")); });
+        connect(&c, &Controller::replayProgressChanged, [&] { sequence.append(QStringLiteral("progress")); });
+        connect(&c, &Controller::message, [&](const QString& text) { sequence.append(text); });
+        QVERIFY(c.openRecording(path));
+        QVERIFY(gate->waitUntilLoaderWaits());
+        QCOMPARE(sequence, (QStringList{QStringLiteral("changed"), QStringLiteral("progress"),
+                                        QStringLiteral("已打开前段数据，正在后台加载剩余记录…")}));
+        const ReplayLoadProgress loading = c.replayLoadProgress();
+        QVERIFY(loading.loading);
+        QCOMPARE(loading.bytesTotal, std::uint64_t(QFileInfo(path).size()));
+        QVERIFY(loading.bytesDone > 0 && loading.bytesDone < loading.bytesTotal);
+
+        sequence.clear();
+        gate->open();
+        QTRY_VERIFY(!c.replayLoadProgress().loading
+                    && sequence.contains(QStringLiteral("记录已完整加载，使用记录时的配置快照")));
+        QCOMPARE(sequence.last(), QStringLiteral("记录已完整加载，使用记录时的配置快照"));
+        QVERIFY(sequence.contains(QStringLiteral("progress")));
+        QVERIFY(c.replayComplete());
+        QVERIFY(c.replayStopReason().empty());
+        const auto index = c.replayArchive()->channelIndex(bridgeId());
+        QVERIFY(index.has_value());
+        QCOMPARE(index->nextSampleIndex, std::optional<std::uint64_t>(39 * 300000 + 250000));
     }
 
     void recordingCutBeforeItsFooterLoadsInTheBackground() {

@@ -8,6 +8,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
 #include "fake_plot_controller.h"
+#include "plot_deck_fixture.h"
 #include "waveform_fixture.h"
 
 #include <QAbstractButton>
@@ -22,17 +23,13 @@
 using namespace tovrin;
 using namespace tovrin::desktop;
 
-namespace {
+using fixture::channelsNamed;
+using fixture::Deck;
+using fixture::frameOf;
+using fixture::Ids;
+using fixture::plain;
 
-ChannelDescriptor plain(const std::string& id, const std::string& unit = "N", std::uint64_t rate = 4800) {
-    ChannelDescriptor channel;
-    channel.id = id;
-    channel.name = "name " + id;
-    channel.sensor.unit = unit;
-    channel.rate = {rate, 1};
-    channel.scale.valid = true;
-    return channel;
-}
+namespace {
 
 ChannelDescriptor bridge(const std::string& id, double range, std::uint64_t rate = 4800) {
     ChannelDescriptor channel = plain(id, "kN", rate);
@@ -68,38 +65,6 @@ ChannelDescriptor deviceVoltage(const std::string& bridgeId) {
     channel.deviceCalculated = true;
     return channel;
 }
-
-std::vector<ChannelDescriptor> channelsNamed(const std::vector<std::string>& ids) {
-    std::vector<ChannelDescriptor> channels;
-    for (const std::string& id : ids) {
-        channels.push_back(plain(id));
-    }
-    return channels;
-}
-
-PlotFrameSpec frameOf(std::vector<std::string> ids, double seconds = 10.0, const QString& title = "图") {
-    PlotFrameSpec frame;
-    frame.title = title;
-    frame.channels = std::move(ids);
-    frame.displaySeconds = seconds;
-    return frame;
-}
-
-using Ids = std::vector<std::string>;
-
-// A deck around its primary Waveform, which the deck's widget tree owns.
-struct Deck {
-    Waveform* primary = new Waveform;
-    std::unique_ptr<PlotDeck> deck;
-
-    explicit Deck(bool replay = false) : deck(std::make_unique<PlotDeck>(primary, nullptr, replay)) {
-        deck->resize(900, 700);
-    }
-    Waveform* waveform(std::size_t i) const { return deck->frameWaveforms().at(i).waveform; }
-    Ids shown(std::size_t i) const { return deck->frameWaveforms().at(i).channelIds; }
-    std::size_t frameCount() const { return deck->frameWaveforms().size(); }
-    int liveFrames() const { return int(deck->findChildren<PlotCanvasFrame*>().size()); }
-};
 
 QJsonObject frameJson(const QJsonArray& channels, const QString& title = "图") {
     return QJsonObject{{"title", title}, {"channels", channels}, {"autoY", true},

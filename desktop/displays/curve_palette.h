@@ -1,0 +1,14 @@
+#pragma once
+
+// The colour of a curve whose channel has no user colour: eight colours taken
+// in turn by the channel's place in a list.
+
+#include <QColor>
+#include <cstddef>
+
+namespace tovrin::desktop {
+
+// The palette colour at index, wrapping after eight.
+QColor defaultCurveColor(std::size_t index);
+
+} // namespace tovrin::desktop
