@@ -36,6 +36,7 @@
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
+#include "desktop/controller/saved_calibration_view.h"
 #include "desktop/controller/session_log.h"
 #include "desktop/controller/wake_reconnection.h"
 #include "desktop/controller/zeroing_rules.h"
@@ -219,6 +220,25 @@ public:
     const QDateTime& replayStartTime() const { return replayStartTime_; }
     double replayTimeOrigin() const { return replayTimeOrigin_; }
 
+    // Stored calibration and input configuration.
+    // What is known of the selected channel's stored curve; empty when
+    // nothing was read or the channel's input changed since.
+    const std::optional<SavedCalibrationView>& savedCalibrationView() const { return savedCalibration_; }
+    // The selected channel's sample rate, gain and wiring.
+    bool applyInputConfiguration(const InputConfiguration& configuration);
+    // Index 0 bridge, 1 IEPE, 2 voltage (any other but 3 is bridge); 3 does
+    // nothing and returns false.
+    bool setInputType(const std::string& channelId, int index, std::optional<double> voltageRange = std::nullopt);
+    // Without a range the voltage range stays as it is.
+    bool setInputMode(const std::string& channelId, MeasurementType mode,
+                      std::optional<double> voltageRange = std::nullopt);
+    bool setBridgeType(const std::string& channelId, std::uint32_t bridgeType);
+    bool setExcitationVoltage(const std::string& channelId, double volts);
+    // "voltage" or "displacement" switch a voltage input's sensor type; any
+    // other text (and either on other inputs) is the selected channel's
+    // quantity category.
+    bool setSensorType(const QString& type);
+
     // Instrument connection, port monitor and TEDS
     // The enumerator's endpoints, stored as the latest listing; a pending
     // background enumeration becomes stale. Failures propagate.
@@ -308,10 +328,6 @@ private:
     void stopAllAcquisitionTasks();
     void forgetConnectedDevices();
     void clearDeviceConnectionState();
-    void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
-    void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
-    void applyStoredCalibration(bool force);
-    void dropSavedCalibrationView();
     void checkDevicePorts();
     void pollTedsHotplug();
     void retryWakeReconnect();
@@ -404,6 +420,27 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+
+    // Stored calibration and input configuration
+    // (controller_stored_calibration.cpp, controller_voltage_sensors.cpp,
+    // controller_inputs.cpp).
+    friend struct StoredCalibrationProbe;
+    QJsonObject readStoredCalibrationDocument() const;
+    SavedCalibrationView evaluateStoredCalibration(const QJsonObject& document);
+    // Re-applies the selected channel's stored bridge curve: quietly when a
+    // channel is rebuilt, or forced when the user enables the curve.
+    bool applyStoredCalibration(bool force);
+    void markStoredCalibrationEnabled(const ChannelDescriptor& channel, QJsonObject document);
+    void dropSavedCalibrationView();
+    // Every failure of the two restores goes out as a message.
+    void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
+    void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
+    void restoreVoltageInputsOfGroup(const std::string& groupId);
+    // Reloads the channels (a failed device write may have taken part) and
+    // reports the failure as an operation error.
+    bool reportInputFailure(const std::exception& error);
+    const ChannelDescriptor* listedChannel(const std::string& channelId) const;
+    std::optional<SavedCalibrationView> savedCalibration_;
 
     // Instrument connection, port monitor and TEDS
     std::vector<ConnectedDevice> connectedDeviceList_; // in connection order

@@ -11,23 +11,6 @@ namespace tovrin::desktop {
 // The multipoint calibration loaded for the selected channel.
 void Controller::clearLoadedMultipoint() {}
 
-// Sensor nameplates kept in the calibration archive for simulated sensors.
-void Controller::restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
-void Controller::restoreVoltageSensorNameplate(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
-// The stored bridge calibration of the selected channel.
-void Controller::applyStoredCalibration(bool force) {
-    Q_UNUSED(force);
-}
-
-// What the controller knows of the selected channel's stored curve.
-void Controller::dropSavedCalibrationView() {}
-
 // After a TEDS nameplate was applied: the selected channel's saved loading
 // calibration is enabled again when it may be, silently.
 void Controller::enableSavedCalibrationAgain() {}
