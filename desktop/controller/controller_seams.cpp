@@ -14,9 +14,6 @@ void Controller::copySelectedDeviceDetails(const ChannelDescriptor& channel) {
     Q_UNUSED(channel);
 }
 
-// The multipoint calibration loaded for the selected channel.
-void Controller::clearLoadedMultipoint() {}
-
 // Sensor nameplates kept in the calibration archive for simulated sensors.
 void Controller::restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel) {
     Q_UNUSED(channel);
