@@ -6,6 +6,7 @@
 #include "core/calibration.h"
 #include "core/physical_quantities.h"
 #include "core/translation.h"
+#include "desktop/controller/channel_helpers.h"
 #include "core/units.h"
 #include "desktop/controller/calibration_bindings.h"
 #include "desktop/controller/calibration_documents.h"
@@ -61,7 +62,7 @@ bool Controller::startCalibrationCapture(double seconds) {
             throw std::logic_error(trStdString("请先停止采集任务。"));
         }
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && selected->calculated) {
+        if (selected && isFormulaChannel(*selected)) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         const RecordingWriter::State recording = snapshot_.recording.state;
@@ -99,7 +100,7 @@ bool Controller::saveMultipointCalibration(CalibrationPoints points, std::int32_
                                            std::optional<MultipointSettings> settings) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && selected->calculated) {
+        if (selected && isFormulaChannel(*selected)) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {

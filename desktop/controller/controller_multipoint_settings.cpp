@@ -6,6 +6,7 @@
 #include "core/physical_quantities.h"
 #include "core/sample_rate.h"
 #include "core/translation.h"
+#include "desktop/controller/channel_helpers.h"
 #include "core/units.h"
 #include "desktop/controller/calibration_documents.h"
 #include "desktop/controller/calibration_file_names.h"
@@ -75,7 +76,7 @@ void Controller::clearLoadedMultipoint() {
 
 MultipointSettings Controller::multipointSettings() const {
     const ChannelDescriptor* selected = selectedChannel();
-    if (!selected || selected->calculated || selected->input == InputKind::engineering) {
+    if (!selected || isFormulaChannel(*selected) || selected->input == InputKind::engineering) {
         return kNoProposal;
     }
     const ChannelDescriptor& channel = *selected;
@@ -114,7 +115,7 @@ MultipointSettings Controller::multipointSettings() const {
 bool Controller::saveMultipointSettings(const MultipointSettings& settings) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (!isIdle() || !selected || selected->calculated || selected->input == InputKind::engineering) {
+        if (!isIdle() || !selected || isFormulaChannel(*selected) || selected->input == InputKind::engineering) {
             throw std::logic_error(trStdString("请先停止采集和记录"));
         }
         const bool iepe = selected->input == InputKind::iepe;

@@ -7,6 +7,7 @@
 
 #include "core/calibration.h"
 #include "core/translation.h"
+#include "desktop/controller/channel_helpers.h"
 #include "core/units.h"
 #include "desktop/controller/calibration_file_names.h"
 #include "desktop/controller/calibration_files.h"
@@ -52,7 +53,7 @@ bool hasElectricalCompanion(std::span<const ChannelDescriptor> channels, const C
 bool Controller::saveSensorNameplate(const VoltageNameplate& nameplate) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (!selected || selected->calculated || selected->input == InputKind::bridge || isTtlChannel(*selected) ||
+        if (!selected || isFormulaChannel(*selected) || selected->input == InputKind::bridge || isTtlChannel(*selected) ||
             !isIdle()) {
             throw std::logic_error(trStdString("请先停止采集和记录"));
         }
@@ -85,7 +86,7 @@ bool Controller::saveSensorNameplate(const VoltageNameplate& nameplate) {
 bool Controller::writeSensorSettings(const BridgeSettings& settings, std::optional<std::uint32_t> sensorSerial) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && selected->calculated) {
+        if (selected && isFormulaChannel(*selected)) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {
@@ -129,7 +130,7 @@ bool Controller::writeSensorSettings(const BridgeSettings& settings, std::option
 bool Controller::enableSensitivityConversion() {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && selected->calculated) {
+        if (selected && isFormulaChannel(*selected)) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {
