@@ -33,6 +33,7 @@
 #include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
+#include "desktop/controller/saved_calibration_view.h"
 #include "desktop/controller/session_log.h"
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
@@ -208,6 +209,25 @@ public:
     const QDateTime& replayStartTime() const { return replayStartTime_; }
     double replayTimeOrigin() const { return replayTimeOrigin_; }
 
+    // Stored calibration and input configuration.
+    // What is known of the selected channel's stored curve; empty when
+    // nothing was read or the channel's input changed since.
+    const std::optional<SavedCalibrationView>& savedCalibrationView() const { return savedCalibration_; }
+    // The selected channel's sample rate, gain and wiring.
+    bool applyInputConfiguration(const InputConfiguration& configuration);
+    // Index 0 bridge, 1 IEPE, 2 voltage (any other but 3 is bridge); 3 does
+    // nothing and returns false.
+    bool setInputType(const std::string& channelId, int index, std::optional<double> voltageRange = std::nullopt);
+    // Without a range the voltage range stays as it is.
+    bool setInputMode(const std::string& channelId, MeasurementType mode,
+                      std::optional<double> voltageRange = std::nullopt);
+    bool setBridgeType(const std::string& channelId, std::uint32_t bridgeType);
+    bool setExcitationVoltage(const std::string& channelId, double volts);
+    // "voltage" or "displacement" switch a voltage input's sensor type; any
+    // other text (and either on other inputs) is the selected channel's
+    // quantity category.
+    bool setSensorType(const QString& type);
+
     // Nameplates, multipoint calibration and saved curves, all on the selected
     // channel. Each reports its failure and returns false.
     // Keeps a voltage-type sensor's nameplate in the archive and applies its
@@ -230,6 +250,11 @@ public:
     // The parameters to propose for the next curve; never fails.
     MultipointSettings multipointSettings() const;
     bool saveMultipointSettings(const MultipointSettings& settings);
+    // Reads the stored curve into savedCalibrationView and shows its state.
+    bool savedCalibration();
+    // Makes the stored curve the channel's scale, keeping the nameplate and
+    // the raw point table.
+    bool enableMultipointCalibration();
 
 public slots:
     // The cancel button of a background load.
@@ -290,10 +315,6 @@ private:
     void stopAllAcquisitionTasks();
     void forgetConnectedDevices();
     void clearDeviceConnectionState();
-    void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
-    void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
-    void applyStoredCalibration(bool force);
-    void dropSavedCalibrationView();
     void checkDevicePorts();
     void pollTedsHotplug();
     void retryWakeReconnect();
@@ -386,6 +407,24 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+
+    // Stored calibration and input configuration
+    // (controller_stored_calibration.cpp, controller_voltage_sensors.cpp,
+    // controller_inputs.cpp).
+    friend struct StoredCalibrationProbe;
+    QJsonObject readStoredCalibrationDocument() const;
+    SavedCalibrationView evaluateStoredCalibration(const QJsonObject& document);
+    // Re-applies the selected channel's stored bridge curve: quietly when a
+    // channel is rebuilt, or forced when the user enables the curve.
+    bool applyStoredCalibration(bool force);
+    void markStoredCalibrationEnabled(const ChannelDescriptor& channel, QJsonObject document);
+    void dropSavedCalibrationView();
+    // Every failure of the two restores goes out as a message.
+    void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
+    void restoreVoltageSensorNameplate(const ChannelDescriptor& channel);
+    void restoreVoltageInputsOfGroup(const std::string& groupId);
+    const ChannelDescriptor* channelById(const std::string& channelId) const;
+    std::optional<SavedCalibrationView> savedCalibration_;
 };
 
 } // namespace tovrin::desktop

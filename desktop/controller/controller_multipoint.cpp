@@ -13,7 +13,7 @@
 #include "desktop/controller/calibration_file_names.h"
 #include "desktop/controller/calibration_files.h"
 #include "desktop/controller/calibration_fragments.h"
-#include "desktop/controller/voltage_companion_channel.h"
+#include "desktop/controller/voltage_companion.h"
 #include "desktop/controller/voltage_input_scale.h"
 
 #include <QDateTime>
@@ -85,7 +85,7 @@ bool Controller::startCalibrationCapture(double seconds) {
             source_->setExcitationPreheat(true);
         }
         const std::string capturedId = selected->input == InputKind::bridge && realDevices_
-                                           ? voltageCompanionChannel(channels_, selected->id).id
+                                           ? voltageCompanionChannel(channels_, *selected).id
                                            : selected->id;
         engine_->startCalibrationCapture(capturedId, seconds);
         refreshAcquisition();
@@ -189,7 +189,7 @@ bool Controller::saveInstrumentBridgeCurve(const ChannelDescriptor& channel, Cal
     if (!device.supportsPortableCalibration()) {
         throw std::logic_error(trStdString("跨电脑标定需要升级采集器固件至 0.17.13；当前设备的旧点表保持不变"));
     }
-    const ChannelDescriptor& companion = voltageCompanionChannel(channels_, channel.id);
+    const ChannelDescriptor& companion = voltageCompanionChannel(channels_, channel);
     if (points.size() < kMinLoadingPoints || points.size() > kMaxLoadingPoints) {
         throw std::invalid_argument(trStdString("电压载荷标定需要2～11个点"));
     }
@@ -213,8 +213,8 @@ bool Controller::saveInstrumentBridgeCurve(const ChannelDescriptor& channel, Cal
     engine_->savePortableCalibration(channel.id, record);
 
     // The instrument now holds the curve; the local copy is what it reads back.
-    if (const std::optional<vmt620::PortableCalibration> stored = device.portableCalibration()) {
-        writeCalibrationFile(deviceVoltageCopyFilePath(channel), voltageLoadingDocument(channel, *stored));
+    if (const QJsonObject copy = readStoredCalibrationDocument(); !copy.isEmpty()) {
+        writeCalibrationFile(deviceVoltageCopyFilePath(channel), copy);
     }
     if (enabled) {
         engine_->setChannelScale(channel.id, scale,

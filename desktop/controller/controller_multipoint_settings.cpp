@@ -12,7 +12,6 @@
 #include "desktop/controller/calibration_file_names.h"
 #include "desktop/controller/calibration_files.h"
 #include "desktop/controller/calibration_fragments.h"
-#include "desktop/controller/stored_calibration_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +99,7 @@ MultipointSettings Controller::multipointSettings() const {
         return voltageInputDefaults(channel);
     }
     try {
-        const QJsonObject document = storedBridgeCalibrationDocument(channel, *source_, realDevices_);
+        const QJsonObject document = readStoredCalibrationDocument();
         if (isMultipointRevision(document)) {
             if (const std::optional<MultipointSettings> found =
                     validSettingsIn(document.value(QStringLiteral("binding")).toObject(), channel)) {

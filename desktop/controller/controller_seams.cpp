@@ -14,22 +14,6 @@ void Controller::copySelectedDeviceDetails(const ChannelDescriptor& channel) {
     Q_UNUSED(channel);
 }
 
-// Sensor nameplates kept in the calibration archive for simulated sensors.
-void Controller::restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
-void Controller::restoreVoltageSensorNameplate(const ChannelDescriptor& channel) {
-    Q_UNUSED(channel);
-}
-
-// The stored bridge calibration of the selected channel.
-void Controller::applyStoredCalibration(bool force) {
-    Q_UNUSED(force);
-}
-
-// What the controller knows of the selected channel's stored curve.
-void Controller::dropSavedCalibrationView() {}
 
 // Instrument connection: the endpoints left when returning to the simulator,
 // and the connection, port, TEDS and saved-calibration state a device switch

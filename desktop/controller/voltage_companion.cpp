@@ -1,0 +1,30 @@
+#include "desktop/controller/voltage_companion.h"
+
+#include "core/sample_rate.h"
+#include "core/translation.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tovrin::desktop {
+
+const ChannelDescriptor& voltageCompanionChannel(std::span<const ChannelDescriptor> channels,
+                                                 const ChannelDescriptor& bridge) {
+    const std::string companionId = bridge.id + kVoltageChannelSuffix;
+    const auto found = std::find_if(channels.begin(), channels.end(), [&](const ChannelDescriptor& channel) {
+        return channel.id == companionId && channel.deviceCalculated && channel.deviceElectricalByChop;
+    });
+    if (found == channels.end()) {
+        throw std::runtime_error(trStdString("电压载荷标定需要支持按斩波组选表的 VMT620 固件（0.17.12）"));
+    }
+    const ChannelDescriptor& companion = *found;
+    const bool matches = companion.electricalChopPair && companion.deviceElectrical &&
+                         sameSampleRate(companion.rate, bridge.rate) && companion.gain == bridge.gain &&
+                         companion.sixWire == bridge.sixWire && companion.deviceElectrical->gain == bridge.gain;
+    if (!matches) {
+        throw std::runtime_error(trStdString("请先为设备写入与当前增益匹配的斩波开、关两组电气标定表"));
+    }
+    return companion;
+}
+
+} // namespace tovrin::desktop
