@@ -34,6 +34,7 @@
 #include "core/series_point.h"
 #include "core/steady_clock.h"
 #include "desktop/controller/idle_sleep_assertion.h"
+#include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
 #include "desktop/controller/saved_calibration_view.h"
@@ -269,6 +270,34 @@ public:
     bool readTedsNameplate();
     bool restoreDeviceSensorParameters();
 
+    // Nameplates, multipoint calibration and saved curves, all on the selected
+    // channel. Each reports its failure and returns false.
+    // Keeps a voltage-type sensor's nameplate in the archive and applies its
+    // scale (a channel on a multipoint curve keeps the curve).
+    bool saveSensorNameplate(const VoltageNameplate& nameplate);
+    // Writes a bridge sensor's unit, sensitivity, range and optionally its
+    // serial into the device and reads them back.
+    bool writeSensorSettings(const BridgeSettings& settings, std::optional<std::uint32_t> sensorSerial = std::nullopt);
+    // Switches the channel to the conversion its nameplate implies; a stored
+    // multipoint curve is switched off, not deleted.
+    bool enableSensitivityConversion();
+    // Starts averaging one calibration point on the running preview.
+    bool startCalibrationCapture(double seconds);
+    // Saves a captured curve: voltage inputs into the archive, an
+    // instrument's bridge curve into the instrument, a simulated bridge curve
+    // into the simulator and the archive. With parameters the curve is enabled
+    // only when the channel already runs on a point table.
+    bool saveMultipointCalibration(CalibrationPoints points, std::int32_t mode, std::optional<double> naturalZero,
+                                   std::optional<MultipointSettings> settings);
+    // The parameters to propose for the next curve; never fails.
+    MultipointSettings multipointSettings() const;
+    bool saveMultipointSettings(const MultipointSettings& settings);
+    // Reads the stored curve into savedCalibrationView and shows its state.
+    bool savedCalibration();
+    // Makes the stored curve the channel's scale, keeping the nameplate and
+    // the raw point table.
+    bool enableMultipointCalibration();
+
 public slots:
     // The cancel button of a background load.
     void cancelReplayLoad();
@@ -348,6 +377,20 @@ private:
     bool isBridgeChannel(const std::string& channelId) const;
     void reloadSensorAfterRestore(const std::string& channelId);
     void enableSavedCalibrationAgain();
+
+    // Nameplates, multipoint calibration and saved curves
+    // (controller_nameplates.cpp, controller_multipoint.cpp,
+    // controller_multipoint_settings.cpp).
+    void switchStoredBridgeCurveOff(const ChannelDescriptor& channel);
+    bool saveVoltageInputCurve(const ChannelDescriptor& channel, CalibrationPoints points,
+                               const std::optional<MultipointSettings>& settings, bool enabled);
+    bool saveInstrumentBridgeCurve(const ChannelDescriptor& channel, CalibrationPoints points, std::int32_t mode,
+                                   const BridgeSettings& curveSettings, const std::optional<MultipointSettings>& settings,
+                                   const QString& revision, bool enabled);
+    bool saveSimulatedBridgeCurve(const ChannelDescriptor& channel, CalibrationPoints points, std::int32_t mode,
+                                  std::optional<double> naturalZero, const BridgeSettings& curveSettings,
+                                  const std::optional<MultipointSettings>& settings, const QString& revision,
+                                  bool enabled);
 
     ControllerServices services_;
     DisplayLayoutProvider displayLayoutProvider_;

@@ -8,8 +8,6 @@
 
 namespace tovrin::desktop {
 
-// The multipoint calibration loaded for the selected channel.
-void Controller::clearLoadedMultipoint() {}
 
 // After a TEDS nameplate was applied: the selected channel's saved loading
 // calibration is enabled again when it may be, silently.
