@@ -29,12 +29,14 @@
 #include "core/math_channel_definition.h"
 #include "core/series_point.h"
 #include "core/steady_clock.h"
+#include "desktop/controller/acquisition_task_definition.h"
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
 #include "desktop/controller/session_log.h"
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
+#include "engine/utc_clock.h"
 #include "recording/recording_writer.h"
 #include "recording/replay_archive.h"
 #include "sources/simulator.h"
@@ -50,6 +52,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +77,7 @@ struct ControllerServices {
     std::function<SimulatedDevices(bool multi)> simulatedDevices;
     SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
     std::shared_ptr<PowerBackend> powerBackend;
+    UtcClock utcClock; // schedules the acquisition tasks; its monotonic side is `clock`
 };
 
 // The simulator of one bridge device, or the multi-type simulator.
@@ -348,6 +352,71 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+
+    // Acquisition tasks (controller_task_*.cpp). Several tasks share the one
+    // acquisition; each owns an engine task of the same id. The tasks are
+    // stepped by the 40 ms task tick on the UTC side of `utcClock` and the
+    // monotonic side of `clock`, which is the engine's.
+public:
+    // The task's status, kept after its end until it starts again; an
+    // unknown id reads as not running with empty texts.
+    TaskRuntimeStatus taskStatus(const std::string& taskId) const;
+    // All tasks combined; `running` while any task runs.
+    const TaskRuntimeStatus& taskSummary() const { return taskSummary_; }
+    bool canStartTask() const;
+    // True when the task runs after its first step.
+    bool startAcquisitionTask(AcquisitionTaskDefinition definition);
+    // The user's stop: an open-ended recording is finished and kept.
+    void stopAcquisitionTask(const std::string& taskId);
+    // Another running task records something zeroing the channel would
+    // alter; an empty task id stands for no task.
+    bool isAutoZeroChannelBusy(const std::string& channelId, const std::string& taskId) const;
+
+private:
+    // controller_task_start.cpp
+    void updateTaskSummary();
+    QDateTime taskUtcNow() const;
+    SteadyClock::TimePoint taskSteadyNow() const;
+    // Whether a connected instrument's port has gone from the list; the
+    // instrument connection fills this in (controller_seams.cpp).
+    bool instrumentPortMissing() const;
+
+    // controller_task_metadata.cpp
+    QString buildTaskRecordingMetadata(const AcquisitionTaskSettings& settings) const;
+    // Rebuilds every running task's metadata after a scale change and hands it
+    // to the waiting trigger tasks but the excluded one.
+    void refreshTaskMetadata(const std::string& excludedTaskId);
+
+    // controller_task_step.cpp
+    void stepAcquisitionTask(const std::string& taskId);
+    void stepRecordingTask(const std::string& taskId, const QDateTime& now);
+    void stepWaitingTask(const std::string& taskId, const QDateTime& now);
+    void stepStabilisingTask(const std::string& taskId, const QDateTime& now);
+    void stepAutoZeroingTask(const std::string& taskId, const QDateTime& now);
+    void prepareNextRound(AcquisitionTaskSettings& settings, const QDateTime& now);
+    bool taskEndTimeReached(const AcquisitionTaskSettings& settings, const QDateTime& now, bool withNextStart) const;
+    // False when the task has ended because the acquisition is not running.
+    bool taskAcquisitionStillRunning(const std::string& taskId);
+    TaskStatus engineTaskStatus(const std::string& taskId) const;
+
+    // controller_task_recording.cpp
+    void decideTaskZeroing(const std::string& taskId, bool fromWaiting);
+    void startTaskRecording(const std::string& taskId);
+    // Zeroes the queued channels once each has a usable value: nothing while
+    // one lacks it, else whether any channel was zeroed.
+    std::optional<bool> zeroQueuedChannels(const AcquisitionTaskSettings& settings);
+    std::vector<std::string> taskDependencyChannels(const AcquisitionTaskSettings& settings) const;
+    std::vector<std::string> autoZeroCandidateChannels(const AcquisitionTaskSettings& settings) const;
+    bool dependencyChannelsReady(const std::vector<std::string>& ids) const;
+
+    // controller_task_finish.cpp
+    void finishAcquisitionTask(const std::string& taskId, const QString& message, bool stop);
+    void setTaskStatusText(const std::string& taskId, const QString& text);
+    bool hasOtherActiveTask(const std::string& taskId) const;
+
+    std::map<std::string, AcquisitionTaskSettings> taskSettings_; // the running tasks
+    std::map<std::string, TaskRuntimeStatus> taskStatuses_;       // outlive their tasks
+    TaskRuntimeStatus taskSummary_;
 };
 
 } // namespace tovrin::desktop

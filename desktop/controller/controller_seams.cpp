@@ -45,19 +45,11 @@ void Controller::checkDevicePorts() {}
 
 void Controller::pollTedsHotplug() {}
 
-// Acquisition tasks.
-bool Controller::taskRunning() const {
+// The port monitor's "an instrument is missing" flag, which refuses and ends
+// acquisition tasks on instruments.
+bool Controller::instrumentPortMissing() const {
     return false;
 }
-
-void Controller::stopAllAcquisitionTasks() {}
-
-// Stops the tasks, the engine and their writers before the controller goes.
-void Controller::shutDownTasks() {
-    taskAssertion_.release();
-}
-
-void Controller::tickAcquisitionTasks() {}
 
 // Sleep and wake.
 void Controller::onSystemWillSleep() {}
