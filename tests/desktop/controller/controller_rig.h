@@ -54,6 +54,13 @@ struct ControllerProbe {
     // The engine's running flag, polled with the controller's own display
     // parameters so that the poll changes nothing.
     static bool engineRunning(Controller& c) { return c.pollEngine().running; }
+    // Acquisition tasks.
+    static void tickTasks(Controller& c) { c.tickAcquisitionTasks(); }
+    static const AcquisitionTaskSettings* task(const Controller& c, const std::string& id) {
+        const auto found = c.taskSettings_.find(id);
+        return found == c.taskSettings_.end() ? nullptr : &found->second;
+    }
+    static bool taskLockHeld(const Controller& c) { return c.taskAssertion_.isHeld(); }
 };
 
 } // namespace tovrin::desktop
@@ -107,18 +114,25 @@ struct RigOptions {
     SourceMaker makeSource;
     bool simulator = false;     // the real simulator instead of the scripted source
     bool manualRefresh = true;  // stop the refresh timer; tests refresh by hand
+    std::shared_ptr<ManualClock> clock; // empty: a clock of the rig's own
 };
+
+// The UTC time the rig's clock starts at: the controller's wall clock moves
+// with the hand-driven steady clock.
+inline const std::chrono::system_clock::time_point kRigUtcStart =
+    std::chrono::system_clock::time_point(std::chrono::seconds(1893456000)); // 2030-01-01T00:00:00Z
 
 class ControllerRig {
 public:
     explicit ControllerRig(RigOptions options = {})
-        : clock(makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
+        : clock(options.clock ? options.clock : makeManualClock(false)), power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);
         tovrin::desktop::ControllerServices services;
         services.clock = clock;
         services.powerBackend = power;
+        services.utcClock = [clock = clock, origin = clock->now()] { return kRigUtcStart + (clock->now() - origin); };
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
                 return tovrin::desktop::makeSimulatedDevices(multi, clock);
