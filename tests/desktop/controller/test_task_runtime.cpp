@@ -180,6 +180,44 @@ private slots:
         t.c.stopAcquisitionTask("task_1");
     }
 
+    void zeroingRefreshesTheWaitingTriggerTasksMetadata() {
+        TaskRig t;
+        AcquisitionTaskDefinition watcher = t.definition(AcquisitionTaskMode::trigger, "task_1");
+        watcher.channels = {kBridgeA, kBridgeB};
+        QVERIFY(t.c.startAcquisitionTask(watcher));
+        t.feed->waitForStarts(1);
+        t.feed->setLevel(kBridgeB, 300);
+        t.run(80ms);
+        AcquisitionTaskDefinition zeroing = t.definition(AcquisitionTaskMode::normal, "task_2");
+        zeroing.channels = {kBridgeB};
+        zeroing.autoZeroChannels = {AutoZeroChannel{kBridgeB, 0.2}};
+        QVERIFY(t.c.startAcquisitionTask(zeroing));
+        QCOMPARE(t.task("task_2")->phase, TaskPhase::AutoZeroing);
+        QSignalSpy channelsChanged(&t.c, &tovrin::desktop::Controller::channelsChanged);
+        t.run(240ms);
+        QCOMPARE(t.task("task_2")->phase, TaskPhase::TimedRecording);
+        QCOMPARE(engineOffset(t.c, kBridgeB), -300.0);
+        QCOMPARE(channelsChanged.size(), 1);
+        QVERIFY(t.task("task_1")->metadataJson.contains("\"offset\":-300"));
+
+        // The watcher's next file carries the new zero.
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(400ms);
+        t.settle("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        t.c.stopAcquisition();
+        bool found = false;
+        for (const QString& name : t.files()) {
+            const QString metadata =
+                QString::fromStdString(tovrin::readRecording(t.filePath(name).toStdString()).metadata);
+            if (metadata.contains("\"mode\":\"trigger\"")) {
+                found = true;
+                QVERIFY(metadata.contains("\"offset\":-300"));
+            }
+        }
+        QVERIFY(found);
+    }
+
     void autoZeroWithNothingToZeroRecordsAtOnce_data() {
         QTest::addColumn<std::string>("channel");
         QTest::newRow("unscaled input") << kUnscaled;
