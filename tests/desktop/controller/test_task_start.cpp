@@ -244,6 +244,19 @@ private slots:
         QVERIFY(!t.c.taskSummary().running);
     }
 
+    void closingTheControllerEndsItsTasks() {
+        TaskRig t;
+        QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::normal)));
+        t.feed->waitForStarts(1);
+        t.run(std::chrono::milliseconds(200));
+        const QString log = t.c.sessionLogPath();
+        t.rig.destroyController();
+        QCOMPARE(t.rig.power->held(), 0);
+        const QList<QJsonObject> lines = readLogLines(log);
+        QCOMPARE(lines.last().value("event").toString(), QString("session_end"));
+        QCOMPARE(t.files().size(), 1); // closed, if incomplete
+    }
+
     void aRefusedLockStartsNothing() {
         TaskRig t;
         t.rig.power->refusing = true;
