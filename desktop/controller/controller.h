@@ -33,6 +33,7 @@
 #include "core/math_channel_definition.h"
 #include "core/series_point.h"
 #include "core/steady_clock.h"
+#include "desktop/controller/acquisition_task_definition.h"
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
@@ -43,6 +44,7 @@
 #include "desktop/controller/zeroing_rules.h"
 #include "engine/acquisition_engine.h"
 #include "engine/acquisition_snapshot.h"
+#include "engine/utc_clock.h"
 #include "recording/recording_writer.h"
 #include "recording/replay_archive.h"
 #include "sources/simulator.h"
@@ -58,6 +60,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,6 +91,7 @@ struct ControllerServices {
     std::function<SimulatedDevices(bool multi)> simulatedDevices;
     SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
     std::shared_ptr<PowerBackend> powerBackend;
+    UtcClock utcClock; // schedules the acquisition tasks; its monotonic side is `clock`
 };
 
 // The simulator of one bridge device, or the multi-type simulator.
@@ -474,6 +478,7 @@ private:
     // channel is rebuilt, or forced when the user enables the curve.
     bool applyStoredCalibration(bool force);
     void markStoredCalibrationEnabled(const ChannelDescriptor& channel, QJsonObject document);
+    void takeStoredCurve(const ChannelDescriptor& channel, const SavedCalibrationView& view);
     void dropSavedCalibrationView();
     // Every failure of the two restores goes out as a message.
     void restoreSimulatedBridgeNameplate(const ChannelDescriptor& channel);
@@ -530,11 +535,12 @@ private:
     // (nothing kept) otherwise.
     bool deferAutoConnectWhileWaking(bool enabled);
 
-    // controller_seams.cpp: filled by the acquisition tasks.
+    // What zeroing and the sleep handling need of the acquisition tasks
+    // (controller_task_finish.cpp).
     std::vector<RunningTaskPhase> runningTaskPhases() const;
-    void refreshTaskMetadata(const std::string& excludedTaskId);
     void endAcquisitionTasksForSleep(const QString& message);
-    // controller_seams.cpp: filled by the instrument connection.
+    // What the sleep handling needs of the instrument connection
+    // (controller_devices.cpp).
     std::size_t connectedInstrumentCount() const;
     std::optional<vmt620::SerialEndpoint> primaryInstrumentEndpoint() const;
     bool connectInstrumentAfterWake(const std::string& devicePath);
@@ -548,6 +554,70 @@ private:
     WakeReconnection wakeReconnection_;
     // The first attempt, 500 ms after wake; wakeRecoveryTimer_ runs the rest.
     QTimer firstWakeAttemptTimer_;
+    // Acquisition tasks (controller_task_*.cpp). Several tasks share the one
+    // acquisition; each owns an engine task of the same id. The tasks are
+    // stepped by the 40 ms task tick on the UTC side of `utcClock` and the
+    // monotonic side of `clock`, which is the engine's.
+public:
+    // The task's status, kept after its end until it starts again; an
+    // unknown id reads as not running with empty texts.
+    TaskRuntimeStatus taskStatus(const std::string& taskId) const;
+    // All tasks combined; `running` while any task runs.
+    const TaskRuntimeStatus& taskSummary() const { return taskSummary_; }
+    bool canStartTask() const;
+    // True when the task runs after its first step.
+    bool startAcquisitionTask(AcquisitionTaskDefinition definition);
+    // The user's stop: an open-ended recording is finished and kept.
+    void stopAcquisitionTask(const std::string& taskId);
+    // Another running task records something zeroing the channel would
+    // alter; an empty task id stands for no task.
+    bool isAutoZeroChannelBusy(const std::string& channelId, const std::string& taskId) const;
+
+private:
+    // controller_task_start.cpp
+    void updateTaskSummary();
+    QDateTime taskUtcNow() const;
+    SteadyClock::TimePoint taskSteadyNow() const;
+    // Whether a connected instrument's port has gone from the list; the
+    // instrument connection fills this in (controller_seams.cpp).
+    bool instrumentPortMissing() const;
+
+    // controller_task_metadata.cpp
+    QString buildTaskRecordingMetadata(const AcquisitionTaskSettings& settings) const;
+    // Rebuilds every running task's metadata after a scale change and hands it
+    // to the waiting trigger tasks but the excluded one.
+    void refreshTaskMetadata(const std::string& excludedTaskId);
+
+    // controller_task_step.cpp
+    void stepAcquisitionTask(const std::string& taskId);
+    void stepRecordingTask(const std::string& taskId, const QDateTime& now);
+    void stepWaitingTask(const std::string& taskId, const QDateTime& now);
+    void stepStabilisingTask(const std::string& taskId, const QDateTime& now);
+    void stepAutoZeroingTask(const std::string& taskId, const QDateTime& now);
+    void prepareNextRound(AcquisitionTaskSettings& settings, const QDateTime& now);
+    bool taskEndTimeReached(const AcquisitionTaskSettings& settings, const QDateTime& now, bool withNextStart) const;
+    // False when the task has ended because the acquisition is not running.
+    bool taskAcquisitionStillRunning(const std::string& taskId);
+    TaskStatus engineTaskStatus(const std::string& taskId) const;
+
+    // controller_task_recording.cpp
+    void decideTaskZeroing(const std::string& taskId, bool fromWaiting);
+    void startTaskRecording(const std::string& taskId);
+    // Zeroes the queued channels once each has a usable value: nothing while
+    // one lacks it, else whether any channel was zeroed.
+    std::optional<bool> zeroQueuedChannels(const AcquisitionTaskSettings& settings);
+    std::vector<std::string> taskDependencyChannels(const AcquisitionTaskSettings& settings) const;
+    std::vector<std::string> autoZeroCandidateChannels(const AcquisitionTaskSettings& settings) const;
+    bool dependencyChannelsReady(const std::vector<std::string>& ids) const;
+
+    // controller_task_finish.cpp
+    void finishAcquisitionTask(const std::string& taskId, const QString& message, bool stop);
+    void setTaskStatusText(const std::string& taskId, const QString& text);
+    bool hasOtherActiveTask(const std::string& taskId) const;
+
+    std::map<std::string, AcquisitionTaskSettings> taskSettings_; // the running tasks
+    std::map<std::string, TaskRuntimeStatus> taskStatuses_;       // outlive their tasks
+    TaskRuntimeStatus taskSummary_;
 };
 
 } // namespace tovrin::desktop

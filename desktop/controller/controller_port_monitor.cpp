@@ -139,4 +139,9 @@ void Controller::connectListedEndpoints(const std::vector<vmt620::SerialEndpoint
     }
 }
 
+// Refuses and ends acquisition tasks on instruments.
+bool Controller::instrumentPortMissing() const {
+    return portMissing_;
+}
+
 } // namespace tovrin::desktop

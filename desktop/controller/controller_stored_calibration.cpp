@@ -42,14 +42,10 @@ bool Controller::applyStoredCalibration(bool force) {
         }
         // A view that may be enabled belongs to the selected channel.
         const ChannelDescriptor channel = *selectedChannel();
-        ChannelScale scale = loadingCalibration(view.points, view.revision.toStdString());
-        scale.voltageInput = view.voltageInput;
-        scale.outputRange = view.range;
         if (force) {
             markStoredCalibrationEnabled(channel, document);
         }
-        engine_->setChannelScale(channel.id, scale, view.unit.toStdString(), std::nullopt);
-        savedCalibration_ = view;
+        takeStoredCurve(channel, view);
         return true;
     } catch (const std::exception& error) {
         if (force) {
@@ -58,6 +54,31 @@ bool Controller::applyStoredCalibration(bool force) {
         emit message(translateRuntimeText(QString::fromUtf8(error.what())));
         return false;
     }
+}
+
+// After a TEDS nameplate was applied the stored curve comes back when it
+// may; when it may not, or anything fails, nothing changes and nothing is shown.
+void Controller::enableSavedCalibrationAgain() {
+    try {
+        const QJsonObject document = readStoredCalibrationDocument();
+        if (document.isEmpty() || !document.value(QStringLiteral("enabled")).toBool(true)) {
+            return;
+        }
+        const SavedCalibrationView view = evaluateStoredCalibration(document);
+        if (view.canEnable) {
+            takeStoredCurve(*selectedChannel(), view);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// The channel's scale becomes the view's curve, with the view's unit and no nameplate.
+void Controller::takeStoredCurve(const ChannelDescriptor& channel, const SavedCalibrationView& view) {
+    ChannelScale scale = loadingCalibration(view.points, view.revision.toStdString());
+    scale.voltageInput = view.voltageInput;
+    scale.outputRange = view.range;
+    engine_->setChannelScale(channel.id, scale, view.unit.toStdString(), std::nullopt);
+    savedCalibration_ = view;
 }
 
 void Controller::markStoredCalibrationEnabled(const ChannelDescriptor& channel, QJsonObject document) {

@@ -91,6 +91,14 @@ struct ControllerProbe {
     }
     static void setCaptureActive(Controller& c, bool active) { c.snapshot_.capture.active = active; }
     static void reloadChannels(Controller& c) { c.loadChannelSettings(); }
+
+    // Acquisition tasks.
+    static void tickTasks(Controller& c) { c.tickAcquisitionTasks(); }
+    static const AcquisitionTaskSettings* task(const Controller& c, const std::string& id) {
+        const auto found = c.taskSettings_.find(id);
+        return found == c.taskSettings_.end() ? nullptr : &found->second;
+    }
+    static bool taskLockHeld(const Controller& c) { return c.taskAssertion_.isHeld(); }
 };
 
 } // namespace tovrin::desktop
@@ -149,18 +157,26 @@ struct RigOptions {
     tovrin::desktop::Controller::TransportFactory transportFactory;
     // The simulator's pacing sleeps move the clock, so a run advances on its own.
     bool clockAdvancesOnSleep = false;
+    std::shared_ptr<ManualClock> clock; // empty: a clock of the rig's own
 };
+
+// The UTC time the rig's clock starts at: the controller's wall clock moves
+// with the hand-driven steady clock.
+inline const std::chrono::system_clock::time_point kRigUtcStart =
+    std::chrono::system_clock::time_point(std::chrono::seconds(1893456000)); // 2030-01-01T00:00:00Z
 
 class ControllerRig {
 public:
     explicit ControllerRig(RigOptions options = {})
-        : clock(makeManualClock(options.clockAdvancesOnSleep)), power(std::make_shared<FakePowerBackend>()),
+        : clock(options.clock ? options.clock : makeManualClock(options.clockAdvancesOnSleep)),
+          power(std::make_shared<FakePowerBackend>()),
           channels_(std::move(options.channels)) {
         const bool simulator = options.simulator;
         SourceMaker makeSource = std::move(options.makeSource);
         tovrin::desktop::ControllerServices services;
         services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
+        services.utcClock = [clock = clock, origin = clock->now()] { return kRigUtcStart + (clock->now() - origin); };
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
                 return tovrin::desktop::makeSimulatedDevices(multi, clock);

@@ -1,0 +1,50 @@
+#pragma once
+
+// The checks an acquisition task passes before it starts: its folder,
+// channels, schedule, trigger and end conditions and zeroing windows.
+// Failures throw invalid_argument with the translated text the user sees.
+
+#include "core/channel_descriptor.h"
+#include "desktop/controller/acquisition_task_definition.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tovrin::desktop {
+
+// The longest duration, interval or delay a task accepts: 31 days.
+inline constexpr double kMaxTaskSeconds = 2678400.0;
+
+// What the checks need of the controller.
+struct TaskCheckContext {
+    std::span<const ChannelDescriptor> visibleChannels; // without device-calculated channels
+    QDateTime nowUtc;
+    // Another running task records something zeroing the channel would alter.
+    std::function<bool(const std::string& channelId)> autoZeroChannelBusy;
+    bool instrumentPortMissing = false; // a connected instrument's port is gone
+};
+
+void checkTaskDefinition(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context);
+
+// Every zeroing window within 0.2 to 30 s: each entry's, or the common one
+// when there are no entries and everything is zeroed.
+void checkAutoZeroWindows(const AcquisitionTaskDefinition& definition);
+bool isValidAutoZeroWindow(double seconds);
+
+// A listed channel that is not a calculated channel.
+bool isPhysicalTaskChannel(std::span<const ChannelDescriptor> visibleChannels, const std::string& channelId);
+bool allPhysicalTaskChannels(std::span<const ChannelDescriptor> visibleChannels,
+                             const std::vector<TriggerCondition>& conditions);
+// Physical channels and valid bounds.
+bool validEndConditions(std::span<const ChannelDescriptor> visibleChannels,
+                        const std::vector<TriggerCondition>& conditions);
+
+// Seconds as whole milliseconds, half a millisecond rounding up.
+std::int64_t taskMilliseconds(double seconds);
+
+} // namespace tovrin::desktop

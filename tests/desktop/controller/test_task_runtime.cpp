@@ -1,0 +1,350 @@
+// Running acquisition tasks on the clocked source: countdowns, periodic
+// rounds and missed rounds, stabilising on instruments, automatic zeroing,
+// the user's stop, trigger tasks' file counts, tasks sharing one
+// acquisition, and failures inside a step.
+#include "recording/recording_reader.h"
+#include "task_rig.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+using tovrin::desktop::AcquisitionTaskDefinition;
+using tovrin::desktop::AcquisitionTaskMode;
+using tovrin::desktop::AutoZeroChannel;
+using tovrin::desktop::ControllerProbe;
+using tovrin::desktop::TaskPhase;
+
+namespace {
+
+QString localText(const QDateTime& utc) {
+    return utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+}
+
+double engineOffset(tovrin::desktop::Controller& c, const std::string& id) {
+    for (const tovrin::ChannelDescriptor& channel : ControllerProbe::engine(c).channels()) {
+        if (channel.id == id) {
+            return channel.scale.offset;
+        }
+    }
+    return std::nan("");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TaskPhase)
+
+class TaskRuntimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aCountdownCountsWholeSecondsDown() {
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::countdown);
+        d.delaySeconds = 2.5;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("倒计时 3 秒"));
+        const std::vector<std::pair<std::chrono::milliseconds, QString>> steps = {
+            {600ms, "倒计时 2 秒"}, {1000ms, "倒计时 1 秒"}, {899ms, "倒计时 1 秒"}};
+        for (const auto& [step, text] : steps) {
+            t.feed->clock()->advance(step);
+            t.tick();
+            QCOMPARE(t.c.taskStatus("task_1").statusText, text);
+            QVERIFY(!t.c.snapshot().running);
+        }
+        t.feed->clock()->advance(1ms);
+        t.tick();
+        QVERIFY(t.c.snapshot().running);
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("正在记录…"));
+
+        t.feed->waitForStarts(1);
+        t.run(1100ms);
+        t.settle("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已完成。"));
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        QCOMPARE(t.lastMessage(), QString("采集任务已完成。"));
+        QVERIFY(!ControllerProbe::engineRunning(t.c));
+    }
+
+    void periodicRoundsAreNumberedAndEndAtTheirCount() {
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::periodic);
+        d.repeatCount = 2;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        const QString prefix = t.task()->filePrefix;
+        t.feed->waitForStarts(1);
+        t.run(1100ms);
+        t.settle("task_1");
+        QCOMPARE(t.task()->phase, TaskPhase::WaitingForStart);
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        QVERIFY(!ControllerProbe::engineRunning(t.c)); // no other task needs it between rounds
+        QCOMPARE(t.c.taskStatus("task_1").statusText,
+                 QString("等待开始 · %1").arg(localText(t.utcNow().addMSecs(900))));
+
+        t.feed->clock()->advance(900ms);
+        t.tick();
+        QCOMPARE(t.task()->phase, TaskPhase::TimedRecording);
+        t.feed->waitForStarts(2);
+        t.run(1100ms);
+        t.settle("task_1");
+        QVERIFY(!t.task());
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已完成。"));
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(2));
+        QCOMPARE(t.files(), QStringList({prefix + "_1-1.tov", prefix + "_2-1.tov"}));
+        QVERIFY(tovrin::readRecording(t.filePath(prefix + "_2-1.tov").toStdString()).complete);
+        QCOMPARE(t.rig.power->held(), 0);
+        QVERIFY(!ControllerProbe::taskTimer(t.c).isActive());
+    }
+
+    void aLateRoundSkipsTheRoundsItMissed() {
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::periodic);
+        d.repeatCount = 0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        const QDateTime firstStart = t.utcNow();
+        const QString prefix = t.task()->filePrefix;
+        t.feed->waitForStarts(1);
+        t.feed->run(1100ms);
+        ControllerProbe::engine(t.c).waitForTask("task_1");
+        // The round is seen complete 2.5 intervals after the next round was due.
+        t.feed->advance(5900ms);
+        QCOMPARE(t.utcNow(), firstStart.addMSecs(7000));
+        t.tick();
+        QCOMPARE(t.task()->skippedPeriods, std::uint64_t(3));
+        QCOMPARE(t.task()->nextStart, firstStart.addMSecs(8000));
+        const QList<QJsonObject> missed = t.rig.linesOf("acquisition_task_periods_missed");
+        QCOMPARE(missed.size(), 1);
+        QCOMPARE(missed.first().value("count").toString(), QString("3"));
+        QCOMPARE(missed.first().value("taskId").toString(), QString("task_1"));
+        QCOMPARE(t.c.taskStatus("task_1").statusText,
+                 QString("等待开始 · %1 · 已跳过 3 轮").arg(localText(firstStart.addMSecs(8000))));
+
+        // The next file is numbered by the files, not by the rounds.
+        t.feed->clock()->advance(1000ms);
+        t.tick();
+        t.feed->waitForStarts(2);
+        t.run(1100ms);
+        t.settle("task_1");
+        QCOMPARE(t.files(), QStringList({prefix + "_1-1.tov", prefix + "_2-1.tov"}));
+        t.c.stopAcquisitionTask("task_1");
+    }
+
+    void onlyInstrumentsStabiliseFirst_data() {
+        QTest::addColumn<bool>("instruments");
+        QTest::addColumn<TaskPhase>("firstPhase");
+        QTest::newRow("simulated devices") << false << TaskPhase::TimedRecording;
+        QTest::newRow("instruments") << true << TaskPhase::Stabilising;
+    }
+    void onlyInstrumentsStabiliseFirst() {
+        QFETCH(bool, instruments);
+        QFETCH(TaskPhase, firstPhase);
+        TaskRig t(!instruments);
+        if (instruments) {
+            ControllerProbe::setRealDevices(t.c, "VMT620");
+        }
+        QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::normal)));
+        QCOMPARE(t.task()->phase, firstPhase);
+        t.feed->waitForStarts(1);
+        if (instruments) {
+            QCOMPARE(t.c.taskStatus("task_1").statusText, QString("正在稳定信号…"));
+            t.run(160ms);
+            QCOMPARE(t.task()->phase, TaskPhase::Stabilising); // 200 ms have not passed
+            t.run(40ms);
+            QCOMPARE(t.task()->phase, TaskPhase::TimedRecording);
+            QCOMPARE(t.task()->dependencyChannels, std::vector<std::string>{kBridgeA});
+        }
+        t.run(200ms);
+        t.c.stopAcquisitionTask("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+    }
+
+    void autoZeroSubtractsTheWindowMean() {
+        TaskRig t;
+        t.feed->setLevel(kBridgeA, 1000);
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::normal);
+        d.autoZeroChannels = {AutoZeroChannel{kBridgeA, 0.2}, AutoZeroChannel{kBridgeA, 5.0},
+                              AutoZeroChannel{kUnscaled, 0.2}};
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QCOMPARE(t.task()->phase, TaskPhase::AutoZeroing);
+        QCOMPARE(t.task()->autoZeroQueue.size(), std::size_t(1)); // first entry of a channel, scaled only
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("正在自动调零…"));
+        t.feed->waitForStarts(1);
+        t.run(160ms);
+        QCOMPARE(t.task()->phase, TaskPhase::AutoZeroing);
+        t.run(80ms);
+        QCOMPARE(t.task()->phase, TaskPhase::TimedRecording);
+        QVERIFY(t.task()->autoZeroDone);
+        QCOMPARE(engineOffset(t.c, kBridgeA), -1000.0);
+        QCOMPARE(engineOffset(t.c, kBridgeB), 0.0);
+        QVERIFY(t.task()->metadataJson.contains("\"offset\":-1000"));
+        t.c.stopAcquisitionTask("task_1");
+    }
+
+    void zeroingRefreshesTheWaitingTriggerTasksMetadata() {
+        TaskRig t;
+        AcquisitionTaskDefinition watcher = t.definition(AcquisitionTaskMode::trigger, "task_1");
+        watcher.channels = {kBridgeA, kBridgeB};
+        QVERIFY(t.c.startAcquisitionTask(watcher));
+        t.feed->waitForStarts(1);
+        t.feed->setLevel(kBridgeB, 300);
+        t.run(80ms);
+        AcquisitionTaskDefinition zeroing = t.definition(AcquisitionTaskMode::normal, "task_2");
+        zeroing.channels = {kBridgeB};
+        zeroing.autoZeroChannels = {AutoZeroChannel{kBridgeB, 0.2}};
+        QVERIFY(t.c.startAcquisitionTask(zeroing));
+        QCOMPARE(t.task("task_2")->phase, TaskPhase::AutoZeroing);
+        QSignalSpy channelsChanged(&t.c, &tovrin::desktop::Controller::channelsChanged);
+        t.run(240ms);
+        QCOMPARE(t.task("task_2")->phase, TaskPhase::TimedRecording);
+        QCOMPARE(engineOffset(t.c, kBridgeB), -300.0);
+        QCOMPARE(channelsChanged.size(), 1);
+        QVERIFY(t.task("task_1")->metadataJson.contains("\"offset\":-300"));
+
+        // The watcher's next file carries the new zero.
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(400ms);
+        t.settle("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        t.c.stopAcquisition();
+        bool found = false;
+        for (const QString& name : t.files()) {
+            const QString metadata =
+                QString::fromStdString(tovrin::readRecording(t.filePath(name).toStdString()).metadata);
+            if (metadata.contains("\"mode\":\"trigger\"")) {
+                found = true;
+                QVERIFY(metadata.contains("\"offset\":-300"));
+            }
+        }
+        QVERIFY(found);
+    }
+
+    void autoZeroWithNothingToZeroRecordsAtOnce_data() {
+        QTest::addColumn<std::string>("channel");
+        QTest::newRow("unscaled input") << kUnscaled;
+        QTest::newRow("calculated channel") << std::string("math/double");
+    }
+    void autoZeroWithNothingToZeroRecordsAtOnce() {
+        QFETCH(std::string, channel);
+        TaskRig t;
+        tovrin::MathChannelDefinition math;
+        math.id = math.name = "math/double";
+        math.inputX = kBridgeA;
+        math.expression = "x * 2";
+        QVERIFY(t.c.applyMathChannels({math}));
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::normal);
+        d.autoZeroChannels = {AutoZeroChannel{channel, 1.0}};
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QCOMPARE(t.task()->phase, TaskPhase::TimedRecording);
+        QVERIFY(t.task()->autoZeroDone);
+        t.feed->waitForStarts(1);
+        t.c.stopAcquisitionTask("task_1");
+    }
+
+    void stoppingKeepsOpenEndedFilesAndCutsFiniteOnes_data() {
+        QTest::addColumn<AcquisitionTaskMode>("mode");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("files");
+        QTest::newRow("normal") << AcquisitionTaskMode::normal << true << 1;
+        QTest::newRow("countdown mid-window") << AcquisitionTaskMode::countdown << false << 0;
+    }
+    void stoppingKeepsOpenEndedFilesAndCutsFiniteOnes() {
+        QFETCH(AcquisitionTaskMode, mode);
+        QFETCH(bool, complete);
+        QFETCH(int, files);
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(mode);
+        d.delaySeconds = 0.0;
+        d.durationSeconds = 10.0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        t.feed->waitForStarts(1);
+        t.run(400ms);
+        t.c.stopAcquisitionTask("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(files));
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已停止。"));
+        QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("files").toString(), QString::number(files));
+        QCOMPARE(t.files().size(), 1);
+        QCOMPARE(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).complete, complete);
+        QVERIFY(!ControllerProbe::engineRunning(t.c));
+    }
+
+    void aTriggerTaskCountsTheEnginesFiles() {
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::trigger);
+        d.repeatCount = 0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("等待触发，自动休眠已暂停。"));
+        t.feed->waitForStarts(1);
+        t.run(200ms);
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(400ms);
+        t.settle("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        QCOMPARE(t.c.taskSummary().finishedFiles, std::uint64_t(1));
+        QCOMPARE(t.task()->phase, TaskPhase::TriggeredRecording);
+        t.c.stopAcquisitionTask("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        const QString metadata =
+            QString::fromStdString(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).metadata);
+        QVERIFY(metadata.contains("\"acquisitionTask\":{"));
+    }
+
+    void tasksShareTheAcquisitionUntilNoneNeedsIt_data() {
+        QTest::addColumn<bool>("otherWaits");
+        QTest::newRow("the other records") << false;
+        QTest::newRow("the other waits for its start") << true;
+    }
+    void tasksShareTheAcquisitionUntilNoneNeedsIt() {
+        QFETCH(bool, otherWaits);
+        TaskRig t;
+        AcquisitionTaskDefinition other = t.definition(AcquisitionTaskMode::timed, "task_1");
+        other.startsAt = t.utcNow().addSecs(otherWaits ? 3600 : 0);
+        QVERIFY(t.c.startAcquisitionTask(other));
+        QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::normal, "task_2")));
+        t.feed->waitForStarts(1);
+        t.run(120ms);
+        t.c.stopAcquisitionTask("task_2");
+        QCOMPARE(ControllerProbe::engineRunning(t.c), !otherWaits);
+        QVERIFY(t.c.taskStatus("task_1").running);
+        QCOMPARE(t.rig.power->held(), 1);
+        t.c.stopAcquisitionTask("task_1");
+        QCOMPARE(t.rig.power->held(), 0);
+        QVERIFY(!ControllerProbe::engineRunning(t.c));
+    }
+
+    void aRefusalInsideAStepEndsOnlyThatTask() {
+        TaskRig t;
+        QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::normal, "task_1")));
+        t.feed->waitForStarts(1);
+        QTemporaryDir gone;
+        AcquisitionTaskDefinition later = t.definition(AcquisitionTaskMode::timed, "task_2");
+        later.outputDirectory = gone.path();
+        later.startsAt = t.utcNow().addMSecs(80);
+        QVERIFY(t.c.startAcquisitionTask(later));
+        QVERIFY(gone.remove());
+        t.run(120ms);
+        QVERIFY(!t.c.taskStatus("task_2").running);
+        QCOMPARE(t.c.taskStatus("task_2").statusText,
+                 QString("采集任务已中断。 采集任务的输出文件夹、文件名、通道或记录配置无效。"));
+        QVERIFY(t.c.taskStatus("task_1").running);
+        QVERIFY(ControllerProbe::engineRunning(t.c));
+        t.c.stopAcquisitionTask("task_1");
+    }
+
+    void aFailedRunInterruptsTheTask() {
+        TaskRig t;
+        QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::trigger)));
+        t.feed->waitForStarts(1);
+        t.run(80ms);
+        t.feed->failWith("USB cable pulled");
+        while (ControllerProbe::engineRunning(t.c)) {
+            std::this_thread::yield();
+        }
+        t.tick();
+        QVERIFY(!t.c.taskStatus("task_1").running);
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已中断。 USB cable pulled"));
+        QCOMPARE(t.rig.power->held(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TaskRuntimeTest)
+#include "test_task_runtime.moc"
