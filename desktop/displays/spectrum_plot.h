@@ -41,6 +41,8 @@ public:
 
     std::optional<std::size_t> cursorBin() const { return cursorBin_; }
     bool followsPeak() const { return followPeak_; }
+    // The text shown instead of a plot (empty while a spectrum is shown).
+    QString message() const { return message_; }
     // The plotted area of the last paint; empty when nothing was plotted.
     QRectF plotRect() const { return plotRect_; }
 
