@@ -23,7 +23,7 @@ constexpr double kPeakReachPixels = 8.0;
 SpectrumPlot::SpectrumPlot(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::CrossCursor);
-    setToolTip(tr("点击或拖动跟踪附近峰值，左右方向键逐点移动，右键清除光标。"));
+    setToolTip(desktop::tr("点击或拖动跟踪附近峰值，左右方向键逐点移动，右键清除光标。"));
 }
 
 void SpectrumPlot::setData(AmplitudeSpectrumPtr spectrum, SpectrumResolution resolution, const QColor& colour,
