@@ -3,6 +3,7 @@
 // the resolution choice, feeds that change nothing, the cursor reading, the
 // value-axis margin, and readable texts in both themes.
 #include "core/language.h"
+#include "desktop/displays/control_style_sheets.h"
 #include "desktop/displays/spectrum_panel.h"
 #include "desktop/displays/spectrum_plot.h"
 #include "desktop/displays/style_sheets.h"
@@ -398,7 +399,7 @@ private slots:
             const char* name = theme == Theme::Dark ? "dark" : "light";
             for (const auto& [mode, modeName] : {std::pair{SpectrumPanel::Mode::Live, "live"},
                                                  std::pair{SpectrumPanel::Mode::Replay, "replay"}}) {
-                for (const char* state : {"waiting", "spectrum", "cursor"}) {
+                for (const char* state : {"waiting", "spectrum", "cursor", "cursor after a theme switch"}) {
                     QTest::addRow("%s, %s, %s", name, modeName, state) << theme << mode << QString::fromLatin1(state);
                 }
             }
@@ -408,8 +409,18 @@ private slots:
         QFETCH(Theme, theme);
         QFETCH(SpectrumPanel::Mode, mode);
         QFETCH(QString, state);
-        setTheme(theme, false);
+        const bool switched = state.endsWith(QLatin1String("switch"));
+        setTheme(switched ? (theme == Theme::Dark ? Theme::Light : Theme::Dark) : theme, false);
         ShownPanel shown(mode);
+        if (switched) {
+            setTheme(theme, false);
+            shown.window.setStyleSheet(mainWindowStyleSheet(theme));
+            shown.panel->applyTheme();
+            // The badge carries its own background, so only its sheet shows
+            // whether it was restyled.
+            QCOMPARE(shown.panel->styleSheet(), spectrumPanelStyleSheet(theme));
+            QCOMPARE(shown.cursorReading()->styleSheet(), badgeStyleSheet(theme));
+        }
         const ChannelDescriptor channel = fixture::channel("AI1", "Load", 1000);
         const AmplitudeSpectrumPtr spectrum = fixture::kiloHertzSpectrum({{40, 5.0}});
         const bool waiting = state == QLatin1String("waiting");
@@ -417,7 +428,7 @@ private slots:
                                  mode == SpectrumPanel::Mode::Replay
                                      ? std::optional(SpectrumPanel::ReplayWindow{1.0, 2.0})
                                      : std::nullopt);
-        if (state == QLatin1String("cursor")) {
+        if (state.startsWith(QLatin1String("cursor"))) {
             shown.clickBin(*spectrum, 500.0, 40);
             QVERIFY(shown.cursorReading()->isVisible());
         }
