@@ -42,25 +42,25 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     setStyleSheet(spectrumPanelStyleSheet(currentTheme()));
     setMinimumHeight(130);
 
-    title_ = plainLabel(this, modeName(mode, "spectrumTitle", "replaySpectrumTitle"), tr("FFT 频谱"));
+    title_ = plainLabel(this, modeName(mode, "spectrumTitle", "replaySpectrumTitle"), desktop::tr("FFT 频谱"));
     cursorReading_ = plainLabel(this, modeName(mode, "spectrumCursorReading", "replaySpectrumCursorReading"));
     applyBadgeStyle(cursorReading_);
     cursorReading_->hide();
-    auto* limitLabel = new QLabel(tr("频率上限"), this);
+    auto* limitLabel = new QLabel(desktop::tr("频率上限"), this);
 
     frequencyLimit_ = new QComboBox(this);
     frequencyLimit_->setObjectName(modeName(mode, "spectrumFrequencyLimit", "replaySpectrumFrequencyLimit"));
-    frequencyLimit_->setAccessibleName(tr("频率上限"));
+    frequencyLimit_->setAccessibleName(desktop::tr("频率上限"));
     frequencyLimit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    frequencyLimit_->addItem(tr("全频段"), 0.0);
+    frequencyLimit_->addItem(desktop::tr("全频段"), 0.0);
     frequencyLimit_->setEnabled(false);
 
     resolution_ = new QComboBox(this);
     resolution_->setObjectName(modeName(mode, "spectrumResolution", "replaySpectrumResolution"));
-    resolution_->setAccessibleName(tr("频谱模式"));
-    resolution_->setToolTip(tr("快速响应用较短的采样窗口；高分辨率可区分更接近的频率。"));
-    resolution_->addItem(tr("快速响应"), static_cast<int>(SpectrumResolution::Fast));
-    resolution_->addItem(tr("高分辨率"), static_cast<int>(SpectrumResolution::High));
+    resolution_->setAccessibleName(desktop::tr("频谱模式"));
+    resolution_->setToolTip(desktop::tr("快速响应用较短的采样窗口；高分辨率可区分更接近的频率。"));
+    resolution_->addItem(desktop::tr("快速响应"), static_cast<int>(SpectrumResolution::Fast));
+    resolution_->addItem(desktop::tr("高分辨率"), static_cast<int>(SpectrumResolution::High));
     resolution_->setCurrentIndex(0);
 
     reading_ = plainLabel(this, modeName(mode, "spectrumReading", "replaySpectrumReading"));
@@ -110,7 +110,7 @@ void SpectrumPanel::setSpectrum(const ChannelDescriptor* channel, AmplitudeSpect
         plot_->clearSelection();
     }
 
-    QString title = tr("FFT 频谱");
+    QString title = desktop::tr("FFT 频谱");
     if (channel) {
         const QString name = translateCoreLabel(channel->name);
         if (!name.isEmpty()) {

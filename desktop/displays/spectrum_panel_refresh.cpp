@@ -55,16 +55,16 @@ void SpectrumPanel::showSpectrum(SpectrumResolution resolution, double maxFreque
     const double limit = frequencyLimit_->currentData().toDouble();
     const double shownHz = limit > 0.0 ? std::min(maxFrequencyHz, limit) : maxFrequencyHz;
 
-    QString reading = tr("峰值幅度 [%1] · Δf %2 Hz · %3 点")
+    QString reading = desktop::tr("峰值幅度 [%1] · Δf %2 Hz · %3 点")
                           .arg(unit_, general(spectrum.binWidthHz, 5), QString::number(spectrum.windowSize));
     const std::optional<std::size_t> peak = mainPeakBin(spectrum, shownHz);
     if (peak && spectrum.amplitudes[*peak] > 0.0) {
-        reading += tr(" · 主峰 %1 Hz / %2 %3")
+        reading += desktop::tr(" · 主峰 %1 Hz / %2 %3")
                        .arg(general(static_cast<double>(*peak) * spectrum.binWidthHz, 5),
                             general(spectrum.amplitudes[*peak], 5), unit_);
     }
     if (replayWindow_) {
-        reading += tr(" · 回放窗口 %1 至 %2 s").arg(fixed3(replayWindow_->startSeconds), fixed3(replayWindow_->endSeconds));
+        reading += desktop::tr(" · 回放窗口 %1 至 %2 s").arg(fixed3(replayWindow_->startSeconds), fixed3(replayWindow_->endSeconds));
     }
     reading_->setText(reading);
     plot_->setData(spectrum_, resolution, colour_, QString(), shownHz);
@@ -72,19 +72,19 @@ void SpectrumPanel::showSpectrum(SpectrumResolution resolution, double maxFreque
 }
 
 void SpectrumPanel::showWaiting(SpectrumResolution resolution) {
-    reading_->setText(tr("单边峰值幅度 · Hann 窗 · 去直流"));
+    reading_->setText(desktop::tr("单边峰值幅度 · Hann 窗 · 去直流"));
     plot_->setData(nullptr, resolution, colour_, waitingMessage(resolution), 0.0);
 }
 
 QString SpectrumPanel::waitingMessage(SpectrumResolution resolution) const {
     if (mode_ == Mode::Replay) {
-        return channelId_.empty() ? tr("打开记录并选择通道")
-                                  : tr("当前位置附近需要至少 32 个连续有效样本");
+        return channelId_.empty() ? desktop::tr("打开记录并选择通道")
+                                  : desktop::tr("当前位置附近需要至少 32 个连续有效样本");
     }
     if (acquiring_ && knownRate(rate_)) {
-        return tr("等待 %1 个连续有效样本").arg(spectrumWindowSize(rate_, resolution));
+        return desktop::tr("等待 %1 个连续有效样本").arg(spectrumWindowSize(rate_, resolution));
     }
-    return tr("开始预览后显示频谱");
+    return desktop::tr("开始预览后显示频谱");
 }
 
 void SpectrumPanel::updateFrequencyLimits(double maxFrequencyHz) {
@@ -97,7 +97,7 @@ void SpectrumPanel::updateFrequencyLimits(double maxFrequencyHz) {
     const bool wasBlocked = frequencyLimit_->blockSignals(true);
     frequencyLimit_->clear();
     if (maxFrequencyHz > 0.0) {
-        frequencyLimit_->addItem(tr("全频段（%1 Hz）").arg(general(maxFrequencyHz, 7)), 0.0);
+        frequencyLimit_->addItem(desktop::tr("全频段（%1 Hz）").arg(general(maxFrequencyHz, 7)), 0.0);
         for (const double preset : kFrequencyLimitPresets) {
             if (preset < maxFrequencyHz) {
                 frequencyLimit_->addItem(
@@ -105,7 +105,7 @@ void SpectrumPanel::updateFrequencyLimits(double maxFrequencyHz) {
             }
         }
     } else {
-        frequencyLimit_->addItem(tr("全频段"), 0.0);
+        frequencyLimit_->addItem(desktop::tr("全频段"), 0.0);
     }
     const int kept = frequencyLimit_->findData(chosen);
     frequencyLimit_->setCurrentIndex(kept >= 0 ? kept : 0);
@@ -119,7 +119,7 @@ void SpectrumPanel::updateCursorReading() {
         cursorReading_->hide();
         return;
     }
-    const QString text = tr("光标 %1 Hz · %2 %3")
+    const QString text = desktop::tr("光标 %1 Hz · %2 %3")
                              .arg(fixed3(static_cast<double>(*cursor) * spectrum_->binWidthHz),
                                   fixed3(spectrum_->amplitudes[*cursor]), unit_);
     cursorReading_->setText(text);

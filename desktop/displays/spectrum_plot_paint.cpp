@@ -100,7 +100,7 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
                          amplitudeText(top * step.fraction));
     }
     painter.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), kLabelHeight), Qt::AlignCenter,
-                     tr("频率（Hz）"));
+                     desktop::tr("频率（Hz）"));
 
     const auto pointOf = [&](std::size_t bin) {
         const double x = plot.left() + static_cast<double>(bin) * spectrum_->binWidthHz / maxFrequencyHz_ * plot.width();
