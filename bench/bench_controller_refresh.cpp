@@ -11,6 +11,7 @@
 // ratio to the 5 ms goal: in CPU time of the interface thread, and in wall
 // time, which adds the waits for the engine's mutex (held by the worker for
 // each iteration and snapshot rebuild) and for a core.
+#include "bench/controller_bench_main.h"
 #include "core/sample_rate.h"
 #include "desktop/controller/controller.h"
 #include "paired_timing.h"
@@ -251,15 +252,5 @@ BENCHMARK(BM_ControllerRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Session log and settings go to a private, throw-away home.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runControllerBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // of wall time and the ratio to the goal of 50 MB/s. Each export writes
 // several gigabytes, so the figure is the median of a few runs.
 // TOVRIN_BENCH_CSV_SECONDS shortens the recording for a quick look.
+#include "bench/controller_bench_main.h"
 #include "bench/bridge_recording_signal.h"
 #include "bench/paired_timing.h"
 #include "desktop/controller/controller.h"
@@ -100,15 +101,5 @@ void BM_CsvExportHourFourChannels(benchmark::State& state) {
 BENCHMARK(BM_CsvExportHourFourChannels)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    // Session log and settings go to a private, throw-away home.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runControllerBenchmarks(argc, argv);
 }

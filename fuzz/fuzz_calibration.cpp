@@ -1,6 +1,7 @@
 // Calibration inputs come from user files and device memory: any point set,
 // nameplate or series must be refused or processed without undefined
 // behaviour, and an accepted calibration must hold its promises.
+#include "fuzz/fuzz_require.h"
 #include "core/calibration.h"
 #include "core/calibration_table.h"
 #include "core/envelope.h"
@@ -51,11 +52,7 @@ private:
     std::size_t offset_ = 0;
 };
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 void loading(Input& in) {
     const double naturalZero = in.number();

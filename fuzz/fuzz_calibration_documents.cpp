@@ -1,6 +1,7 @@
 // Calibration files and stored processing settings come from disk: any bytes
 // must be read as a document the readers refuse with their own errors or
 // accept, and whatever they accept must survive being written and read again.
+#include "fuzz/fuzz_require.h"
 #include "core/units.h"
 #include "desktop/controller/calibration_bindings.h"
 #include "desktop/controller/calibration_files.h"
@@ -21,11 +22,7 @@ using namespace tovrin::desktop;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 void nameplates(const QJsonObject& object) {
     for (std::uint32_t sensorClass = 0; sensorClass <= kEngineeringSensorClass; ++sensorClass) {

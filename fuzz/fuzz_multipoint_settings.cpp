@@ -2,6 +2,7 @@
 // voltage-input curves and from the bindings of stored bridge curves: any
 // bytes must give either an invalid result or parameters that the validity
 // rules accept and that survive being written and read again.
+#include "fuzz/fuzz_require.h"
 #include "core/channel_descriptor.h"
 #include "desktop/controller/calibration_documents.h"
 #include "desktop/controller/calibration_files.h"
@@ -21,11 +22,7 @@ using namespace tovrin::desktop;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 std::vector<ChannelDescriptor> channelKinds() {
     std::vector<ChannelDescriptor> kinds;

@@ -1,6 +1,7 @@
 // A numeric layout comes from the settings store (or a recording): any text
 // must be refused or read into 1 to 8 cards within their ranges, naming only
 // offered channels, that write and read back unchanged.
+#include "fuzz/fuzz_require.h"
 #include "desktop/displays/numeric_layout_json.h"
 
 #include <QByteArray>
@@ -16,11 +17,7 @@ using namespace tovrin::desktop;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 std::vector<ChannelDescriptor> offeredChannels() {
     std::vector<ChannelDescriptor> channels(3);

@@ -1,6 +1,7 @@
 // A recording's metadata comes from a file: any text must be refused with the
 // reader's or a scale builder's error, or read into channels that the writer
 // writes and the reader reads back unchanged.
+#include "fuzz/fuzz_require.h"
 #include "desktop/controller/recording_metadata_reader.h"
 #include "desktop/controller/recording_metadata_writer.h"
 
@@ -20,11 +21,7 @@ using namespace tovrin::desktop;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 QString written(const std::vector<ChannelDescriptor>& channels) {
     RecordingMetadataInputs inputs;

@@ -2,6 +2,7 @@
 // memory: whatever a document holds, deciding whether it belongs to a channel
 // must refuse it with an error of its own or give a view the controller can
 // apply as it stands.
+#include "fuzz/fuzz_require.h"
 #include "core/calibration.h"
 #include "desktop/controller/calibration_files.h"
 #include "desktop/controller/calibration_fragments.h"
@@ -22,11 +23,7 @@ using namespace tovrin::desktop;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzcheck::require;
 
 // A 2 mV/V, 100 N force sensor on a full bridge at 4800 Hz.
 ChannelDescriptor bridge() {

@@ -152,7 +152,9 @@ void Controller::startTaskRecording(const std::string& taskId) {
     recording.outputFolder = std::filesystem::path(definition.outputDirectory.toStdString());
     recording.filePrefix = settings.filePrefix.toStdString();
     if (definition.mode == AcquisitionTaskMode::periodic) {
-        recording.filePrefix += "_" + std::to_string(taskStatuses_[taskId].finishedFiles + 1);
+        // Appended piece by piece: GCC 12 misreads a literal plus a string here as an overlapping copy.
+        recording.filePrefix.push_back('_');
+        recording.filePrefix.append(std::to_string(taskStatuses_[taskId].finishedFiles + 1));
     }
     recording.metadataJson = settings.metadataJson.toStdString();
     recording.channelIds = definition.channels;

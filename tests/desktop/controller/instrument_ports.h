@@ -197,4 +197,13 @@ private:
     }
 };
 
+// The device paths of the connected instruments, in the controller's order.
+inline std::vector<std::string> connectedPaths(tovrin::desktop::Controller& controller) {
+    std::vector<std::string> paths;
+    for (const tovrin::desktop::DeviceListEntry& entry : controller.connectedDevices()) {
+        paths.push_back(entry.devicePath);
+    }
+    return paths;
+}
+
 } // namespace testsupport

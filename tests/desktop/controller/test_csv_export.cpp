@@ -1,6 +1,7 @@
 // The CSV export of recorded channels: the number and field forms, the rows
 // of a recording read in one pass, and that a failed export leaves the
 // target as it was.
+#include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "desktop/controller/csv_number_format.h"
 #include "loader_gate_clock.h"
@@ -41,14 +42,6 @@ QStringList linesOf(const QString& path) {
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList messagesOf(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts.append(arguments.first().toString());
-    }
-    return texts;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Connecting instruments: one or several as a source group, refusals that
 // change nothing and close every port opened for them, disconnecting, and
 // the device list.
+#include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "instrument_ports.h"
 #include <QJsonArray>
@@ -17,22 +18,6 @@ using tovrin::vmt620::SerialEndpoint;
 namespace {
 
 using Action = std::function<void(InstrumentRig&)>;
-
-QStringList messagesOf(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts.append(arguments.at(0).toString());
-    }
-    return texts;
-}
-
-std::vector<std::string> connectedPaths(Controller& controller) {
-    std::vector<std::string> paths;
-    for (const DeviceListEntry& entry : controller.connectedDevices()) {
-        paths.push_back(entry.devicePath);
-    }
-    return paths;
-}
 
 } // namespace
 

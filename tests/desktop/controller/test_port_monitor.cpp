@@ -2,6 +2,7 @@
 // by a later one, instruments followed as they come and go, automatic
 // connection only when the controller may act, and a controller destroyed
 // while the enumeration still runs.
+#include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "instrument_ports.h"
 
@@ -19,22 +20,6 @@ using tovrin::desktop::DeviceListEntry;
 namespace {
 
 using Action = std::function<void(InstrumentRig&)>;
-
-QStringList messagesOf(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts.append(arguments.at(0).toString());
-    }
-    return texts;
-}
-
-std::vector<std::string> connectedPaths(Controller& controller) {
-    std::vector<std::string> paths;
-    for (const DeviceListEntry& entry : controller.connectedDevices()) {
-        paths.push_back(entry.devicePath);
-    }
-    return paths;
-}
 
 const QString kDisconnected = "VMT620 已断开，等待重新接入。";
 const QString kWaiting = "等待 VMT620 接入，插入 USB 后将自动连接。";

@@ -1,6 +1,7 @@
 // Opening recordings for replay: one pass or background archive, the
 // checks a one-pass recording must pass, the signals and messages, and the
 // point series of one channel.
+#include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "loader_gate_clock.h"
 #include "replay_recordings.h"
@@ -46,14 +47,6 @@ std::vector<ChannelDescriptor> bridgeAndMath() {
 }
 
 // The messages the controller emitted, in order.
-QStringList messagesOf(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts.append(arguments.first().toString());
-    }
-    return texts;
-}
-
 } // namespace
 
 class ReplayOpenTest : public QObject {

@@ -1,5 +1,6 @@
 // TEDS reads of bridge sensors: at connection, on request and by the
 // hot-plug poll, with what each applies, restores, logs and says.
+#include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "instrument_ports.h"
 
@@ -13,14 +14,6 @@ using tovrin::desktop::ControllerProbe;
 namespace {
 
 using Action = std::function<void(InstrumentRig&)>;
-
-QStringList messagesOf(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts.append(arguments.at(0).toString());
-    }
-    return texts;
-}
 
 // The bridge channel of the instrument at the path.
 std::string bridgeOf(Controller& controller, const std::string& path) {
