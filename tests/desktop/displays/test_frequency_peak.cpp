@@ -1,7 +1,7 @@
 // The bin rules of the spectrum display on hand-made amplitudes: the last bin
 // a shown maximum admits, the main peak, the peak a pointer picks and the
 // one-bin step of a followed peak.
-#include "desktop/displays/spectrum_peak.h"
+#include "desktop/displays/frequency_peak.h"
 
 #include <QtTest>
 
@@ -154,4 +154,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(SpectrumPeakTest)
-#include "test_spectrum_peak.moc"
+#include "test_frequency_peak.moc"

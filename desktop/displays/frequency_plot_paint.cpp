@@ -1,10 +1,10 @@
 // The spectrum plot's paint: linear axes from 0 to the shown maximum
 // frequency and from 0 to a little above the largest amplitude, the grid with
 // its labels, one polyline through every bin, and the cursor's crosshair.
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_plot.h"
 
 #include "core/translation.h"
-#include "desktop/displays/spectrum_peak.h"
+#include "desktop/displays/frequency_peak.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
 

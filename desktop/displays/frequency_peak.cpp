@@ -1,4 +1,4 @@
-#include "desktop/displays/spectrum_peak.h"
+#include "desktop/displays/frequency_peak.h"
 
 #include <algorithm>
 #include <cmath>

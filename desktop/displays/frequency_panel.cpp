@@ -1,11 +1,11 @@
 // The spectrum panel's widget tree, its theme and the feed from the refresh.
-#include "desktop/displays/spectrum_panel.h"
+#include "desktop/displays/frequency_panel.h"
 
 #include "core/channel_descriptor.h"
 #include "core/runtime_text.h"
 #include "core/translation.h"
 #include "desktop/displays/badge_style.h"
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 

@@ -5,8 +5,8 @@
 // reading at the plot's cursor. The main window builds one for live
 // acquisition and one for replay and feeds each on every refresh.
 //
-//   spectrum_panel.cpp          widget tree, theme, setSpectrum
-//   spectrum_panel_refresh.cpp  reading, waiting texts, frequency limits,
+//   frequency_panel.cpp          widget tree, theme, setSpectrum
+//   frequency_panel_refresh.cpp  reading, waiting texts, frequency limits,
 //                               cursor reading
 
 #include "core/fft_amplitude.h"

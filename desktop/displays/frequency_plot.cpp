@@ -1,10 +1,10 @@
 // The spectrum plot's data and cursor: what a new spectrum does to the
 // cursor, how a click or drag picks the peak near the pointer, and the arrow
 // keys that step the cursor bin by bin.
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_plot.h"
 
 #include "core/translation.h"
-#include "desktop/displays/spectrum_peak.h"
+#include "desktop/displays/frequency_peak.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

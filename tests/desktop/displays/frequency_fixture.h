@@ -6,7 +6,7 @@
 
 #include "core/channel_descriptor.h"
 #include "core/fft_amplitude.h"
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_plot.h"
 
 #include <QEvent>
 #include <QObject>

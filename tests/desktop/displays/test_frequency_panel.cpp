@@ -4,11 +4,11 @@
 // value-axis margin, and readable texts in both themes.
 #include "core/language.h"
 #include "desktop/displays/control_style_sheets.h"
-#include "desktop/displays/spectrum_panel.h"
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
-#include "spectrum_fixture.h"
+#include "frequency_fixture.h"
 #include "tests/support/contrast_check.h"
 
 #include <QComboBox>
@@ -451,4 +451,4 @@ private slots:
 };
 
 QTEST_MAIN(SpectrumPanelTest)
-#include "test_spectrum_panel.moc"
+#include "test_frequency_panel.moc"

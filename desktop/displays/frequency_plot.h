@@ -4,8 +4,8 @@
 // maximum frequency, and a cursor that snaps to the peak near the pointer and
 // follows it by one bin per new spectrum while it drifts.
 //
-//   spectrum_plot.cpp        data, selection, peak tracking, mouse and keys
-//   spectrum_plot_paint.cpp  axes, grid, curve and the cursor's crosshair
+//   frequency_plot.cpp        data, selection, peak tracking, mouse and keys
+//   frequency_plot_paint.cpp  axes, grid, curve and the cursor's crosshair
 
 #include "core/fft_amplitude.h"
 

@@ -1,4 +1,4 @@
-#include "spectrum_fixture.h"
+#include "frequency_fixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 // What the spectrum panel shows for its data: the reading with the main peak,
 // the waiting texts, the frequency-limit list and the cursor reading.
-#include "desktop/displays/spectrum_panel.h"
+#include "desktop/displays/frequency_panel.h"
 
 #include "core/translation.h"
-#include "desktop/displays/spectrum_peak.h"
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_peak.h"
+#include "desktop/displays/frequency_plot.h"
 
 #include <QComboBox>
 #include <QLabel>

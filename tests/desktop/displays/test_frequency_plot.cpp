@@ -1,9 +1,9 @@
 // The spectrum plot on hand-built spectra: where a click or drag puts the
 // cursor, how far the cursor follows a drifting peak, the arrow keys, what
 // clears the cursor, a plot too small to draw, and the painted pixels.
-#include "desktop/displays/spectrum_plot.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/theme.h"
-#include "spectrum_fixture.h"
+#include "frequency_fixture.h"
 #include "tests/support/contrast_check.h"
 #include "waveform_fixture.h"
 
@@ -264,4 +264,4 @@ private slots:
 };
 
 QTEST_MAIN(SpectrumPlotTest)
-#include "test_spectrum_plot.moc"
+#include "test_frequency_plot.moc"
