@@ -2,7 +2,6 @@
 #include "core/channel_references.h"
 
 #include "core/ascii_case.h"
-#include "core/channel_lookup.h"
 
 #include <stdexcept>
 
@@ -43,8 +42,8 @@ bool isPortPart(std::string_view part) {
     return false;
 }
 
-ReferenceResolution foundOrPending(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    if (findChannelById(channels, id) != nullptr) {
+ReferenceResolution foundOrPending(const ChannelTable& channels, const std::string& id) {
+    if (channels.contains(id)) {
         return {id, true, false};
     }
     return {{}, false, true};
@@ -143,7 +142,7 @@ bool refersToPendingDefinition(const std::vector<MathChannelDefinition>* definit
 
 ReferenceResolution resolveChannelReference(std::string_view reference, bool bracketed,
                                             const MathChannelDefinition& definition,
-                                            const std::vector<ChannelDescriptor>& channels,
+                                            const ChannelTable& channels,
                                             const std::vector<MathChannelDefinition>* definitions,
                                             const std::vector<bool>* built) {
     const std::string lower = lowerAscii(reference);
@@ -168,7 +167,7 @@ ReferenceResolution resolveChannelReference(std::string_view reference, bool bra
     }
 
     // 3. An exact channel id wins over any name.
-    if (const ChannelDescriptor* channel = findChannelById(channels, reference)) {
+    if (const ChannelDescriptor* channel = channels.find(reference)) {
         return {channel->id, true, false};
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/math_channel_definition.h"
 
 #include <string>
@@ -40,7 +41,7 @@ bool refersToPendingDefinition(const std::vector<MathChannelDefinition>* definit
 // std::invalid_argument when the reference matches several channels.
 ReferenceResolution resolveChannelReference(std::string_view reference, bool bracketed,
                                             const MathChannelDefinition& definition,
-                                            const std::vector<ChannelDescriptor>& channels,
+                                            const ChannelTable& channels,
                                             const std::vector<MathChannelDefinition>* definitions = nullptr,
                                             const std::vector<bool>* built = nullptr);
 

@@ -3,7 +3,6 @@
 #include "core/math_channels.h"
 
 #include "core/block_sample_reader.h"
-#include "core/channel_lookup.h"
 #include "core/low_pass_channel.h"
 
 #include <algorithm>
@@ -15,15 +14,8 @@
 namespace tovrin {
 namespace {
 
-// The descriptor of the input id in the table; position remembers where it
-// was found, so that the next batch looks there first.
-const ChannelDescriptor& inputDescriptor(const std::vector<ChannelDescriptor>& table, const std::string& id,
-                                         std::size_t& position) {
-    if (position < table.size() && table[position].id == id) {
-        return table[position];
-    }
-    if (const ChannelDescriptor* channel = findChannelById(table, id)) {
-        position = static_cast<std::size_t>(channel - table.data());
+const ChannelDescriptor& inputDescriptor(const ChannelTable& table, const std::string& id) {
+    if (const ChannelDescriptor* channel = table.find(id)) {
         return *channel;
     }
     throw std::logic_error("Missing calculation input descriptor");
@@ -49,14 +41,12 @@ void MathChannels::prepareChannelStorage() {
     }
     outputPools_ = std::vector<SampleBlockPool>(channels.size());
     inputIdHashes_.assign(channels.size(), {});
-    inputPositions_.assign(channels.size(), {});
     inputProducers_.assign(channels.size(), {});
     const std::hash<std::string> hashId;
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (const std::string& id : channels[c].inputIds) {
             inputIdHashes_[c].push_back(hashId(id));
         }
-        inputPositions_[c].assign(channels[c].inputIds.size(), 0);
         inputProducers_[c].assign(channels[c].inputIds.size(), kNoProducer);
         for (std::size_t j = 0; j < channels[c].inputIds.size(); ++j) {
             for (std::size_t p = 0; p < c; ++p) {
@@ -86,7 +76,7 @@ void MathChannels::prepareChannelStorage() {
 }
 
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
-                                                  const std::vector<ChannelDescriptor>& channelTable) {
+                                                  const ChannelTable& channelTable) {
     prepareChannelStorage();
     // The measured blocks, then each derived channel's blocks as they are
     // made, for the calculated channels that read them.
@@ -147,10 +137,10 @@ void MathChannels::FilterBatch::start(std::size_t channelCount) {
 }
 
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
-                               const std::vector<ChannelDescriptor>& channelTable) {
+                               const ChannelTable& channelTable) {
     FilterBatch& filtered = filtered_;
     const std::string& inputId = channels[first].inputIds.front();
-    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId, inputPositions_[first].front());
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
     std::vector<std::size_t>& members = groupMembers_;
     std::vector<LowPassChannelRun>& runs = groupRuns_;
     members.clear();
@@ -222,7 +212,7 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
 
 void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working,
                                      std::size_t measured, std::size_t& validated,
-                                     const std::vector<ChannelDescriptor>& channelTable,
+                                     const ChannelTable& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
     DerivedChannel& channel = channels[c];
     // Every block of the working list must be valid, used or not. A block
@@ -259,7 +249,7 @@ void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBloc
     std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
     inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j], inputPositions_[c][j]);
+        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
     }
     inputColumns_.resize(inputCount);
 

@@ -1,6 +1,5 @@
 #include "core/math_channels.h"
 
-#include "core/channel_lookup.h"
 #include "core/channel_references.h"
 #include "core/derived_channel_descriptor.h"
 
@@ -78,7 +77,7 @@ MathChannels::MathChannels(std::vector<ChannelDescriptor> channelList,
     // to every definition of the next pass; so the build order puts every
     // channel behind the channels it uses, whatever the list order.
     auto tryFilter = [&](const MathChannelDefinition& d) -> bool {
-        const ChannelDescriptor* input = findChannelById(descriptors, d.inputX);
+        const ChannelDescriptor* input = descriptors.find(d.inputX);
         if (!input) {
             return false;
         }
@@ -124,14 +123,14 @@ MathChannels::MathChannels(std::vector<ChannelDescriptor> channelList,
             if (d.inputX.empty()) {
                 throw std::invalid_argument(d.name + kNoChannel);
             }
-            if (!findChannelById(descriptors, d.inputX)) {
+            if (!descriptors.contains(d.inputX)) {
                 return false;
             }
             references.push_back(d.inputX);
         }
-        const ChannelDescriptor base = *findChannelById(descriptors, references.front());
+        const ChannelDescriptor base = *descriptors.find(references.front());
         for (std::size_t k = 1; k < references.size(); ++k) {
-            const ChannelDescriptor* other = findChannelById(descriptors, references[k]);
+            const ChannelDescriptor* other = descriptors.find(references[k]);
             if (!other) {
                 throw std::invalid_argument(kUnresolved);
             }
@@ -185,7 +184,7 @@ MathChannels::MathChannels(std::vector<ChannelDescriptor> channelList,
 }
 
 std::vector<std::string> MathChannels::referencedInputs(const MathChannelDefinition& definition,
-                                                        const std::vector<ChannelDescriptor>& channels) {
+                                                        const ChannelTable& channels) {
     std::vector<std::string> ids;
     if (definition.lowPass) {
         if (!definition.inputX.empty()) {

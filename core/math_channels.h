@@ -2,6 +2,7 @@
 
 #include "core/butterworth_low_pass.h"
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/formula.h"
 #include "core/input_cache.h"
 #include "core/low_pass_channel.h"
@@ -49,12 +50,12 @@ public:
 
     // The channel ids a definition refers to, in order of first reference.
     static std::vector<std::string> referencedInputs(const MathChannelDefinition& definition,
-                                                     const std::vector<ChannelDescriptor>& channels);
+                                                     const ChannelTable& channels);
 
     // The derived blocks of one batch: per derived channel in build order, its
     // blocks in index order. Input blocks are the source's, before scaling.
     std::vector<SampleBlockPtr> process(const SampleBlockPtr* blocks, std::size_t count,
-                                        const std::vector<ChannelDescriptor>& channelTable);
+                                        const ChannelTable& channelTable);
 
     // Filters one input block of a filter channel; empty when nothing is kept.
     static SampleBlockPtr filterBlock(DerivedChannel& channel, const SampleBlock& block,
@@ -66,7 +67,7 @@ public:
     // The live notice of the derived channel with the descriptor's id.
     std::string notice(const ChannelDescriptor& channel) const;
 
-    std::vector<ChannelDescriptor> descriptors; // inputs, then one per built channel
+    ChannelTable descriptors; // inputs, then one per built channel
     std::vector<DerivedChannel> channels;       // in build order
 
 private:
@@ -79,10 +80,10 @@ private:
     };
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
-                     const std::vector<ChannelDescriptor>& channelTable);
+                     const ChannelTable& channelTable);
     // Working holds the measured blocks first, then the derived ones.
     void processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working, std::size_t measured,
-                           std::size_t& validated, const std::vector<ChannelDescriptor>& channelTable,
+                           std::size_t& validated, const ChannelTable& channelTable,
                            std::vector<SampleBlockPtr>& result);
     // Fills the per-channel storage below once the channels are built.
     void prepareChannelStorage();
@@ -113,13 +114,11 @@ private:
     std::vector<std::uint64_t> offsets_;
     std::vector<double> times_; // the times of a window without a valid sample
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
-    // Per channel in build order: where its output blocks come from, its
-    // input ids' hashes, and where each input was last found in the channel
-    // table, so that a batch of small blocks neither allocates its output
-    // blocks nor searches for its inputs again.
+    // Per channel in build order: where its output blocks come from and its
+    // input ids' hashes, so that a batch of small blocks allocates no output
+    // blocks.
     std::vector<SampleBlockPool> outputPools_;
     std::vector<std::vector<std::size_t>> inputIdHashes_;
-    std::vector<std::vector<std::size_t>> inputPositions_;
     std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
     // Per channel per input, the earlier channel that makes it, if any.
     static constexpr std::size_t kNoProducer = static_cast<std::size_t>(-1);

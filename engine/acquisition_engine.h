@@ -21,6 +21,7 @@
 // instruments), _device_calibration.cpp (calibration memory and TEDS).
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/data_source.h"
 #include "core/device_records.h"
 #include "core/fft_amplitude.h"
@@ -222,7 +223,6 @@ private:
     struct IterationState {
         SampleBlockPtr previousBlock;                     // the last non-device-calculated block
         const ChannelDescriptor* previousChannel = nullptr; // its table entry
-        std::size_t channelHint = 0;                      // where the next block's channel likely is
     };
 
     // Worker (acquisition_engine_worker.cpp).
@@ -234,7 +234,6 @@ private:
 
     // Block processing (acquisition_engine_blocks.cpp); mutex held.
     void processBlock(const SampleBlockPtr& block, IterationState& iteration);
-    const ChannelDescriptor* findChannel(const std::string& id, std::size_t& hint) const;
 
     // Status (acquisition_engine_status.cpp); mutex held.
     void rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
@@ -314,7 +313,7 @@ private:
     double elapsedAtStop_ = -1.0; // length of the last run
     bool started_ = false;        // the worker has started the source
     std::unique_ptr<DataSource> source_;
-    std::vector<ChannelDescriptor> channels_;
+    ChannelTable channels_;
     std::unordered_map<std::string, SensorInfo> tedsChannels_;
     std::vector<MathChannelDefinition> mathDefinitions_;
     std::unique_ptr<MathChannels> mathChannels_;

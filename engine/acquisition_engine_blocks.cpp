@@ -26,20 +26,6 @@ bool verifiableVoltageChannel(const ChannelDescriptor& channel) {
 
 } // namespace
 
-const ChannelDescriptor* AcquisitionEngine::findChannel(const std::string& id, std::size_t& hint) const {
-    // Sources deliver their blocks in table order, so the entry after the last
-    // one found is almost always the next one.
-    const std::size_t count = channels_.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t at = hint + k < count ? hint + k : hint + k - count;
-        if (channels_[at].id == id) {
-            hint = at + 1 < count ? at + 1 : 0;
-            return &channels_[at];
-        }
-    }
-    return nullptr;
-}
-
 void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState& iteration) {
     if (!block) {
         fail("Invalid sample block");
@@ -49,7 +35,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     if (n == 0 || b.firstIndex > std::numeric_limits<std::uint64_t>::max() - n) {
         fail("Invalid sample block");
     }
-    const ChannelDescriptor* found = findChannel(b.channelId, iteration.channelHint);
+    const ChannelDescriptor* found = channels_.find(b.channelId);
     if (!found || !sameSampleRate(found->rate, b.rate)) {
         fail("Source channel/rate differs from configuration snapshot");
     }

@@ -21,16 +21,11 @@ std::vector<ChannelDescriptor> AcquisitionEngine::physicalChannels() const {
 }
 
 const ChannelDescriptor* AcquisitionEngine::channelById(const std::string& id) const {
-    for (const ChannelDescriptor& channel : channels_) {
-        if (channel.id == id) {
-            return &channel;
-        }
-    }
-    return nullptr;
+    return channels_.find(id);
 }
 
 ChannelDescriptor* AcquisitionEngine::channelById(const std::string& id) {
-    return const_cast<ChannelDescriptor*>(std::as_const(*this).channelById(id));
+    return channels_.findForChange(id);
 }
 
 bool AcquisitionEngine::writerBusy() const {

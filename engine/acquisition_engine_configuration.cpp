@@ -15,10 +15,9 @@ constexpr std::uint32_t kDisplacementSensor = 2;
 constexpr std::uint32_t kDirectVoltageSignal = 3;
 
 std::optional<ChannelDescriptor> freshEntry(const DataSource& source, const std::string& id) {
-    for (ChannelDescriptor& channel : source.channels()) {
-        if (channel.id == id) {
-            return std::move(channel);
-        }
+    const ChannelTable fresh(source.channels());
+    if (const ChannelDescriptor* channel = fresh.find(id)) {
+        return *channel;
     }
     return std::nullopt;
 }

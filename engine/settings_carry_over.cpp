@@ -1,16 +1,8 @@
 #include "engine/settings_carry_over.h"
 
-#include <algorithm>
-
 namespace tovrin {
 
 namespace {
-
-const ChannelDescriptor* findById(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    const auto found =
-        std::find_if(channels.begin(), channels.end(), [&](const ChannelDescriptor& c) { return c.id == id; });
-    return found == channels.end() ? nullptr : &*found;
-}
 
 // Whether the settings of s (the channel before the write) still fit q (the
 // channel as the device reports it now), for a channel of the device that
@@ -46,14 +38,14 @@ MeasurementType effectiveMeasurementType(const ChannelDescriptor& channel) {
     }
 }
 
-void carryOverSettings(std::vector<ChannelDescriptor>& fresh, const std::vector<ChannelDescriptor>& current,
+void carryOverSettings(std::vector<ChannelDescriptor>& fresh, const ChannelTable& current,
                        const std::string& changedId) {
-    const ChannelDescriptor* changed = findById(current, changedId);
+    const ChannelDescriptor* changed = current.find(changedId);
     if (!changed) {
         return;
     }
     for (ChannelDescriptor& q : fresh) {
-        const ChannelDescriptor* s = findById(current, q.id);
+        const ChannelDescriptor* s = current.find(q.id);
         if (!s) {
             continue;
         }

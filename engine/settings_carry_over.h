@@ -6,6 +6,7 @@
 // fit the channel the device now reports.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ MeasurementType effectiveMeasurementType(const ChannelDescriptor& channel);
 // Carries the settings from `current` (the table before the write) into
 // `fresh` (the list read afterwards); changedId is the channel written.
 // Nothing is carried when the table does not know changedId.
-void carryOverSettings(std::vector<ChannelDescriptor>& fresh, const std::vector<ChannelDescriptor>& current,
+void carryOverSettings(std::vector<ChannelDescriptor>& fresh, const ChannelTable& current,
                        const std::string& changedId);
 
 } // namespace tovrin

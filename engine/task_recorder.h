@@ -10,6 +10,7 @@
 // every call comes under the engine's mutex.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/sample_block.h"
 #include "core/steady_clock.h"
 #include "engine/task_recorder_buffers.h"
@@ -46,7 +47,7 @@ public:
     // duration, folder, prefix, metadata or channel) throw and leave the
     // recorder as it was; when the writer cannot start, the task fails with
     // the writer's text and the error is passed on.
-    void startTimed(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable,
+    void startTimed(TaskRecordingSettings settings, const ChannelTable& channelTable,
                     double durationSeconds, bool limited, double startTime);
 
     // Validates the trigger settings, prepares the task and arms it. Refusals
@@ -54,7 +55,7 @@ public:
     // stays a logic_error) and leave the recorder as it was, except a
     // pre-trigger time the buffer cannot hold, which also fails the task.
     void startTriggered(TaskRecordingSettings settings, TriggerSettings trigger,
-                        const std::vector<ChannelDescriptor>& channelTable);
+                        const ChannelTable& channelTable);
 
     // Whether the engine must hand this task the samples of the channel: an
     // active trigger task with a start or end condition on it.
@@ -92,7 +93,7 @@ public:
 private:
     // Follows the writer while a file is open or closing.
     void refreshState();
-    void prepareTask(TaskRecordingSettings settings, const std::vector<ChannelDescriptor>& channelTable);
+    void prepareTask(TaskRecordingSettings settings, const ChannelTable& channelTable);
     void openRecording(double windowStart, double windowEnd);
     std::string nextFilePath() const;
     void writeWindowPart(const SampleBlockPtr& block);

@@ -1,5 +1,4 @@
 // Preparing a task and opening its files.
-#include "core/channel_lookup.h"
 #include "engine/device_electrical_metadata.h"
 #include "engine/task_recorder.h"
 #include "engine/task_recorder_created_at.h"
@@ -32,7 +31,7 @@ bool isExistingFolder(const std::filesystem::path& folder) {
 } // namespace
 
 void TaskRecorder::prepareTask(TaskRecordingSettings settings,
-                               const std::vector<ChannelDescriptor>& channelTable) {
+                               const ChannelTable& channelTable) {
     refreshState();
     const RecordingWriter::State writerState = writer_.status().state;
     if (isActiveTaskState(state_) || writerState == RecordingWriter::State::Recording ||
@@ -47,12 +46,12 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
     // recorded with it, so that the file keeps the electrical values.
     std::unordered_map<std::string, ChannelBuffer> channels;
     for (const std::string& id : settings.channelIds) {
-        if (!findChannelById(channelTable, id)) {
+        if (!channelTable.contains(id)) {
             throw std::invalid_argument(task_messages::kUnknownChannel);
         }
         channels.try_emplace(id);
         const std::string companionId = id + kVoltageChannelSuffix;
-        const ChannelDescriptor* companion = findChannelById(channelTable, companionId);
+        const ChannelDescriptor* companion = channelTable.find(companionId);
         if (companion && companion->deviceCalculated) {
             channels.try_emplace(companionId);
         }
@@ -89,7 +88,7 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
 }
 
 void TaskRecorder::startTimed(TaskRecordingSettings settings,
-                              const std::vector<ChannelDescriptor>& channelTable, double durationSeconds,
+                              const ChannelTable& channelTable, double durationSeconds,
                               bool limited, double startTime) {
     if (limited && !(std::isfinite(durationSeconds) && durationSeconds > 0.0 &&
                      std::isfinite(startTime + durationSeconds))) {

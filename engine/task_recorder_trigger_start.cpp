@@ -15,15 +15,9 @@ namespace {
 // the running buffer is held to the same figure.
 constexpr double kPreTriggerBudgetBytes = 8388608.0;
 
-bool inTable(const std::vector<ChannelDescriptor>& table, const std::string& id) {
-    return std::any_of(table.begin(), table.end(),
-                       [&](const ChannelDescriptor& channel) { return channel.id == id; });
-}
-
-bool allConditionsValid(const std::vector<TriggerCondition>& conditions,
-                        const std::vector<ChannelDescriptor>& table) {
+bool allConditionsValid(const std::vector<TriggerCondition>& conditions, const ChannelTable& table) {
     return std::all_of(conditions.begin(), conditions.end(), [&](const TriggerCondition& condition) {
-        return inTable(table, condition.channel) && isValidTriggerCondition(condition);
+        return table.contains(condition.channel) && isValidTriggerCondition(condition);
     });
 }
 
@@ -70,7 +64,7 @@ std::vector<GroupState> groupsFor(const std::vector<ConditionState>& states) {
 } // namespace
 
 void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSettings trigger,
-                                  const std::vector<ChannelDescriptor>& channelTable) {
+                                  const ChannelTable& channelTable) {
     std::vector<TriggerCondition> startList = trigger.triggerConditions;
     if (startList.empty()) {
         startList.push_back(
@@ -79,7 +73,7 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
     const std::string triggerChannel =
         trigger.triggerChannel.empty() ? startList.front().channel : trigger.triggerChannel;
     const bool startListValid =
-        inTable(channelTable, triggerChannel) && allConditionsValid(startList, channelTable);
+        channelTable.contains(triggerChannel) && allConditionsValid(startList, channelTable);
 
     std::vector<TriggerCondition> endList = trigger.endConditions;
     TriggerLogic endLogic = trigger.endLogic;

@@ -1,7 +1,6 @@
 #include "sources/simulator.h"
 
 #include "core/calibration.h"
-#include "core/channel_lookup.h"
 #include "core/sample_flags.h"
 #include "core/units.h"
 
@@ -73,8 +72,9 @@ struct Simulator::BlockJob {
 
 Simulator::Simulator(std::int32_t mode, std::shared_ptr<SteadyClock> clock)
     : clock_(clock ? std::move(clock) : systemSteadyClock()) {
-    channels_.push_back(simulatedBridgeChannel());
-    channels_.back().bridgeExcitationVolts = 5.0;
+    ChannelDescriptor bridge = simulatedBridgeChannel();
+    bridge.bridgeExcitationVolts = 5.0;
+    channels_.push_back(std::move(bridge));
     if (mode != kMultiDeviceMode) {
         return;
     }
@@ -83,8 +83,8 @@ Simulator::Simulator(std::int32_t mode, std::shared_ptr<SteadyClock> clock)
         channelStates_.emplace(input.id, SimulatedChannelState{});
         simulatedVoltages_.try_emplace(input.id, 0.0);
         const MeasurementType initial = input.measurementType->current;
+        applyInputMode(input, initial);
         channels_.push_back(std::move(input));
-        applyInputMode(channels_.back(), initial);
     }
     for (int number = 1; number <= kDigitalInputs; ++number) {
         channels_.push_back(simulatedDigitalInput(number));
@@ -113,7 +113,7 @@ void Simulator::configureInput(const std::string& channelId, const InputConfigur
     }
     // Channels of one sample group share a converter, so they change together.
     const std::string groupId = channel->groupId;
-    for (ChannelDescriptor& member : channels_) {
+    for (ChannelDescriptor& member : channels_.allForChange()) {
         if (member.groupId == groupId) {
             member.rate = configuration.rate;
             member.gain = configuration.gain;
@@ -305,11 +305,11 @@ std::optional<double> Simulator::simulatedIepeRms(const std::string& channelId) 
 }
 
 ChannelDescriptor* Simulator::findChannel(const std::string& channelId) {
-    return findChannelById(channels_, channelId);
+    return channels_.findForChange(channelId);
 }
 
 const ChannelDescriptor* Simulator::findChannel(const std::string& channelId) const {
-    return const_cast<Simulator*>(this)->findChannel(channelId);
+    return channels_.find(channelId);
 }
 
 void Simulator::refuseWhileRunning(const char* message) const {

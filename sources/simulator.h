@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/channel_table.h"
 #include "core/data_source.h"
 #include "sources/simulated_channels.h"
 #include "sources/simulated_signals.h"
@@ -65,7 +66,7 @@ private:
     void applyInputMode(ChannelDescriptor& channel, MeasurementType type);
     SampleValues samplesFor(const BlockJob& job) const;
 
-    std::vector<ChannelDescriptor> channels_;
+    ChannelTable channels_;
     std::map<std::string, SimulatedChannelState> channelStates_;
     // Built once at construction; only the values change afterwards.
     std::map<std::string, std::atomic<double>> simulatedVoltages_;

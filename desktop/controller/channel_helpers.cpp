@@ -12,11 +12,6 @@ QString toQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool containsChannel(std::span<const ChannelDescriptor> channels, const std::string& channelId) {
-    return std::any_of(channels.begin(), channels.end(),
-                       [&](const ChannelDescriptor& channel) { return channel.id == channelId; });
-}
-
 std::string endpointKey(const vmt620::SerialEndpoint& endpoint) {
     return endpoint.devicePath + '\n' + endpoint.usbSerialNumber;
 }

@@ -16,9 +16,6 @@ namespace tovrin::desktop {
 std::string toStdString(const QString& text);
 QString toQString(const std::string& text);
 
-// Whether a channel with the id is in the range.
-bool containsChannel(std::span<const ChannelDescriptor> channels, const std::string& channelId);
-
 // The device path, a line feed and the USB serial number: two endpoints are
 // the same port when their keys are equal.
 std::string endpointKey(const vmt620::SerialEndpoint& endpoint);

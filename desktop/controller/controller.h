@@ -28,6 +28,7 @@
 // IdleSleepAssertion.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/data_source.h"
 #include "core/fft_amplitude.h"
 #include "core/math_channel_definition.h"
@@ -118,8 +119,8 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     // Read-only state for the interface.
-    const std::vector<ChannelDescriptor>& channels() const { return channels_; }
-    const std::vector<ChannelDescriptor>& visibleChannels() const { return visibleChannels_; }
+    const std::vector<ChannelDescriptor>& channels() const { return channels_.list(); }
+    const std::vector<ChannelDescriptor>& visibleChannels() const { return visibleChannels_.list(); }
     const AcquisitionSnapshot& snapshot() const { return snapshot_; }
     const std::string& selectedChannelId() const { return selectedChannelId_; }
     bool realDevices() const { return realDevices_; }
@@ -214,7 +215,7 @@ public:
     bool exportChannelCsv(const QString& path, const std::string& channelId);
 
     // The open recording.
-    const std::vector<ChannelDescriptor>& replayChannels() const { return replayChannels_; }
+    const std::vector<ChannelDescriptor>& replayChannels() const { return replayChannels_.list(); }
     const std::vector<ChannelDescriptor>& replayDisplayChannels() const { return replayDisplayChannels_; }
     const std::string& replayMetadata() const { return replayMetadata_; }
     const std::vector<SampleBlockPtr>& replayBlocks() const { return replayBlocks_; }
@@ -403,8 +404,8 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     Simulator* simulator_ = nullptr; // inside the engine while simulated devices are used
     DataSource* source_ = nullptr;   // inside the engine
-    std::vector<ChannelDescriptor> channels_;
-    std::vector<ChannelDescriptor> visibleChannels_;
+    ChannelTable channels_;
+    ChannelTable visibleChannels_;
     AcquisitionSnapshot snapshot_;
     std::string selectedChannelId_;
 
@@ -454,7 +455,7 @@ private:
     std::vector<MathChannelDefinition> lowPassDefinitions_;
 
     // The recording open for replay.
-    std::vector<ChannelDescriptor> replayChannels_;
+    ChannelTable replayChannels_;
     std::vector<ChannelDescriptor> replayDisplayChannels_;
     std::string replayMetadata_;
     std::vector<SampleBlockPtr> replayBlocks_;

@@ -37,9 +37,9 @@ void storeQuantity(QSettings& settings, const std::string& channelId, const Phys
 } // namespace
 
 void Controller::loadChannelSettings() {
-    channels_ = engine_->channels();
+    std::vector<ChannelDescriptor> channels = engine_->channels();
     const QSettings settings = applicationSettings();
-    for (ChannelDescriptor& channel : channels_) {
+    for (ChannelDescriptor& channel : channels) {
         const QString name = settings.value(channelSettingsKey(kChannelNamesGroup, channel.id)).toString();
         if (!name.isEmpty()) {
             channel.name = toStdString(name);
@@ -47,9 +47,11 @@ void Controller::loadChannelSettings() {
         const QVariantMap stored = settings.value(channelSettingsKey(kChannelQuantitiesGroup, channel.id)).toMap();
         channel.physicalQuantity = physicalQuantityFromJson(QJsonObject::fromVariantMap(stored));
     }
-    visibleChannels_.clear();
-    std::copy_if(channels_.begin(), channels_.end(), std::back_inserter(visibleChannels_),
+    channels_ = std::move(channels);
+    std::vector<ChannelDescriptor> visible;
+    std::copy_if(channels_.begin(), channels_.end(), std::back_inserter(visible),
                  [](const ChannelDescriptor& channel) { return !channel.deviceCalculated; });
+    visibleChannels_ = std::move(visible);
 }
 
 bool Controller::renameChannel(const std::string& channelId, const QString& name) {
@@ -67,7 +69,7 @@ bool Controller::renameChannel(const std::string& channelId, const QString& name
         emit message(desktop::tr("通道名称需为1～64个可显示字符，不能包含换行"));
         return false;
     }
-    if (!containsChannel(channels_, channelId)) {
+    if (!channels_.contains(channelId)) {
         emit message(desktop::tr("请选择要修改名称的通道"));
         return false;
     }
@@ -128,7 +130,7 @@ void Controller::clearQuantityDefaultUnit(const ChannelDescriptor& channel) {
 }
 
 void Controller::selectChannel(const std::string& channelId) {
-    if (!containsChannel(channels_, channelId)) {
+    if (!channels_.contains(channelId)) {
         return;
     }
     if (channelId != selectedChannelId_) {
@@ -141,9 +143,7 @@ void Controller::selectChannel(const std::string& channelId) {
 }
 
 const ChannelDescriptor* Controller::selectedChannel() const {
-    const auto found = std::find_if(channels_.begin(), channels_.end(),
-                                    [this](const ChannelDescriptor& channel) { return channel.id == selectedChannelId_; });
-    return found == channels_.end() ? nullptr : &*found;
+    return channels_.find(selectedChannelId_);
 }
 
 void Controller::syncSelectedDevice() {

@@ -228,7 +228,7 @@ void Controller::finishConnection(bool wasReal, const std::string& previousSelec
     }
     loadChannelSettings();
 
-    selectedChannelId_ = containsChannel(channels_, previousSelection) ? previousSelection
+    selectedChannelId_ = channels_.contains(previousSelection) ? previousSelection
                          : channels_.empty()                           ? std::string()
                                                                        : channels_.front().id;
     syncSelectedDevice();

@@ -39,9 +39,8 @@ bool Controller::exportCsv(const QString& path, std::span<const std::string> cha
     try {
         CsvExportContext context;
         for (const std::string& id : channelIds) {
-            const auto channel = std::find_if(replayChannels_.begin(), replayChannels_.end(),
-                                              [&](const ChannelDescriptor& c) { return c.id == id; });
-            if (channel == replayChannels_.end()) {
+            const ChannelDescriptor* channel = replayChannels_.find(id);
+            if (channel == nullptr) {
                 throw std::invalid_argument(trStdString("请选择记录中的通道"));
             }
             context.channels.try_emplace(id, csvExportChannel(*channel));

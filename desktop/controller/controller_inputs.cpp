@@ -44,9 +44,7 @@ bool takesRestoredNameplate(const ChannelDescriptor& channel) {
 } // namespace
 
 const ChannelDescriptor* Controller::listedChannel(const std::string& channelId) const {
-    const auto found = std::find_if(channels_.begin(), channels_.end(),
-                                    [&](const ChannelDescriptor& channel) { return channel.id == channelId; });
-    return found == channels_.end() ? nullptr : &*found;
+    return channels_.find(channelId);
 }
 
 bool Controller::applyInputConfiguration(const InputConfiguration& configuration) {

@@ -40,12 +40,10 @@ bool sameBridgeSettings(const BridgeSettings& a, const BridgeSettings& b) {
 
 // The bridge input's "/voltage" companion whose electrical table, made at the
 // input's gain, can carry an electrical nameplate conversion.
-bool hasElectricalCompanion(std::span<const ChannelDescriptor> channels, const ChannelDescriptor& bridge) {
-    const std::string companionId = bridge.id + kVoltageChannelSuffix;
-    return std::any_of(channels.begin(), channels.end(), [&](const ChannelDescriptor& channel) {
-        return channel.id == companionId && channel.deviceCalculated && channel.deviceElectrical &&
-               channel.deviceElectrical->points.size() >= 2 && channel.deviceElectrical->gain == bridge.gain;
-    });
+bool hasElectricalCompanion(const ChannelTable& channels, const ChannelDescriptor& bridge) {
+    const ChannelDescriptor* companion = channels.find(bridge.id + kVoltageChannelSuffix);
+    return companion != nullptr && companion->deviceCalculated && companion->deviceElectrical &&
+           companion->deviceElectrical->points.size() >= 2 && companion->deviceElectrical->gain == bridge.gain;
 }
 
 } // namespace

@@ -73,7 +73,7 @@ bool Controller::commitChannelProcessing(const std::vector<MathChannelDefinition
         mathDefinitions_ = calculated;
         lowPassDefinitions_ = filters;
         loadChannelSettings();
-        if (!containsChannel(channels_, selectedChannelId_)) {
+        if (!channels_.contains(selectedChannelId_)) {
             selectedChannelId_ = channels_.empty() ? std::string() : channels_.front().id;
         }
 

@@ -95,7 +95,7 @@ void Controller::openRecordingInBackground(const QString& path) {
 
 void Controller::openRecordingInOnePass(RecordingReader& reader) {
     RecordingScanResult scan = reader.scan(nullptr, kOnePassBudget, {});
-    std::vector<ChannelDescriptor> channels = parseRecordingMetadata(scan.metadata);
+    ChannelTable channels(parseRecordingMetadata(scan.metadata));
     checkOnePassRecording(channels, scan.blocks);
     std::vector<SampleBlockPtr> blocks = attachVoltageCompanions(channels, scan.blocks);
     replayMetadata_ = std::move(scan.metadata);

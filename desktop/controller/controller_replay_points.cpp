@@ -61,9 +61,8 @@ std::vector<SeriesPoint> Controller::replayPoints(const std::string& channelId, 
         rawValues->clear();
     }
     std::vector<SeriesPoint> points;
-    const auto channel = std::find_if(replayChannels_.begin(), replayChannels_.end(),
-                                      [&](const ChannelDescriptor& c) { return c.id == channelId; });
-    if (channel == replayChannels_.end()) {
+    const ChannelDescriptor* channel = replayChannels_.find(channelId);
+    if (channel == nullptr) {
         return points;
     }
     SeriesWalk walk{*channel, points, rawValues, std::nullopt, std::nullopt, false};

@@ -29,11 +29,6 @@ std::vector<std::string> referencedChannels(const AcquisitionTaskDefinition& def
     return ids;
 }
 
-const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    const auto found =
-        std::find_if(channels.begin(), channels.end(), [&](const ChannelDescriptor& c) { return c.id == id; });
-    return found == channels.end() ? nullptr : &*found;
-}
 
 void addOnce(std::vector<std::string>& ids, const std::string& id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
@@ -90,7 +85,7 @@ void Controller::decideTaskZeroing(const std::string& taskId, bool fromWaiting) 
     } else {
         std::vector<std::string> queued;
         for (const AutoZeroChannel& entry : definition.autoZeroChannels) {
-            const ChannelDescriptor* channel = findChannel(channels_, entry.channelId);
+            const ChannelDescriptor* channel = channels_.find(entry.channelId);
             if (channel && isZeroable(*channel) &&
                 std::find(queued.begin(), queued.end(), entry.channelId) == queued.end()) {
                 queued.push_back(entry.channelId);
@@ -131,7 +126,7 @@ std::optional<bool> Controller::zeroQueuedChannels(const AcquisitionTaskSettings
     }
     bool zeroed = false;
     for (std::size_t i = 0; i < settings.autoZeroQueue.size(); ++i) {
-        const ChannelDescriptor* channel = findChannel(channels_, settings.autoZeroQueue[i].channelId);
+        const ChannelDescriptor* channel = channels_.find(settings.autoZeroQueue[i].channelId);
         if (!channel || !isZeroable(*channel)) {
             continue;
         }
@@ -185,7 +180,7 @@ std::vector<std::string> Controller::taskDependencyChannels(const AcquisitionTas
     }
     bool everything = false;
     for (const std::string& id : referencedChannels(settings.definition)) {
-        const ChannelDescriptor* channel = id.empty() ? nullptr : findChannel(channels_, id);
+        const ChannelDescriptor* channel = id.empty() ? nullptr : channels_.find(id);
         if (!channel || channel->simulated) {
             continue;
         }
@@ -209,7 +204,7 @@ std::vector<std::string> Controller::autoZeroCandidateChannels(const Acquisition
     std::vector<std::string> ids;
     bool everything = false;
     for (const std::string& id : referencedChannels(settings.definition)) {
-        const ChannelDescriptor* channel = id.empty() ? nullptr : findChannel(channels_, id);
+        const ChannelDescriptor* channel = id.empty() ? nullptr : channels_.find(id);
         if (!channel) {
             continue;
         }

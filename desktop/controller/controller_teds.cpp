@@ -11,11 +11,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-const ChannelDescriptor* findChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    const auto found =
-        std::find_if(channels.begin(), channels.end(), [&](const ChannelDescriptor& channel) { return channel.id == id; });
-    return found == channels.end() ? nullptr : &*found;
-}
 
 } // namespace
 
@@ -23,7 +18,7 @@ bool Controller::supportsTeds(const std::string& channelId) const {
     if (!realDevices_ || !engine_ || !source_) {
         return false;
     }
-    const ChannelDescriptor* channel = findChannel(channels_, channelId.empty() ? selectedChannelId_ : channelId);
+    const ChannelDescriptor* channel = channels_.find(channelId.empty() ? selectedChannelId_ : channelId);
     if (!channel || channel->simulated || channel->calculated) {
         return false;
     }
@@ -50,7 +45,7 @@ std::optional<vmt620::TedsReadResult> Controller::tedsReadResult(const std::stri
 }
 
 bool Controller::isBridgeChannel(const std::string& channelId) const {
-    const ChannelDescriptor* channel = findChannel(channels_, channelId);
+    const ChannelDescriptor* channel = channels_.find(channelId);
     return channel && channel->input == InputKind::bridge;
 }
 
@@ -135,7 +130,7 @@ bool Controller::readTedsNameplate() {
                 desktop::tr("已读取 TEDS（SN %1，灵敏度 %2 mV/V，量程 %3 %4），已自动填充并启用灵敏度换算。"), read));
             return true;
         }
-        const ChannelDescriptor* channel = findChannel(channels_, channelId);
+        const ChannelDescriptor* channel = channels_.find(channelId);
         const std::string storedSerial = channel ? channel->sensor.serial : std::string();
         const std::string tedsSerial = std::to_string(read.serialNumber);
         if (storedSerial.empty() || storedSerial == "unknown" || storedSerial == tedsSerial) {
@@ -229,7 +224,7 @@ void Controller::pollTedsHotplug() {
     if (!anyApplied) {
         return;
     }
-    if (!remembered.empty() && containsChannel(channels_, remembered)) {
+    if (!remembered.empty() && channels_.contains(remembered)) {
         selectedChannelId_ = remembered;
         syncSelectedDevice();
     }

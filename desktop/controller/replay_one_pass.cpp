@@ -1,6 +1,5 @@
 #include "desktop/controller/replay_one_pass.h"
 
-#include "core/channel_lookup.h"
 #include "core/sample_flags.h"
 #include "core/translation.h"
 #include "core/voltage_companion.h"
@@ -18,8 +17,8 @@ namespace tovrin::desktop {
 namespace {
 
 // The device-computed voltage channel of a channel, when the metadata has one.
-const ChannelDescriptor* deviceVoltageChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    const ChannelDescriptor* voltage = findChannelById(channels, id + kVoltageChannelSuffix);
+const ChannelDescriptor* deviceVoltageChannel(const ChannelTable& channels, const std::string& id) {
+    const ChannelDescriptor* voltage = channels.find(id + kVoltageChannelSuffix);
     return voltage != nullptr && voltage->deviceCalculated ? voltage : nullptr;
 }
 
@@ -40,10 +39,10 @@ void checkSamplesFinite(const SampleBlock& block, const ChannelDescriptor& chann
 
 } // namespace
 
-void checkOnePassRecording(const std::vector<ChannelDescriptor>& channels, const std::vector<SampleBlockPtr>& blocks) {
+void checkOnePassRecording(const ChannelTable& channels, const std::vector<SampleBlockPtr>& blocks) {
     std::map<std::string, std::uint64_t> channelEnds;
     for (const SampleBlockPtr& block : blocks) {
-        const ChannelDescriptor* channel = findChannelById(channels, block->channelId);
+        const ChannelDescriptor* channel = channels.find(block->channelId);
         if (channel == nullptr || !sameSampleRate(channel->rate, block->rate)) {
             throw std::runtime_error("Recorded blocks do not match metadata");
         }
@@ -71,13 +70,13 @@ void checkOnePassRecording(const std::vector<ChannelDescriptor>& channels, const
     }
 }
 
-std::vector<SampleBlockPtr> attachVoltageCompanions(const std::vector<ChannelDescriptor>& channels,
+std::vector<SampleBlockPtr> attachVoltageCompanions(const ChannelTable& channels,
                                                     const std::vector<SampleBlockPtr>& blocks) {
     std::vector<SampleBlockPtr> result;
     result.reserve(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const SampleBlockPtr& block = blocks[i];
-        const ChannelDescriptor* channel = findChannelById(channels, block->channelId);
+        const ChannelDescriptor* channel = channels.find(block->channelId);
         const ChannelDescriptor* voltage =
             channel != nullptr ? deviceVoltageChannel(channels, block->channelId) : nullptr;
         if (voltage == nullptr) {

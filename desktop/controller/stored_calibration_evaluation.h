@@ -7,6 +7,7 @@
 // curve may be enabled and why not.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/device_records.h"
 #include "desktop/controller/saved_calibration_view.h"
 
@@ -14,7 +15,6 @@
 #include <QString>
 
 #include <functional>
-#include <span>
 #include <string>
 
 namespace tovrin::desktop {
@@ -22,7 +22,7 @@ namespace tovrin::desktop {
 // What the evaluation needs of the controller and the devices.
 struct StoredCalibrationContext {
     std::string selectedChannelId;
-    std::span<const ChannelDescriptor> channels;
+    ChannelTable channels;
     bool realDevices = false;
     QString rawCodeBasis; // the connected instrument's raw-code basis text; empty with simulated devices
     // The instrument's raw-code point table of a channel; read only, and

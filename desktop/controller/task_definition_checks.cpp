@@ -46,9 +46,7 @@ void checkFolder(const AcquisitionTaskDefinition& definition) {
 void checkChannels(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context) {
     std::set<std::string> seen;
     for (const std::string& id : definition.channels) {
-        const bool listed = std::any_of(context.visibleChannels.begin(), context.visibleChannels.end(),
-                                        [&](const ChannelDescriptor& channel) { return channel.id == id; });
-        if (!seen.insert(id).second || !listed) {
+        if (!seen.insert(id).second || !context.visibleChannels.contains(id)) {
             refuse("记录通道已变更，请重新选择。");
         }
     }
@@ -99,7 +97,7 @@ void checkExpression(const std::string& expression, std::size_t conditionCount) 
 }
 
 void checkTrigger(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context) {
-    const std::span<const ChannelDescriptor> visible = context.visibleChannels;
+    const ChannelTable& visible = context.visibleChannels;
     const std::vector<TriggerCondition> conditions = effectiveTriggerConditions(definition);
     if (conditions.empty() || !isPhysicalTaskChannel(visible, conditions.front().channel) ||
         (!definition.triggerChannel.empty() && !isPhysicalTaskChannel(visible, definition.triggerChannel)) ||
@@ -174,20 +172,19 @@ bool isValidAutoZeroWindow(double seconds) {
     return std::isfinite(seconds) && seconds >= kMinAutoZeroSeconds && seconds <= kMaxAutoZeroSeconds;
 }
 
-bool isPhysicalTaskChannel(std::span<const ChannelDescriptor> visibleChannels, const std::string& channelId) {
-    return std::any_of(visibleChannels.begin(), visibleChannels.end(), [&](const ChannelDescriptor& channel) {
-        return channel.id == channelId && !channel.calculated;
-    });
+bool isPhysicalTaskChannel(const ChannelTable& visibleChannels, const std::string& channelId) {
+    const ChannelDescriptor* channel = visibleChannels.find(channelId);
+    return channel != nullptr && !channel->calculated;
 }
 
-bool allPhysicalTaskChannels(std::span<const ChannelDescriptor> visibleChannels,
+bool allPhysicalTaskChannels(const ChannelTable& visibleChannels,
                              const std::vector<TriggerCondition>& conditions) {
     return std::all_of(conditions.begin(), conditions.end(), [&](const TriggerCondition& condition) {
         return isPhysicalTaskChannel(visibleChannels, condition.channel);
     });
 }
 
-bool validEndConditions(std::span<const ChannelDescriptor> visibleChannels,
+bool validEndConditions(const ChannelTable& visibleChannels,
                         const std::vector<TriggerCondition>& conditions) {
     return std::all_of(conditions.begin(), conditions.end(), [&](const TriggerCondition& condition) {
         return isPhysicalTaskChannel(visibleChannels, condition.channel) && isValidTriggerCondition(condition);

@@ -5,13 +5,13 @@
 // Failures throw invalid_argument with the translated text the user sees.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "desktop/controller/acquisition_task_definition.h"
 
 #include <QDateTime>
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ inline constexpr double kMaxTaskSeconds = 2678400.0;
 
 // What the checks need of the controller.
 struct TaskCheckContext {
-    std::span<const ChannelDescriptor> visibleChannels; // without device-calculated channels
+    ChannelTable visibleChannels; // without device-calculated channels
     QDateTime nowUtc;
     // Another running task records something zeroing the channel would alter.
     std::function<bool(const std::string& channelId)> autoZeroChannelBusy;
@@ -37,11 +37,11 @@ void checkAutoZeroWindows(const AcquisitionTaskDefinition& definition);
 bool isValidAutoZeroWindow(double seconds);
 
 // A listed channel that is not a calculated channel.
-bool isPhysicalTaskChannel(std::span<const ChannelDescriptor> visibleChannels, const std::string& channelId);
-bool allPhysicalTaskChannels(std::span<const ChannelDescriptor> visibleChannels,
+bool isPhysicalTaskChannel(const ChannelTable& visibleChannels, const std::string& channelId);
+bool allPhysicalTaskChannels(const ChannelTable& visibleChannels,
                              const std::vector<TriggerCondition>& conditions);
 // Physical channels and valid bounds.
-bool validEndConditions(std::span<const ChannelDescriptor> visibleChannels,
+bool validEndConditions(const ChannelTable& visibleChannels,
                         const std::vector<TriggerCondition>& conditions);
 
 // Seconds as whole milliseconds, half a millisecond rounding up.

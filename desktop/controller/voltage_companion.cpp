@@ -3,18 +3,13 @@
 #include "core/sample_rate.h"
 #include "core/translation.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace tovrin::desktop {
 
-const ChannelDescriptor& voltageCompanionChannel(std::span<const ChannelDescriptor> channels,
-                                                 const ChannelDescriptor& bridge) {
-    const std::string companionId = bridge.id + kVoltageChannelSuffix;
-    const auto found = std::find_if(channels.begin(), channels.end(), [&](const ChannelDescriptor& channel) {
-        return channel.id == companionId && channel.deviceCalculated && channel.deviceElectricalByChop;
-    });
-    if (found == channels.end()) {
+const ChannelDescriptor& voltageCompanionChannel(const ChannelTable& channels, const ChannelDescriptor& bridge) {
+    const ChannelDescriptor* found = channels.find(bridge.id + kVoltageChannelSuffix);
+    if (found == nullptr || !found->deviceCalculated || !found->deviceElectricalByChop) {
         throw std::runtime_error(trStdString("电压载荷标定需要支持按斩波组选表的 VMT620 固件（0.17.12）"));
     }
     const ChannelDescriptor& companion = *found;

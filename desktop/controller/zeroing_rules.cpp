@@ -6,10 +6,9 @@ namespace tovrin::desktop {
 
 namespace {
 
-bool isFormulaChannel(std::span<const ChannelDescriptor> channels, const std::string& id) {
-    const auto found = std::find_if(channels.begin(), channels.end(),
-                                    [&](const ChannelDescriptor& channel) { return channel.id == id; });
-    return found != channels.end() && found->calculated && !found->deviceCalculated;
+bool isFormulaChannel(const ChannelTable& channels, const std::string& id) {
+    const ChannelDescriptor* found = channels.find(id);
+    return found != nullptr && found->calculated && !found->deviceCalculated;
 }
 
 bool isRecording(const RunningTaskPhase& task, const EngineTaskStatuses& engineStatuses) {
@@ -27,7 +26,7 @@ bool isRecording(const RunningTaskPhase& task, const EngineTaskStatuses& engineS
 } // namespace
 
 bool autoZeroChannelBusy(std::span<const RunningTaskPhase> tasks, const EngineTaskStatuses& engineStatuses,
-                         std::span<const ChannelDescriptor> channels, const std::string& channelId,
+                         const ChannelTable& channels, const std::string& channelId,
                          const std::string& excludedTaskId) {
     for (const RunningTaskPhase& task : tasks) {
         if (task.taskId == excludedTaskId || !isRecording(task, engineStatuses)) {
@@ -43,7 +42,7 @@ bool autoZeroChannelBusy(std::span<const RunningTaskPhase> tasks, const EngineTa
 }
 
 bool zeroingAllowedDuringTasks(std::span<const RunningTaskPhase> tasks, const EngineTaskStatuses& engineStatuses,
-                               std::span<const ChannelDescriptor> channels, const std::string& channelId) {
+                               const ChannelTable& channels, const std::string& channelId) {
     const bool settling = std::any_of(tasks.begin(), tasks.end(), [](const RunningTaskPhase& task) {
         return task.phase == RunningTaskPhase::Phase::Stabilising || task.phase == RunningTaskPhase::Phase::AutoZeroing;
     });

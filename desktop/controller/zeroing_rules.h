@@ -7,6 +7,7 @@
 // depend on any input).
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/channel_scale.h"
 #include "engine/task_status.h"
 
@@ -38,13 +39,13 @@ using EngineTaskStatuses = std::unordered_map<std::string, TaskStatus>;
 // zeroing `channelId` would alter. A trigger task counts as recording only
 // while the engine records or closes one of its files.
 bool autoZeroChannelBusy(std::span<const RunningTaskPhase> tasks, const EngineTaskStatuses& engineStatuses,
-                         std::span<const ChannelDescriptor> channels, const std::string& channelId,
+                         const ChannelTable& channels, const std::string& channelId,
                          const std::string& excludedTaskId);
 
 // Whether `channelId` may be zeroed while these tasks run: no task may be
 // stabilising or auto-zeroing, and none may be busy with the channel.
 bool zeroingAllowedDuringTasks(std::span<const RunningTaskPhase> tasks, const EngineTaskStatuses& engineStatuses,
-                               std::span<const ChannelDescriptor> channels, const std::string& channelId);
+                               const ChannelTable& channels, const std::string& channelId);
 
 // The scale that makes `liveValue` read 0; every other field stays.
 ChannelScale taredScale(ChannelScale scale, double liveValue);

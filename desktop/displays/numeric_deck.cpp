@@ -195,12 +195,7 @@ void NumericDeck::buildCard(std::size_t index) {
 }
 
 std::size_t NumericDeck::positionOf(const std::string& id) const {
-    for (std::size_t i = 0; i < channels_.size(); ++i) {
-        if (channels_[i].id == id) {
-            return i;
-        }
-    }
-    return channels_.size();
+    return channels_.positionOf(id).value_or(channels_.size());
 }
 
 QColor NumericDeck::channelColour(const std::string& id, std::size_t position) const {

@@ -18,6 +18,7 @@
 //   numeric_card_drag.cpp     pressing, dragging and dropping cards
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "core/series_point.h"
 #include "core/steady_clock.h"
 #include "desktop/displays/numeric_card.h"
@@ -88,7 +89,7 @@ public:
     void resizeCard(std::size_t index, QSize requested);
 
     const std::vector<NumericCard>& cards() const { return cards_; }
-    const std::vector<ChannelDescriptor>& channels() const { return channels_; }
+    const std::vector<ChannelDescriptor>& channels() const { return channels_.list(); }
     const std::vector<std::string>& hiddenChannelIds() const { return hiddenChannelIds_; }
     const QString& layoutKey() const { return layoutKey_; }
     int preferredHeight() const { return preferredHeight_; }
@@ -139,7 +140,7 @@ private:
 
     std::vector<NumericCard> cards_;
     CurveColorMap curveColors_;
-    std::vector<ChannelDescriptor> channels_;
+    ChannelTable channels_;
     std::vector<std::string> hiddenChannelIds_;
     std::string selectedChannelId_;
     QString layoutKey_;

@@ -13,11 +13,6 @@ bool within(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
-bool hasChannel(const std::vector<ChannelDescriptor>& channels, const std::string& id) {
-    return std::any_of(channels.begin(), channels.end(),
-                       [&](const ChannelDescriptor& channel) { return channel.id == id; });
-}
-
 } // namespace
 
 QJsonObject numericCardsToJson(const std::vector<NumericCard>& cards) {
@@ -33,8 +28,7 @@ QJsonObject numericCardsToJson(const std::vector<NumericCard>& cards) {
     return QJsonObject{{"version", 1}, {"cards", array}};
 }
 
-std::optional<std::vector<NumericCard>> numericCardsFromJson(const QJsonObject& json,
-                                                             const std::vector<ChannelDescriptor>& channels,
+std::optional<std::vector<NumericCard>> numericCardsFromJson(const QJsonObject& json, const ChannelTable& channels,
                                                              const std::vector<std::string>& hiddenIds) {
     const QJsonArray entries = json.value("cards").toArray();
     if (json.value("version").toInt(0) != 1 || entries.isEmpty() || entries.size() > kMaximumNumericCards) {
@@ -64,7 +58,7 @@ std::optional<std::vector<NumericCard>> numericCardsFromJson(const QJsonObject& 
         if (std::find(hiddenIds.begin(), hiddenIds.end(), id) != hiddenIds.end()) {
             continue;
         }
-        if (!id.empty() && !hasChannel(channels, id)) {
+        if (!id.empty() && !channels.contains(id)) {
             return std::nullopt;
         }
         kept.push_back(std::move(card));

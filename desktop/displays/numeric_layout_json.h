@@ -4,6 +4,7 @@
 // (written and read all or nothing) and the settings key of a channel list.
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "desktop/displays/numeric_card.h"
 
 #include <QJsonObject>
@@ -22,8 +23,7 @@ QJsonObject numericCardsToJson(const std::vector<NumericCard>& cards);
 // (channels) and those it never shows (hiddenIds): a card of a hidden channel
 // is dropped; anything out of range, an unknown channel, more than the
 // deck's maximum or no card left rejects the whole layout.
-std::optional<std::vector<NumericCard>> numericCardsFromJson(const QJsonObject& json,
-                                                             const std::vector<ChannelDescriptor>& channels,
+std::optional<std::vector<NumericCard>> numericCardsFromJson(const QJsonObject& json, const ChannelTable& channels,
                                                              const std::vector<std::string>& hiddenIds);
 
 // "numericLayouts/" + lower-case hex SHA-256 of every id of the list, in list

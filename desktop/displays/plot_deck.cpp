@@ -45,15 +45,14 @@ PlotFrameSpec PlotDeck::defaultFrame() const {
 }
 
 const ChannelDescriptor* PlotDeck::channelById(const std::string& id, std::size_t* position) const {
-    for (std::size_t k = 0; k < channels_.size(); ++k) {
-        if (channels_[k].id == id) {
-            if (position != nullptr) {
-                *position = k;
-            }
-            return &channels_[k];
-        }
+    const std::optional<std::size_t> found = channels_.positionOf(id);
+    if (!found) {
+        return nullptr;
     }
-    return nullptr;
+    if (position != nullptr) {
+        *position = *found;
+    }
+    return &channels_[*found];
 }
 
 std::vector<std::string> PlotDeck::frameChannelIds(const PlotFrameSpec& frame) const {

@@ -14,6 +14,7 @@
 //   plot_layout.cpp      layout JSON, setLayout and the saved layouts
 
 #include "core/channel_descriptor.h"
+#include "core/channel_table.h"
 #include "desktop/displays/waveform_series.h"
 #include "engine/acquisition_snapshot.h"
 
@@ -157,7 +158,7 @@ private:
     std::vector<PlotFrameSpec> frames_;
     CurveColorMap curveColors_;
     QColor background_ = Qt::white;
-    std::vector<ChannelDescriptor> channels_;
+    ChannelTable channels_;
     std::set<std::string> deviceCalculatedIds_;
     std::string selectedChannelId_;
     QString settingsKey_;

@@ -4,7 +4,6 @@
 // a refusal, and a short fingerprint of a channel table to prove that a
 // refused operation changed nothing.
 
-#include "core/channel_lookup.h"
 #include "sources/simulator.h"
 #include "tests/support/manual_clock.h"
 
@@ -49,8 +48,11 @@ inline QString logicError(const char* text) {
 
 inline const tovrin::ChannelDescriptor& channelById(const std::vector<tovrin::ChannelDescriptor>& channels,
                                                     const std::string& id) {
-    if (const tovrin::ChannelDescriptor* channel = tovrin::findChannelById(channels, id)) {
-        return *channel;
+    // A reference into the caller's own list, so no table is built here.
+    for (const tovrin::ChannelDescriptor& channel : channels) {
+        if (channel.id == id) {
+            return channel;
+        }
     }
     throw std::out_of_range("no channel " + id);
 }
