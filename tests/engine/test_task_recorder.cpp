@@ -10,9 +10,11 @@
 
 #include <QFile>
 #include <QtTest>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 using namespace tovrin;
@@ -38,6 +40,12 @@ std::vector<double> expectedTimes(std::uint64_t fromIndex, std::uint64_t toIndex
         times.push_back(static_cast<double>(i) / 1000.0);
     }
     return times;
+}
+
+// Once the window ends the writer closes the file on its own thread, so the
+// task may already have left Finalizing by the time its state is read.
+bool closingOrEnded(TaskState state, TaskState end) {
+    return state == TaskState::Finalizing || state == end;
 }
 
 } // namespace
@@ -172,8 +180,7 @@ private slots:
         QCOMPARE(rig.recorder.status().state, TaskState::Recording); // ai2 has not reached 12 s
         rig.feed("ai2", 8000, 12001, 1000);
         rig.recorder.poll();
-        QCOMPARE(rig.recorder.status().state, TaskState::Finalizing);
-        QVERIFY(rig.recorder.isActive());
+        QVERIFY(closingOrEnded(rig.recorder.status().state, TaskState::Completed));
 
         const TaskStatus status = rig.settle();
         QCOMPARE(status.state, TaskState::Completed);
@@ -258,13 +265,23 @@ private slots:
     void stopWhileFinalizingKeepsTheFile() {
         QFETCH(QString, reason);
         QFETCH(TaskState, state);
-        Rig rig;
-        rig.recorder.startTimed(rig.settings({"ai1"}), rig.table, 1.0, true, 0.0);
-        rig.feed("ai1", 0, 1001);
-        rig.recorder.poll();
-        QCOMPARE(rig.recorder.status().state, TaskState::Finalizing);
-        rig.recorder.stop(reason.toStdString());
-        const TaskStatus status = rig.settle();
+        // The stop must land while the writer is still closing the file, which
+        // its own thread may finish first (the task then ends Completed): a
+        // fresh task is tried until the stop lands in time.
+        std::unique_ptr<Rig> rig;
+        TaskStatus status;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            rig = std::make_unique<Rig>();
+            rig->recorder.startTimed(rig->settings({"ai1"}), rig->table, 1.0, true, 0.0);
+            rig->feed("ai1", 0, 1001);
+            rig->recorder.poll();
+            QVERIFY(closingOrEnded(rig->recorder.status().state, TaskState::Completed));
+            rig->recorder.stop(reason.toStdString());
+            status = rig->settle();
+            if (status.state != TaskState::Completed) {
+                break;
+            }
+        }
         QCOMPARE(status.state, state);
         QCOMPARE(q(status.message), reason);
         QCOMPARE(status.finishedFiles, 1u);
@@ -286,7 +303,7 @@ private slots:
         open.recorder.poll();
         QCOMPARE(open.recorder.status().state, TaskState::Recording);
         open.recorder.finish();
-        QCOMPARE(open.recorder.status().state, TaskState::Finalizing);
+        QVERIFY(closingOrEnded(open.recorder.status().state, TaskState::Stopped));
         const TaskStatus status = open.settle();
         QCOMPARE(status.state, TaskState::Stopped);
         QCOMPARE(status.finishedFiles, 1u);
