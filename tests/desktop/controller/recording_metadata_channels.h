@@ -22,13 +22,21 @@ namespace testsupport {
 // The instrument every real channel here belongs to.
 inline constexpr const char* kInstrumentId = "vmt620/A1";
 
+// An id under the instrument's. Appended, not "string + literal", which GCC 12
+// misreads at -O2 as writing past the string.
+inline std::string instrumentPath(const char* suffix) {
+    std::string path(kInstrumentId);
+    path.append(suffix);
+    return path;
+}
+
 inline tovrin::ChannelDescriptor instrumentChannel(const std::string& id, tovrin::InputKind input) {
     tovrin::ChannelDescriptor channel;
     channel.id = id;
     channel.name = "通道 " + id;
     channel.deviceId = kInstrumentId;
     channel.deviceName = "VMT620 A1";
-    channel.groupId = std::string(kInstrumentId) + "/adc";
+    channel.groupId = instrumentPath("/adc");
     channel.clockId = kInstrumentId;
     channel.input = input;
     channel.rate = {48000, 7}; // an exact rate no double holds
@@ -42,7 +50,7 @@ inline tovrin::ChannelDescriptor instrumentChannel(const std::string& id, tovrin
 // A quarter bridge on a load cell, scaled ratiometrically from its nameplate.
 inline tovrin::ChannelDescriptor ratiometricBridge() {
     tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch1", tovrin::InputKind::bridge);
+        instrumentChannel(instrumentPath("/ch1"), tovrin::InputKind::bridge);
     channel.sensor.unit = "kN";
     channel.sensor.direction = 1;
     channel.sensor.bridgeSettings = tovrin::BridgeSettings{47, 2.0005, 50.0, true};
@@ -65,8 +73,7 @@ inline tovrin::ChannelDescriptor electricalBridge() {
 // The instrument's voltage companion of the bridge, with the electrical table
 // it was computed by.
 inline tovrin::ChannelDescriptor voltageCompanion() {
-    tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch1/voltage", tovrin::InputKind::bridge);
+    tovrin::ChannelDescriptor channel = instrumentChannel(instrumentPath("/ch1/voltage"), tovrin::InputKind::bridge);
     channel.sensor = {"firmware-electrical", "固件电压", "A1", "µV", std::nullopt, 0, std::nullopt};
     channel.scale.revision = "firmware-electrical-v1/4000000001";
     channel.scale.factor = 0.001;
@@ -83,7 +90,7 @@ inline tovrin::ChannelDescriptor voltageCompanion() {
 // A direct-voltage input with its nameplate and a calibration curve on top.
 inline tovrin::ChannelDescriptor voltageInputWithCurve() {
     tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch2", tovrin::InputKind::voltage);
+        instrumentChannel(instrumentPath("/ch2"), tovrin::InputKind::voltage);
     channel.simulated = true;
     channel.voltageLimit = 10.0;
     channel.inputCalibrationRevision = "input-cal/7";
@@ -100,7 +107,7 @@ inline tovrin::ChannelDescriptor voltageInputWithCurve() {
 // A displacement sensor on its nameplate alone.
 inline tovrin::ChannelDescriptor displacementInput() {
     tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch5", tovrin::InputKind::voltage);
+        instrumentChannel(instrumentPath("/ch5"), tovrin::InputKind::voltage);
     channel.voltageLimit = 5.0;
     channel.inputCalibrationRevision = "input-cal/7";
     channel.sensor.unit = "mm";
@@ -112,7 +119,7 @@ inline tovrin::ChannelDescriptor displacementInput() {
 // An IEPE accelerometer calibrated at a reference frequency.
 inline tovrin::ChannelDescriptor iepeWithRmsPoints() {
     tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch3", tovrin::InputKind::iepe);
+        instrumentChannel(instrumentPath("/ch3"), tovrin::InputKind::iepe);
     channel.rate = {4800, 1};
     channel.voltageLimit = 5.0;
     channel.inputCalibrationRevision = "iepe-cal/2";
@@ -127,7 +134,7 @@ inline tovrin::ChannelDescriptor iepeWithRmsPoints() {
 // A current input of an instrument that reports measurement types.
 inline tovrin::ChannelDescriptor engineeringInput() {
     tovrin::ChannelDescriptor channel =
-        instrumentChannel(std::string(kInstrumentId) + "/ch4", tovrin::InputKind::engineering);
+        instrumentChannel(instrumentPath("/ch4"), tovrin::InputKind::engineering);
     channel.measurementType =
         tovrin::ChannelMeasurementTypes{tovrin::MeasurementType::current, {tovrin::MeasurementType::current}};
     channel.sensor.unit = "A";
@@ -140,7 +147,7 @@ inline tovrin::MathChannelDefinition sumDefinition() {
     tovrin::MathChannelDefinition definition;
     definition.id = "math/sum";
     definition.name = "合力";
-    definition.inputX = std::string(kInstrumentId) + "/ch1";
+    definition.inputX = instrumentPath("/ch1");
     definition.expression = "x * 2";
     definition.unit = "kN";
     return definition;
@@ -150,7 +157,7 @@ inline tovrin::MathChannelDefinition lowPassDefinition() {
     tovrin::MathChannelDefinition definition;
     definition.id = "math/lp";
     definition.name = "低通";
-    definition.inputX = std::string(kInstrumentId) + "/ch1";
+    definition.inputX = instrumentPath("/ch1");
     definition.lowPass = tovrin::LowPassSettings{2, 10.0};
     return definition;
 }

@@ -258,9 +258,9 @@ private slots:
         QFETCH(QString, error);
         StreamingBench bench(0, 17, 15, 4800000);
         setup(bench);
-        const auto [bank0, bank1] = newBanks();
+        const auto banks = newBanks();
         const auto began = bench.clock->now();
-        QCOMPARE(errorOf([&] { bench.source->writeElectricalTables(bank0, bank1); }), error);
+        QCOMPARE(errorOf([&] { bench.source->writeElectricalTables(banks.first, banks.second); }), error);
         QCOMPARE(bench.instrument->opcodes().back(), std::uint8_t{45});
         // The source keeps the banks it had.
         QCOMPARE(bench.source->channels().back().deviceElectrical->sequence, 7u);
@@ -275,8 +275,9 @@ private slots:
 
     void electricalTablesNeedTheirFirmware() {
         StreamingBench bench(0, 17, 10, 50000);
-        const auto [bank0, bank1] = newBanks();
-        QCOMPARE(testsupport::messageOf<std::logic_error>([&] { bench.source->writeElectricalTables(bank0, bank1); }),
+        const auto banks = newBanks();
+        QCOMPARE(testsupport::messageOf<std::logic_error>(
+                     [&] { bench.source->writeElectricalTables(banks.first, banks.second); }),
                  QString("写入电气表需要停止采样并使用固件0.17.11或0.17.12"));
         QCOMPARE(opcodesFrom(*bench.instrument, bench.connected), QList<int>{});
     }
