@@ -22,11 +22,26 @@ function(tovrin_library target)
   set_property(GLOBAL APPEND PROPERTY TOVRIN_LIBRARIES ${target})
 endfunction()
 
-# tovrin_tests(<folder> LINKS <libs...>)
+# Headers every test includes, parsed once per test folder instead of once
+# per test: with sanitizers on, parsing Qt Test alone is a fifth of a test's
+# compile. Only system and Qt headers, which do not change under a developer.
+set(TOVRIN_TEST_PRECOMPILED <QtTest> <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+set(TOVRIN_TEST_OPTIONS ${TOVRIN_WARNINGS})
+# So that ccache sees the precompiled header in use and can cache with it.
+if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TOVRIN_TEST_OPTIONS -fpch-preprocess)
+elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND TOVRIN_TEST_OPTIONS -Xclang -fno-pch-timestamp)
+endif()
+
+# tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>])
 # One Qt Test executable per tests/<folder>/test_*.cpp. Other .cpp files of the
-# folder are shared fixtures compiled into each executable of that folder.
+# folder are shared fixtures, compiled once into a library of that folder that
+# each of its executables links: compiled into every executable, they cost a
+# cold build several hundred needless compiles. PRECOMPILE adds headers to the
+# folder's precompiled set.
 function(tovrin_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRECOMPILE" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/test_*.cpp")
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -35,14 +50,38 @@ function(tovrin_tests folder)
     list(REMOVE_ITEM fixtures ${tests})
   endif()
   string(REPLACE "/" "_" prefix "${folder}")
+  set(links ${ARG_LINKS} Qt6::Test)
+  # The first target of the folder owns the precompiled headers; the others
+  # reuse them, which needs the same compile flags (they link the same).
+  set(precompiled_owner "")
+  if(fixtures)
+    set(fixture_library "test_${prefix}_fixtures")
+    add_library(${fixture_library} STATIC ${fixtures})
+    target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
+    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_OPTIONS})
+    target_link_libraries(${fixture_library} PUBLIC ${links})
+    target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
+    set(precompiled_owner ${fixture_library})
+    set(links ${fixture_library})
+  endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(name "${test_source}" NAME_WE)
     string(REGEX REPLACE "^test_" "" name "${name}")
     set(target "test_${prefix}_${name}")
-    add_executable(${target} "${test_source}" ${fixtures})
+    add_executable(${target} "${test_source}")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${target} PRIVATE ${TOVRIN_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${ARG_LINKS} Qt6::Test)
+    target_compile_options(${target} PRIVATE ${TOVRIN_TEST_OPTIONS})
+    target_link_libraries(${target} PRIVATE ${links})
+    # The tests' moc output is included by their own sources; the generated
+    # file that gathers it is empty and gains nothing from the headers.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(precompiled_owner)
+      target_precompile_headers(${target} REUSE_FROM ${precompiled_owner})
+    else()
+      target_precompile_headers(${target} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
+      set(precompiled_owner ${target})
+    endif()
     add_test(NAME "${prefix}/${name}" COMMAND ${target})
     set_tests_properties("${prefix}/${name}" PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRIN_TEST_DATA=${dir}"

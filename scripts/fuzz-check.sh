@@ -12,8 +12,10 @@ cd "$(dirname "$0")/.."
 runs=${TOVRIN_FUZZ_RUNS:-10000}
 seed=${TOVRIN_FUZZ_SEED:-1}
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target all_fuzzers
+# The fuzz targets are built with the sanitizer build of the tests, whose
+# libraries carry the coverage instrumentation: one build serves both.
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target all_fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -35,46 +37,70 @@ if ! "${fixed_addresses[@]}" true 2>/dev/null; then
   fi
 fi
 
-findings=build/fuzz/findings
+out=build/asan/fuzz-check
+findings=$out/findings
 mkdir -p "$findings"
 common=(-rss_limit_mb=2048 -timeout=30 -print_final_stats=0)
 
-report() { # target log
-  tail -n 40 "$2"
-  for input in "$findings/$1-"*; do
-    [ -e "$input" ] || continue
-    echo "input $input (base64): $(base64 -w0 "$input")"
-  done
-  echo "fuzz target $1 failed"
-  exit 1
-}
-
-for target in "${targets[@]}"; do
-  name=${target#fuzz_}
-  binary="build/fuzz/fuzz/$target"
-  seeds="fuzz/corpus/$name"
-  log="build/fuzz/$target.log"
+# One target: its corpus replay, then its seeded runs. Prints why it failed,
+# with each input it left as base64, and returns non-zero on a failure.
+check_target() { # target
+  local target=$1
+  local name=${target#fuzz_}
+  local binary="build/asan/fuzz/$target"
+  local seeds="fuzz/corpus/$name"
+  local log="$out/$target.log"
   rm -f "$findings/$target-"*
-  common_target=("${common[@]}" -artifact_prefix="$findings/$target-")
+  local common_target=("${common[@]}" -artifact_prefix="$findings/$target-")
 
-  seed_files=()
+  local seed_files=()
   if [ -d "$seeds" ]; then
     while IFS= read -r -d '' file; do
       seed_files+=("$file")
     done < <(find "$seeds" -maxdepth 1 -type f -print0 | sort -z)
   fi
+  local failed=0
   echo "$target: replaying ${#seed_files[@]} corpus files"
   if [ ${#seed_files[@]} -gt 0 ]; then
-    "$binary" "${common_target[@]}" "${seed_files[@]}" >"$log" 2>&1 || report "$target" "$log"
+    "$binary" "${common_target[@]}" "${seed_files[@]}" >"$log" 2>&1 || failed=1
   fi
+  if [ "$failed" = 0 ] && [ "$runs" -gt 0 ]; then
+    echo "$target: $runs runs from seed $seed"
+    # A fresh work folder: the run must not start from what an earlier run kept.
+    local work="$out/corpus/$name"
+    rm -rf "$work"
+    mkdir -p "$work"
+    local args=("${common_target[@]}" -seed="$seed" -runs="$runs" -reload=0 "$work")
+    [ -d "$seeds" ] && args+=("$seeds")
+    "${fixed_addresses[@]}" "$binary" "${args[@]}" >"$log" 2>&1 || failed=1
+  fi
+  [ "$failed" = 0 ] && return 0
+  tail -n 40 "$log"
+  for input in "$findings/$target-"*; do
+    [ -e "$input" ] || continue
+    echo "input $input (base64): $(base64 -w0 "$input")"
+  done
+  echo "fuzz target $target failed"
+  return 1
+}
 
-  [ "$runs" -gt 0 ] || continue
-  echo "$target: $runs runs from seed $seed"
-  # A fresh work folder: the run must not start from what an earlier run kept.
-  work="build/fuzz/corpus/$name"
-  rm -rf "$work"
-  mkdir -p "$work"
-  args=("${common_target[@]}" -seed="$seed" -runs="$runs" -reload=0 "$work")
-  [ -d "$seeds" ] && args+=("$seeds")
-  "${fixed_addresses[@]}" "$binary" "${args[@]}" >"$log" 2>&1 || report "$target" "$log"
+# The targets run side by side, one per core; each keeps its own seed, work
+# folder and log, so the verdict is the same as one after another.
+jobs=$(nproc)
+results=$out/results
+rm -rf "$results"
+mkdir -p "$results"
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  ( check_target "$target" >"$results/$target.out" 2>&1 && touch "$results/$target.passed" ) &
 done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  cat "$results/$target.out"
+  [ -e "$results/$target.passed" ] || status=1
+done
+exit "$status"

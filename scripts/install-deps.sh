@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev qt6-serialport-dev libgl-dev
   libzstd-dev zlib1g-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld # lld links the test programs in a third of the time
   dbus-daemon # a private bus for the power-lock tests
   fonts-wqy-microhei # a CJK font, so the widget tests render Chinese text
 )

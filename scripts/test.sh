@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The one test command: installs what is missing, fuzzes every target
-# (corpus replay, then a fixed number of runs from a fixed seed), builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
-# does the same in the optimised GCC build users run, and checks the layers.
+# The one test command: installs what is missing, checks the layers, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the fuzz
+# targets), fuzzes every target (corpus replay, then a fixed number of runs
+# from a fixed seed), runs every test, then does the same tests in the
+# optimised GCC build users run.
 # TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,12 +11,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
 
-if command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  scripts/fuzz-check.sh
-fi
+cmake --preset asan
+cmake --build --preset asan
+scripts/fuzz-check.sh
+ctest --preset asan -j "$(nproc)"
 
-for preset in asan relwithdebinfo; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)"
-done
+cmake --preset relwithdebinfo
+cmake --build --preset relwithdebinfo
+ctest --preset relwithdebinfo -j "$(nproc)"
