@@ -9,30 +9,36 @@ if(TOVRIN_WARNINGS_AS_ERRORS)
 endif()
 set_property(GLOBAL PROPERTY TOVRIN_LIBRARIES "")
 
-# tovrin_library(<target> LINKS <libs...>)
+# Headers parsed once per target instead of once per source file: with
+# sanitizers on, parsing Qt Test alone is a fifth of a test's compile. Only
+# standard and Qt headers, which do not change under a developer.
+set(TOVRIN_PRECOMPILED <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
+    <string> <vector>)
+set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
+set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
+# So that ccache sees the precompiled header in use and can cache with it.
+if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TOVRIN_PRECOMPILED_OPTIONS -fpch-preprocess)
+elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND TOVRIN_PRECOMPILED_OPTIONS -Xclang -fno-pch-timestamp)
+endif()
+
+# tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>])
 # Builds every .cpp of the calling folder into a static library. Includes are
-# written from the project root ("core/sample_block.h").
+# written from the project root ("core/sample_block.h"). PRECOMPILE adds
+# headers to the library's precompiled set.
 function(tovrin_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXTRA_SOURCES;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_compile_options(${target} PRIVATE ${TOVRIN_WARNINGS})
+  target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+  target_precompile_headers(${target} PRIVATE ${TOVRIN_PRECOMPILED} ${ARG_PRECOMPILE})
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_property(GLOBAL APPEND PROPERTY TOVRIN_LIBRARIES ${target})
 endfunction()
-
-# Headers every test includes, parsed once per test folder instead of once
-# per test: with sanitizers on, parsing Qt Test alone is a fifth of a test's
-# compile. Only system and Qt headers, which do not change under a developer.
-set(TOVRIN_TEST_PRECOMPILED <QtTest> <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
-set(TOVRIN_TEST_OPTIONS ${TOVRIN_WARNINGS})
-# So that ccache sees the precompiled header in use and can cache with it.
-if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND TOVRIN_TEST_OPTIONS -fpch-preprocess)
-elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND TOVRIN_TEST_OPTIONS -Xclang -fno-pch-timestamp)
-endif()
 
 # tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>])
 # One Qt Test executable per tests/<folder>/test_*.cpp. Other .cpp files of the
@@ -58,7 +64,7 @@ function(tovrin_tests folder)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_OPTIONS})
+    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})
     target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
     set(precompiled_owner ${fixture_library})
@@ -70,7 +76,7 @@ function(tovrin_tests folder)
     set(target "test_${prefix}_${name}")
     add_executable(${target} "${test_source}")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${target} PRIVATE ${TOVRIN_TEST_OPTIONS})
+    target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
     # The tests' moc output is included by their own sources; the generated
     # file that gathers it is empty and gains nothing from the headers.
