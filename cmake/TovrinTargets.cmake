@@ -23,6 +23,14 @@ elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
 
+# The file automoc generates to gather a target's moc output: empty for the
+# tests, whose sources include their own, and small elsewhere, so the
+# precompiled headers would only cost it their loading.
+function(tovrin_skip_precompiled_moc target)
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>])
 # Builds every .cpp of the calling folder into a static library. Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
@@ -34,8 +42,7 @@ function(tovrin_library target)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
   target_precompile_headers(${target} PRIVATE ${TOVRIN_PRECOMPILED} ${ARG_PRECOMPILE})
-  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  tovrin_skip_precompiled_moc(${target})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_property(GLOBAL APPEND PROPERTY TOVRIN_LIBRARIES ${target})
 endfunction()
@@ -78,10 +85,7 @@ function(tovrin_tests folder)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
     target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
-    # The tests' moc output is included by their own sources; the generated
-    # file that gathers it is empty and gains nothing from the headers.
-    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    tovrin_skip_precompiled_moc(${target})
     if(precompiled_owner)
       target_precompile_headers(${target} REUSE_FROM ${precompiled_owner})
     else()

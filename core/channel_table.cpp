@@ -12,8 +12,8 @@ ChannelTable::ChannelTable(std::vector<ChannelDescriptor> channels) : channels_(
 }
 
 const ChannelDescriptor* ChannelTable::find(std::string_view id) const {
-    const auto found = positions_.find(id);
-    return found == positions_.end() ? nullptr : &channels_[found->second];
+    const std::optional<std::size_t> position = positionOf(id);
+    return position ? &channels_[*position] : nullptr;
 }
 
 std::optional<std::size_t> ChannelTable::positionOf(std::string_view id) const {
@@ -22,8 +22,8 @@ std::optional<std::size_t> ChannelTable::positionOf(std::string_view id) const {
 }
 
 ChannelDescriptor* ChannelTable::findForChange(std::string_view id) {
-    const auto found = positions_.find(id);
-    return found == positions_.end() ? nullptr : &channels_[found->second];
+    const std::optional<std::size_t> position = positionOf(id);
+    return position ? &channels_[*position] : nullptr;
 }
 
 void ChannelTable::clear() {

@@ -4,6 +4,7 @@
 // a refusal, and a short fingerprint of a channel table to prove that a
 // refused operation changed nothing.
 
+#include "core/channel_table.h"
 #include "sources/simulator.h"
 #include "tests/support/manual_clock.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace simtest {
@@ -48,11 +50,9 @@ inline QString logicError(const char* text) {
 
 inline const tovrin::ChannelDescriptor& channelById(const std::vector<tovrin::ChannelDescriptor>& channels,
                                                     const std::string& id) {
-    // A reference into the caller's own list, so no table is built here.
-    for (const tovrin::ChannelDescriptor& channel : channels) {
-        if (channel.id == id) {
-            return channel;
-        }
+    // A reference into the caller's own list, not into the table that finds it.
+    if (const std::optional<std::size_t> position = tovrin::ChannelTable(channels).positionOf(id)) {
+        return channels[*position];
     }
     throw std::out_of_range("no channel " + id);
 }
