@@ -9,7 +9,7 @@
 #include "desktop/window/theme_switch_button.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/workspace_icon_engine.h"
-#include "desktop/window/workspace_pages.h"
+#include "desktop/window/workspace_numbering.h"
 #include "resources/brand_resource.h"
 
 #include <QComboBox>
@@ -141,11 +141,12 @@ QWidget* WindowToolbar::buildHeaderRow1() {
     workspaceTabs_->setUsesScrollButtons(false);
     workspaceTabs_->setElideMode(Qt::ElideRight);
     workspaceTabs_->setIconSize(QSize(15, 15));
-    for (int tab = 0; tab < kWorkspaceCount; ++tab) {
-        const int index = workspaceTabs_->addTab(QIcon(new WorkspaceIconEngine(kPageOfTab[tab])), tabText(tab));
+    for (int tab = 0; tab < int(kPageOfTab.size()); ++tab) {
+        // Each tab's glyph is the one of its page.
+        const int index = workspaceTabs_->addTab(QIcon(new WorkspaceIconEngine(pageOfTab(tab))), tabText(tab));
         workspaceTabs_->setTabToolTip(index, tabText(tab));
     }
-    workspaceTabs_->setCurrentIndex(kStartTab);
+    workspaceTabs_->setCurrentIndex(kLiveTab);
 
     layout->addWidget(column, 0);
     layout->addWidget(workspaceTabs_, 0, Qt::AlignBottom);
