@@ -94,6 +94,8 @@ public:
     void updateReplayPlots();
     void clearReplayCursor();
     void replayPlaybackTick();
+    // The export of the channels ticked in the status table.
+    void exportReplayCsv();
 
 private:
     void buildHeader(QBoxLayout* layout);

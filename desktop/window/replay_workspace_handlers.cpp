@@ -27,4 +27,6 @@ void ReplayWorkspace::clearReplayCursor() {}
 
 void ReplayWorkspace::replayPlaybackTick() {}
 
+void ReplayWorkspace::exportReplayCsv() {}
+
 } // namespace tovrin::desktop

@@ -1,0 +1,27 @@
+// The acquisition buttons of the action row and the replay page's open button.
+#include "desktop/window/main_window.h"
+
+#include "desktop/window/window_toolbar.h"
+
+#include <QPushButton>
+
+namespace tovrin::desktop {
+
+void MainWindow::togglePreview() {}
+
+void MainWindow::toggleFreeze() {}
+
+void MainWindow::toggleRecording() {}
+
+void MainWindow::openRecordingDialog() {}
+
+// The controller refuses when the source cannot keep the excitation on; the
+// button then shows what the source does.
+void MainWindow::excitationPreheatClicked(bool checked) {
+    if (!controller_->setExcitationPreheat(checked)) {
+        parts_.toolbar->excitationPreheat()->setChecked(controller_->excitationPreheatEnabled());
+    }
+    refresh();
+}
+
+} // namespace tovrin::desktop
