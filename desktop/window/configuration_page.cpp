@@ -24,29 +24,35 @@ QWidget* panelPlaceholder(const char* objectName) {
 
 } // namespace
 
-ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* applyRowParent, StatusNotice notice)
-    : controller_(controller), notice_(std::move(notice)) {
+ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* window, StatusNotice notice)
+    : QTabWidget(window), controller_(controller), notice_(std::move(notice)) {
     setObjectName(QStringLiteral("configurationTabs"));
     configModel_ = new ChannelModel(this);
-    addTab(buildChannelInputSettings(), desktop::tr("通道设置"));
+    auto* settings = new QWidget;
+    settings->setObjectName(QStringLiteral("channelInputSettings"));
+    addTab(settings, desktop::tr("通道设置"));
+    buildChannelInputSettings(settings);
     nameplateSettings_ = new NameplateSettings;
-    buildApplyRow(applyRowParent);
+    buildApplyRow(window);
     mathPanel_ = panelPlaceholder("mathPanel");
     addTab(mathPanel_, desktop::tr("数字运算"));
     acquisitionTaskPanel_ = panelPlaceholder("acquisitionTaskPanel");
     addTab(acquisitionTaskPanel_, desktop::tr("采集模式"));
 }
 
-ConfigurationPage::~ConfigurationPage() = default;
+ConfigurationPage::~ConfigurationPage() {
+    // The form belongs to the page that shows it; one never placed is ours.
+    if (nameplateSettings_ != nullptr && nameplateSettings_->parent() == nullptr) {
+        delete nameplateSettings_;
+    }
+}
 
-QWidget* ConfigurationPage::buildChannelInputSettings() {
-    auto* settings = new QWidget;
-    settings->setObjectName(QStringLiteral("channelInputSettings"));
+void ConfigurationPage::buildChannelInputSettings(QWidget* settings) {
     settings->setAttribute(Qt::WA_StyledBackground);
     auto* settingsLayout = new QVBoxLayout(settings);
     settingsLayout->setContentsMargins(0, 6, 0, 0);
 
-    auto* card = new QFrame;
+    auto* card = new QFrame(settings);
     card->setObjectName(QStringLiteral("channelConfigurationCard"));
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* cardLayout = new QVBoxLayout(card);
@@ -76,7 +82,6 @@ QWidget* ConfigurationPage::buildChannelInputSettings() {
 
     settingsLayout->addWidget(card, 1);
     settingsLayout->addStretch();
-    return settings;
 }
 
 void ConfigurationPage::buildApplyRow(QWidget* parent) {

@@ -12,6 +12,9 @@
 //   configuration_table.cpp  the table's set-up, column widths and height cap
 //   channel_rename.cpp       the rename dialog
 
+#include "desktop/window/nameplate_settings.h"
+
+#include <QPointer>
 #include <QString>
 #include <QTabWidget>
 
@@ -27,7 +30,6 @@ namespace tovrin::desktop {
 
 class ChannelModel;
 class Controller;
-class NameplateSettings;
 
 class ConfigurationPage : public QTabWidget {
     Q_OBJECT
@@ -35,15 +37,17 @@ class ConfigurationPage : public QTabWidget {
 public:
     using StatusNotice = std::function<void(const QString&)>;
 
-    // applyRowParent: the window, which holds the apply row outside any
+    // window: the first parent of the page (so that the table is measured
+    // in the window's style) and the holder of the apply row, outside any
     // layout; notice: shows a status-bar notice.
-    ConfigurationPage(Controller& controller, QWidget* applyRowParent, StatusNotice notice);
+    ConfigurationPage(Controller& controller, QWidget* window, StatusNotice notice);
     ~ConfigurationPage() override;
 
     QTableView* configTable() const { return configTable_; }
     ChannelModel* configModel() const { return configModel_; }
     QLabel* configurationHint() const { return configurationHint_; }
     QPushButton* renameChannel() const { return renameChannel_; }
+    // The form is placed by the calibration page; until then the page owns it.
     NameplateSettings* nameplateSettings() const { return nameplateSettings_; }
     QWidget* applyRow() const { return applyRow_; }
     QPushButton* applySettings() const { return applySettings_; }
@@ -65,14 +69,14 @@ public:
     void renameChannelDialog();
 
 private:
-    QWidget* buildChannelInputSettings();
+    void buildChannelInputSettings(QWidget* settings);
     void buildApplyRow(QWidget* parent);
 
     // configuration_table.cpp
     void setUpConfigTable(QVBoxLayout* card);
     void setInitialColumnWidths();
     void removeCellEditors();
-    void noteUserResize(int column);
+    void noteUserResize(int column, int newSize);
     void refitColumns();
     void capTableHeight();
 
@@ -82,7 +86,7 @@ private:
     ChannelModel* configModel_ = nullptr;
     QLabel* configurationHint_ = nullptr;
     QPushButton* renameChannel_ = nullptr;
-    NameplateSettings* nameplateSettings_ = nullptr;
+    QPointer<NameplateSettings> nameplateSettings_;
     QWidget* applyRow_ = nullptr;
     QPushButton* applySettings_ = nullptr;
     QPushButton* discardSettings_ = nullptr;

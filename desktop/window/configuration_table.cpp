@@ -48,7 +48,7 @@ int delegateWidth(const QTableView& table, const QModelIndex& index) {
 } // namespace
 
 void ConfigurationPage::setUpConfigTable(QVBoxLayout* card) {
-    configTable_ = new QTableView;
+    configTable_ = new QTableView(card->parentWidget());
     configTable_->setObjectName(QStringLiteral("configTable"));
     configTable_->setHorizontalHeader(new DividedTableHeader(configTable_));
     configTable_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -62,7 +62,8 @@ void ConfigurationPage::setUpConfigTable(QVBoxLayout* card) {
     header->setMinimumSectionSize(56);
     setInitialColumnWidths();
 
-    connect(header, &QHeaderView::sectionResized, this, [this](int column) { noteUserResize(column); });
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int /*oldSize*/, int newSize) { noteUserResize(column, newSize); });
     connect(configModel_, &QAbstractItemModel::modelReset, configTable_, [this] { refitColumns(); });
     configTable_->setColumnHidden(kValueColumn, true);
     card->addWidget(configTable_, 1);
@@ -76,6 +77,7 @@ void ConfigurationPage::setUpConfigTable(QVBoxLayout* card) {
 
 void ConfigurationPage::setInitialColumnWidths() {
     QHeaderView* header = configTable_->horizontalHeader();
+    header->ensurePolished();
     const QFontMetrics metrics = header->fontMetrics();
     const int modeWidth = std::max({metrics.horizontalAdvance(bridgeTypeLabel(BridgeType::quarter)),
                                     metrics.horizontalAdvance(bridgeTypeLabel(BridgeType::half)),
@@ -119,10 +121,15 @@ void ConfigurationPage::removeCellEditors() {
     }
 }
 
-void ConfigurationPage::noteUserResize(int column) {
-    if (!columnsSizing_) {
-        userSizedColumns_.insert(column);
+void ConfigurationPage::noteUserResize(int column, int newSize) {
+    // Only a drag by the user: not the program's own sizing, not a column
+    // being hidden (resized to 0), not the header fitting a column to its
+    // contents by itself.
+    const QHeaderView* header = configTable_->horizontalHeader();
+    if (columnsSizing_ || newSize == 0 || header->sectionResizeMode(column) != QHeaderView::Interactive) {
+        return;
     }
+    userSizedColumns_.insert(column);
 }
 
 void ConfigurationPage::refitColumns() {

@@ -39,7 +39,10 @@ void StatusTableHeader::syncOverlay() {
     option.decorationSize = QSize(14, 14);
     option.text = heading_->text();
     const QStyle* style = table_->style();
-    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, table_);
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, table_);
+    // Without a model index the style sizes the text area to the heading in
+    // the table's font; the cells' text area runs to the end of the section.
+    text.setRight(std::max(text.right(), option.rect.right()));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, table_) + 1;
     heading_->setGeometry(text.left() + margin, 0, std::max(0, text.width() - 2 * margin), option.rect.height());
 }

@@ -11,6 +11,7 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr int kGap = 16;
+constexpr int kWrapSpace = 8; // kept free below a wrapped trailing widget
 
 } // namespace
 
@@ -50,15 +51,25 @@ void ToolbarRows::relayout() {
     const int available = std::max(0, width() - reservedWidth_);
     const QSize leadingHint = leading_->sizeHint();
     const QSize trailing = trailingHint();
-    const int rowHeight = std::max({minimumHeight_, leadingHint.height(), trailing.height()});
-    if (rowHeight != height()) {
-        setFixedHeight(rowHeight);
+    const bool trailingShown = !trailing_->isHidden();
+    // Too narrow for both side by side: the trailing widget moves to a
+    // second row, right-aligned.
+    const bool wrapped = trailingShown && available < leadingHint.width() + trailing.width() + kGap;
+    const int rowHeight =
+        std::max({minimumHeight_, leadingHint.height(), wrapped ? 0 : trailing.height()});
+    const int totalHeight = wrapped ? rowHeight + trailing.height() + kWrapSpace : rowHeight;
+    if (totalHeight != height()) {
+        setFixedHeight(totalHeight);
         updateGeometry();
     }
     leading_->setGeometry(0, 0, std::min(available, leadingHint.width()), rowHeight);
-    if (!trailing_->isHidden()) {
+    if (trailingShown) {
         const int trailingWidth = std::min(available, trailing.width());
-        trailing_->setGeometry(available - trailingWidth, 0, trailingWidth, rowHeight);
+        if (wrapped) {
+            trailing_->setGeometry(available - trailingWidth, rowHeight, trailingWidth, trailing.height());
+        } else {
+            trailing_->setGeometry(available - trailingWidth, 0, trailingWidth, rowHeight);
+        }
     }
 }
 

@@ -2,8 +2,9 @@
 
 // Lays out a leading and a trailing widget on one row: the leading one from
 // the left edge, the trailing one right-aligned, with a reserved width kept
-// free at the right edge. Re-lays itself whenever its own or either widget's
-// geometry, visibility or layout changes.
+// free at the right edge. When the row is too narrow for both, the trailing
+// widget wraps onto a second row. Re-lays itself whenever its own or either
+// widget's geometry, visibility or layout changes.
 
 #include <QWidget>
 
