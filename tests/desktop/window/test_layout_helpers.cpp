@@ -156,27 +156,51 @@ private slots:
         QCOMPARE(area.minimumHeight(), 64);
     }
 
-    void toolbarRowsKeepBothWidgetsOnOneRow() {
+    // Wide enough for both widgets and the 16 px gap: one row; one pixel
+    // less: the trailing widget moves to the right end of a second row.
+    void toolbarRowsWrapWhenTooNarrow_data() {
+        QTest::addColumn<int>("spare");
+        QTest::addColumn<bool>("trailingShown");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("exact fit") << 0 << true << false;
+        QTest::newRow("one pixel short") << -1 << true << true;
+        QTest::newRow("roomy") << 200 << true << false;
+        QTest::newRow("hidden trailing never wraps") << -40 << false << false;
+    }
+    void toolbarRowsWrapWhenTooNarrow() {
+        QFETCH(int, spare);
+        QFETCH(bool, trailingShown);
+        QFETCH(bool, wrapped);
         auto* leading = new QPushButton(QStringLiteral("leading"));
         auto* trailing = new QPushButton(QStringLiteral("trailing"));
+        trailing->setVisible(trailingShown);
         ToolbarRows rows(leading, trailing, 68, 12);
         QCOMPARE(leading->parentWidget(), &rows);
         QCOMPARE(trailing->parentWidget(), &rows);
-        QCOMPARE(rows.height(), 68);
-        rows.resize(600, 68);
+        const QSize leadingHint = leading->sizeHint();
+        const QSize trailingHint = trailing->sizeHint();
+        const int width = leadingHint.width() + trailingHint.width() + 16 + 12 + spare;
+        rows.resize(width, rows.height());
         rows.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rows));
         QCoreApplication::processEvents();
-        QCOMPARE(leading->geometry().topLeft(), QPoint(0, 0));
-        QCOMPARE(trailing->geometry().right(), 600 - 12 - 1); // the reserved width stays free
-        QCOMPARE(trailing->y(), 0);
-        QCOMPARE(rows.height(), 68);
 
-        // A hidden trailing widget does not widen the size hint.
-        const int withTrailing = rows.sizeHint().width();
-        trailing->hide();
-        QCOMPARE(rows.sizeHint().width(), leading->sizeHint().width() + 12);
-        QVERIFY(rows.sizeHint().width() < withTrailing);
+        QCOMPARE(leading->geometry(), QRect(0, 0, leadingHint.width(), 68));
+        if (!trailingShown) {
+            QCOMPARE(rows.height(), 68);
+            QCOMPARE(rows.sizeHint().width(), leadingHint.width() + 12);
+            return;
+        }
+        QCOMPARE(trailing->geometry().right(), width - 12 - 1); // the reserved width stays free
+        if (wrapped) {
+            QCOMPARE(trailing->y(), 68);
+            QCOMPARE(trailing->height(), trailingHint.height());
+            QCOMPARE(rows.height(), 68 + trailingHint.height() + 8);
+        } else {
+            QCOMPARE(trailing->y(), 0);
+            QCOMPARE(rows.height(), 68);
+        }
+        QCOMPARE(rows.sizeHint().width(), leadingHint.width() + trailingHint.width() + 16 + 12);
     }
 };
 
