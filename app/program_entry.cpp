@@ -75,7 +75,7 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
 
 } // namespace
 
-int runProgram(int argc, char* argv[]) {
+int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
     if (isLoneVersionRequest(argc, argv)) {
         std::printf("TovrinMeasurement %s\n", softwareVersion);
         return kExitSuccess;
@@ -138,6 +138,9 @@ int runProgram(int argc, char* argv[]) {
     }
     if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, parser, request)) {
         return *ended;
+    }
+    if (beforeEventLoop) {
+        beforeEventLoop(window);
     }
     return QApplication::exec();
 }
