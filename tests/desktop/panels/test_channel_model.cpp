@@ -506,7 +506,7 @@ private slots:
         model.resetChannels({named("a", false), named("b", false), named("c", false), named("d", false)}, true,
                             false);
         std::set<std::string> ids;
-        for (const std::string& id : {"a", "b", "c"}) {
+        for (const char* id : {"a", "b", "c"}) {
             if (static_cast<int>(ids.size()) < exportable) {
                 ids.insert(id);
             }
