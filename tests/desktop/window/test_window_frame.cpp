@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -270,6 +271,32 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(freeze->text(), liveText);
         QCOMPARE(freeze->width(), liveWidth);
+    }
+
+    // The buttons the widget tree connects to the controller and the theme.
+    void actionButtonsReachTheirHandlers() {
+        PrivateWindowHome home;
+        auto window = makeWindow();
+        QSignalSpy messages(&window->controller(), &Controller::message);
+
+        // Without a reading the controller refuses to zero, and says why.
+        window->findChild<QPushButton*>(QStringLiteral("tareReading"))->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.takeFirst().front().toString(), QStringLiteral("请先开始预览并取得有效单位读数"));
+
+        // The simulator cannot keep the excitation on: the button shows that.
+        auto* preheat = window->findChild<QPushButton*>(QStringLiteral("excitationPreheat"));
+        QVERIFY(!window->controller().supportsExcitationPreheat());
+        preheat->click();
+        QVERIFY(!preheat->isChecked());
+
+        // The switch always toggles the theme.
+        auto* themeSwitch = window->findChild<QPushButton*>(QStringLiteral("themeToggleButton"));
+        const bool dark = isDarkTheme();
+        themeSwitch->click();
+        QCOMPARE(isDarkTheme(), !dark);
+        themeSwitch->click();
+        QCOMPARE(isDarkTheme(), dark);
     }
 
     void freezeButtonStates_data() {
