@@ -445,7 +445,7 @@ private slots:
             painted.push_back({"middle frequency", QRect(r.center().x() - 29, r.bottom() + 4, 58, 18).translated(origin)});
             painted.push_back({"top value", QRect(0, r.top() - 9, r.left() - 4, 18).translated(origin)});
         }
-        const QStringList problems = testsupport::lowContrastTexts(shown.window, painted, 3.0);
+        const QStringList problems = testsupport::lowContrastTexts(shown.window, painted);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
