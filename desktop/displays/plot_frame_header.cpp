@@ -6,6 +6,7 @@
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/plot_frame_header_p.h"
+#include "desktop/displays/readout_elide.h"
 #include "desktop/displays/waveform.h"
 
 #include <QFontMetrics>
@@ -90,9 +91,13 @@ void PlotFrameHeader::refresh() {
     const QString legend = waveform_->legendHtml();
     const QString status = waveform_->statusText();
     updateLabel(typeLabel_, caption);
-    updateLabel(cursorLabel_, reading);
+    if (reading != readingText_) {
+        readingText_ = reading;
+        cursorLabel_->setToolTip(reading);
+    }
     if (updateLabel(legendLabel_, legend)) {
-        legendPlainText_ = QTextDocumentFragment::fromHtml(legend).toPlainText();
+        legendPlainText_ =
+            QTextDocumentFragment::fromHtml(legend).toPlainText().remove(Waveform::kLegendWordJoiner);
     }
     updateLabel(timeLabel_, status);
     // A frame whose only curve already names the title shows the name once.
@@ -137,7 +142,8 @@ void PlotFrameHeader::relayout() {
             label->setMaximumWidth(kUnlimited);
         }
         cursorLabel_->setMinimumWidth(0);
-        cursorLabel_->setMaximumWidth(std::max(available - needed, 0));
+        // What is left after the reading's own column spacing.
+        cursorLabel_->setMaximumWidth(std::max(available - needed - spacing, 0));
         grid_->setRowMinimumHeight(0, rowHeight_);
     } else {
         for (QLabel* label : {titleLabel_, typeLabel_, cursorLabel_, legendLabel_, timeLabel_}) {
@@ -146,6 +152,8 @@ void PlotFrameHeader::relayout() {
         }
         grid_->setRowMinimumHeight(0, 0);
     }
+
+    showReading(wrapped ? available : cursorLabel_->maximumWidth());
 
     if (laidOut_ && wrapped == wrapped_) {
         return;
@@ -160,6 +168,20 @@ void PlotFrameHeader::relayout() {
     }
 }
 
+// The reading in the width it has, cut only between fields: a number cut in
+// the middle would read as another number.
+void PlotFrameHeader::showReading(int width) {
+    const QMargins margins = cursorLabel_->contentsMargins();
+    const int textWidth = std::max(width - margins.left() - margins.right(), 0);
+    const QFontMetrics metrics(cursorLabel_->font());
+    const QString shown = elideAtFields(readingText_, metrics, textWidth);
+    if (cursorLabel_->text() != shown) {
+        cursorLabel_->setText(shown);
+    }
+    // Without room for even "…" the badge would be a clipped stub.
+    cursorLabel_->setHidden(readingText_.isEmpty() || metrics.horizontalAdvance(shown) > textWidth);
+}
+
 void PlotFrameHeader::placeLabels() {
     const std::initializer_list<QLabel*> labels{titleLabel_, typeLabel_, cursorLabel_, legendLabel_,
                                                 timeLabel_};
@@ -170,8 +192,14 @@ void PlotFrameHeader::placeLabels() {
     for (QLabel* label : labels) {
         label->setWordWrap(wrapped_);
         if (wrapped_) {
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            label->setMaximumHeight(2 * QFontMetrics(label->font()).lineSpacing());
+            // Wrapped text is as tall as its width makes it.
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            label->setSizePolicy(policy);
+            // The legend takes every line its entries need; a capped legend
+            // would hide whole curves.
+            label->setMaximumHeight(label == legendLabel_ ? kUnlimited
+                                                          : 2 * QFontMetrics(label->font()).lineSpacing());
         } else {
             const bool reading = label == cursorLabel_;
             label->setSizePolicy(QSizePolicy::Preferred,

@@ -49,6 +49,7 @@ protected:
 
 private:
     void placeLabels();
+    void showReading(int width);
 
     DisplaySettingsButton* editButton_ = nullptr;
     Waveform* waveform_ = nullptr;
@@ -59,6 +60,7 @@ private:
     QLabel* legendLabel_ = nullptr;
     QLabel* timeLabel_ = nullptr;
     QString legendPlainText_;
+    QString readingText_; // the whole reading; the label may show it shortened
     bool wrapped_ = false;
     bool laidOut_ = false;
     int rowHeight_ = 26;

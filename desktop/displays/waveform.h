@@ -134,7 +134,10 @@ public:
     // --- Header texts (waveform_header.cpp)
     QString headerCaption() const;
     QString statusText() const;
+    // Entries hold together: no-break spaces and a word joiner between
+    // every two characters inside an entry.
     QString legendHtml() const;
+    static constexpr QChar kLegendWordJoiner{0x2060};
     QString cursorReadoutText() const;
     QString hoverReadoutText() const;
     static QString overRangeBadge();

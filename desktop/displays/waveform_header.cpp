@@ -26,10 +26,20 @@ bool flaggedInWindow(const std::vector<SeriesPoint>& points, double from, double
     return false;
 }
 
-// Text of one legend entry, escaped and held together: a wrapping legend
-// breaks between entries, never inside one.
+// Text of one legend entry, held together: a wrapping legend breaks between
+// entries, never inside one. Spaces become no-break spaces and a word joiner
+// goes between every two characters, since Chinese text may otherwise break
+// between any two of its characters.
 QString unbreakable(const QString& text) {
-    return text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    QString joined;
+    joined.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && !text[i].isLowSurrogate()) {
+            joined += Waveform::kLegendWordJoiner;
+        }
+        joined += text[i];
+    }
+    return joined.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
 }
 
 QString selectionTime(const QDateTime& at, bool withDate) {
