@@ -24,6 +24,8 @@ constexpr int kUnlimited = 16777215;
 constexpr int kWrappedWaveformHeight = 140;
 constexpr int kSingleRowWaveformHeight = 220;
 const char* const kDefaultTitle = "时域波形";
+// Below the five rows of the wrapped layout: takes any spare height.
+constexpr int kSpareRow = 5;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, Qt::TextFormat format) {
     auto* label = new QLabel(parent);
@@ -59,6 +61,8 @@ PlotFrameHeader::PlotFrameHeader(PlotCanvasFrame* frame, Waveform* waveform, int
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setVerticalSpacing(2);
+    // A header made taller than its labels need keeps them at the top.
+    grid_->setRowStretch(kSpareRow, 1);
     titleLabel_ = makeLabel(this, QStringLiteral("plotHeaderTitle_") + n, Qt::PlainText);
     typeLabel_ = makeLabel(this, QStringLiteral("plotHeaderType_") + n, Qt::PlainText);
     cursorLabel_ = makeLabel(this, QStringLiteral("plotCursorReading_") + n, Qt::PlainText);
@@ -155,17 +159,25 @@ void PlotFrameHeader::relayout() {
 
     showReading(wrapped ? available : cursorLabel_->maximumWidth());
 
-    if (laidOut_ && wrapped == wrapped_) {
-        return;
+    if (!laidOut_ || wrapped != wrapped_) {
+        wrapped_ = wrapped;
+        laidOut_ = true;
+        placeLabels();
+        if (waveform_ != nullptr) {
+            waveform_->setMinimumHeight(singleFrame_ ? 0
+                                        : wrapped_   ? kWrappedWaveformHeight
+                                                     : kSingleRowWaveformHeight);
+        }
     }
-    wrapped_ = wrapped;
-    laidOut_ = true;
-    placeLabels();
-    if (waveform_ != nullptr) {
-        waveform_->setMinimumHeight(singleFrame_ ? 0
-                                    : wrapped_   ? kWrappedWaveformHeight
-                                                 : kSingleRowWaveformHeight);
+    const int natural = naturalHeight();
+    if (natural != lastNaturalHeight_) {
+        lastNaturalHeight_ = natural;
+        emit naturalHeightChanged();
     }
+}
+
+int PlotFrameHeader::naturalHeight() const {
+    return grid_->hasHeightForWidth() ? grid_->totalHeightForWidth(width()) : grid_->totalSizeHint().height();
 }
 
 // The reading in the width it has, cut only between fields: a number cut in

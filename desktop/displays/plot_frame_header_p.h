@@ -43,6 +43,13 @@ public:
     DisplaySettingsButton* editButton() const { return editButton_; }
     bool isWrapped() const { return wrapped_; }
     int rowHeight() const { return rowHeight_; }
+    // The height the labels need at the header's width; the deck may give
+    // the header more, to line it up with its neighbours, and the labels
+    // then keep to the top.
+    int naturalHeight() const;
+
+signals:
+    void naturalHeightChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +72,7 @@ private:
     bool laidOut_ = false;
     int rowHeight_ = 26;
     bool singleFrame_ = false;
+    int lastNaturalHeight_ = -1;
 };
 
 } // namespace tovrin::desktop

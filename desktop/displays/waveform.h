@@ -28,6 +28,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,11 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class QVariantAnimation;
+class QFontMetrics;
 
 namespace tovrin::desktop {
+
+class ValueLabelWidthGroup;
 
 class Waveform : public QWidget {
     Q_OBJECT
@@ -153,6 +157,9 @@ public:
     QRectF plotRect() const { return plotRect_; }
     Range paintedTimeRange() const { return paintedTimeRange_; }
     Range paintedYRange() const { return paintedYRange_; }
+    // The waveforms of one deck paint their value labels at one width, so
+    // that their plots line up (waveform_label_width.cpp); null: alone.
+    void setValueLabelGroup(std::shared_ptr<ValueLabelWidthGroup> group);
     // The dashed crosshair with its ring; the spectrum plot draws it too.
     static void drawCrosshair(QPainter& painter, const QRectF& rect, const QPointF& point);
 
@@ -304,6 +311,10 @@ private:
     void updateHoverTimer();
     void expireHover();
 
+    // waveform_label_width.cpp: the width the value labels are painted at,
+    // at least 50 px and at least the group's.
+    int valueLabelWidth(const QFontMetrics& metrics, const std::vector<QString>& labels);
+
     bool anyFiniteValue() const { return hasFiniteValue_; }
     bool frozen() const { return frozenTime_.has_value(); }
 
@@ -369,6 +380,7 @@ private:
     WallClockContext paintedWallClock_;
 
     CurveBuffers curveBuffers_;
+    std::shared_ptr<ValueLabelWidthGroup> valueLabelGroup_;
 
     // Controls (children).
     QWidget* zoomControls_ = nullptr;
