@@ -48,6 +48,9 @@ void SpectrumPanel::placeHeader() {
 // keepWrapped: a new reading while the selectors are already below leaves
 // them there, so the plot does not jump while the user moves the cursor.
 void SpectrumPanel::arrangeHeader(bool keepWrapped) {
+    if (headerRow_ == nullptr || layout() == nullptr) {
+        return; // still being built
+    }
     const int spacing = spacingOf(headerRow_);
     int needed = title_->sizeHint().width() + spacing + controls_->sizeHint().width();
     if (!cursorText_.isEmpty()) {
