@@ -65,8 +65,12 @@ void AcquisitionTaskPanel::connectEditors() {
         ui_->directory->setToolTip(text);
         refreshTaskControls();
     });
+    connect(w.chooseDirectory, &QPushButton::clicked, this, &AcquisitionTaskPanel::chooseOutputDirectory);
     connect(w.addTask, &QPushButton::clicked, this, &AcquisitionTaskPanel::addTaskTab);
     connect(w.removeTask, &QPushButton::clicked, this, &AcquisitionTaskPanel::removeTaskTab);
+    connect(w.start, &QPushButton::clicked, this, &AcquisitionTaskPanel::startCurrentTask);
+    connect(w.stop, &QPushButton::clicked, this, &AcquisitionTaskPanel::stopCurrentTask);
+    connect(w.startAll, &QPushButton::clicked, this, &AcquisitionTaskPanel::startAllTasks);
 
     connect(controller_, &Controller::message, this, &AcquisitionTaskPanel::takeControllerMessage);
     connect(controller_, &Controller::updated, this, &AcquisitionTaskPanel::refreshTaskControls);

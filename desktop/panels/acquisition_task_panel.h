@@ -15,6 +15,9 @@
 //   acquisition_task_panel_conditions.cpp  the condition editor and its rows
 //   acquisition_task_panel_channels.cpp    the record-channel table and its maps
 //   acquisition_task_panel_controls.cpp    enable states, tooltips and status texts
+//   acquisition_task_panel_problems.cpp    why a task cannot start
+//   acquisition_task_panel_start.cpp       starting and stopping tasks
+//   acquisition_task_panel_folder.cpp      the folder chooser, pending settings, the width rule
 //   acquisition_task_panel_options.cpp     option lists and fixed texts (free functions)
 
 #include "desktop/controller/acquisition_task_definition.h"
@@ -37,6 +40,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QResizeEvent;
 class QSpinBox;
 class QTableWidgetItem;
 class QVBoxLayout;
@@ -47,6 +51,7 @@ class Controller;
 class DateTimeEdit;
 struct ComboOption;
 struct AcquisitionTaskPanelWidgets;
+struct TaskStartFacts;
 
 // The logic of conditions in groups, as text: each group's conditions joined
 // by AND (in parentheses when there are several groups), the groups joined by
@@ -61,6 +66,10 @@ public:
     AcquisitionTaskPanel(Controller* controller, QWidget* parent = nullptr);
     ~AcquisitionTaskPanel() override;
 
+    // Whether the window's channel configuration has edits that were neither
+    // applied nor discarded; no task starts meanwhile.
+    void setSettingsPending(bool pending);
+
     const std::vector<AcquisitionTaskEntry>& taskEntries() const { return entries_; }
     int currentTaskIndex() const { return current_; }
 
@@ -72,6 +81,10 @@ public:
 signals:
     // A start left every task of the panel running.
     void taskStarted();
+
+protected:
+    // Below 760 px the top row and the body are stacked.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend struct AcquisitionTaskPanelProbe; // tests
@@ -90,6 +103,18 @@ private:
         QPushButton* remove = nullptr;
     };
     struct ConditionRowKind;
+    // The other tasks' reasons not to start, kept while what they depend on
+    // stays as it was.
+    struct OtherTaskProblems {
+        bool valid = false;
+        std::uint64_t entriesRevision = 0;
+        std::uint64_t channelsRevision = 0;
+        int currentIndex = 0;
+        bool settingsPending = false;
+        bool canStart = false;
+        std::vector<bool> running;
+        std::vector<QString> problems; // per entry; empty for the current one
+    };
     // What the value boxes of a condition show for its channel.
     struct ValueUnit {
         QString suffix;
@@ -166,9 +191,26 @@ private:
     void selectAllChannels(bool included);
     void storeChannelCheck(QTableWidgetItem* item);
 
-    // Status and enable states; runs after every editor change and on the
-    // controller's refresh.
+    // acquisition_task_panel_controls.cpp: status and enable states; runs
+    // after every editor change and on the controller's refresh.
     void refreshTaskControls();
+    TaskStartFacts editorStartFacts() const;
+    const std::vector<QString>& otherTaskProblems(const std::vector<bool>& running, bool canStart);
+    void refreshStartAll(const QString& currentProblem, bool canStart);
+
+    // acquisition_task_panel_problems.cpp
+    QString taskEntryProblem(const AcquisitionTaskEntry& entry) const;
+    bool conditionsUsePhysicalChannels(const std::vector<TriggerCondition>& conditions) const;
+
+    // acquisition_task_panel_start.cpp
+    void startCurrentTask();
+    void stopCurrentTask();
+    void startAllTasks();
+    bool startWithCapture(const AcquisitionTaskDefinition& definition);
+    bool everyTaskRunning() const;
+
+    // acquisition_task_panel_folder.cpp
+    void chooseOutputDirectory();
 
     Controller* controller_;
     std::unique_ptr<AcquisitionTaskPanelWidgets> ui_;
@@ -193,6 +235,7 @@ private:
     std::vector<ConditionRow> endRows_;          // end C1 to C8
     std::vector<QPushButton*> tabButtons_;
     int labelWidth_ = 0;
+    OtherTaskProblems otherTaskProblems_;
 };
 
 } // namespace tovrin::desktop

@@ -8,6 +8,7 @@
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/panels/acquisition_task_panel_options.h"
+#include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/date_time_edit.h"
@@ -44,30 +45,6 @@ constexpr int kMaxExtraTriggerRows = kMaxTaskConditions - 1; // C1 is the form's
 void showRow(QFormLayout& form, QWidget* field, bool visible) {
     if (form.isRowVisible(field) != visible) {
         form.setRowVisible(field, visible);
-    }
-}
-
-void setLabelText(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
-void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
-    if (widget->toolTip() != toolTip) {
-        widget->setToolTip(toolTip);
-    }
-}
-
-void setEnabledIfChanged(QWidget* widget, bool enabled) {
-    if (widget->isEnabled() != enabled) {
-        widget->setEnabled(enabled);
-    }
-}
-
-void setVisibleIfChanged(QWidget* widget, bool visible) {
-    if (widget->isHidden() == visible) {
-        widget->setVisible(visible);
     }
 }
 
@@ -203,14 +180,14 @@ void AcquisitionTaskPanel::updateConditionEditor() {
         applyValueUnit(box, unit.suffix, unit.toolTip);
     }
     const bool rangeKind = isRangeKind(w.triggerCondition);
-    setLabelText(w.thresholdLabel, rangeKind ? desktop::tr("区间下限") : desktop::tr("触发值"));
+    setTextIfChanged(w.thresholdLabel, rangeKind ? desktop::tr("区间下限") : desktop::tr("触发值"));
     setToolTipIfChanged(w.triggerChannel, w.triggerChannel->currentText());
 
     updateModeRows(mode, rangeKind);
     updateTriggerLogic(triggerMode);
     updateEndLogic(triggerMode && endCondition == TaskEndCondition::conditions);
 
-    setLabelText(w.repeatLabel, triggerMode ? desktop::tr("触发次数") : desktop::tr("采集次数"));
+    setTextIfChanged(w.repeatLabel, triggerMode ? desktop::tr("触发次数") : desktop::tr("采集次数"));
     setEnabledIfChanged(w.repeatCount, !w.unlimitedRepeats->isChecked());
     refreshTaskControls();
 }
@@ -278,15 +255,15 @@ void AcquisitionTaskPanel::updateLogicEditors(bool inUse, QComboBox* logic, QSpi
     }
 
     if (inUse && chosen == TriggerLogic::groups) {
-        setLabelText(hint, desktop::tr("逻辑预览：%1").arg(logicPreviewText(groups, false)));
+        setTextIfChanged(hint, desktop::tr("逻辑预览：%1").arg(logicPreviewText(groups, false)));
         setTriggerHintState(hint, false);
     } else if (custom) {
         const TriggerExpressionValidation verdict = validateTriggerExpression(
             expression->text().trimmed().toStdString(), static_cast<std::uint64_t>(count));
         if (verdict.valid) {
-            setLabelText(hint, desktop::tr("表达式有效 · 支持 C1~C%1、&&/且、||/或、!/非、括号").arg(count));
+            setTextIfChanged(hint, desktop::tr("表达式有效 · 支持 C1~C%1、&&/且、||/或、!/非、括号").arg(count));
         } else {
-            setLabelText(hint, translateRuntimeText(QString::fromStdString(verdict.message)));
+            setTextIfChanged(hint, translateRuntimeText(QString::fromStdString(verdict.message)));
         }
         setTriggerHintState(hint, !verdict.valid);
     }
@@ -295,13 +272,13 @@ void AcquisitionTaskPanel::updateLogicEditors(bool inUse, QComboBox* logic, QSpi
 
 void AcquisitionTaskPanel::updateConditionRow(const ConditionRow& row, const QString& label,
                                               const QString& valueLabel, bool groupShown) {
-    setLabelText(row.channelLabel, label);
+    setTextIfChanged(row.channelLabel, label);
     setToolTipIfChanged(row.channel, row.channel->currentText());
     const ValueUnit unit = valueUnitOf(channelIdOf(row.channel));
     applyValueUnit(row.threshold, unit.suffix, unit.toolTip);
     applyValueUnit(row.upperThreshold, unit.suffix, unit.toolTip);
     const bool rangeKind = isRangeKind(row.condition);
-    setLabelText(row.thresholdLabel, rangeKind ? desktop::tr("区间下限") : valueLabel);
+    setTextIfChanged(row.thresholdLabel, rangeKind ? desktop::tr("区间下限") : valueLabel);
     showRow(*row.form, row.upperThreshold, rangeKind);
     showRow(*row.form, row.group->parentWidget(), groupShown);
 }
@@ -309,7 +286,7 @@ void AcquisitionTaskPanel::updateConditionRow(const ConditionRow& row, const QSt
 void AcquisitionTaskPanel::updateTriggerLogic(bool triggerMode) {
     AcquisitionTaskPanelWidgets& w = *ui_;
     const bool inUse = triggerMode && !extraTriggerRows_.empty();
-    setLabelText(w.triggerChannelLabel, extraTriggerRows_.empty() ? desktop::tr("触发通道") : desktop::tr("触发通道 C%1").arg(1));
+    setTextIfChanged(w.triggerChannelLabel, extraTriggerRows_.empty() ? desktop::tr("触发通道") : desktop::tr("触发通道 C%1").arg(1));
     updateLogicEditors(inUse, w.triggerLogic, w.triggerMinCount, w.triggerExpression, w.triggerLogicHint,
                        triggerGroups());
     const bool groupsShown =

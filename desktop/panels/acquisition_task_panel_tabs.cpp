@@ -6,6 +6,7 @@
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/panels/acquisition_task_panel_options.h"
+#include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
 
 #include <QComboBox>
@@ -34,7 +35,8 @@ bool AcquisitionTaskPanel::isTaskRunning(const std::string& taskId) const {
 void AcquisitionTaskPanel::addTaskTab() {
     storeTaskEntry();
     AcquisitionTaskEntry entry;
-    entry.taskId = "task_" + std::to_string(nextTaskNumber_++);
+    entry.taskId = "task_";
+    entry.taskId += std::to_string(nextTaskNumber_++);
     entry.mode = entries_.back().mode == AcquisitionTaskMode::trigger ? AcquisitionTaskMode::periodic
                                                                       : AcquisitionTaskMode::trigger;
     entry.outputDirectory = ui_->directory->text().trimmed();
@@ -48,6 +50,7 @@ void AcquisitionTaskPanel::addTaskTab() {
         entry.includedChannels[channel.id] = true;
     }
     entries_.push_back(std::move(entry));
+    ++entriesRevision_;
     renumberTaskNames();
     current_ = static_cast<int>(entries_.size()) - 1;
     rebuildTaskTabs();
@@ -59,6 +62,7 @@ void AcquisitionTaskPanel::removeTaskTab() {
         return;
     }
     entries_.erase(entries_.begin() + current_);
+    ++entriesRevision_;
     renumberTaskNames();
     current_ = std::min(current_, static_cast<int>(entries_.size()) - 1);
     rebuildTaskTabs();
@@ -110,9 +114,7 @@ void AcquisitionTaskPanel::refreshTaskTabs() {
     }
     const bool removable =
         entries_.size() >= 2 && !isTaskRunning(entries_[static_cast<std::size_t>(current_)].taskId);
-    if (ui_->removeTask->isEnabled() != removable) {
-        ui_->removeTask->setEnabled(removable);
-    }
+    setEnabledIfChanged(ui_->removeTask, removable);
 }
 
 void AcquisitionTaskPanel::selectTaskEntry(int position) {

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,11 @@ namespace tovrin::desktop {
 
 // What the panel keeps to itself, for the tests.
 struct AcquisitionTaskPanelProbe {
-    static std::vector<AcquisitionTaskEntry>& entries(AcquisitionTaskPanel& panel) { return panel.entries_; }
+    // For changing stored entries: the panel judges them again.
+    static std::vector<AcquisitionTaskEntry>& entries(AcquisitionTaskPanel& panel) {
+        ++panel.entriesRevision_;
+        return panel.entries_;
+    }
     static void showEntry(AcquisitionTaskPanel& panel) { panel.showTaskEntry(); }
     static void storeEntry(AcquisitionTaskPanel& panel) { panel.storeTaskEntry(); }
     static void refresh(AcquisitionTaskPanel& panel) { panel.refreshTaskControls(); }
@@ -59,6 +64,21 @@ public:
 
     // Widgets the panel replaced are deleted first: they keep their names
     // until then.
+    // The controller's refresh and task step, after the stream ran for total.
+    void run(std::chrono::milliseconds total) {
+        feed->run(total);
+        tick();
+    }
+    void tick() {
+        c.refreshAcquisition();
+        tovrin::desktop::ControllerProbe::tickTasks(c);
+    }
+    // Until the task's writer has closed its file, then one step.
+    void settle(const std::string& taskId) {
+        tovrin::desktop::ControllerProbe::engine(c).waitForTask(taskId);
+        tick();
+    }
+
     template <typename Widget> Widget* find(const QString& name) const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return panel.findChild<Widget*>(name);

@@ -117,12 +117,22 @@ private:
 };
 
 // The section headings are muted by the application's sheet; they are no
-// values and need to stand out less than the 4.5 : 1 of everything else.
-QStringList readableAt(const QStringList& lowContrast) {
+// values and need to stand out less than the 4.5 : 1 of everything else. A
+// disabled control is dimmed on purpose.
+QStringList readableAt(const QStringList& lowContrast, const QWidget& root) {
+    QStringList disabled;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isEnabled() && !widget->objectName().isEmpty()) {
+            disabled.append(widget->objectName() + QLatin1Char(':'));
+        }
+    }
     QStringList problems;
     for (const QString& line : lowContrast) {
         const double contrast = line.section(QStringLiteral("contrast "), 1).toDouble();
-        if (!(line.startsWith(QStringLiteral("muted:")) && contrast >= 3.0)) {
+        const bool mutedHeading = line.startsWith(QStringLiteral("muted:")) && contrast >= 3.0;
+        const bool dimmed = std::any_of(disabled.begin(), disabled.end(),
+                                        [&line](const QString& name) { return line.startsWith(name); });
+        if (!mutedHeading && !dimmed) {
             problems.append(line);
         }
     }
@@ -472,9 +482,9 @@ private slots:
         // it, and the form's content in full on its own.
         auto* scrollArea = rig.find<QScrollArea>(QString());
         scrollArea->hide();
-        QStringList problems = readableAt(lowContrastTexts(window, {}, 4.5));
+        QStringList problems = readableAt(lowContrastTexts(window, {}, 4.5), window);
         scrollArea->show();
-        problems += readableAt(lowContrastTexts(*scrollArea->widget(), {}, 4.5));
+        problems += readableAt(lowContrastTexts(*scrollArea->widget(), {}, 4.5), window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
