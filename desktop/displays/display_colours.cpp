@@ -36,10 +36,10 @@ constexpr std::array<PaletteEntry, kCurvePaletteSize> kCurvePalette{{
 constexpr std::array kRoles{
     RoleColours{DisplayTextRole::Legend, "#17253d", "#f3f4f6"},
     RoleColours{DisplayTextRole::Secondary, "#646c78", "#a1a9b8"},
-    RoleColours{DisplayTextRole::OverRange, overRangeColor, "#e3565b"},
+    RoleColours{DisplayTextRole::OverRange, overRangeColor, "#e6676c"},
     RoleColours{DisplayTextRole::Unavailable, "#687381", "#8b93a1"},
     RoleColours{DisplayTextRole::FaultBadge, overRangeColor, "#f87171"},
-    RoleColours{DisplayTextRole::RunningBadge, "#218665", "#22c55e"},
+    RoleColours{DisplayTextRole::RunningBadge, "#1e7a5c", "#22c55e"},
     RoleColours{DisplayTextRole::IdleBadge, "#646c78", "#8b93a1"},
 };
 

@@ -4,7 +4,8 @@
 // themes, kept in one table. Curves keep their colour in both themes; a text
 // in a curve's colour uses the variant of the same hue that reads on the
 // theme's card and frame surface (white, or #191c22 in the dark theme) at
-// 4.5 : 1 or better.
+// 4.5 : 1 or better. The over-range and acquiring colours also read on a
+// selected table row (#eaf0ff, or #2e2618 in the dark theme).
 
 #include "desktop/displays/curve_palette.h"
 #include "desktop/displays/theme.h"

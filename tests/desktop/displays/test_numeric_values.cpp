@@ -366,9 +366,9 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("style");
-        QTest::newRow("real channel running") << false << true << "AI1" << "↗ 采集中" << "color:#218665;font-size:11px;";
+        QTest::newRow("real channel running") << false << true << "AI1" << "↗ 采集中" << "color:#1e7a5c;font-size:11px;";
         QTest::newRow("simulated channel running") << false << true << "AI2" << "↗ 模拟采集中"
-                                                   << "color:#218665;font-size:11px;";
+                                                   << "color:#1e7a5c;font-size:11px;";
         QTest::newRow("stopped") << false << false << "AI1" << "● 采集停止" << "color:#646c78;font-size:11px;";
         QTest::newRow("replay") << true << true << "AI2" << "记录快照" << "color:#646c78;font-size:11px;";
     }

@@ -451,7 +451,7 @@ private slots:
         row(main, "QDialog#deviceConnectionErrorDialog", "background", "#ffffff", "#15181e");
         row(main, "QLabel#deviceConnectionErrorDetail", "color", "#475569", "#cbd5e1");
         row(main, "QLabel", "background", "transparent", "transparent");
-        row(main, "QLabel#muted", "color", "#738197", "#8b93a1");
+        row(main, "QLabel#muted", "color", "#5f6c80", "#8b93a1");
         row(main, "QLabel#replayTimestamp", "color", "#52627b", "#a1a9b8");
         row(main, "QLabel[triggerHint=\"normal\"]", "color", "#5f6b7a", "#9ca3af");
         row(main, "QLabel#sectionTitle", "font-size", "15px", "15px");
@@ -526,7 +526,7 @@ private slots:
         row(main, "QDockWidget::title", "border-left", "3px solid #2f61e8", "3px solid #f59e0b");
         row(main, "QGroupBox", "border-radius", "12px", "12px");
         row(main, "QScrollArea#calibrationScrollArea", "border", "none", "none");
-        row(main, "QStatusBar", "color", "#738197", "#8b93a1");
+        row(main, "QStatusBar", "color", "#5f6c80", "#8b93a1");
         row(main, "QScrollBar::handle", "border-radius", "6px", "6px");
         row(main, "QSlider::handle:horizontal", "width", "12px", "12px");
         row(main, "QProgressBar#replayLoadProgress::chunk", "border-radius", "3px", "3px");
