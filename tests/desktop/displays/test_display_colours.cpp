@@ -79,6 +79,12 @@ private slots:
         QVERIFY(colour.isValid());
         const double contrast = testsupport::contrastRatio(colour, surfaceOf(theme));
         QVERIFY2(contrast >= testsupport::kTextContrast, qPrintable(QString::number(contrast)));
+        // The status table shows these two on selected rows too.
+        if (role == DisplayTextRole::OverRange || role == DisplayTextRole::RunningBadge) {
+            const QColor selected(theme == Theme::Dark ? QStringLiteral("#2e2618") : QStringLiteral("#eaf0ff"));
+            const double onSelection = testsupport::contrastRatio(colour, selected);
+            QVERIFY2(onSelection >= testsupport::kTextContrast, qPrintable(QString::number(onSelection)));
+        }
     }
 };
 
