@@ -1,6 +1,7 @@
 #include "desktop/window/configuration_page.h"
 
 #include "core/translation.h"
+#include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/nameplate_settings.h"
 
@@ -36,7 +37,7 @@ ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* window, St
     buildApplyRow(window);
     mathPanel_ = panelPlaceholder("mathPanel");
     addTab(mathPanel_, desktop::tr("数字运算"));
-    acquisitionTaskPanel_ = panelPlaceholder("acquisitionTaskPanel");
+    acquisitionTaskPanel_ = new AcquisitionTaskPanel(&controller_, nullptr);
     addTab(acquisitionTaskPanel_, desktop::tr("采集模式"));
 }
 

@@ -2,8 +2,9 @@
 
 // The channel configuration page (stack page 0), the tab widget
 // "configurationTabs": 通道设置 with the channel configuration card and its
-// table "configTable", 数字运算 with the math-channel panel and 采集模式 with
-// the acquisition-task panel. The page also builds the sensor nameplate form
+// table "configTable", 数字运算 with the math-channel panel (a placeholder
+// "mathPanel" until that panel is part of the program) and 采集模式 with the
+// acquisition-task panel. The page also builds the sensor nameplate form
 // (shown on the calibration page) and the hidden apply row, sizes the
 // table's columns (keeping the ones the user sized by hand) and caps its
 // height to its rows, and renames the selected channel.
@@ -28,6 +29,7 @@ class QVBoxLayout;
 
 namespace tovrin::desktop {
 
+class AcquisitionTaskPanel;
 class ChannelModel;
 class Controller;
 
@@ -54,7 +56,7 @@ public:
     QPushButton* discardSettings() const { return discardSettings_; }
     QLabel* settingsAppliedLabel() const { return settingsAppliedLabel_; }
     QWidget* mathPanel() const { return mathPanel_; }
-    QWidget* acquisitionTaskPanel() const { return acquisitionTaskPanel_; }
+    AcquisitionTaskPanel* acquisitionTaskPanel() const { return acquisitionTaskPanel_; }
 
     // Column sizing: true while the program itself sizes "configTable"
     // columns; the columns the user resized by hand keep their width.
@@ -92,7 +94,7 @@ private:
     QPushButton* discardSettings_ = nullptr;
     QLabel* settingsAppliedLabel_ = nullptr;
     QWidget* mathPanel_ = nullptr;
-    QWidget* acquisitionTaskPanel_ = nullptr;
+    AcquisitionTaskPanel* acquisitionTaskPanel_ = nullptr;
     bool columnsSizing_ = false;
     std::set<int> userSizedColumns_;
 };

@@ -101,6 +101,7 @@ public:
     void excitationPreheatClicked(bool checked); // main_window_actions.cpp
     void propagateLiveCurveColours();          // main_window_display_wiring.cpp
     void pushDisplayedChannels();              // main_window_display_wiring.cpp
+    void onTaskStarted();                      // main_window_actions.cpp
 
 protected:
     void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp

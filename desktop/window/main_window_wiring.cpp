@@ -7,6 +7,7 @@
 
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
@@ -73,6 +74,8 @@ void MainWindow::connectPages() {
         pushDisplayedChannels();
     });
     connect(parts_.livePlotDeck, &PlotDeck::plotRangesChanged, this, &MainWindow::pushDisplayedChannels);
+    connect(parts_.configurationPage->acquisitionTaskPanel(), &AcquisitionTaskPanel::taskStarted, this,
+            &MainWindow::onTaskStarted);
     QTableView* configTable = parts_.configurationPage->configTable();
     connect(configTable, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         openChannelCalibration(index.data(ChannelModel::ChannelIdRole).toString().toStdString());

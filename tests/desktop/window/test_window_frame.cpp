@@ -4,7 +4,9 @@
 // its width.
 #include "window_rig.h"
 
+#include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/window/freeze_button.h"
 #include "desktop/window/replay_workspace.h"
 #include "core/language.h"
@@ -81,7 +83,7 @@ const Binding kBindings[] = {
     {"applySettings", "QPushButton", true, true},
     {"discardSettings", "QPushButton", true, true},
     {"mathPanel", "QWidget", true, true},
-    {"acquisitionTaskPanel", "QWidget", true, true},
+    {"acquisitionTaskPanel", "tovrin::desktop::AcquisitionTaskPanel", true, true},
     {"calibrationScrollArea", "QScrollArea", true, true},
     // Live page and status dock.
     {"acquisitionBadge", "QLabel", true, true},
@@ -297,6 +299,21 @@ private slots:
         QCOMPARE(isDarkTheme(), !dark);
         themeSwitch->click();
         QCOMPARE(isDarkTheme(), dark);
+    }
+
+    // A started task leaves a frozen display and shows the live tab.
+    void startedTaskShowsTheLivePlots() {
+        PrivateWindowHome home;
+        auto window = makeWindow();
+        auto* deck = window->findChild<PlotDeck*>(QStringLiteral("plotDeck"));
+        deck->freeze(std::vector<tovrin::AcquisitionSnapshot>(PlotDeck::kFrozenSpanCount));
+        QVERIFY(deck->isFrozen());
+        tabsOf(*window)->setCurrentIndex(0);
+        emit window->findChild<AcquisitionTaskPanel*>()->taskStarted();
+        QVERIFY(!deck->isFrozen());
+        QVERIFY(!window->windowState().displayFrozen);
+        QCOMPARE(tabsOf(*window)->currentIndex(), 1);
+        QCOMPARE(pagesOf(*window)->currentIndex(), 2);
     }
 
     void freezeButtonStates_data() {
