@@ -27,15 +27,15 @@ namespace {
 
 constexpr std::array<int, 5> kColumnWidths{52, 128, 360, 84, 150};
 
-QLabel* mutedLabel(const char* text, QWidget* parent, bool wrap) {
-    auto* label = new QLabel(tr(text), parent);
+QLabel* mutedLabel(const QString& text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("muted"));
     label->setWordWrap(wrap);
     return label;
 }
 
-QPushButton* namedButton(const char* text, const char* objectName, QWidget* parent) {
-    auto* button = new QPushButton(tr(text), parent);
+QPushButton* namedButton(const QString& text, const char* objectName, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
     return button;
 }
@@ -56,14 +56,14 @@ void MathPanel::buildWidgets() {
     root->setContentsMargins(10, 8, 10, 8);
     root->setSpacing(8);
 
-    root->addWidget(mutedLabel("将任意通道直接写入公式按全速样本运算，生成独立运算通道；停止采集后应用。原始与运算通道均可显示、"
-                               "记录和回放。",
+    root->addWidget(mutedLabel(tr("将任意通道直接写入公式按全速样本运算，生成独立运算通道；停止采集后应用。原始与运算通道均可显"
+                                  "示、记录和回放。"),
                                this, true));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    auto* add = namedButton("添加运算", "addMathChannel", this);
-    auto* remove = namedButton("删除所选", "removeMathChannel", this);
+    auto* add = namedButton(tr("添加运算"), "addMathChannel", this);
+    auto* remove = namedButton(tr("删除所选"), "removeMathChannel", this);
     templates_ = new QComboBox(this);
     templates_->setObjectName(QStringLiteral("mathTemplates"));
     templates_->addItem(tr(kMathTemplatePrompt));
@@ -103,8 +103,8 @@ void MathPanel::buildWidgets() {
     root->addWidget(scroll, 2);
 
     auto* footer = new QHBoxLayout;
-    auto* validate = namedButton("检查公式", "validateMathChannels", this);
-    applyButton_ = namedButton("应用并保存运算", "applyMathChannels", this);
+    auto* validate = namedButton(tr("检查公式"), "validateMathChannels", this);
+    applyButton_ = namedButton(tr("应用并保存运算"), "applyMathChannels", this);
     notice_ = new QLabel(this);
     notice_->setObjectName(QStringLiteral("mathNotice"));
     notice_->setWordWrap(true);
@@ -137,13 +137,13 @@ QWidget* MathPanel::buildFormulaCard() {
     formulaEditor_ = new QLineEdit(formulaCard_);
     formulaEditor_->setObjectName(QStringLiteral("mathFormulaEditor"));
     formulaEditor_->setPlaceholderText(tr("点击下方通道或直接输入公式，例如：[AI1] + [AI2]"));
-    clearFormula_ = namedButton("清空", "clearMathFormula", formulaCard_);
+    clearFormula_ = namedButton(tr("清空"), "clearMathFormula", formulaCard_);
     editorRow->addWidget(formulaEditor_, 1);
     editorRow->addWidget(clearFormula_, 0);
     card->addLayout(editorRow);
 
     card->addWidget(buildOperatorBar());
-    card->addWidget(mutedLabel("可用通道（点击直接插入到公式；同一公式中的通道须同设备/同采样率）", formulaCard_, false));
+    card->addWidget(mutedLabel(tr("可用通道（点击直接插入到公式；同一公式中的通道须同设备/同采样率）"), formulaCard_, false));
 
     channelPalette_ = new QWidget(formulaCard_);
     channelPalette_->setObjectName(QStringLiteral("mathChannelPalette"));
@@ -153,9 +153,9 @@ QWidget* MathPanel::buildFormulaCard() {
     paletteLayout_->setSpacing(6);
     card->addWidget(channelPalette_);
 
-    card->addWidget(mutedLabel("可直接引用任意通道名（如 [AI1] + [AI2] 或 AI1 * 2 + 1），t 为采样时间（秒）；支持 "
-                               "min/max/sum/mean 多通道函数及 avg/rms/lowpass/diff/integral。窗口时长 = N / "
-                               "采样率，除零等无效结果会断线并标记。",
+    card->addWidget(mutedLabel(tr("可直接引用任意通道名（如 [AI1] + [AI2] 或 AI1 * 2 + 1），t 为采样时间（秒）；支持 "
+                                  "min/max/sum/mean 多通道函数及 avg/rms/lowpass/diff/integral。窗口时长 = N / "
+                                  "采样率，除零等无效结果会断线并标记。"),
                                formulaCard_, true));
     card->addStretch(1);
     return formulaCard_;

@@ -35,8 +35,9 @@ void MathPanel::addChannel() {
         return;
     }
     MathChannelDefinition definition = newDefinition(chosen->unit);
-    definition.expression = "[" + chosen->token.toStdString() + "]";
-    definition.inputs.push_back({chosen->token.toStdString(), chosen->channelId});
+    const std::string token = chosen->token.toStdString();
+    definition.expression = (QLatin1Char('[') + chosen->token + QLatin1Char(']')).toStdString();
+    definition.inputs.push_back({token, chosen->channelId});
     appendRow(definition);
 
     selectRow(table_->rowCount() - 1);

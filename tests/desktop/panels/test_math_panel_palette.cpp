@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace testsupport;
@@ -139,6 +140,18 @@ private slots:
         QCOMPARE(r.templates()->currentIndex(), 0);
         r.click("validateMathChannels");
         QCOMPARE(r.notice(), QString("公式与输入引用有效；点击应用后用于下一次采集"));
+    }
+
+    // The selector's texts come from a table, where the catalogue check of
+    // tr() calls does not see them.
+    void templateTextsAreTranslated() {
+        const LanguageScope scope("en");
+        MathPanelRig r;
+        QCOMPARE(r.templates()->count(), 11);
+        static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        for (int item = 0; item < r.templates()->count(); ++item) {
+            QVERIFY2(!r.templates()->itemText(item).contains(han), qPrintable(r.templates()->itemText(item)));
+        }
     }
 
     void aTemplateReplacesTheFormulaAndKeepsOlderSymbols() {
