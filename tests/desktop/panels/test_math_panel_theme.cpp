@@ -1,6 +1,7 @@
-// The texts the math panel colours itself (the editing label, the operator
-// buttons, the group captions and the chips) read in both themes, also after
-// a switch of theme restyles a panel built in the other one.
+// The math panel's texts, among them those it colours itself (the editing
+// label, the operator buttons, the group captions and the chips), read in
+// both themes, also after a switch of theme restyles a panel built in the
+// other one.
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "math_panel_rig.h"
@@ -18,7 +19,7 @@ class MathPanelThemeTest : public QObject {
 private slots:
     void cleanup() { tovrin::desktop::setTheme(Theme::Light, false); }
 
-    void ownTextsAreReadable_data() {
+    void textsAreReadable_data() {
         QTest::addColumn<Theme>("builtIn");
         QTest::addColumn<Theme>("shownIn");
         QTest::newRow("light") << Theme::Light << Theme::Light;
@@ -26,7 +27,7 @@ private slots:
         QTest::newRow("built light, switched to dark") << Theme::Light << Theme::Dark;
         QTest::newRow("built dark, switched to light") << Theme::Dark << Theme::Light;
     }
-    void ownTextsAreReadable() {
+    void textsAreReadable() {
         QFETCH(Theme, builtIn);
         QFETCH(Theme, shownIn);
         tovrin::desktop::setTheme(builtIn, false);
@@ -42,26 +43,16 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        std::vector<QWidget*> own{panel->findChild<QWidget*>("mathEditingLabel")};
-        for (QWidget* widget : panel->findChildren<QWidget*>()) {
-            if (widget->isVisible() && (widget->property("mathOpButton").toBool() ||
-                                        widget->property("mathGroupHeader").toBool() ||
-                                        widget->property("mathChannelChip").toBool())) {
-                own.push_back(widget);
-            }
+        int own = 0; // the texts the panel colours itself
+        for (const QWidget* widget : panel->findChildren<QWidget*>()) {
+            own += widget->isVisible() && (widget->property("mathOpButton").toBool() ||
+                                           widget->property("mathGroupHeader").toBool() ||
+                                           widget->property("mathChannelChip").toBool())
+                       ? 1
+                       : 0;
         }
-        QVERIFY(own.size() > 17 + 8);
-        const QImage image = renderWidget(window);
-        QStringList problems;
-        for (QWidget* widget : own) {
-            const QRect area(widget->mapTo(&window, QPoint()), widget->size());
-            const double contrast = textContrast(image, area.adjusted(2, 2, -2, -2));
-            if (contrast < 4.5) {
-                problems.append(QStringLiteral("%1 \"%2\": %3")
-                                    .arg(widget->objectName(), widget->property("text").toString())
-                                    .arg(contrast, 0, 'f', 2));
-            }
-        }
+        QVERIFY(own > 17 + 8);
+        const QStringList problems = lowContrastTexts(window, {});
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
