@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/panels/math_panel.h"
 #include "desktop/window/nameplate_settings.h"
 
 #include <QFrame>
@@ -14,17 +15,6 @@
 
 namespace tovrin::desktop {
 
-namespace {
-
-// Stands in a tab until its panel is part of the page.
-QWidget* panelPlaceholder(const char* objectName) {
-    auto* panel = new QWidget;
-    panel->setObjectName(QLatin1String(objectName));
-    return panel;
-}
-
-} // namespace
-
 ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* window, StatusNotice notice)
     : QTabWidget(window), controller_(controller), notice_(std::move(notice)) {
     setObjectName(QStringLiteral("configurationTabs"));
@@ -35,7 +25,7 @@ ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* window, St
     buildChannelInputSettings(settings);
     nameplateSettings_ = new NameplateSettings;
     buildApplyRow(window);
-    mathPanel_ = panelPlaceholder("mathPanel");
+    mathPanel_ = new MathPanel(&controller_, nullptr);
     addTab(mathPanel_, desktop::tr("数字运算"));
     acquisitionTaskPanel_ = new AcquisitionTaskPanel(&controller_, nullptr);
     addTab(acquisitionTaskPanel_, desktop::tr("采集模式"));

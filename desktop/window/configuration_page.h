@@ -2,9 +2,8 @@
 
 // The channel configuration page (stack page 0), the tab widget
 // "configurationTabs": 通道设置 with the channel configuration card and its
-// table "configTable", 数字运算 with the math-channel panel (a placeholder
-// "mathPanel" until that panel is part of the program) and 采集模式 with the
-// acquisition-task panel. The page also builds the sensor nameplate form
+// table "configTable", 数字运算 with the math-channel panel and 采集模式 with
+// the acquisition-task panel. The page also builds the sensor nameplate form
 // (shown on the calibration page) and the hidden apply row, sizes the
 // table's columns (keeping the ones the user sized by hand) and caps its
 // height to its rows, and renames the selected channel.
@@ -32,6 +31,7 @@ namespace tovrin::desktop {
 class AcquisitionTaskPanel;
 class ChannelModel;
 class Controller;
+class MathPanel;
 
 class ConfigurationPage : public QTabWidget {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
     QPushButton* applySettings() const { return applySettings_; }
     QPushButton* discardSettings() const { return discardSettings_; }
     QLabel* settingsAppliedLabel() const { return settingsAppliedLabel_; }
-    QWidget* mathPanel() const { return mathPanel_; }
+    MathPanel* mathPanel() const { return mathPanel_; }
     AcquisitionTaskPanel* acquisitionTaskPanel() const { return acquisitionTaskPanel_; }
 
     // Column sizing: true while the program itself sizes "configTable"
@@ -93,7 +93,7 @@ private:
     QPushButton* applySettings_ = nullptr;
     QPushButton* discardSettings_ = nullptr;
     QLabel* settingsAppliedLabel_ = nullptr;
-    QWidget* mathPanel_ = nullptr;
+    MathPanel* mathPanel_ = nullptr;
     AcquisitionTaskPanel* acquisitionTaskPanel_ = nullptr;
     bool columnsSizing_ = false;
     std::set<int> userSizedColumns_;

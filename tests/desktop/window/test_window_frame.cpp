@@ -82,7 +82,7 @@ const Binding kBindings[] = {
     {"discardNameplateSettings", "QPushButton", true, true},
     {"applySettings", "QPushButton", true, true},
     {"discardSettings", "QPushButton", true, true},
-    {"mathPanel", "QWidget", true, true},
+    {"mathPanel", "tovrin::desktop::MathPanel", true, true},
     {"acquisitionTaskPanel", "tovrin::desktop::AcquisitionTaskPanel", true, true},
     {"calibrationScrollArea", "QScrollArea", true, true},
     // Live page and status dock.
