@@ -3,12 +3,68 @@
 
 #include "desktop/panels/calibration_panel.h"
 
+#include "core/units.h"
+#include "desktop/controller/controller.h"
+
+#include <QBoxLayout>
+#include <QDoubleSpinBox>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+
 namespace tovrin::desktop {
 
-void CalibrationPanel::updateRangeEditors() {}
+namespace {
+
+// Widest widths at which the rows still stack.
+constexpr int kStackedCardsWidth = 849;
+constexpr int kStackedActionsWidth = 789;
+constexpr int kCardRowSpacing = 14;
+constexpr double kSmallestLimit = 0.001;
+
+QBoxLayout::Direction directionFor(int width, int stackedUpTo) {
+    return width > stackedUpTo ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+}
+
+} // namespace
+
+void CalibrationPanel::updateRangeEditors() {
+    const ChannelDescriptor* channel = controller_->selectedChannel();
+    if (!channel) {
+        return;
+    }
+    const MultipointSettings parameters = calibrationParameters();
+    const QString symbol = QString::fromStdString(unitSymbol(parameters.unitCode));
+    const QString suffix = symbol.isEmpty() ? QString() : QStringLiteral(" ") + symbol;
+    loadingSensorRange_->setSuffix(suffix);
+
+    const bool voltage = channel->input == InputKind::voltage;
+    const double limit = std::max(parameters.range, kSmallestLimit);
+    {
+        const QSignalBlocker blockUpper(positiveCalibrationCapacity_);
+        const QSignalBlocker blockLower(negativeCalibrationCapacity_);
+        for (QDoubleSpinBox* capacity : {positiveCalibrationCapacity_, negativeCalibrationCapacity_}) {
+            capacity->setRange(voltage ? -limit : kSmallestLimit, limit);
+            capacity->setSuffix(suffix);
+        }
+        positiveCalibrationCapacity_->setValue(limit);
+        negativeCalibrationCapacity_->setValue(voltage ? -limit : limit);
+    }
+    if (calibrationPoints_->rowCount() == 0) {
+        setPointTableHeaders(channel, QString());
+    }
+}
 
 void CalibrationPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const int width = event->size().width();
+    for (QBoxLayout* row : {nameplateRow_, loadingRow_}) {
+        row->setDirection(directionFor(width, kStackedCardsWidth));
+        row->setSpacing(kCardRowSpacing);
+    }
+    actionRow_->setDirection(directionFor(width, kStackedActionsWidth));
 }
 
 } // namespace tovrin::desktop

@@ -6,6 +6,7 @@
 #include "desktop/controller/controller.h"
 #include "desktop/panels/scoped_connection.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <limits>
@@ -32,9 +33,51 @@ std::optional<std::uint32_t> CalibrationPanel::serialDraftValue() const {
     return static_cast<std::uint32_t>(value);
 }
 
-void CalibrationPanel::onSerialTextEdited(const QString&) {}
+namespace {
 
-void CalibrationPanel::syncSerialEditors() {}
+bool isPhysicalBridge(const ChannelDescriptor* channel) {
+    return channel && !channel->calculated && channel->input == InputKind::bridge;
+}
+
+} // namespace
+
+void CalibrationPanel::onSerialTextEdited(const QString& text) {
+    const ChannelDescriptor* channel = controller_->selectedChannel();
+    if (!isPhysicalBridge(channel)) {
+        return;
+    }
+    serialDrafts_[channel->id] = text;
+    syncSerialEditors();
+    refresh();
+    emit sensorSerialDraftChanged();
+}
+
+// Both editors show the draft, or else the stored serial number; a draft
+// that says what is stored already is no draft.
+void CalibrationPanel::syncSerialEditors() {
+    const ChannelDescriptor* channel = controller_->selectedChannel();
+    QString shown;
+    if (channel && !channel->calculated && channel->sensor.serial != "unknown") {
+        shown = QString::fromStdString(channel->sensor.serial);
+    }
+    if (isPhysicalBridge(channel)) {
+        const auto draft = serialDrafts_.find(channel->id);
+        if (draft != serialDrafts_.end()) {
+            const std::optional<std::uint32_t> value = serialDraftValue();
+            const QString written = value && *value != 0 ? QString::number(*value) : QString();
+            if (value && written == shown) {
+                serialDrafts_.erase(draft);
+            } else {
+                shown = draft->second;
+            }
+        }
+    }
+    for (QLineEdit* editor : {nameplateSensorSerial_, loadingSensorSerial_}) {
+        if (editor->text() != shown) {
+            editor->setText(shown);
+        }
+    }
+}
 
 void CalibrationPanel::discardSerialDraft() {
     serialDrafts_.erase(controller_->selectedChannelId());

@@ -15,6 +15,20 @@ class CompactMethodTabBar : public QTabBar {
 public:
     explicit CompactMethodTabBar(QWidget* parent = nullptr);
     ~CompactMethodTabBar() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // The text, the icon and the badge with their gaps plus a padding; at
+    // least 84 × 36.
+    QSize tabSizeHint(int index) const override;
+
+private:
+    struct ContentWidths {
+        int text = 0;
+        int icon = 0;   // icon width and its gap, 0 without an icon
+        int button = 0; // badge width and its gap, 0 without a badge
+    };
+    ContentWidths contentWidths(int index) const;
 };
 
 class CompactMethodTabWidget : public QTabWidget {

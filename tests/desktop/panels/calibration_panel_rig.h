@@ -52,6 +52,12 @@ struct CalibrationPanelProbe {
     static void setSerialDraft(CalibrationPanel& p, const std::string& channelId, const QString& text) {
         p.serialDrafts_[channelId] = text;
     }
+    static void showActiveMethod(CalibrationPanel& p, bool nameplate, bool multipoint) {
+        p.updateActiveMethodBadges(nameplate, multipoint);
+    }
+    static QBoxLayout* nameplateRow(const CalibrationPanel& p) { return p.nameplateRow_; }
+    static QBoxLayout* loadingRow(const CalibrationPanel& p) { return p.loadingRow_; }
+    static QBoxLayout* actionRow(const CalibrationPanel& p) { return p.actionRow_; }
     static QLabel* headerLabel(const CalibrationPanel& p) { return p.headerLabel_; }
     static QLabel* explanation(const CalibrationPanel& p) { return p.loadingCalibrationExplanation_; }
     static QLabel* shuntNote(const CalibrationPanel& p) { return p.shuntNote_; }
@@ -102,11 +108,15 @@ class PanelRig {
 public:
     explicit PanelRig(std::vector<tovrin::ChannelDescriptor> channels, PanelOptions options = {})
         : home(), bench(std::move(channels), options.real), host(makeNameplateHost(options.hostForm)) {
-        panel = std::make_unique<tovrin::desktop::CalibrationPanel>(&bench.controller(), host.widget, nullptr,
-                                                                     options.actionRow ? host.actions : nullptr);
+        owned_ = std::make_unique<tovrin::desktop::CalibrationPanel>(&bench.controller(), host.widget, nullptr,
+                                                                      options.actionRow ? host.actions : nullptr);
+        panel = owned_.get();
         panel->resize(1060, 900);
     }
-    ~PanelRig() { panel.reset(); }
+    ~PanelRig() { owned_.reset(); }
+
+    // Hands the panel to a parent, which must go before the rig does.
+    tovrin::desktop::CalibrationPanel* release() { return owned_.release(); }
 
     tovrin::desktop::Controller& controller() { return bench.controller(); }
     tovrin::desktop::CalibrationPanel& p() { return *panel; }
@@ -150,9 +160,7 @@ public:
         find<QDoubleSpinBox>("loadingSensorRange")->setValue(range);
         find<QSpinBox>("calibrationPointCount")->setValue(points);
         find<QDoubleSpinBox>("positiveCalibrationCapacity")->setValue(upper);
-        auto* negative = find<QDoubleSpinBox>("negativeCalibrationCapacity");
-        negative->setMinimum(std::min(negative->minimum(), lower));
-        negative->setValue(lower);
+        find<QDoubleSpinBox>("negativeCalibrationCapacity")->setValue(lower);
     }
     // Every generated row captured at the given means (σ 0.5 each).
     void captureAll(const std::vector<double>& means) {
@@ -164,7 +172,10 @@ public:
     PrivateHome home;
     CalibrationBench bench;
     NameplateHost host;
-    std::unique_ptr<tovrin::desktop::CalibrationPanel> panel;
+    tovrin::desktop::CalibrationPanel* panel = nullptr;
+
+private:
+    std::unique_ptr<tovrin::desktop::CalibrationPanel> owned_;
 };
 
 } // namespace testsupport

@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(rig.table()->rowCount(), 0);
         QCOMPARE(rig.table()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(rig.table()->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(!rig.table()->verticalHeader()->isVisibleTo(rig.panel.get()));
+        QVERIFY(!rig.table()->verticalHeader()->isVisibleTo(rig.panel));
         QCOMPARE(CalibrationPanelProbe::shuntNote(rig.p())->text(), QStringLiteral("当前 VMT620 没有分流验证接口。"));
     }
 
@@ -359,7 +359,7 @@ private slots:
         PanelRig rig({benchBridge()});
         QMainWindow window;
         window.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(theme));
-        window.setCentralWidget(rig.panel.release());
+        window.setCentralWidget(rig.release());
         auto* panel = static_cast<CalibrationPanel*>(window.centralWidget());
         panel->applyTheme();
         panel->findChild<QTabWidget*>(QStringLiteral("calibrationModes"))->setCurrentIndex(tab);
