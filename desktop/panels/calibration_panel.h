@@ -24,11 +24,15 @@
 //   calibration_panel_ranges.cpp     the range editors and the width reflow
 //   calibration_panel_badges.cpp     the active-method tab badges
 //   calibration_panel_method.cpp     adapting the widgets to the channel
-//   calibration_panel_refresh.cpp    the refresh: capture results, enable rules
+//   calibration_panel_refresh.cpp    the refresh: enable rules, tool tips, active method
+//   calibration_panel_capture_result.cpp  a finished capture taken into the table
+//   calibration_panel_teds.cpp       the TEDS card texts
+//   calibration_panel_live.cpp       the live reading
 
 #include "core/channel_descriptor.h"
 #include "core/data_source.h"
 #include "desktop/controller/multipoint_settings.h"
+#include "desktop/panels/calibration_method.h"
 
 #include <QString>
 #include <QWidget>
@@ -173,6 +177,48 @@ private:
     // calibration_panel_badges.cpp
     void updateActiveMethodBadges(bool nameplateActive, bool multipointActive);
 
+    // calibration_panel_refresh.cpp: what one refresh decides by, read once.
+    struct RefreshFacts {
+        const ChannelDescriptor* channel = nullptr; // the selection, calculated or not
+        bool bridge = false;                        // the physical input kinds
+        bool iepe = false;
+        bool voltage = false;
+        bool kindOk = false;
+        bool paramsValid = false; // unit and range of the editors usable
+        bool prereq = false;      // a calibrated voltage input; a bridge without a serial draft
+        bool ready = false;
+        bool idle = false;
+        bool recording = false;
+        bool running = false;
+        bool taskActive = false;
+        bool capturing = false;
+        bool free = false; // idle, no session, no capture
+        bool ivGate = false;
+        bool complete = false;
+        bool bridgeSettingsUsable = false;
+        bool real = false;
+    };
+    RefreshFacts refreshFacts() const;
+    void applyEnableRules(const RefreshFacts& facts);
+    void applyToolTips(const RefreshFacts& facts);
+    // Returns whether a multi-point curve is the channel's scale.
+    bool showActiveMethod(const RefreshFacts& facts);
+    void showIepeStep(const RefreshFacts& facts, bool multipointActive);
+    // calibration_panel_capture_result.cpp
+    void followCapture();
+    void takeCaptureResult(const CapturedPoint& result);
+    // calibration_panel_teds.cpp
+    void refreshTedsCard(const RefreshFacts& facts);
+    // calibration_panel_live.cpp
+    void showLiveReading(const RefreshFacts& facts);
+    // calibration_panel_method.cpp
+    void applyMethodVisibility(CalibrationMethod method);
+    void applyMethodTexts(CalibrationMethod method);
+    void setUpSimulatedInputs(CalibrationMethod method, const ChannelDescriptor& channel);
+    void restoreMethodParameters(CalibrationMethod method, const ChannelDescriptor& channel);
+    void markRowsForRecapture(CalibrationMethod method, const ChannelDescriptor& channel);
+    QString scaleMethodText(CalibrationMethod method, const ChannelDescriptor& channel) const;
+
     Controller* controller_;
     CompactMethodTabWidget* methodTabs_ = nullptr;
     QBoxLayout* nameplateRow_ = nullptr;
@@ -248,6 +294,17 @@ private:
     bool nameplateDraftPending_ = false;
     int badgeTab_ = -2; // the active tab the badge was drawn for; -1 none, -2 never
     bool badgeDark_ = false;
+
+    // What the TEDS card's texts were last built from; rebuilt only on change.
+    struct TedsCardSource {
+        std::optional<vmt620::TedsReadResult> read;
+        std::string channelId;
+        std::string revision;
+        std::string serial;
+        bool multipoint = false;
+        bool draftPending = false;
+    };
+    std::optional<TedsCardSource> tedsShownFrom_;
 };
 
 // Whether typing goes to the object: a line edit, spin box, combo box (or

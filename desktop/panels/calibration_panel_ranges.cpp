@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace tovrin::desktop {
 
@@ -60,11 +61,20 @@ void CalibrationPanel::updateRangeEditors() {
 void CalibrationPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int width = event->size().width();
+    // Each setter invalidates its layout, which would lay the panel out, and
+    // resize it, again: only a change is set.
+    const auto arrange = [](QBoxLayout* row, QBoxLayout::Direction direction, std::optional<int> spacing) {
+        if (row->direction() != direction) {
+            row->setDirection(direction);
+        }
+        if (spacing && row->spacing() != *spacing) {
+            row->setSpacing(*spacing);
+        }
+    };
     for (QBoxLayout* row : {nameplateRow_, loadingRow_}) {
-        row->setDirection(directionFor(width, kStackedCardsWidth));
-        row->setSpacing(kCardRowSpacing);
+        arrange(row, directionFor(width, kStackedCardsWidth), kCardRowSpacing);
     }
-    actionRow_->setDirection(directionFor(width, kStackedActionsWidth));
+    arrange(actionRow_, directionFor(width, kStackedActionsWidth), std::nullopt);
 }
 
 } // namespace tovrin::desktop

@@ -14,8 +14,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr std::uint8_t kTtlMeasurementType = static_cast<std::uint8_t>(MeasurementType::ttl);
-
 // The measurement type the firmware reports, else the one the input implies.
 std::uint8_t measurementTypeCode(const ChannelDescriptor& channel) {
     if (channel.measurementType && !channel.measurementType->supported.empty()) {
@@ -54,7 +52,7 @@ void CalibrationPanel::refreshSensorTypeSelectors() {
     const bool force = key != sensorTypeState_;
     sensorTypeState_ = key;
 
-    const bool typed = channel && !channel->calculated && key->measurementType != kTtlMeasurementType;
+    const bool typed = channel && !channel->calculated && !isTtlInput(*channel);
     const QList<ComboOption> options = typed ? sensorTypeOptions(*channel) : QList<ComboOption>();
     const QString placeholder = typed ? tr("请选择传感器类型") : tr("请先在左侧选择物理通道");
     const QString category =

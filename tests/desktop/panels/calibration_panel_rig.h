@@ -35,9 +35,18 @@ struct CalibrationPanelProbe {
     static void setSessionDirty(CalibrationPanel& p, bool dirty) { p.sessionDirty_ = dirty; }
     static int captureRow(const CalibrationPanel& p) { return p.captureRow_; }
     static void setCaptureRow(CalibrationPanel& p, int row) { p.captureRow_ = row; }
+    // A capture of the row started as the panel starts one, but without the
+    // controller polling the engine since.
+    static void markCaptureStarted(CalibrationPanel& p, int row) {
+        p.captureRow_ = row;
+        p.captureStartRefresh_ = p.controller_->refreshCount();
+    }
     static bool parametersSaved(const CalibrationPanel& p) { return p.parametersSaved_; }
     static const std::optional<double>& naturalZero(const CalibrationPanel& p) { return p.naturalZero_; }
-    static void setNaturalZero(CalibrationPanel& p, std::optional<double> value) { p.naturalZero_ = value; }
+    static void setNaturalZero(CalibrationPanel& p, std::optional<double> value) {
+        p.naturalZero_ = value;
+        p.refresh();
+    }
     static const std::vector<std::optional<CapturedPoint>>& points(const CalibrationPanel& p) { return p.pointRows_; }
     // A point taken as the refresh takes an accepted capture.
     static void capture(CalibrationPanel& p, std::size_t row, double mean, double sigma = 0.5) {
@@ -48,9 +57,11 @@ struct CalibrationPanelProbe {
         point.standardDeviation = sigma;
         p.pointRows_.at(row) = point;
         p.sessionDirty_ = true;
+        p.refresh();
     }
     static void setSerialDraft(CalibrationPanel& p, const std::string& channelId, const QString& text) {
         p.serialDrafts_[channelId] = text;
+        p.refresh();
     }
     static void showActiveMethod(CalibrationPanel& p, bool nameplate, bool multipoint) {
         p.updateActiveMethodBadges(nameplate, multipoint);

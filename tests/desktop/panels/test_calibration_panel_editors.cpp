@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(rig.status(), status);
         QCOMPARE(rig.cell(1, 2), QStringLiteral("—"));
         QCOMPARE(rig.cell(1, 3), QStringLiteral("—"));
-        QCOMPARE(rig.cell(1, 4), QStringLiteral("准备采集…"));
+        QCOMPARE(rig.cell(1, 4), QStringLiteral("采集中 0 / %1").arg(targetSamples));
         rig.bench.rig->stopPreview();
     }
 
@@ -187,7 +187,9 @@ private slots:
     // capture pending, the session as it was.
     void refusedStartLeavesNoBusyPanel() {
         PanelRig rig(channelsOf(Road::simulatedBridge));
+        rig.find<QCheckBox>("useNaturalZero")->setChecked(true);
         startPreview(rig);
+        QVERIFY(rig.find<QPushButton>("captureNaturalZero")->isEnabled());
         rig.bench.rig->failRun("USB 断开");
 
         rig.click("captureNaturalZero");
@@ -276,8 +278,15 @@ private slots:
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(rig.release());
+        // Editors elsewhere in the window, enabled while a point is captured.
         auto* notes = new QTextEdit(&window);
-        layout->addWidget(notes);
+        auto* name = new QLineEdit(&window);
+        auto* amount = new QDoubleSpinBox(&window);
+        auto* choice = new QComboBox(&window);
+        choice->addItems({QStringLiteral("a"), QStringLiteral("b")});
+        for (QWidget* editor : std::initializer_list<QWidget*>{notes, name, amount, choice}) {
+            layout->addWidget(editor);
+        }
         QPushButton elsewhere(QStringLiteral("elsewhere"));
         window.resize(1100, 1000);
         elsewhere.show();
@@ -292,14 +301,14 @@ private slots:
         } else if (condition == Condition::captureDisabled) {
             rig.find<QPushButton>("captureCalibrationPoint")->setEnabled(false);
         } else if (condition == Condition::focusInLineEdit) {
-            rig.find<QLineEdit>("loadingSensorSerial")->setFocus();
+            name->setFocus();
         }
-        auto* units = rig.find<QComboBox>("loadingSensorUnit");
+        auto* units = choice;
         QWidget* receiver = rig.table();
         switch (target) {
         case Target::table: break;
-        case Target::serialEditor: receiver = rig.find<QLineEdit>("loadingSensorSerial"); break;
-        case Target::rangeEditor: receiver = rig.find<QDoubleSpinBox>("loadingSensorRange"); break;
+        case Target::serialEditor: receiver = name; break;
+        case Target::rangeEditor: receiver = amount; break;
         case Target::unitSelector: receiver = units; break;
         case Target::textEdit: receiver = notes; break;
         case Target::otherWindow: receiver = &elsewhere; break;
