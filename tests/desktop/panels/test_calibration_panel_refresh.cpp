@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -89,7 +90,7 @@ const QStringList kRuled{"generateCalibration",      "calibrationPreview",      
                          "saveLoadingSensorSerial",  "loadingSensorType",          "simulatedCalibrationVoltage",
                          "simulatedCalibrationIepeRms"};
 
-enum class State { idle, dirty, previewing, capturing, recording };
+enum class State { idle, dirty, previewing, capturing, recording, taskActive };
 
 } // namespace
 
@@ -303,6 +304,8 @@ private slots:
         QTest::newRow("simulated bridge, recording")
             << Road::simulatedBridge << State::recording << QStringList{"cancelCalibration"} << start;
         QTest::newRow("IEPE, recording") << Road::iepe << State::recording << QStringList{} << start;
+        QTest::newRow("simulated bridge, task waiting")
+            << Road::simulatedBridge << State::taskActive << QStringList{"cancelCalibration"} << start;
     }
     void enableRules() {
         QFETCH(Road, road);
@@ -325,6 +328,22 @@ private slots:
             ControllerProbe::setRecordingState(rig.controller(), tovrin::RecordingWriter::State::Recording);
             rig.p().refresh();
         }
+        QTemporaryDir recordings;
+        if (state == State::taskActive) {
+            // A countdown task waiting an hour before it records.
+            tovrin::desktop::AcquisitionTaskDefinition task;
+            task.taskId = "task_1";
+            task.taskName = QStringLiteral("Countdown");
+            task.mode = tovrin::desktop::AcquisitionTaskMode::countdown;
+            task.multipleTasks = true;
+            task.channels = {kBench};
+            task.outputDirectory = recordings.path();
+            task.delaySeconds = 3600.0;
+            task.durationSeconds = 1.0;
+            QVERIFY(rig.controller().startAcquisitionTask(task));
+            rig.controller().refreshAcquisition();
+            QVERIFY(rig.controller().taskSummary().running);
+        }
 
         QStringList actual;
         for (const QString& name : kRuled) {
@@ -338,6 +357,10 @@ private slots:
         QCOMPARE(rig.find<QPushButton>("calibrationPreview")->text(), previewText);
         if (state == State::previewing || state == State::capturing) {
             rig.bench.rig->stopPreview();
+        }
+        if (state == State::taskActive) {
+            rig.bench.rig->script().release();
+            rig.controller().stopAcquisitionTask("task_1");
         }
     }
 
