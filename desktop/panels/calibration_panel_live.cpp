@@ -5,7 +5,7 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
-#include "desktop/panels/changed_only.h"
+#include "desktop/panels/acquisition_task_panel_updates.h"
 
 #include <QLabel>
 #include <QSpinBox>

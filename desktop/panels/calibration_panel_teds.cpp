@@ -8,7 +8,7 @@
 #include "core/translation.h"
 #include "core/units.h"
 #include "desktop/controller/controller.h"
-#include "desktop/panels/changed_only.h"
+#include "desktop/panels/acquisition_task_panel_updates.h"
 #include "sources/vmt620/teds_names.h"
 
 #include <QLabel>

@@ -1,11 +1,12 @@
 #pragma once
 
-// Setters for widgets refreshed on every controller tick: each touches the
-// widget only when the value differs, so that a steady tick repaints,
-// relayouts and restyles nothing.
+// Setters that leave a widget alone when it already shows the value: the
+// task panel refreshes on every controller update, and an equal tooltip,
+// enable state or visibility set again still sends its change event.
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QString>
 #include <QWidget>
 
 namespace tovrin::desktop {
@@ -22,19 +23,19 @@ inline void setTextIfChanged(QAbstractButton* button, const QString& text) {
     }
 }
 
-inline void setToolTipIfChanged(QWidget* widget, const QString& tip) {
-    if (widget->toolTip() != tip) {
-        widget->setToolTip(tip);
+inline void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
+    if (widget->toolTip() != toolTip) {
+        widget->setToolTip(toolTip);
     }
 }
 
-// The widget's own state, whatever its parents' is.
 inline void setEnabledIfChanged(QWidget* widget, bool enabled) {
-    if (widget->testAttribute(Qt::WA_ForceDisabled) == enabled) {
+    if (widget->isEnabled() != enabled) {
         widget->setEnabled(enabled);
     }
 }
 
+// Explicitly shown or hidden, whatever the parent's state.
 inline void setVisibleIfChanged(QWidget* widget, bool visible) {
     if (widget->isHidden() == visible) {
         widget->setVisible(visible);
