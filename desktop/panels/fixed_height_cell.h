@@ -1,7 +1,7 @@
 #pragma once
 
-// A cell of a form or table row of fixed width and the common control
-// height, holding one widget.
+// A form cell of one editor at the height every form row of the application
+// shares, so that combo boxes, spin boxes and line edits line up.
 
 class QWidget;
 
@@ -9,8 +9,8 @@ namespace tovrin::desktop {
 
 inline constexpr int kFixedCellHeight = 36;
 
-// A new widget of exactly width × 36 px whose margin-less horizontal layout
-// holds widget (reparented to it).
+// A new widget of fixed size width × 36 px whose horizontal layout (margins
+// 0) holds widget. The caller places the cell; the cell owns the widget.
 QWidget* fixedHeightCell(QWidget* widget, int width);
 
 } // namespace tovrin::desktop

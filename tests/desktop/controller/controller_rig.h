@@ -63,6 +63,10 @@ struct ControllerProbe {
     static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
     static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
     static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
+    // A read result as the TEDS read would record it.
+    static void recordTedsRead(Controller& c, const std::string& channelId, const vmt620::TedsReadResult& read) {
+        c.recordTedsRead(channelId, read);
+    }
 
     // Zeroing, simulated inputs, sleep and wake.
     static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }
