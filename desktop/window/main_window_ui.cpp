@@ -99,7 +99,8 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     parts_.replayNumericDeck = parts_.replayWorkspace->replayNumericDeck();
     workspaces->addWidget(parts_.replayWorkspace);
 
-    parts_.calibrationPage = new CalibrationPage(parts_.configurationPage->nameplateSettings());
+    parts_.calibrationPage =
+        new CalibrationPage(controller, parts_.configurationPage->nameplateSettings(), this);
     workspaces->insertWidget(kCalibrationPage, parts_.calibrationPage);
 
     StatusDockSurroundings surroundings;

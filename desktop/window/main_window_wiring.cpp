@@ -8,6 +8,8 @@
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
 #include "desktop/panels/acquisition_task_panel.h"
+#include "desktop/panels/calibration_panel.h"
+#include "desktop/window/calibration_page.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
@@ -42,6 +44,9 @@ void MainWindow::connectController() {
 // out of date.
 void MainWindow::onTedsApplied(const QString& channelId) {
     discardNameplateDrafts(channelId.toStdString());
+    if (parts_.calibrationPage != nullptr) {
+        parts_.calibrationPage->calibrationPanel()->discardSerialDraft();
+    }
     rebuildChannelConfigTable();
 }
 
@@ -113,6 +118,8 @@ void MainWindow::connectLate() {
             &MainWindow::discardPendingSettings);
     connect(nameplate.saveNameplateSettings(), &QPushButton::clicked, this, &MainWindow::saveNameplate);
     connect(nameplate.discardNameplateSettings(), &QPushButton::clicked, this, &MainWindow::discardNameplate);
+    connect(parts_.calibrationPage->calibrationPanel(), &CalibrationPanel::sensorSerialDraftChanged, this,
+            &MainWindow::refresh);
 
     connect(toolbar.primaryAction(), &QPushButton::clicked, this, &MainWindow::togglePreview);
     connect(toolbar.freezeDisplay(), &QPushButton::clicked, this, &MainWindow::toggleFreeze);

@@ -8,10 +8,14 @@
 #include "desktop/displays/theme.h"
 #include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/window/freeze_button.h"
+#include "desktop/window/nameplate_settings.h"
 #include "desktop/window/replay_workspace.h"
 #include "core/language.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -85,6 +89,7 @@ const Binding kBindings[] = {
     {"mathPanel", "tovrin::desktop::MathPanel", true, true},
     {"acquisitionTaskPanel", "tovrin::desktop::AcquisitionTaskPanel", true, true},
     {"calibrationScrollArea", "QScrollArea", true, true},
+    {"calibrationPage", "tovrin::desktop::CalibrationPanel", true, true},
     // Live page and status dock.
     {"acquisitionBadge", "QLabel", true, true},
     {"liveTaskHint", "QLabel", false, true},
@@ -153,6 +158,10 @@ class WindowFrameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() {
+        sharedWindow_.reset();
+        sharedHome_.reset();
+    }
     void cleanup() {
         setTheme(Theme::Light, false);
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
@@ -173,10 +182,13 @@ private slots:
         QFETCH(QString, className);
         QFETCH(bool, shown);
         QFETCH(bool, enabled);
-        PrivateWindowHome home;
-        auto window = shownWindow(Theme::Light, QStringLiteral("zh_CN"));
-        QVERIFY(window != nullptr);
-        const QList<QWidget*> found = window->findChildren<QWidget*>(name);
+        // One window serves every row: the rows only read it.
+        if (sharedWindow_ == nullptr) {
+            sharedHome_ = std::make_unique<PrivateWindowHome>();
+            sharedWindow_ = shownWindow(Theme::Light, QStringLiteral("zh_CN"));
+        }
+        QVERIFY(sharedWindow_ != nullptr);
+        const QList<QWidget*> found = sharedWindow_->findChildren<QWidget*>(name);
         QCOMPARE(found.size(), 1);
         QWidget* widget = found.front();
         QVERIFY2(widget->inherits(className.toLatin1().constData()), widget->metaObject()->className());
@@ -301,6 +313,23 @@ private slots:
         QCOMPARE(isDarkTheme(), dark);
     }
 
+    // The calibration panel shows the nameplate form, with its own button
+    // before the saved state in the form's action row.
+    void calibrationPageHostsTheNameplateForm() {
+        PrivateWindowHome home;
+        auto window = makeWindow();
+        auto* area = window->findChild<QScrollArea*>(QStringLiteral("calibrationScrollArea"));
+        QWidget* panel = area->widget();
+        QCOMPARE(panel->objectName(), QStringLiteral("calibrationPage"));
+        auto* nameplate = window->findChild<NameplateSettings*>();
+        QVERIFY(panel->isAncestorOf(nameplate));
+        QHBoxLayout* row = nameplate->actionRow();
+        QCOMPARE(row->itemAt(0)->widget(), nameplate->saveNameplateSettings());
+        QCOMPARE(row->itemAt(1)->widget(), nameplate->discardNameplateSettings());
+        QCOMPARE(row->itemAt(2)->widget()->objectName(), QStringLiteral("applyNameplateScale"));
+        QCOMPARE(row->itemAt(3)->widget(), nameplate->nameplateStatus());
+    }
+
     // A started task leaves a frozen display and shows the live tab.
     void startedTaskShowsTheLivePlots() {
         PrivateWindowHome home;
@@ -338,6 +367,10 @@ private slots:
         QVERIFY(!button.icon().isNull());
         setFreezeButtonState(nullptr, frozen); // ignored
     }
+
+private:
+    std::unique_ptr<PrivateWindowHome> sharedHome_;
+    std::unique_ptr<MainWindow> sharedWindow_;
 };
 
 QTEST_MAIN(WindowFrameTest)
