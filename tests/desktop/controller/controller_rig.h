@@ -40,6 +40,7 @@ struct ControllerProbe {
     static DisplayMode displayMode(const Controller& c) { return c.displayMode_; }
     static double statisticsSeconds(const Controller& c) { return c.statisticsSeconds_; }
     static const std::vector<std::string>& plottedChannels(const Controller& c) { return c.plottedChannels_; }
+    static bool liveSpectrumEnabled(const Controller& c) { return c.liveSpectrumEnabled_; }
     static void setLowPassDefinitions(Controller& c, std::vector<MathChannelDefinition> definitions) {
         c.lowPassDefinitions_ = std::move(definitions);
     }
