@@ -376,6 +376,7 @@ private:
     void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void finishConnection(bool wasReal, const std::string& previousSelection,
+                          const std::optional<SavedCalibrationView>& previousView,
                           const std::vector<std::string>& newChannelIds);
     bool autoReadTeds(const std::string& channelId);
     void recordTedsRead(const std::string& channelId, const vmt620::TedsReadResult& read);
