@@ -1,8 +1,10 @@
 // Opening recordings for replay: one pass or background archive, the
-// checks a one-pass recording must pass, the signals and messages, and the
-// point series of one channel.
+// checks a one-pass recording must pass, the signals and messages, the point
+// series of one channel, and that whatever the controller writes opens.
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
+#include "desktop/controller/recording_metadata_reader.h"
+#include "instrument_ports.h"
 #include "loader_gate_clock.h"
 #include "replay_recordings.h"
 
@@ -160,6 +162,44 @@ private slots:
         c.cancelReplayLoad();
         QCOMPARE(messagesOf(messages).size(), 1);
         QCOMPARE(c.replayPoints(bridgeId()).size(), std::size_t(4000));
+    }
+
+    // An instrument without a serial number gives its voltage companion an
+    // empty sensor serial; the recording's metadata still opens every way.
+    void instrumentWithoutSerialNumber_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("one pass") << "one pass";
+        QTest::newRow("tail index") << "tail index";
+        QTest::newRow("scan") << "scan";
+    }
+    void instrumentWithoutSerialNumber() {
+        QFETCH(QString, road);
+        PrivateHome home;
+        InstrumentRig bench;
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "");
+        Controller& c = bench.controller();
+        QVERIFY(c.connectVmt620(""));
+        const std::vector<ChannelDescriptor> channels = c.channels();
+        QCOMPARE(channels.size(), std::size_t(2));
+        QCOMPARE(channels[1].sensor.serial, std::string());
+        const ChannelDescriptor& bridge = channels[0];
+        const QString path = pathOf(QStringLiteral("no-serial.tov"));
+        writeRecording(path, {}, {codeBlock(bridge.id, 0, {10, 20, 30, 40}, 0, bridge.rate)},
+                       c.buildRecordingMetadata());
+
+        if (road == "one pass") {
+            QVERIFY(c.openRecording(path));
+            QVERIFY(c.replayArchive() == nullptr);
+            QCOMPARE(c.replayChannels().size(), channels.size());
+            QCOMPARE(c.replayChannels()[1].sensor.serial, std::string());
+            return;
+        }
+        if (road == "scan") {
+            dropTailIndex(path);
+        }
+        const ReplayArchive archive(std::filesystem::path(path.toStdString()), parseRecordingMetadata);
+        QCOMPARE(archive.descriptors().size(), channels.size());
+        QVERIFY(archive.channelSummary(bridge.id).has_value());
     }
 
     void failedOpenKeepsThePreviousRecording() {
