@@ -469,6 +469,9 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+    // Whether the end of the open recording's load has been told: the
+    // loader's last notification then adds no second message.
+    bool replayOutcomeTold_ = false;
 
     // Stored calibration and input configuration
     // (controller_stored_calibration.cpp, controller_voltage_sensors.cpp,
