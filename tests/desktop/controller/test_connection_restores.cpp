@@ -1,7 +1,10 @@
-// What a connection brings back for the instruments it adds: the
-// saved-curve view the controller holds belongs to the channel selected at
-// the end.
+// What a connection brings back for the instruments it adds: the curve an
+// instrument keeps, the excitation preheat and the processing of the channel
+// set; and the saved-curve view the controller holds belongs to the channel
+// selected at the end.
 #include "controller_rig.h"
+#include "desktop/controller/processing_settings.h"
+#include "desktop/controller/settings_keys.h"
 #include "instrument_ports.h"
 #include "sources/vmt620/portable_calibration.h"
 #include "sources/vmt620/source.h"
@@ -18,7 +21,8 @@ const QString kCurveRevision = QStringLiteral("voltage-loading/2026-03-01T08:00:
 
 // The channels the instrument reports, read by a source of the test's own
 // whose port closes before the controller opens it.
-std::vector<ChannelDescriptor> channelsOf(FakeInstrument& instrument, const tovrin::vmt620::SerialEndpoint& endpoint,
+std::vector<ChannelDescriptor> channelsOf(FakeInstrument& instrument,
+                                          const tovrin::vmt620::SerialEndpoint& endpoint,
                                           std::shared_ptr<ManualClock> clock) {
     const tovrin::vmt620::Source source(instrument.transport(), endpoint, false, std::move(clock));
     return source.channels();
@@ -65,6 +69,69 @@ class ConnectionRestoresTest : public QObject {
 
 private slots:
     void init() { PrivateStorage::clearSettings(); }
+
+    void theInstrumentsCurveIsAppliedAndViewed() {
+        PrivateHome home;
+        InstrumentRig bench;
+        auto instrument = bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1");
+        const std::vector<ChannelDescriptor> channels =
+            channelsOf(*instrument, {"/dev/ttyACM0", "VMT620-A"}, bench.rig.clock);
+        keepCurveIn(*instrument, channels);
+
+        QVERIFY(bench.controller().connectVmt620(""));
+
+        const ChannelDescriptor* bridge = channelIn(bench.controller(), bridgeOf(channels).id);
+        QVERIFY(bridge != nullptr);
+        QCOMPARE(QString::fromStdString(bridge->scale.revision), kCurveRevision);
+        QVERIFY(bridge->scale.voltageInput);
+        QCOMPARE(bench.controller().selectedChannelId(), bridge->id);
+        QVERIFY(bench.controller().savedCalibrationView().has_value());
+        QCOMPARE(bench.controller().savedCalibrationView()->revision, kCurveRevision);
+    }
+
+    void preheatFollowsTheStoredSetting_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("kept on") << true;
+        QTest::newRow("off") << false;
+    }
+    void preheatFollowsTheStoredSetting() {
+        QFETCH(bool, stored);
+        PrivateHome home;
+        tovrin::desktop::applicationSettings().setValue(tovrin::desktop::kExcitationPreheatKey.toString(),
+                                                        stored);
+        InstrumentRig bench;
+        auto instrument = bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1");
+
+        QVERIFY(bench.controller().connectVmt620(""));
+
+        QCOMPARE(bench.controller().excitationPreheatEnabled(), stored);
+        QCOMPARE(instrument->state.configuration.excitationOn, stored);
+    }
+
+    void theChannelSetsProcessingIsLoaded() {
+        PrivateHome home;
+        InstrumentRig bench;
+        auto instrument = bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1");
+        const std::vector<ChannelDescriptor> channels =
+            channelsOf(*instrument, {"/dev/ttyACM0", "VMT620-A"}, bench.rig.clock);
+        tovrin::MathChannelDefinition doubled;
+        doubled.id = "math/doubled";
+        doubled.name = "doubled";
+        doubled.inputX = bridgeOf(channels).id;
+        doubled.expression = "2 * x";
+        doubled.unit = "N";
+        doubled.enabled = true;
+        {
+            QSettings settings = tovrin::desktop::applicationSettings();
+            tovrin::desktop::storeProcessing(settings, channels, std::vector{doubled});
+        }
+
+        QVERIFY(bench.controller().connectVmt620(""));
+
+        QCOMPARE(bench.controller().mathDefinitions().size(), std::size_t(1));
+        QCOMPARE(bench.controller().mathDefinitions().front().id, doubled.id);
+        QVERIFY(channelIn(bench.controller(), doubled.id) != nullptr);
+    }
 
     // Two instruments at once: the first one's channel is selected, and the
     // view is that channel's (none), not the second instrument's curve.
