@@ -162,6 +162,8 @@ public:
     void setDisplayMode(int mode);
     void setStatisticsSeconds(double seconds);
     void setDisplayedChannels(const std::vector<std::string>& ids, const std::vector<PlotWindowRequest>& windows);
+    DisplayMode displayMode() const { return displayMode_; }
+    double statisticsSeconds() const { return statisticsSeconds_; }
 
     // Replaces the engine with one on simulated devices.
     bool useSimulatedDevices(bool multi);

@@ -4,6 +4,7 @@
 // task panel refreshes on every controller update, and an equal tooltip,
 // enable state or visibility set again still sends its change event.
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,12 @@ namespace tovrin::desktop {
 inline void setTextIfChanged(QLabel* label, const QString& text) {
     if (label->text() != text) {
         label->setText(text);
+    }
+}
+
+inline void setTextIfChanged(QAbstractButton* button, const QString& text) {
+    if (button->text() != text) {
+        button->setText(text);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/displays/display_colours.h"
 #include "desktop/displays/over_range.h"
 
 #include <QBrush>
@@ -104,7 +105,7 @@ QVariant ChannelModel::valueCellStyle(const ChannelReading* reading, int role) {
         font.setWeight(QFont::Bold);
         return font;
     }
-    return QBrush(QColor(QLatin1String(overRangeColor)));
+    return QBrush(displayTextColor(DisplayTextRole::OverRange, currentDisplayTheme()));
 }
 
 } // namespace tovrin::desktop

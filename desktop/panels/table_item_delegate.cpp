@@ -1,7 +1,7 @@
 #include "desktop/panels/table_item_delegate.h"
 
 #include "desktop/displays/curve_palette.h"
-#include "desktop/displays/theme.h"
+#include "desktop/displays/display_colours.h"
 #include "desktop/panels/channel_model.h"
 
 #include <QPainter>
@@ -80,7 +80,7 @@ void TableItemDelegate::markAcquiringNormally(QStyleOptionViewItem* option, cons
         return;
     }
     option->text.prepend(QStringLiteral("● "));
-    const QBrush green(QColor(isDarkTheme() ? QStringLiteral("#22c55e") : QStringLiteral("#218665")));
+    const QBrush green(displayTextColor(DisplayTextRole::RunningBadge, currentDisplayTheme()));
     setInAllGroups(option->palette, QPalette::Text, green);
     setInAllGroups(option->palette, QPalette::HighlightedText, green);
 }

@@ -34,6 +34,9 @@
 
 class QCloseEvent;
 class QMenu;
+class QModelIndex;
+class QStackedWidget;
+class QTableView;
 
 namespace tovrin::desktop {
 
@@ -78,6 +81,28 @@ public:
     void updateReplayProgress();            // main_window_replay.cpp
     void applyTheme(bool dark, bool persist); // main_window_theme.cpp
 
+    // Handlers the widget tree connects (main_window_ui.cpp builds it).
+    void showTabPage(int tab);                 // main_window_pages.cpp
+    void workspacePageChanged(int page);       // main_window_pages.cpp
+    void tableCurrentRowChanged(QTableView* view, const QModelIndex& current,
+                                const QModelIndex& previous); // main_window_pages.cpp
+    void scenarioActivated(int row);           // main_window_devices.cpp
+    void toggleDeviceConnection();             // main_window_devices.cpp
+    void nameplateEdited();                    // main_window_nameplate.cpp
+    void sensitivityUnitChanged(int index);    // main_window_nameplate.cpp
+    void saveNameplate();                      // main_window_nameplate.cpp
+    void discardNameplate();                   // main_window_nameplate.cpp
+    void applyPendingSettings();               // main_window_nameplate.cpp
+    void discardPendingSettings();             // main_window_nameplate.cpp
+    void togglePreview();                      // main_window_actions.cpp
+    void toggleFreeze();                       // main_window_actions.cpp
+    void toggleRecording();                    // main_window_actions.cpp
+    void openRecordingDialog();                // main_window_actions.cpp
+    void excitationPreheatClicked(bool checked); // main_window_actions.cpp
+    void propagateLiveCurveColours();          // main_window_display_wiring.cpp
+    void pushDisplayedChannels();              // main_window_display_wiring.cpp
+    void onTaskStarted();                      // main_window_actions.cpp
+
 protected:
     void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp
     QMenu* createPopupMenu() override;           // main_window_docks.cpp
@@ -87,6 +112,11 @@ private:
     void setWindowIcons();
     void setDockLayoutOptions();
     void buildUi();             // main_window_ui.cpp
+    void buildPages(QStackedWidget* workspaces); // main_window_ui.cpp
+    void connectHeader();       // main_window_wiring.cpp
+    void connectActionRows();   // main_window_wiring.cpp
+    void connectPages();        // main_window_wiring.cpp
+    void connectLate();         // main_window_wiring.cpp
     void connectController();   // main_window_wiring.cpp
     void restoreLayout();       // main_window_layout_persistence.cpp
     void attachStatusDocking(); // main_window_status_docking.cpp

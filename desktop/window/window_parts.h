@@ -6,16 +6,32 @@
 // every user of a pointer here checks it.
 
 class QDockWidget;
+class QLabel;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
 
 namespace tovrin::desktop {
 
+class CalibrationPage;
+class ConfigurationPage;
+class LivePage;
 class NumericDeck;
 class PlotDeck;
+class ReplayWorkspace;
+class StatusDock;
+class WindowToolbar;
 
 struct WindowParts {
+    // The objects that own the parts of the screen.
+    WindowToolbar* toolbar = nullptr;
+    ConfigurationPage* configurationPage = nullptr;
+    CalibrationPage* calibrationPage = nullptr;
+    LivePage* livePage = nullptr;
+    StatusDock* statusDock = nullptr;
+    ReplayWorkspace* replayWorkspace = nullptr;
+    QLabel* sessionStatus = nullptr;
+
     // The frame: "workspaceTabs", "workspaces" and "layoutLock".
     QTabBar* workspaceTabs = nullptr;
     QStackedWidget* workspaces = nullptr;

@@ -237,7 +237,7 @@ private slots:
         const QString text = values.model.index(row, column).data().toString();
         const QStyleOptionViewItem option = values.option(row, column);
         QCOMPARE(option.text, marked ? QStringLiteral("● ") + text : text);
-        const QColor green(dark ? QStringLiteral("#22c55e") : QStringLiteral("#218665"));
+        const QColor green(dark ? QStringLiteral("#22c55e") : QStringLiteral("#1e7a5c"));
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(option.palette.color(group, QPalette::Text) == green, marked);
             QCOMPARE(option.palette.color(group, QPalette::HighlightedText) == green, marked);
