@@ -11,8 +11,11 @@
 //   configuration_page.cpp   widget tree and the apply row
 //   configuration_table.cpp  the table's set-up, column widths and height cap
 //   channel_rename.cpp       the rename dialog
+//   configuration_page_refresh.cpp  the page's share of the window's
+//                            channel-list change and refresh
 
 #include "desktop/window/nameplate_settings.h"
+#include "desktop/window/window_tick.h"
 
 #include <QPointer>
 #include <QString>
@@ -69,6 +72,17 @@ public:
     // The rename dialog of the selected channel; nothing without one, a
     // notice while a recording is written or finished.
     void renameChannelDialog();
+
+    // The page's share of the window's answer to a new channel list, run by
+    // the window in its order between the other parts' shares.
+    void syncChannelModel(const WindowTick& tick); // drafts of a changed quantity go; the model takes the list
+    void pruneDrafts(const WindowTick& tick);      // pending inputs and drafts of channels that left
+    void rebuildChannelTable();                    // the row editors of every channel
+    // The page's share of every refresh: nameplate state, hint, row editors,
+    // calibration panel and nameplate enable rules, settings state.
+    void refreshEditors(const WindowTick& tick);
+    // Input configurations or bridge nameplate drafts wait to be applied.
+    bool hasPendingSettings() const;
 
 private:
     void buildChannelInputSettings(QWidget* settings);
