@@ -2,6 +2,7 @@
 // of a recording read in one pass, that a recording still being written
 // exports what was opened, and that a failed export leaves the target as it
 // was.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "desktop/controller/csv_number_format.h"
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(contentOf(c.sessionLogPath())), logBefore);
 
         gate->open();
-        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(c.exportChannelCsv(target, bridgeId()));
         QCOMPARE(linesOf(target).size(), 2 + 60 * 10);
     }
@@ -246,7 +247,7 @@ private slots:
         writePage(10);
         QVERIFY(c.openRecording(path));
         QVERIFY(c.replayArchive() != nullptr);
-        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(!c.replayComplete());
 
         writePage(10);
@@ -275,7 +276,7 @@ private slots:
         QSignalSpy messages(&c, &Controller::message);
         QVERIFY(c.openRecording(path));
         QVERIFY(c.replayArchive() != nullptr);
-        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
 
         writeRecording(path, {ratiometricBridge(), mathChannel()}, blocks);
         const QString target = work.filePath(QStringLiteral("old.csv"));

@@ -2,6 +2,7 @@
 // logind for, that releasing a lock closes logind's descriptor, refusals,
 // sleep and wake reports with their delay lock, and running without a bus,
 // without logind on it, or beside a system bus that never answers.
+#include "tests/support/async_wait.h"
 #include "controller_rig.h"
 #include "desktop/controller/bus_answer_check.h"
 #include "desktop/controller/idle_sleep_assertion.h"
@@ -217,12 +218,12 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, "Preparing for sleep failed: the worker did not stop");
         }
         QVERIFY(logind_->prepareForSleep(true));
-        QTRY_COMPARE(willSleep, 1);
+        TOVRIN_TRY_COMPARE(willSleep, 1);
         QVERIFY(heldDuringHandler);
         QVERIFY(FakeLogindManager::closed(*delay, kCloseSeenMs));
 
         QVERIFY(logind_->prepareForSleep(false));
-        QTRY_COMPARE(didWake, 1);
+        TOVRIN_TRY_COMPARE(didWake, 1);
         inhibitors = logind_->manager().inhibitors();
         QCOMPARE(inhibitors.size(), before + 2);
         const FakeLogindManager::Inhibitor again = inhibitors.back();
@@ -243,9 +244,9 @@ private slots:
         monitor->watchSystemSleep();
         const FakeLogindManager::Inhibitor delay = logind_->manager().inhibitors().back();
         QVERIFY(logind_->prepareForSleep(true));
-        QTRY_COMPARE(willSleep.count(), 1);
+        TOVRIN_TRY_COMPARE(willSleep.count(), 1);
         QVERIFY(logind_->prepareForSleep(false));
-        QTRY_COMPARE(didWake.count(), 1);
+        TOVRIN_TRY_COMPARE(didWake.count(), 1);
         const FakeLogindManager::Inhibitor renewed = logind_->manager().inhibitors().back();
         QVERIFY(FakeLogindManager::closed(delay, kCloseSeenMs));
         // The monitor's end stops the reports and closes the lock.

@@ -1,6 +1,7 @@
 // Opening recordings for replay: one pass or background archive, the
 // checks a one-pass recording must pass, the signals and messages, the point
 // series of one channel, and that whatever the controller writes opens.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "desktop/controller/recording_metadata_reader.h"
@@ -125,7 +126,7 @@ private slots:
 
         sequence.clear();
         gate->open();
-        QTRY_VERIFY(!c.replayLoadProgress().loading
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading
                     && sequence.contains(QStringLiteral("记录已完整加载，使用记录时的配置快照")));
         QCOMPARE(sequence.last(), QStringLiteral("记录已完整加载，使用记录时的配置快照"));
         QVERIFY(sequence.contains(QStringLiteral("progress")));
@@ -151,7 +152,7 @@ private slots:
         QSignalSpy messages(&c, &Controller::message);
         QVERIFY(c.openRecording(path));
         QVERIFY(c.replayArchive() != nullptr);
-        QTRY_VERIFY(!c.replayLoadProgress().loading && messages.size() >= 1
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading && messages.size() >= 1
                     && messagesOf(messages).last() == QStringLiteral("记录不完整，已恢复校验通过的数据块"));
         QVERIFY(!c.replayComplete());
         QVERIFY(!c.replayStopReason().empty());
@@ -223,7 +224,7 @@ private slots:
             QSignalSpy messages(&c, &Controller::message);
             QVERIFY(c.openRecording(path));
             QVERIFY(c.replayArchive() != nullptr);
-            QTRY_VERIFY(!c.replayLoadProgress().loading);
+            TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
             c.replayArchive()->cancelLoading(); // the load has ended: joins its thread
             QCoreApplication::processEvents();  // its last notification
             QCOMPARE(messagesOf(messages).count(outcome), 1);
