@@ -5,13 +5,11 @@
 
 #include "desktop/controller/settings_keys.h"
 #include "desktop/window/status_docking.h"
+#include "tests/support/async_wait.h"
 
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <thread>
 
 using namespace testsupport;
 using namespace tovrin::desktop;
@@ -28,21 +26,6 @@ void showAndSettle(MainWindow& window) {
     for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::processEvents();
     }
-}
-
-// Refreshes the controller until the condition holds; false after 20 s.
-template <typename Condition>
-bool refreshUntil(Controller& controller, Condition condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000) {
-        controller.refreshAcquisition();
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::yield();
-    }
-    return false;
 }
 
 } // namespace
@@ -159,11 +142,10 @@ private slots:
         showAndSettle(*window);
         Controller& controller = window->controller();
         QVERIFY(controller.startPreview());
-        QVERIFY(refreshUntil(controller, [&] {
-            return !controller.snapshot().channels.empty() && controller.snapshot().channels.front().samples > 0;
-        }));
+        // The controller's own refresh timer runs while the test waits.
+        TOVRIN_TRY_VERIFY(!controller.snapshot().channels.empty() && controller.snapshot().channels.front().samples > 0);
         QVERIFY(controller.startRecording(path));
-        QVERIFY(refreshUntil(controller, [&] { return controller.snapshot().recording.blocksWritten > 0; }));
+        TOVRIN_TRY_VERIFY(controller.snapshot().recording.blocksWritten > 0);
 
         QVERIFY(window->close());
         QVERIFY(!controller.snapshot().running);
