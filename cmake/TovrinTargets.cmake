@@ -31,6 +31,21 @@ function(tovrin_skip_precompiled_moc target)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# A test file includes its own moc output ("test_x.moc") and nothing else of
+# a test needs moc. Running moc directly costs a few milliseconds; automoc's
+# per-target step (a cmake process, a compiler run for the predefined macros,
+# the scan) costs over a second of CPU per test program in every build.
+function(tovrin_test_moc target source)
+  get_filename_component(base "${source}" NAME_WE)
+  set(moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+  set(moc_file "${moc_dir}/${base}.moc")
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  qt_generate_moc("${source}" "${moc_file}" TARGET ${target})
+  set_source_files_properties("${moc_file}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${moc_file}")
+  target_include_directories(${target} PRIVATE "${moc_dir}")
+endfunction()
+
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>])
 # Builds every .cpp of the calling folder into a static library. Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
@@ -85,7 +100,7 @@ function(tovrin_tests folder)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
     target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
-    tovrin_skip_precompiled_moc(${target})
+    tovrin_test_moc(${target} "${test_source}")
     if(precompiled_owner)
       target_precompile_headers(${target} REUSE_FROM ${precompiled_owner})
     else()
