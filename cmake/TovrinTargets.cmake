@@ -16,12 +16,18 @@ set(TOVRIN_PRECOMPILED <algorithm> <cmath> <cstdint> <functional> <map> <memory>
     <string> <vector>)
 set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
 set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
+# Extra options of the test programs' own code (not of the libraries they
+# test): the optimised build runs the tests against libraries built as users
+# build them, while the tests' large tables of cases need no -O2 of their own.
+set(TOVRIN_TEST_CXX_FLAGS "" CACHE STRING "Compile options added to the test programs and their fixtures")
+separate_arguments(TOVRIN_TEST_OPTIONS UNIX_COMMAND "${TOVRIN_TEST_CXX_FLAGS}")
 # So that ccache sees the precompiled header in use and can cache with it.
 if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -fpch-preprocess)
 elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
+set(TOVRIN_TEST_COMPILE_OPTIONS ${TOVRIN_PRECOMPILED_OPTIONS} ${TOVRIN_TEST_OPTIONS})
 
 # The file automoc generates to gather a target's moc output: empty for the
 # tests, whose sources include their own, and small elsewhere, so the
@@ -90,7 +96,7 @@ function(tovrin_tests folder)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})
     target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
     set(precompiled_owner ${fixture_library})
@@ -102,7 +108,7 @@ function(tovrin_tests folder)
     set(target "test_${prefix}_${name}")
     add_executable(${target} "${test_source}")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${target} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
     tovrin_test_moc(${target} "${test_source}")
     if(precompiled_owner)
