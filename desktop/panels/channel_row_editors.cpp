@@ -34,8 +34,12 @@ constexpr int kRateColumn = ChannelModel::SampleRateColumn;
 constexpr int kLowPassColumn = ChannelModel::LowPassColumn;
 constexpr int kCalibrationColumn = ChannelModel::SettingsColumn;
 constexpr int kRateColumnFloor = 110;
+// A combo box's arrow and frame and the cell's inset around its text.
 constexpr int kRateTextPadding = 54;
+constexpr int kComboTextPadding = kRateTextPadding;
+// The cell's inset around a button.
 constexpr int kLowPassPadding = 12;
+constexpr int kButtonPadding = kLowPassPadding;
 constexpr int kQuantityVisibleItems = 18;
 constexpr double kDefaultExcitationVolts = 5.0;
 
@@ -126,10 +130,10 @@ ChannelRowEditors::ColumnWidths ChannelRowEditors::update() {
         updateMeasurementType(row, editors, *channel);
         updateRange(row, editors, *channel);
         updateExcitation(row, editors, *channel);
-        updateQuantity(row, editors, *channel);
+        updateQuantity(row, editors, *channel, widths);
         updateRate(row, editors, *channel, widths);
         updateLowPass(row, editors, *channel, widths);
-        updateCalibrationButton(row, editors, *channel);
+        updateCalibrationButton(row, editors, *channel, widths);
     }
     applyEnableRules(controller_.isIdle(), controller_.selectedChannelId(), calibration().isBusy());
     return widths;
@@ -189,6 +193,7 @@ QComboBox* ChannelRowEditors::comboIn(QPointer<QComboBox>& slot, int row, int co
     box->setObjectName(QString::fromLatin1(namePattern).arg(row));
     box->setAccessibleName(accessibleName);
     table_->setIndexWidget(index, box);
+    box->ensurePolished(); // measured in the style sheet's font and padding
     slot = box;
     return box;
 }
@@ -203,6 +208,7 @@ QPushButton* ChannelRowEditors::buttonIn(QPointer<QPushButton>& slot, int row, i
     auto* button = new QPushButton(table_->viewport());
     button->setObjectName(QString::fromLatin1(namePattern).arg(row));
     table_->setIndexWidget(index, button);
+    button->ensurePolished(); // measured in the style sheet's font and padding
     slot = button;
     return button;
 }
@@ -294,7 +300,8 @@ void ChannelRowEditors::updateExcitation(int row, Row& editors, const ChannelDes
     box->setCurrentIndex(box->findData(channel.bridgeExcitationVolts.value_or(kDefaultExcitationVolts)));
 }
 
-void ChannelRowEditors::updateQuantity(int row, Row& editors, const ChannelDescriptor& channel) {
+void ChannelRowEditors::updateQuantity(int row, Row& editors, const ChannelDescriptor& channel,
+                                       ColumnWidths& widths) {
     bool created = false;
     QComboBox* box =
         comboIn(editors.quantity, row, kQuantityColumn, "channelQuantity_%1", desktop::tr("物理量"), created);
@@ -319,6 +326,8 @@ void ChannelRowEditors::updateQuantity(int row, Row& editors, const ChannelDescr
     // No quantity is "自动"; a category the catalogue does not know matches nothing.
     box->setCurrentIndex(channel.physicalQuantity ? box->findData(quantityCategoryOf(channel)) : 0);
     setToolTipIfChanged(box, box->currentText());
+    widths.quantity = std::max(widths.quantity, box->fontMetrics().horizontalAdvance(box->currentText()) +
+                                                    kComboTextPadding);
 }
 
 void ChannelRowEditors::updateRate(int row, Row& editors, const ChannelDescriptor& channel, ColumnWidths& widths) {
@@ -359,7 +368,8 @@ void ChannelRowEditors::updateLowPass(int row, Row& editors, const ChannelDescri
     widths.lowPass = std::max(widths.lowPass, button->sizeHint().width() + kLowPassPadding);
 }
 
-void ChannelRowEditors::updateCalibrationButton(int row, Row& editors, const ChannelDescriptor& channel) {
+void ChannelRowEditors::updateCalibrationButton(int row, Row& editors, const ChannelDescriptor& channel,
+                                                ColumnWidths& widths) {
     if (isTtlChannel(channel)) {
         return;
     }
@@ -367,6 +377,7 @@ void ChannelRowEditors::updateCalibrationButton(int row, Row& editors, const Cha
     QPushButton* button = buttonIn(editors.calibration, row, kCalibrationColumn, "channelCalibrationSettings_%1",
                                    created);
     if (!created) {
+        widths.calibration = std::max(widths.calibration, button->sizeHint().width() + kButtonPadding);
         return;
     }
     button->setText(desktop::tr("设置"));
@@ -377,6 +388,7 @@ void ChannelRowEditors::updateCalibrationButton(int row, Row& editors, const Cha
             callbacks_.openCalibration(id);
         }
     });
+    widths.calibration = std::max(widths.calibration, button->sizeHint().width() + kButtonPadding);
 }
 
 } // namespace tovrin::desktop

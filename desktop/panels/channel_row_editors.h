@@ -56,10 +56,14 @@ public:
     // Not owned; null: no calibration page.
     void setCalibration(CalibrationAccess* calibration);
 
-    // What columns 7 and 8 ask for to show every rate and low-pass text.
+    // What columns 7 and 8 ask for to show every rate and low-pass text,
+    // and what the quantity (5) and calibration (11) editors need to show
+    // their current text (0 without such editors).
     struct ColumnWidths {
         int rate = 0;
         int lowPass = 0;
+        int quantity = 0;
+        int calibration = 0;
     };
     // Shows column 4 only where a channel has an excitation, then creates or
     // updates the editors of every measured channel's row.
@@ -93,10 +97,10 @@ private:
     void updateMeasurementType(int row, Row& editors, const ChannelDescriptor& channel);
     void updateRange(int row, Row& editors, const ChannelDescriptor& channel);
     void updateExcitation(int row, Row& editors, const ChannelDescriptor& channel);
-    void updateQuantity(int row, Row& editors, const ChannelDescriptor& channel);
+    void updateQuantity(int row, Row& editors, const ChannelDescriptor& channel, ColumnWidths& widths);
     void updateRate(int row, Row& editors, const ChannelDescriptor& channel, ColumnWidths& widths);
     void updateLowPass(int row, Row& editors, const ChannelDescriptor& channel, ColumnWidths& widths);
-    void updateCalibrationButton(int row, Row& editors, const ChannelDescriptor& channel);
+    void updateCalibrationButton(int row, Row& editors, const ChannelDescriptor& channel, ColumnWidths& widths);
 
     // channel_row_editors_handlers.cpp
     void measurementTypeChosen(const std::string& channelId, int type);

@@ -69,7 +69,9 @@ LowPassDialog::LowPassDialog(const QString& channelName, double inputRateHz,
     updateCutoffChoices(setting ? setting->cutoffHz : 0.0);
     connect(mode_, &QComboBox::currentIndexChanged, this,
             [this] { updateCutoffChoices(cutoff_->currentData().toDouble()); });
-    resize(kDialogWidth, sizeHint().height());
+    // The wrapped hint needs more lines at this width than the size hint
+    // allows for.
+    resize(kDialogWidth, std::max(sizeHint().height(), heightForWidth(kDialogWidth)));
 }
 
 void LowPassDialog::updateCutoffChoices(double keep) {

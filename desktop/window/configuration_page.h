@@ -24,6 +24,7 @@
 // window's refresh, the calibration tab and panel) the window lends it.
 
 #include "core/data_source.h"
+#include "desktop/panels/channel_row_editors.h"
 #include "desktop/window/nameplate_settings.h"
 #include "desktop/window/window_tick.h"
 
@@ -48,7 +49,6 @@ namespace tovrin::desktop {
 class AcquisitionTaskPanel;
 class CalibrationAccess;
 class ChannelModel;
-class ChannelRowEditors;
 class Controller;
 class MathPanel;
 class NameplateEditor;
@@ -168,7 +168,7 @@ private:
     // configuration_page_refresh.cpp
     int currentPage() const;
     void prunePendingInputOf(const ChannelDescriptor& selected);
-    void sizeEditorColumns(int rateWidth, int lowPassWidth);
+    void sizeEditorColumns(const ChannelRowEditors::ColumnWidths& widths);
     CalibrationAccess& calibration() const;
 
     Controller& controller_;

@@ -17,12 +17,16 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <utility>
+
 namespace tovrin::desktop {
 
 namespace {
 
 constexpr int kRateColumn = ChannelModel::SampleRateColumn;
 constexpr int kLowPassColumn = ChannelModel::LowPassColumn;
+constexpr int kQuantityColumn = ChannelModel::QuantityColumn;
+constexpr int kCalibrationColumn = ChannelModel::SettingsColumn;
 
 bool sameInputConfiguration(const InputConfiguration& held, const ChannelDescriptor& channel) {
     return sameSampleRate(held.rate, channel.rate) && held.gain == channel.gain && held.sixWire == channel.sixWire;
@@ -72,14 +76,22 @@ void ConfigurationPage::prunePendingInputOf(const ChannelDescriptor& selected) {
     }
 }
 
-void ConfigurationPage::sizeEditorColumns(int rateWidth, int lowPassWidth) {
+void ConfigurationPage::sizeEditorColumns(const ChannelRowEditors::ColumnWidths& widths) {
     QHeaderView* header = configTable_->horizontalHeader();
     sizeColumns([&] {
         if (!userSizedColumns_.contains(kRateColumn)) {
-            header->resizeSection(kRateColumn, rateWidth);
+            header->resizeSection(kRateColumn, widths.rate);
         }
         if (!userSizedColumns_.contains(kLowPassColumn)) {
-            header->resizeSection(kLowPassColumn, lowPassWidth);
+            header->resizeSection(kLowPassColumn, widths.lowPass);
+        }
+        // The quantity and calibration columns keep their minimum widths
+        // and only grow, so that an editor's text is not cut.
+        for (const auto& [column, needed] : {std::pair{kQuantityColumn, widths.quantity},
+                                             std::pair{kCalibrationColumn, widths.calibration}}) {
+            if (!userSizedColumns_.contains(column) && needed > header->sectionSize(column)) {
+                header->resizeSection(column, needed);
+            }
         }
     });
 }
@@ -99,8 +111,7 @@ void ConfigurationPage::rebuildChannelTable() {
     prunePendingInputOf(channel);
     nameplateEditor_->fill(channel);
 
-    const ChannelRowEditors::ColumnWidths widths = rowEditors_->update();
-    sizeEditorColumns(widths.rate, widths.lowPass);
+    sizeEditorColumns(rowEditors_->update());
 
     showChannelRow(configTable_, configModel_, channel.id);
     if (hooks_.showStatusRow) {

@@ -178,11 +178,13 @@ private slots:
         QString title;
         QString name;
         int width = 0;
+        bool tallEnough = false;
         whenModal([&](QDialog& shown) {
             auto& dialog = static_cast<LowPassDialog&>(shown);
             title = dialog.windowTitle();
             name = dialog.objectName();
             width = dialog.width();
+            tallEnough = dialog.height() >= dialog.heightForWidth(width); // the wrapped hint is not cut
             chooseMode(dialog, mode);
             chooseCutoff(dialog, cutoff);
             if (accept) {
@@ -195,6 +197,7 @@ private slots:
         QCOMPARE(name, QStringLiteral("lowPassEditor"));
         QCOMPARE(title, QStringLiteral("低通滤波 · A"));
         QCOMPARE(width, 440);
+        QVERIFY(tallEnough);
         const std::optional<LowPassSettings> now = c.lowPassSetting(kBridgeA);
         QCOMPARE(now.has_value(), stored.has_value());
         if (stored) {

@@ -328,6 +328,14 @@ private slots:
         QVERIFY(header->sectionSize(7) >= 110);
         QVERIFY(header->sectionSize(7) >= rate->fontMetrics().horizontalAdvance(QStringLiteral("4800 SPS")) + 54);
         QVERIFY(header->sectionSize(8) >= page.button("channelLowPass_%1", 0)->sizeHint().width() + 12);
+        // The quantity and calibration columns grow to what their editors show.
+        for (int row = 0; row < page.page->configModel()->rowCount(); ++row) {
+            QComboBox* quantity = page.combo("channelQuantity_%1", row);
+            QVERIFY(header->sectionSize(5) >= quantity->fontMetrics().horizontalAdvance(quantity->currentText()) + 54);
+            if (QPushButton* settings = page.button("channelCalibrationSettings_%1", row)) {
+                QVERIFY(header->sectionSize(11) >= settings->sizeHint().width() + 12);
+            }
+        }
         QVERIFY(page.page->userSizedColumns().empty());
 
         header->resizeSection(7, 300); // as a drag by the user
