@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/desktop/controller/controller_rig.h"
+#include "tests/support/async_wait.h"
 
 #include "desktop/displays/style_sheets.h"
 #include "desktop/panels/calibration_access.h"

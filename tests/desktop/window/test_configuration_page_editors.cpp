@@ -490,7 +490,7 @@ private slots:
             }
         });
         pick(page.combo("channelQuantity_%1", page.rowOf(kA)), 1);
-        QTRY_VERIFY(!name.isEmpty()); // the dialog opens once the pick is over
+        TOVRIN_TRY_VERIFY(!name.isEmpty()); // the dialog opens once the pick is over
         settle();
         QComboBox* box = page.combo("channelQuantity_%1", page.rowOf(kA));
         QCOMPARE(name, QStringLiteral("physicalQuantityEditor"));
@@ -523,7 +523,7 @@ private slots:
         });
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down); // 自动 → 自定义…, as the keyboard chooses
-        QTRY_VERIFY(opened);
+        TOVRIN_TRY_VERIFY(opened);
         settle();
         QCOMPARE(c.selectedChannel() != nullptr, true);
         const auto& listed = c.channels();

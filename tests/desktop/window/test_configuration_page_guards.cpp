@@ -64,14 +64,14 @@ private slots:
         c.selectChannel(kBridgeA);
         PageRig shown(c, page);
         shown.calibration->busy = busy;
-        QTRY_COMPARE(selectedRow(shown), shown.rowOf(kBridgeA));
+        TOVRIN_TRY_COMPARE(selectedRow(shown), shown.rowOf(kBridgeA));
 
         // The user clicks another row: the table moves first, then asks.
         shown.page->configTable()->selectRow(shown.rowOf(kBridgeB));
         shown.page->selectChannelGuarded(kBridgeB);
         QCOMPARE(c.selectedChannelId(), guarded ? kBridgeA : kBridgeB);
         QCOMPARE(shown.notices, guarded ? QStringList{kUnfinished} : QStringList{});
-        QTRY_COMPARE(selectedRow(shown), shown.rowOf(guarded ? kBridgeA : kBridgeB));
+        TOVRIN_TRY_COMPARE(selectedRow(shown), shown.rowOf(guarded ? kBridgeA : kBridgeB));
         QCOMPARE(shown.page->configTable()->currentIndex().row(), shown.rowOf(guarded ? kBridgeA : kBridgeB));
     }
 
