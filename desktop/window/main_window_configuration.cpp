@@ -1,9 +1,13 @@
 // The channel configuration table and the drafts of its editors.
 #include "desktop/window/main_window.h"
 
+#include "desktop/window/configuration_page.h"
+
 namespace tovrin::desktop {
 
-void MainWindow::rebuildChannelConfigTable() {}
+void MainWindow::rebuildChannelConfigTable() {
+    parts_.configurationPage->rebuildChannelTable();
+}
 
 void MainWindow::discardNameplateDrafts(const std::string& /*channelId*/) {}
 
