@@ -161,9 +161,10 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
         return;
     }
 
-    const std::optional<int> mode =
-        tasks->mode ? std::optional<int>(static_cast<int>(*tasks->mode)) : std::nullopt;
-    const QString title = mode ? modeTitle(*mode) : desktop::tr("多任务采集");
+    // One task names its mode; several are shown together.
+    const bool oneTask = tasks->mode.has_value();
+    const int mode = oneTask ? static_cast<int>(*tasks->mode) : -1;
+    const QString title = oneTask ? modeTitle(mode) : desktop::tr("多任务采集");
     if (liveTaskHint_ != nullptr) {
         QString hint = title;
         if (!tasks->statusText.isEmpty()) {
@@ -180,8 +181,8 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
     }
 
     // Several tasks wait in different ways: the plots name none of them.
-    std::optional<WaitingLines> lines =
-        mode ? waitingLines(*mode) : std::optional<WaitingLines>(WaitingLines{desktop::tr("多任务采集"), QString()});
+    const std::optional<WaitingLines> lines =
+        oneTask ? waitingLines(mode) : std::optional<WaitingLines>(WaitingLines{desktop::tr("多任务采集"), QString()});
     if (!lines) {
         livePlotDeck_->setWaitingMessage(QString());
         return;
