@@ -98,11 +98,10 @@ struct Bench {
         placeChannels();
         live->liveNumericDeck()->resetToDefaultCards();
 
-        // The status presentation and the channel table are filled by their
-        // own code; here their models get the live rows they will hold.
-        std::vector<tovrin::ChannelDescriptor> listed = c.visibleChannels();
-        window->findChild<tovrin::desktop::StatusDock*>()->statusModel()->resetChannels(listed, false, false);
-        window->findChild<tovrin::desktop::ConfigurationPage*>()->configModel()->resetChannels(listed, false, true);
+        // The status presentation fills the status table with its own code;
+        // here its model gets the live rows it will hold.
+        window->findChild<tovrin::desktop::StatusDock*>()->statusModel()->resetChannels(c.visibleChannels(), false,
+                                                                                         false);
 
         window->show();
         QCoreApplication::processEvents();

@@ -2,9 +2,11 @@
 
 // Setters for the parts' share of a refresh: each touches the widget only
 // when the value differs from what it holds, so that a steady tick sends no
-// style, tool-tip or property event. (QLabel and QAbstractButton compare
-// their texts themselves, and setEnabled, setVisible and setChecked return
-// at once on an unchanged state; these cover what Qt applies every time.)
+// style, tool-tip or property event. The text, tool-tip, enable and
+// visibility setters are the panels' own; these add what the window's parts
+// set besides.
+
+#include "desktop/panels/acquisition_task_panel_updates.h"
 
 #include <QString>
 #include <QVariant>
@@ -15,12 +17,6 @@ namespace tovrin::desktop {
 inline void setStyleSheetIfChanged(QWidget* widget, const QString& styleSheet) {
     if (widget != nullptr && widget->styleSheet() != styleSheet) {
         widget->setStyleSheet(styleSheet);
-    }
-}
-
-inline void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
-    if (widget != nullptr && widget->toolTip() != toolTip) {
-        widget->setToolTip(toolTip);
     }
 }
 

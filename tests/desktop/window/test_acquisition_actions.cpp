@@ -6,11 +6,13 @@
 
 #include "desktop/controller/controller.h"
 #include "desktop/displays/plot_deck.h"
+#include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
 #include "desktop/window/recording_file_dialogs.h"
 #include "tests/desktop/controller/replay_recordings.h"
 
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -95,14 +97,29 @@ private slots:
     }
 
     // A preview started outside the button (the calibration panel, a
-    // self-test) is stopped by it.
+    // self-test) is stopped by it, even while a nameplate edit waits to be
+    // saved: waiting settings hold back only starting.
+    void previewStartedElsewhereStopsOnClick_data() {
+        QTest::addColumn<bool>("draftPending");
+        QTest::newRow("nothing pending") << false;
+        QTest::newRow("bridge nameplate draft pending") << true;
+    }
     void previewStartedElsewhereStopsOnClick() {
+        QFETCH(bool, draftPending);
         PrivateWindowHome home;
         auto window = makeSimulatorWindow();
         Controller& c = window->controller();
+        QPushButton* primary = button(*window, "primaryAction");
+        if (draftPending) {
+            auto* sensitivity = window->findChild<QDoubleSpinBox*>(QStringLiteral("sensorSensitivityInput"));
+            sensitivity->setValue(sensitivity->value() + 0.25);
+            QVERIFY(window->findChild<ConfigurationPage*>()->hasPendingSettings());
+            window->refresh();
+            QCOMPARE(primary->text(), QStringLiteral("开始预览"));
+            QVERIFY(!primary->isEnabled());
+        }
         QVERIFY(c.startPreview());
         QVERIFY(previewWithSamples(c));
-        QPushButton* primary = button(*window, "primaryAction");
         QCOMPARE(primary->text(), QStringLiteral("停止采集"));
         QVERIFY(primary->isEnabled());
         primary->click();

@@ -85,10 +85,11 @@ const Binding kBindings[] = {
     {"bridgeSensitivityPerUnit", "QLabel", true, true},
     // The start's simulated bridge has no zero voltage: its form row is hidden.
     {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", false, true},
-    {"saveNameplateSettings", "QPushButton", true, true},
-    {"discardNameplateSettings", "QPushButton", true, true},
-    {"applySettings", "QPushButton", true, true},
-    {"discardSettings", "QPushButton", true, true},
+    // Nothing waits to be saved or applied yet.
+    {"saveNameplateSettings", "QPushButton", true, false},
+    {"discardNameplateSettings", "QPushButton", true, false},
+    {"applySettings", "QPushButton", true, false},
+    {"discardSettings", "QPushButton", true, false},
     {"mathPanel", "tovrin::desktop::MathPanel", true, true},
     {"acquisitionTaskPanel", "tovrin::desktop::AcquisitionTaskPanel", true, true},
     {"calibrationScrollArea", "QScrollArea", true, true},
