@@ -9,12 +9,42 @@ namespace tovrin::desktop {
 
 void ReplayArchive::visit(const std::function<void(const SampleBlockPtr&)>& callback) {
     const std::lock_guard readerLock(readerMutex_);
-    const RecordingScanResult result = scanWithReader(
-        reader_,
-        [&callback](const RecordingLocation&, const RecordingLocation&, const SampleBlockPtr& block, bool) {
-            callback(block);
-        },
-        nullptr, ScanControl{});
+    visitWith(reader_, callback, ScanControl{});
+}
+
+void ReplayArchive::visitWithOwnReader(const std::function<void(const SampleBlockPtr&)>& callback,
+                                       const ScanControl& control) {
+    RecordingReader reader(path_.string());
+    visitWith(reader, callback, control);
+}
+
+void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(const SampleBlockPtr&)>& callback,
+                              const ScanControl& control) {
+    bool cancelled = false;
+    ScanControl watched;
+    watched.progress = control.progress;
+    watched.cancelled = [&cancelled, &control] {
+        cancelled = cancelled || (control.cancelled && control.cancelled());
+        return cancelled;
+    };
+    RecordingScanResult result;
+    try {
+        result = scanWithReader(
+            reader,
+            [&callback](const RecordingLocation&, const RecordingLocation&, const SampleBlockPtr& block, bool) {
+                callback(block);
+            },
+            nullptr, watched);
+    } catch (const std::exception&) {
+        // A reading cancelled before the metadata frame leaves the reader
+        // nothing to check; a cancel is never a failure.
+        if (!cancelled) {
+            throw;
+        }
+    }
+    if (cancelled) {
+        return;
+    }
     RecordingScanResult opened;
     {
         const std::lock_guard indexLock(indexMutex_);
