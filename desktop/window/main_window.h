@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,8 @@ class QStackedWidget;
 class QTableView;
 
 namespace tovrin::desktop {
+
+class ReplayWindowLink;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -121,6 +124,8 @@ private:
     void restoreLayout();       // main_window_layout_persistence.cpp
     void attachStatusDocking(); // main_window_status_docking.cpp
     void applyStoredLayoutLock();
+    // What the replay page reaches of the window (main_window_replay.cpp).
+    std::unique_ptr<ReplayWindowLink> makeReplayWindowLink();
 
     // What the handlers hand on to the parts.
     void pageShown(int page);
