@@ -88,6 +88,11 @@ public:
     // recordings) when the completeness or stop reason differ; the callback
     // has seen the blocks read then.
     void visit(const std::function<void(const SampleBlockPtr&)>& callback);
+    // The same reading and check with a reader of its own, so that the replay
+    // queries, which share the archive's reader, go on meanwhile: for a long
+    // reading on another thread. `control` receives the progress and may
+    // cancel; a cancelled reading ends without the check.
+    void visitWithOwnReader(const std::function<void(const SampleBlockPtr&)>& callback, const ScanControl& control);
 
     // The replay queries. Safe from any thread, also while loading; each
     // copies the entries it needs under indexMutex and reads blocks without
@@ -134,6 +139,10 @@ private:
     };
     // The channel when it exists and has a block appended. Caller holds indexMutex.
     const ReplayChannelIndex* usableChannel(const std::string& id) const;
+
+    // What visit and visitWithOwnReader share, on the reader given.
+    void visitWith(RecordingReader& reader, const std::function<void(const SampleBlockPtr&)>& callback,
+                   const ScanControl& control);
 
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
