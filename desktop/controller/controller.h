@@ -127,6 +127,10 @@ public:
     const std::string& selectedChannelId() const { return selectedChannelId_; }
     bool realDevices() const { return realDevices_; }
     bool multiDevice() const { return multiDevice_; }
+    // The system announced sleep and has not woken yet; an instrument lost
+    // over sleep is being connected again.
+    bool systemSleeping() const { return systemSleeping_; }
+    bool reconnecting() const { return reconnectingDevice_; }
     int maxCalibrationPoints() const { return maxCalibrationPoints_; }
     // The session log file; empty when the launch runs without one.
     QString sessionLogPath() const;

@@ -66,6 +66,8 @@ public:
         std::function<void(const std::string&)> showStatusRow;       // "valuesTable" shows the selection
         std::function<void()> syncDeviceTreeSelection;
         std::function<void()> writeChannelProperties; // the "channelProperties" text
+        // The "channelProperties" text of a calculated channel after a nameplate edit.
+        std::function<void()> writeEditedChannelProperties;
         std::function<void()> refresh;                // the window's refresh
         std::function<void()> showCalibrationTab;     // "workspaceTabs" to 标定换算
     };

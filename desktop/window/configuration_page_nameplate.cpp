@@ -13,8 +13,8 @@ void ConfigurationPage::nameplateEdited() {
     // A calculated channel's properties text shows its nameplate.
     const ChannelDescriptor* selected = controller_.selectedChannel();
     if (selected != nullptr && (selected->calculated || selected->deviceCalculated) &&
-        hooks_.writeChannelProperties) {
-        hooks_.writeChannelProperties();
+        currentPage() != kReplayPage && hooks_.writeEditedChannelProperties) {
+        hooks_.writeEditedChannelProperties();
     }
     if (hooks_.refresh) {
         hooks_.refresh();

@@ -47,6 +47,7 @@ namespace tovrin::desktop {
 
 class ReplayWindowLink;
 class StatusDocking;
+struct PageChannels;
 struct StatusDockPlacement;
 
 class MainWindow : public QMainWindow {
@@ -161,11 +162,28 @@ private:
 
     // The status presentation, the channel inspector and the device tree,
     // at their places in syncChannels and refresh (main_window_status.cpp).
+    PageChannels currentPageChannels() const;
     void resetStatusModel();
     void rebuildDeviceTree();
+    void syncDeviceTreeSelection();
     void updateInspector();
     void refreshStatusPanel();
     void resetDeviceStatusPaging();
+    // "channelProperties" of the selected channel as configured, and after
+    // a nameplate edit of a calculated channel.
+    void writeChannelProperties();
+    void writeEditedChannelProperties();
+    void recordSnapshotShown(const ChannelDescriptor* channel);
+    // The side docks and their connections (main_window_side_docks.cpp).
+    void buildSideDocks();
+    void connectSideDocks();
+
+    // Selection routing (main_window_pages.cpp). replayCapable: the choice
+    // comes from a view that lists the recording's channels on the replay
+    // page (the device tree, the status table).
+    void chooseChannel(const std::string& channelId, bool replayCapable);
+    void showDeviceSummary(const QString& deviceLabel);
+    void moveSelectionOffDeviceCalculated();
 
     // Destruction: no controller signal and no child's signal reaches the
     // window once its destructor has begun.

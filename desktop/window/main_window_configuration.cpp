@@ -28,6 +28,9 @@ void MainWindow::attachConfigurationPage() {
             showChannelRow(parts_.statusDock->valuesTable(), parts_.statusDock->statusModel(), channelId);
         }
     };
+    hooks.syncDeviceTreeSelection = [this] { syncDeviceTreeSelection(); };
+    hooks.writeChannelProperties = [this] { writeChannelProperties(); };
+    hooks.writeEditedChannelProperties = [this] { writeEditedChannelProperties(); };
     hooks.refresh = [this] { refresh(); };
     hooks.showCalibrationTab = [this] {
         if (parts_.workspaceTabs != nullptr) {

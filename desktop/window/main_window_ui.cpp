@@ -7,7 +7,8 @@
 //   4. the brand tool bar: header, workspace tabs, controls row
 //   5. the action rows and the workspace stack
 //   6. the pages: configuration, live with the status dock, replay,
-//      calibration (inserted at index 1), then the status dock's helpers
+//      calibration (inserted at index 1), then the status dock's helpers;
+//      the devices dock (left) and the properties dock (right)
 //   7. the status-bar label
 //   8. the late connections, once every part exists
 //   9. the page of the current tab, which runs the page-change handler once
@@ -68,6 +69,7 @@ void MainWindow::buildUi() {
 
     buildPages(workspaces);
     connectPages();
+    buildSideDocks();
 
     parts_.sessionStatus = new QLabel;
     parts_.sessionStatus->setObjectName(QStringLiteral("sessionStatus"));

@@ -127,6 +127,7 @@ void MainWindow::connectLate() {
     connect(parts_.replayWorkspace->openRecording(), &QPushButton::clicked, this, &MainWindow::openRecordingDialog);
     connect(parts_.statusDock->exportCsv(), &QPushButton::clicked, parts_.replayWorkspace,
             &ReplayWorkspace::exportReplayCsv);
+    connectSideDocks();
 }
 
 } // namespace tovrin::desktop

@@ -15,9 +15,11 @@ namespace tovrin::desktop {
 
 class CalibrationPage;
 class ConfigurationPage;
+class DevicesDock;
 class LivePage;
 class NumericDeck;
 class PlotDeck;
+class PropertiesDock;
 class ReplayWorkspace;
 class StatusDock;
 class WindowToolbar;
@@ -29,6 +31,8 @@ struct WindowParts {
     CalibrationPage* calibrationPage = nullptr;
     LivePage* livePage = nullptr;
     StatusDock* statusDock = nullptr;
+    DevicesDock* devices = nullptr;
+    PropertiesDock* properties = nullptr;
     ReplayWorkspace* replayWorkspace = nullptr;
     QLabel* sessionStatus = nullptr;
 

@@ -1,0 +1,47 @@
+// The two side docks: the devices dock on the left, the properties dock on
+// the right, and what their clicks reach of the window.
+#include "desktop/window/main_window.h"
+
+#include "desktop/window/devices_dock.h"
+#include "desktop/window/properties_dock.h"
+#include "desktop/window/replay_workspace.h"
+
+#include <QTabBar>
+
+namespace tovrin::desktop {
+
+void MainWindow::buildSideDocks() {
+    parts_.devices = new DevicesDock(this);
+    parts_.devicesDock = parts_.devices;
+    addDockWidget(Qt::LeftDockWidgetArea, parts_.devices);
+    parts_.properties = new PropertiesDock(this);
+    parts_.propertiesDock = parts_.properties;
+    addDockWidget(Qt::RightDockWidgetArea, parts_.properties);
+    parts_.properties->show();
+}
+
+void MainWindow::connectSideDocks() {
+    DevicesDock* devices = parts_.devices;
+    devices->setStatusRefresh([this] { refreshStatusPanel(); });
+    connect(devices, &DevicesDock::renameRequested, this, &MainWindow::editChannelNameInTree);
+    connect(devices, &DevicesDock::channelItemChosen, this,
+            [this](const QString& channelId) { chooseChannel(channelId.toStdString(), true); });
+    connect(devices, &DevicesDock::deviceItemChosen, this, &MainWindow::showDeviceSummary);
+
+    connect(parts_.properties, &PropertiesDock::editChannelRequested, this, [this] {
+        if (parts_.workspaceTabs != nullptr) {
+            parts_.workspaceTabs->setCurrentIndex(tabOfWorkspace(static_cast<int>(Workspace::Configuration)));
+        }
+    });
+
+    ReplayWorkspace* replay = parts_.replayWorkspace;
+    connect(replay, &ReplayWorkspace::recordSnapshotShown, this, &MainWindow::recordSnapshotShown);
+    connect(replay, &ReplayWorkspace::playbackStateChanged, this, &MainWindow::refreshStatusPanel);
+    connect(replay, &ReplayWorkspace::replayChannelsRebuilt, this, [this] {
+        if (state_.page == kReplayPage) {
+            rebuildDeviceTree();
+        }
+    });
+}
+
+} // namespace tovrin::desktop
