@@ -35,6 +35,9 @@ DevicesDock::DevicesDock(QWidget* parent) : QDockWidget(desktop::tr("设备与�
     layout->setSpacing(6);
     auto* heading = new QLabel(desktop::tr("设备与通道"));
     heading->setObjectName(QStringLiteral("sidebarChannelHeading"));
+    // The heading's large type would hold the dock wider than its minimum
+    // in the longer languages.
+    heading->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(deviceTree_, 1);
     buildStatusCard(deviceSidebar_);

@@ -147,11 +147,13 @@ private slots:
         QCOMPARE(table->property("curveColors").toMap(),
                  (QVariantMap{{QString::fromStdString(id), QStringLiteral("#123456")}}));
 
+        // The replay page's read-outs set the replay plots' colours; the
+        // live plots' never reach the table there.
         window->setWorkspace(2);
+        const QVariant replayColours = table->property("curveColors");
         recolour("#abcdef");
         window->refresh();
-        QCOMPARE(table->property("curveColors").toMap().value(QString::fromStdString(id)).toString(),
-                 QStringLiteral("#123456"));
+        QCOMPARE(table->property("curveColors"), replayColours);
     }
 };
 

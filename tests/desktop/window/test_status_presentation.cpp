@@ -4,6 +4,7 @@
 // shows, and a recording's channel reaching the status table, the tree and
 // the properties text, with clicks on the replay page selecting the replay
 // channel only.
+#include "modal_dialog.h"
 #include "simulator_window.h"
 
 #include "desktop/panels/channel_model.h"
@@ -141,6 +142,19 @@ private slots:
 
         tree->setCurrentItem(treeItemOf(*tree, channels[0].id));
         QCOMPARE(c.selectedChannelId(), channels[0].id);
+
+        // The details dialog shows the properties text as it stands.
+        const QString details = named<QLabel>(*window, "channelProperties")->text();
+        auto seen = std::make_shared<QStringList>();
+        whenModal([seen](QDialog& dialog) {
+            seen->append(dialog.windowTitle());
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                seen->append(label->text());
+            }
+            dialog.reject();
+        });
+        named<QPushButton>(*window, "showInspectorDetails")->click();
+        QCOMPARE(*seen, (QStringList{QStringLiteral("设备与标定详情"), details}));
 
         named<QPushButton>(*window, "editInspectorChannel")->click();
         QCOMPARE(window->windowState().page, kConfigurationPage);
