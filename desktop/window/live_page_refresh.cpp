@@ -145,7 +145,7 @@ void LivePage::refreshBadge(const WindowTick& tick) {
         return;
     }
     const BadgeState state = badgeState(tick);
-    acquisitionBadge_->setText(badgeText(state));
+    setTextIfChanged(acquisitionBadge_, badgeText(state));
     setStyleSheetIfChanged(acquisitionBadge_, badgeStyle(state, tick.darkTheme));
 }
 
@@ -155,7 +155,7 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
         tick.taskActive && tasks != nullptr && (tasks->mode.has_value() || tasks->taskCount >= 2);
     if (!shown) {
         if (liveTaskHint_ != nullptr) {
-            liveTaskHint_->setVisible(false);
+            setVisibleIfChanged(liveTaskHint_, false);
         }
         livePlotDeck_->setWaitingMessage(QString());
         return;
@@ -173,11 +173,11 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
         if (tasks->finishedFiles > 0) {
             hint += desktop::tr(" · 已保存 %1 份记录").arg(tasks->finishedFiles);
         }
-        liveTaskHint_->setText(hint);
+        setTextIfChanged(liveTaskHint_, hint);
         const bool recording =
             tick.taskRecorderState == kTaskRecorderRecording || tick.taskRecorderState == kTaskRecorderFinalizing;
         setStyleSheetIfChanged(liveTaskHint_, taskHintStyle(recording, tick.darkTheme));
-        liveTaskHint_->setVisible(true);
+        setVisibleIfChanged(liveTaskHint_, true);
     }
 
     // Several tasks wait in different ways: the plots name none of them.
@@ -216,7 +216,7 @@ void LivePage::refreshLiveViews(const WindowTick& tick) {
     if (tick.selected == nullptr) {
         return;
     }
-    liveCaption_->setText(captionOf(*tick.selected, tick.running));
+    setTextIfChanged(liveCaption_, captionOf(*tick.selected, tick.running));
     if (tick.allChannels != nullptr) {
         liveNumericDeck_->updateNumericValues(snapshot, *tick.allChannels, tick.selected->id, false);
     }

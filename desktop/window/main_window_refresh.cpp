@@ -8,6 +8,7 @@
 #include "desktop/displays/plot_deck.h"
 #include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
 #include "desktop/window/status_dock.h"
@@ -65,6 +66,9 @@ void MainWindow::refresh() {
     }
     toolbar.refreshReadingActions(tick);
     configuration.refreshEditors(tick);
+    if (parts_.calibrationPage != nullptr) {
+        parts_.calibrationPage->refreshAvailability(tick);
+    }
     refreshStatusPanel();
     if (state_.displayFrozen) {
         return;

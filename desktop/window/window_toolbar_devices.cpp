@@ -1,10 +1,9 @@
 // The scenario box's rows, its selection and the connect button, and how a
 // connection attempt shows that the window is busy.
-#include "desktop/window/window_toolbar.h"
-
 #include "core/translation.h"
 #include "desktop/window/device_scenario_model.h"
 #include "desktop/window/widget_updates.h"
+#include "desktop/window/window_toolbar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -24,10 +23,12 @@ void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& dev
     const QScopedValueRollback<bool> updating(updatingDeviceSelector_, true);
     const int previousRow = scenarioSelect_->currentIndex();
     const QVariant previousPort = scenarioSelect_->itemData(previousRow, DeviceScenarioModel::PortPathRole);
-    const QVariant previousUsbSerial = scenarioSelect_->itemData(previousRow, DeviceScenarioModel::UsbSerialRole);
+    const QVariant previousUsbSerial =
+        scenarioSelect_->itemData(previousRow, DeviceScenarioModel::UsbSerialRole);
     const QSignalBlocker blocker(scenarioSelect_);
 
-    QList<DeviceScenarioModel::Item> items = scenarioModel_->items().mid(0, DeviceScenarioModel::kFixedRowCount);
+    QList<DeviceScenarioModel::Item> items =
+        scenarioModel_->items().mid(0, DeviceScenarioModel::kFixedRowCount);
     items.reserve(DeviceScenarioModel::kFixedRowCount + static_cast<qsizetype>(devices.size()));
     for (const DeviceListEntry& entry : devices) {
         items.append(DeviceScenarioModel::deviceRow(entry));
@@ -40,7 +41,8 @@ void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& dev
                   ? DeviceScenarioModel::kAllInstrumentsRow
                   : DeviceScenarioModel::kSimulationRow;
     if (previousPort.isValid()) {
-        const int found = scenarioSelect_->findData(previousPort, DeviceScenarioModel::PortPathRole, Qt::MatchExactly);
+        const int found =
+            scenarioSelect_->findData(previousPort, DeviceScenarioModel::PortPathRole, Qt::MatchExactly);
         if (found >= DeviceScenarioModel::kFixedRowCount &&
             scenarioSelect_->itemData(found, DeviceScenarioModel::UsbSerialRole) == previousUsbSerial) {
             row = found;
@@ -50,7 +52,7 @@ void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& dev
 
     // The button says what a click does for the row shown.
     const bool connected = scenarioSelect_->itemData(row, DeviceScenarioModel::ConnectedRole).toBool();
-    connectVmt620_->setText(connected ? desktop::tr("断开") : desktop::tr("连接"));
+    setTextIfChanged(connectVmt620_, connected ? desktop::tr("断开") : desktop::tr("连接"));
     setToolTipIfChanged(connectVmt620_,
                         row >= DeviceScenarioModel::kFixedRowCount
                             ? scenarioSelect_->itemText(row)
@@ -74,8 +76,8 @@ void WindowToolbar::endConnectionAttempt() {
         return;
     }
     QGuiApplication::restoreOverrideCursor();
-    scenarioSelect_->setEnabled(deviceControlsUsable_);
-    connectVmt620_->setEnabled(deviceControlsUsable_);
+    setEnabledIfChanged(scenarioSelect_, deviceControlsUsable_);
+    setEnabledIfChanged(connectVmt620_, deviceControlsUsable_);
 }
 
 } // namespace tovrin::desktop

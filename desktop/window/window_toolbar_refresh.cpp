@@ -1,8 +1,8 @@
 // The toolbar's share of the window's refresh: the device controls and the
 // acquisition actions follow the controller's state.
-#include "desktop/window/window_toolbar.h"
-
 #include "core/translation.h"
+#include "desktop/window/widget_updates.h"
+#include "desktop/window/window_toolbar.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -17,7 +17,8 @@ constexpr int kFinishingFile = 2;
 
 // Taring and its undo need a physical channel whose scale is valid.
 bool selectedChannelTarable(const WindowTick& tick) {
-    return tick.canZero && tick.selected != nullptr && tick.selected->scale.valid && !tick.selected->calculated;
+    return tick.canZero && tick.selected != nullptr && tick.selected->scale.valid &&
+           !tick.selected->calculated;
 }
 
 } // namespace
@@ -27,32 +28,33 @@ void WindowToolbar::refreshDeviceControls(const WindowTick& tick) {
     if (connectionAttempts_ > 0) {
         return;
     }
-    scenarioSelect_->setEnabled(deviceControlsUsable_);
-    connectVmt620_->setEnabled(deviceControlsUsable_);
+    setEnabledIfChanged(scenarioSelect_, deviceControlsUsable_);
+    setEnabledIfChanged(connectVmt620_, deviceControlsUsable_);
 }
 
 void WindowToolbar::refreshAcquisitionActions(const WindowTick& tick) {
     const bool finishingFile = tick.recordingState == kFinishingFile;
     if (tick.taskActive) {
-        primaryAction_->setText(desktop::tr("停止采集任务"));
-        primaryAction_->setEnabled(true);
+        setTextIfChanged(primaryAction_, desktop::tr("停止采集任务"));
+        setEnabledIfChanged(primaryAction_, true);
     } else if (tick.running) {
         // Settings waiting to be applied hold back starting only: a preview
         // started elsewhere (the calibration panel, a self-test) must stay
         // stoppable. The file being finished holds back both.
-        primaryAction_->setText(desktop::tr("停止采集"));
-        primaryAction_->setEnabled(!finishingFile);
+        setTextIfChanged(primaryAction_, desktop::tr("停止采集"));
+        setEnabledIfChanged(primaryAction_, !finishingFile);
     } else {
-        primaryAction_->setText(desktop::tr("开始预览"));
-        primaryAction_->setEnabled(!finishingFile && !tick.pendingSettings);
+        setTextIfChanged(primaryAction_, desktop::tr("开始预览"));
+        setEnabledIfChanged(primaryAction_, !finishingFile && !tick.pendingSettings);
     }
 
-    recordAction_->setText(tick.recordingState == kRecording ? desktop::tr("■ 停止记录") : desktop::tr("● 开始记录"));
-    recordAction_->setEnabled(tick.running && !tick.taskActive && !finishingFile);
+    setTextIfChanged(recordAction_, tick.recordingState == kRecording ? desktop::tr("■ 停止记录")
+                                                                      : desktop::tr("● 开始记录"));
+    setEnabledIfChanged(recordAction_, tick.running && !tick.taskActive && !finishingFile);
 }
 
 void WindowToolbar::refreshReadingActions(const WindowTick& tick) {
-    freezeDisplay_->setEnabled(tick.running);
+    setEnabledIfChanged(freezeDisplay_, tick.running);
     // Painting the snowflakes is the costly part: only when the state or the
     // theme changed.
     const std::pair<bool, bool> look{tick.displayFrozen, tick.darkTheme};
@@ -62,14 +64,17 @@ void WindowToolbar::refreshReadingActions(const WindowTick& tick) {
     }
 
     const bool tarable = selectedChannelTarable(tick);
-    tareReading_->setEnabled(tick.running && tarable);
-    grossReading_->setEnabled(tarable);
+    setEnabledIfChanged(tareReading_, tick.running && tarable);
+    setEnabledIfChanged(grossReading_, tarable);
 
-    excitationPreheat_->setVisible(tick.preheatSupported);
-    excitationPreheat_->setEnabled(tick.preheatSupported && tick.recordingState != kFinishingFile &&
-                                   !tick.pendingSettings);
-    excitationPreheat_->setChecked(tick.preheatSupported && tick.preheatEnabled);
-    excitationPreheat_->setText(desktop::tr("激励预热"));
+    setVisibleIfChanged(excitationPreheat_, tick.preheatSupported);
+    setEnabledIfChanged(excitationPreheat_, tick.preheatSupported && tick.recordingState != kFinishingFile &&
+                                                !tick.pendingSettings);
+    const bool preheatChecked = tick.preheatSupported && tick.preheatEnabled;
+    if (excitationPreheat_->isChecked() != preheatChecked) {
+        excitationPreheat_->setChecked(preheatChecked);
+    }
+    setTextIfChanged(excitationPreheat_, desktop::tr("激励预热"));
 }
 
 } // namespace tovrin::desktop

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -207,20 +208,39 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
-    // While acquiring, neither the box nor the button changes a connection.
-    void nothingConnectsWhileAcquiring() {
+    // While acquiring, or while settings wait to be applied, neither the
+    // box nor the button changes a connection.
+    void nothingConnectsWhileBusy_data() {
+        QTest::addColumn<bool>("acquiring");
+        QTest::addColumn<bool>("settingsPending");
+        QTest::newRow("acquiring") << true << false;
+        QTest::newRow("nameplate draft pending") << false << true;
+    }
+    void nothingConnectsWhileBusy() {
+        QFETCH(bool, acquiring);
+        QFETCH(bool, settingsPending);
         PortsWindow bench;
         bench.ports->plug("/dev/ttyACM0", "PORT-A", "S0");
         bench.listPorts();
-        QVERIFY(bench.controller().startPreview());
-        QVERIFY(!bench.controller().isIdle());
+        if (acquiring) {
+            QVERIFY(bench.controller().startPreview());
+            QVERIFY(!bench.controller().isIdle());
+        }
+        if (settingsPending) {
+            auto* sensitivity = bench.window->findChild<QDoubleSpinBox*>(QStringLiteral("sensorSensitivityInput"));
+            sensitivity->setValue(sensitivity->value() + 0.25);
+        }
         bench.window->refresh();
         QVERIFY(!bench.box().isEnabled());
+        QVERIFY(!bench.button().isEnabled());
+        // Signals reach the handlers even from a disabled control.
         bench.choose(3);
-        bench.button().click();
+        emit bench.button().clicked();
         QVERIFY(bench.ports->opened().empty());
         QVERIFY(!bench.controller().realDevices());
-        bench.controller().stopAcquisition();
+        if (acquiring) {
+            bench.controller().stopAcquisition();
+        }
     }
 
     // A failed connection shows the controller's reason and returns the box

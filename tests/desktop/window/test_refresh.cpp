@@ -1,20 +1,29 @@
 // The window's refresh and channel-list change as a whole: a steady tick
-// touches no widget, the live plots follow a new channel set, and the status
-// table gets the live plots' curve colours.
+// touches no widget, the live plots follow a new channel set, the status
+// table gets the live plots' curve colours, nameplate drafts go with their
+// channel or its quantity, and the calibration panel needs a measured
+// channel.
 #include "simulator_window.h"
 
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/panels/calibration_panel.h"
+#include "desktop/panels/nameplate_editor.h"
+#include "desktop/window/calibration_page.h"
+#include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/window_tick.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QTableView>
 #include <QVariantMap>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace testsupport;
@@ -154,6 +163,98 @@ private slots:
         recolour("#abcdef");
         window->refresh();
         QCOMPARE(table->property("curveColors"), replayColours);
+    }
+
+    // A nameplate draft was made for one channel and its quantity's unit:
+    // it goes with another quantity and stays through a new custom label or
+    // unit choice of the same one.
+    void quantityChangePrunesDrafts_data() {
+        QTest::addColumn<QStringList>("before"); // category, label, "default" or ""
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("kept");
+        const QStringList load{"custom", "Load", ""};
+        QTest::newRow("the same quantity again") << load << load << true;
+        QTest::newRow("new custom label") << load << QStringList{"custom", "Weight", ""} << true;
+        QTest::newRow("another category") << load << QStringList{"force", "", "default"} << false;
+        QTest::newRow("quantity cleared") << load << QStringList{"", "", ""} << false;
+        QTest::newRow("own unit to the default unit")
+            << QStringList{"force", "", ""} << QStringList{"force", "", "default"} << false;
+    }
+    void quantityChangePrunesDrafts() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, kept);
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        const std::string id = c.selectedChannelId();
+        const auto setQuantity = [&](const QStringList& quantity) {
+            return c.setChannelQuantity(id, quantity[0], quantity[1], quantity[2] == QLatin1String("default"));
+        };
+        QVERIFY(setQuantity(before));
+        auto* sensitivity = window->findChild<QDoubleSpinBox*>(QStringLiteral("sensorSensitivityInput"));
+        sensitivity->setValue(sensitivity->value() + 0.25);
+        auto* page = window->findChild<ConfigurationPage*>();
+        QVERIFY(page->nameplateEditor().drafts().bridgeDraft(id) != nullptr);
+
+        QVERIFY(setQuantity(after));
+        QCOMPARE(page->nameplateEditor().drafts().bridgeDraft(id) != nullptr, kept);
+        QCOMPARE(page->hasPendingSettings(), kept);
+    }
+
+    // The drafts of a channel that left the list go with it.
+    void leavingChannelTakesItsDrafts() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        QVERIFY(c.useSimulatedDevices(true));
+        const auto input = std::find_if(c.visibleChannels().begin(), c.visibleChannels().end(),
+                                        [](const ChannelDescriptor& channel) { return keepsLocalNameplate(channel); });
+        QVERIFY(input != c.visibleChannels().end());
+        c.selectChannel(input->id);
+        auto* sensitivity = window->findChild<QDoubleSpinBox*>(QStringLiteral("sensorSensitivityInput"));
+        sensitivity->setValue(sensitivity->value() + 0.25);
+        const NameplateDrafts& drafts = window->findChild<ConfigurationPage*>()->nameplateEditor().drafts();
+        QVERIFY(!drafts.empty());
+
+        QVERIFY(c.useSimulatedDevices(false));
+        QVERIFY(drafts.empty());
+    }
+
+    // A calibration belongs to a measured channel: the panel is usable
+    // while one is selected, acquiring or not, and never for a calculated
+    // channel or without a selection.
+    void calibrationPanelNeedsAMeasuredChannel_data() {
+        QTest::addColumn<QString>("selection"); // "" none, "measured", "calculated"
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("measured, idle") << "measured" << true << true;
+        QTest::newRow("measured, acquiring") << "measured" << false << true;
+        QTest::newRow("calculated, idle") << "calculated" << true << false;
+        QTest::newRow("calculated, acquiring") << "calculated" << false << false;
+        QTest::newRow("no selection, idle") << "" << true << false;
+        QTest::newRow("no selection, acquiring") << "" << false << false;
+    }
+    void calibrationPanelNeedsAMeasuredChannel() {
+        QFETCH(QString, selection);
+        QFETCH(bool, idle);
+        QFETCH(bool, enabled);
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        auto* page = window->findChild<CalibrationPage*>();
+        QVERIFY(page->calibrationPanel()->isEnabled());
+
+        ChannelDescriptor channel = *window->controller().selectedChannel();
+        channel.calculated = selection == QLatin1String("calculated");
+        WindowTick tick;
+        tick.selected = selection.isEmpty() ? nullptr : &channel;
+        tick.idle = idle;
+        tick.running = !idle;
+        page->refreshAvailability(tick);
+        QCOMPARE(page->calibrationPanel()->isEnabled(), enabled);
+        // The window's own tick gives the panel back for the measured channel.
+        window->refresh();
+        QVERIFY(page->calibrationPanel()->isEnabled());
     }
 };
 
