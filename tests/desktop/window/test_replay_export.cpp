@@ -221,9 +221,15 @@ private slots:
         QFile::remove(path);
     }
 
-    // Cancel: the old target byte for byte, no temporary file, and the
-    // controller says the target is untouched.
+    // Cancel (its button, or Escape): the old target byte for byte, no
+    // temporary file, and the controller says the target is untouched.
+    void cancelKeepsTheOldTarget_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("escape") << true;
+    }
     void cancelKeepsTheOldTarget() {
+        QFETCH(bool, escape);
         PrivateHome home;
         ControllerRig rig;
         Controller& c = *rig.controller;
@@ -245,7 +251,11 @@ private slots:
         QPushButton* cancel = progress->findChild<QPushButton*>();
         QVERIFY(cancel != nullptr);
         QCOMPARE(cancel->text(), QStringLiteral("取消"));
-        cancel->click();
+        if (escape) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            cancel->click();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(shown.page->replayCsvProgress() == nullptr, 120000);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("已取消导出，目标文件未改动")});
         QCOMPARE(contentOf(target), QByteArray("old,contents\n"));
