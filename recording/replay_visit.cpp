@@ -1,6 +1,8 @@
-// Reading a whole opened recording again (the CSV export and the replay
-// points do): a second scan of the same path, which must find the file the
-// archive indexed.
+// Reading an opened recording again (the CSV export and the replay points
+// do): a second scan of the same path, which must find what the archive
+// indexed. A recording still being written has grown since it was opened;
+// the second reading stops where the open stopped, so that an export holds
+// what the replay shows.
 #include "recording/replay_archive.h"
 
 #include <stdexcept>
@@ -20,18 +22,42 @@ void ReplayArchive::visitWithOwnReader(const std::function<void(const SampleBloc
 
 void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(const SampleBlockPtr&)>& callback,
                               const ScanControl& control) {
+    RecordingScanResult opened;
+    std::optional<std::uint64_t> extent;
+    {
+        const std::lock_guard indexLock(indexMutex_);
+        opened = scanResult_;
+        extent = openedExtent_;
+    }
+    // A cancelled load stopped somewhere in the file: the whole file is read,
+    // and only its metadata can be compared.
+    const bool loadCancelled = endedEarly_.load(std::memory_order_relaxed);
+    if (loadCancelled) {
+        extent.reset();
+    }
+    std::uint64_t bytesRead = 0;
+    bool beyondExtent = false;
     bool cancelled = false;
     ScanControl watched;
-    watched.progress = control.progress;
-    watched.cancelled = [&cancelled, &control] {
+    watched.progress = [&bytesRead, &control](const ScanProgress& progress) {
+        bytesRead = progress.bytesDone;
+        if (control.progress) {
+            control.progress(progress);
+        }
+    };
+    watched.cancelled = [&cancelled, &beyondExtent, &control] {
         cancelled = cancelled || (control.cancelled && control.cancelled());
-        return cancelled;
+        return cancelled || beyondExtent;
     };
     RecordingScanResult result;
     try {
         result = scanWithReader(
             reader,
-            [&callback](const RecordingLocation&, const RecordingLocation&, const SampleBlockPtr& block, bool) {
+            [&](const RecordingLocation& location, const RecordingLocation&, const SampleBlockPtr& block, bool) {
+                if (extent && location.frameOffset >= *extent) {
+                    beyondExtent = true;
+                    return;
+                }
                 callback(block);
             },
             nullptr, watched);
@@ -45,16 +71,13 @@ void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(
     if (cancelled) {
         return;
     }
-    RecordingScanResult opened;
-    {
-        const std::lock_guard indexLock(indexMutex_);
-        opened = scanResult_;
+    bool same = result.metadata == opened.metadata;
+    if (extent) {
+        same = same && bytesRead >= *extent;
+    } else if (!loadCancelled) {
+        same = same && result.complete == opened.complete && result.stopReason == opened.stopReason;
     }
-    // A cancelled load stopped somewhere in the file, so only its metadata
-    // can be compared.
-    const bool sameEnd = endedEarly_.load(std::memory_order_relaxed) ||
-                         (result.complete == opened.complete && result.stopReason == opened.stopReason);
-    if (result.metadata != opened.metadata || !sameEnd) {
+    if (!same) {
         throw std::runtime_error("Recording changed after opening");
     }
 }

@@ -385,6 +385,7 @@ private:
     void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void finishConnection(bool wasReal, const std::string& previousSelection,
+                          const std::optional<SavedCalibrationView>& previousView,
                           const std::vector<std::string>& newChannelIds);
     bool autoReadTeds(const std::string& channelId);
     void recordTedsRead(const std::string& channelId, const vmt620::TedsReadResult& read);
@@ -477,6 +478,9 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+    // Whether the end of the open recording's load has been told: the
+    // loader's last notification then adds no second message.
+    bool replayOutcomeTold_ = false;
 
     // Stored calibration and input configuration
     // (controller_stored_calibration.cpp, controller_voltage_sensors.cpp,

@@ -1,6 +1,7 @@
 // The command line through the built program, as a user or a script runs
 // it: every exit code, the validation order and the texts on standard
 // output and standard error.
+#include "tests/support/async_wait.h"
 #include "program_runner.h"
 
 #include "app/instance_handoff.h"
@@ -149,7 +150,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 120000);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        QTRY_COMPARE(received, QStringList{home.path() + QStringLiteral("/rec.tov")});
+        TOVRIN_TRY_COMPARE(received, QStringList{home.path() + QStringLiteral("/rec.tov")});
     }
 
     // The self-test modes are not part of this version: asking for one ends

@@ -1,6 +1,7 @@
 // The two application-wide event filters: desktop file-open requests held
 // until the launch opener exists, and the first click into a numeric editor
 // selecting its whole number.
+#include "tests/support/async_wait.h"
 #include "app/numeric_select_all_filter.h"
 #include "app/recording_open_filter.h"
 
@@ -199,13 +200,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         const QString whole = wholeNumber(window);
         window.widget->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(window.widget->hasFocus());
+        TOVRIN_TRY_VERIFY(window.widget->hasFocus());
         window.lineEdit->deselect();
         QCOMPARE(window.lineEdit->property(NumericSelectAllFilter::kInstalledProperty).toBool(), armed);
 
         perform(gesture, window.lineEdit);
         if (wholeSelected) {
-            QTRY_COMPARE(window.lineEdit->selectedText(), whole);
+            TOVRIN_TRY_COMPARE(window.lineEdit->selectedText(), whole);
         } else {
             QCoreApplication::processEvents();
             QVERIFY(window.lineEdit->selectedText() != whole || whole.isEmpty());
@@ -226,12 +227,12 @@ private slots:
         const QString whole = wholeNumber(window);
         for (int round = 0; round < 2; ++round) {
             window.lineEdit->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(window.lineEdit->hasFocus());
+            TOVRIN_TRY_VERIFY(window.lineEdit->hasFocus());
             window.lineEdit->deselect();
             perform(Gesture::Click, window.lineEdit);
-            QTRY_COMPARE(window.lineEdit->selectedText(), whole);
+            TOVRIN_TRY_COMPARE(window.lineEdit->selectedText(), whole);
             other->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(other->hasFocus());
+            TOVRIN_TRY_VERIFY(other->hasFocus());
         }
     }
 };

@@ -3,6 +3,7 @@
 // running window it runs normally; the socket answers only well-formed
 // requests, and a socket left behind by a crash does not block the next
 // instance.
+#include "tests/support/async_wait.h"
 #include "program_runner.h"
 
 #include "app/instance_handoff.h"
@@ -55,7 +56,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QTRY_COMPARE(window->controller().replayPath(), home.path() + QStringLiteral("/run.tov"));
+        TOVRIN_TRY_COMPARE(window->controller().replayPath(), home.path() + QStringLiteral("/run.tov"));
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("workspaceTabs"))->currentIndex(), 3);
     }
 

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace tovrin;
@@ -181,17 +182,43 @@ private slots:
         QCOMPARE(d.deck->arrangement(), 2);
     }
 
-    void controllerRefusesMoreThanSixteenIds() {
-        fixture::FakePlotController controller;
-        controller.setDisplayedChannels({"a", "a", "b"}, {});
-        QCOMPARE(controller.displayedIds, (Ids{"a", "b"}));
-        Ids many;
+    // The deck never hands the controller more than 16 channels: a layout
+    // that would show more is ignored, a frame that follows the selection
+    // counting as one more.
+    void atMostSixteenChannels_data() {
+        QTest::addColumn<int>("ids");
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("16") << 16 << false << true;
+        QTest::newRow("17") << 17 << false << false;
+        QTest::newRow("15 and a following frame") << 15 << true << true;
+        QTest::newRow("16 and a following frame") << 16 << true << false;
+    }
+    void atMostSixteenChannels() {
+        QFETCH(int, ids);
+        QFETCH(bool, following);
+        QFETCH(bool, taken);
+        Deck d;
+        Ids all;
         for (int i = 0; i < 17; ++i) {
-            many.push_back("c" + std::to_string(i));
+            all.push_back("c" + std::to_string(i));
         }
-        controller.setDisplayedChannels(many, {});
-        QCOMPARE(controller.messages, QStringList{QStringLiteral("最多同时显示16个通道")});
-        QCOMPARE(controller.displayedIds, (Ids{"a", "b"}));
+        d.deck->setPlotChannels(channelsNamed(all), "c0");
+        const Ids chosen(all.begin(), all.begin() + ids);
+        const auto middle = chosen.begin() + ids / 2;
+        std::vector<PlotFrameSpec> frames{frameOf(Ids(chosen.begin(), middle)), frameOf(Ids(middle, chosen.end()))};
+        if (following) {
+            PlotFrameSpec follower = frameOf({});
+            follower.followSelection = true;
+            frames.push_back(follower);
+        }
+
+        d.deck->setLayout(frames, 0, std::nullopt);
+
+        Ids shown = taken ? chosen : Ids{"c0"};
+        std::sort(shown.begin(), shown.end()); // as the deck lists them
+        QCOMPARE(d.deck->plotChannelIds(), shown);
+        QCOMPARE(d.deck->frameSpecs().size(), taken ? frames.size() : std::size_t(1));
     }
 
     // --- Feeding
