@@ -31,8 +31,8 @@ void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(
     }
     // A cancelled load stopped somewhere in the file: the whole file is read,
     // and only its metadata can be compared.
-    const bool loadEndedEarly = endedEarly_.load(std::memory_order_relaxed);
-    if (loadEndedEarly) {
+    const bool loadCancelled = endedEarly_.load(std::memory_order_relaxed);
+    if (loadCancelled) {
         extent.reset();
     }
     std::uint64_t bytesRead = 0;
@@ -74,7 +74,7 @@ void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(
     bool same = result.metadata == opened.metadata;
     if (extent) {
         same = same && bytesRead >= *extent;
-    } else if (!loadEndedEarly) {
+    } else if (!loadCancelled) {
         same = same && result.complete == opened.complete && result.stopReason == opened.stopReason;
     }
     if (!same) {

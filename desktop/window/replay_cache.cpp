@@ -12,16 +12,10 @@ ReplayChannelCache cacheOfAllPoints(std::vector<SeriesPoint> points, std::vector
     ReplayChannelCache cache;
     cache.points = std::move(points);
     cache.rawValues = std::move(rawValues);
-    cache.runs.reserve((cache.points.size() + kStatisticsRunPoints - 1) / kStatisticsRunPoints);
+    cache.runs = statisticsRuns(cache.points);
     RangeAccumulator whole;
-    for (std::size_t start = 0; start < cache.points.size(); start += kStatisticsRunPoints) {
-        const std::size_t end = std::min(start + kStatisticsRunPoints, cache.points.size());
-        RangeAccumulator run;
-        for (std::size_t i = start; i < end; ++i) {
-            run.add(cache.points[i]);
-        }
+    for (const RangeAccumulator& run : cache.runs) {
         whole.merge(run);
-        cache.runs.push_back(run);
     }
     if (whole.count > 0) {
         cache.minimum = whole.minimum.value;
@@ -81,27 +75,7 @@ std::optional<ReplayCursorValue> cachedCursorValue(const ReplayChannelCache& cac
 }
 
 WindowStatistics cachedWindowStatistics(const ReplayChannelCache& cache, double from, double to) {
-    const std::vector<SeriesPoint>& points = cache.points;
-    std::size_t i = firstPointAtOrAfter(points, from);
-    RangeAccumulator accumulator;
-    const auto addPointsUntil = [&](std::size_t end) {
-        for (; i < end && points[i].time <= to; ++i) {
-            accumulator.add(points[i]);
-        }
-    };
-    // The points before the first whole run, then whole runs that end
-    // inside the window, then the points of the run the window ends in.
-    addPointsUntil(std::min(points.size(), (i + kStatisticsRunPoints - 1) / kStatisticsRunPoints * kStatisticsRunPoints));
-    while (i < points.size() && i % kStatisticsRunPoints == 0 && cache.runs.size() > i / kStatisticsRunPoints) {
-        const std::size_t end = std::min(points.size(), i + kStatisticsRunPoints);
-        if (points[end - 1].time > to) {
-            break;
-        }
-        accumulator.merge(cache.runs[i / kStatisticsRunPoints]);
-        i = end;
-    }
-    addPointsUntil(points.size());
-    return accumulator.statistics();
+    return accumulateWindow(cache.points, cache.runs, firstPointAtOrAfter(cache.points, from), to).statistics();
 }
 
 WindowStatistics taredStatistics(WindowStatistics statistics, double tare) {
@@ -126,9 +100,7 @@ std::vector<SeriesPoint> cachedPlotPoints(const std::vector<SeriesPoint>& points
     if (begin >= end) {
         return {};
     }
-    const std::vector<SeriesPoint> window(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                                          points.begin() + static_cast<std::ptrdiff_t>(end));
-    return minMaxEnvelope(window, kReplayPlotPoints);
+    return minMaxEnvelope(std::span<const SeriesPoint>(points).subspan(begin, end - begin), kReplayPlotPoints);
 }
 
 } // namespace tovrin::desktop

@@ -8,6 +8,7 @@
 
 #include "core/series_point.h"
 #include "recording/replay_query_records.h"
+#include "recording/replay_point_runs.h"
 #include "recording/replay_range_accumulator.h"
 
 #include <cstddef>
@@ -33,7 +34,6 @@ struct ReplayChannelCache {
     std::vector<RangeAccumulator> runs;
 };
 
-inline constexpr std::size_t kStatisticsRunPoints = 1024;
 // A plot frame gets at most this many points per channel.
 inline constexpr std::size_t kReplayPlotPoints = 1600;
 

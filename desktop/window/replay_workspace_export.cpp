@@ -67,11 +67,14 @@ void ReplayWorkspace::exportReplayCsv() {
     csvProgress_->setAutoClose(false);
     csvProgress_->setMinimumDuration(0);
     csvProgress_->setValue(0);
-    connect(csvProgress_, &QProgressDialog::canceled, this, [this] {
+    // The cancel button, or Escape, which would only hide the dialog.
+    const auto cancel = [this] {
         if (csvExport_ != nullptr) {
             csvExport_->cancel();
         }
-    });
+    };
+    connect(csvProgress_, &QProgressDialog::canceled, this, cancel);
+    connect(csvProgress_, &QDialog::rejected, this, cancel);
     csvProgress_->show();
 
     if (csvPoll_ == nullptr) {
@@ -101,7 +104,7 @@ void ReplayWorkspace::finishCsvExport() {
     const std::unique_ptr<BackgroundCsvExport> finished = std::move(csvExport_);
     if (csvProgress_ != nullptr) {
         // Closing it must not read as a cancel of a finished job.
-        disconnect(csvProgress_, &QProgressDialog::canceled, this, nullptr);
+        disconnect(csvProgress_, nullptr, this, nullptr);
         csvProgress_->close();
         csvProgress_->deleteLater();
         csvProgress_ = nullptr;

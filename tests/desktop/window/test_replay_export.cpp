@@ -5,6 +5,7 @@
 #include "replay_rig.h"
 
 #include "tests/desktop/window/modal_dialog.h"
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 
 #include <QDir>
@@ -187,7 +188,7 @@ private slots:
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(1);
-        QTRY_VERIFY_WITH_TIMEOUT(shown.page->replayCsvProgress() == nullptr, 120000);
+        TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         QVERIFY(ticks > 0);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")});
         QCOMPARE(contentOf(pathOf(QStringLiteral("out.csv"))), contentOf(direct));
@@ -216,14 +217,20 @@ private slots:
         QVERIFY(shown.page->replayCsvProgress() == nullptr);
         QCOMPARE(messagesOf(messages),
                  QStringList{QStringLiteral("正在后台加载剩余数据，请等待加载完成后再导出完整 CSV")});
-        QTRY_VERIFY_WITH_TIMEOUT(!c.replayLoadProgress().loading, 60000);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(!QFile::exists(pathOf(QStringLiteral("refused.csv"))));
         QFile::remove(path);
     }
 
-    // Cancel: the old target byte for byte, no temporary file, and the
-    // controller says the target is untouched.
+    // Cancel (its button, or Escape): the old target byte for byte, no
+    // temporary file, and the controller says the target is untouched.
+    void cancelKeepsTheOldTarget_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("escape") << true;
+    }
     void cancelKeepsTheOldTarget() {
+        QFETCH(bool, escape);
         PrivateHome home;
         ControllerRig rig;
         Controller& c = *rig.controller;
@@ -245,8 +252,12 @@ private slots:
         QPushButton* cancel = progress->findChild<QPushButton*>();
         QVERIFY(cancel != nullptr);
         QCOMPARE(cancel->text(), QStringLiteral("取消"));
-        cancel->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shown.page->replayCsvProgress() == nullptr, 120000);
+        if (escape) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            cancel->click();
+        }
+        TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("已取消导出，目标文件未改动")});
         QCOMPARE(contentOf(target), QByteArray("old,contents\n"));
         QCOMPARE(csvFilesIn(dir_.path()), QStringList{QStringLiteral("kept.csv")});
