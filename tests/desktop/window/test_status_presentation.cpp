@@ -9,7 +9,9 @@
 
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/replay_workspace.h"
+#include "tests/desktop/controller/calibration_bench.h"
 #include "tests/desktop/window/replay_rig.h"
+#include "tests/engine/scripted_source.h"
 #include "tests/support/async_wait.h"
 
 #include <QLabel>
@@ -185,6 +187,29 @@ private slots:
         QCOMPARE(model->rowCount(), replay ? 0 : int(window->controller().visibleChannels().size()));
         auto* tree = named<QTreeWidget>(*window, "deviceTree");
         QCOMPARE(tree->topLevelItemCount() == 0, replay);
+    }
+
+    // A device-calculated channel is listed on the replay page only: away
+    // from it the selection moves to a measured channel of its instrument.
+    void deviceCalculatedSelectionMoves() {
+        PrivateWindowHome home;
+        const std::shared_ptr<ManualClock> clock = makeManualClock(false);
+        const auto script = std::make_shared<SourceScript>();
+        ControllerServices services;
+        services.clock = clock;
+        services.simulatedDevices = [clock, script](bool) {
+            std::vector<ChannelDescriptor> channels{benchBridge(false), benchCompanion()};
+            return SimulatedDevices{std::make_unique<ScriptedSource>(std::move(channels), script), nullptr, clock};
+        };
+        auto window = makeWindow(std::move(services));
+        Controller& c = window->controller();
+        showWorkspacePage(*window, kReplayPage);
+        c.selectChannel(kBenchCompanion);
+        QCOMPARE(c.selectedChannelId(), kBenchCompanion);
+        showWorkspacePage(*window, kConfigurationPage);
+        QCOMPARE(c.selectedChannelId(), kBench);
+        QCOMPARE(named<QLabel>(*window, "inspectorValue_0")->text(), QStringLiteral("SN 77"));
+        script->release();
     }
 
     // A recording's channel: the status table's row is selected without a
