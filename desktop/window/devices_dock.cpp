@@ -45,7 +45,10 @@ DevicesDock::DevicesDock(QWidget* parent) : QDockWidget(desktop::tr("设备与�
     setWidget(deviceSidebar_);
 }
 
-DevicesDock::~DevicesDock() = default;
+DevicesDock::~DevicesDock() {
+    // The tree goes with the base class, after this part of the dock.
+    disconnect(deviceTree_, nullptr, this, nullptr);
+}
 
 void DevicesDock::buildTree() {
     deviceTree_ = new QTreeWidget;
