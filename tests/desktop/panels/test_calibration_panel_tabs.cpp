@@ -144,7 +144,7 @@ private slots:
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<QColor>("highlighted");
         QTest::addColumn<QColor>("other");
-        QTest::newRow("light") << Theme::Light << QColor("#2f61e8") << QColor("#738197");
+        QTest::newRow("light") << Theme::Light << QColor("#2f61e8") << QColor("#69778e");
         QTest::newRow("dark") << Theme::Dark << QColor("#fbbf24") << QColor("#a1a9b8");
     }
     void textColours() {
