@@ -207,7 +207,7 @@ private slots:
                 QCOMPARE(badge->text(), QStringLiteral("已启用"));
                 QCOMPARE(badge->height(), 18);
                 QVERIFY(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-                QVERIFY(badge->styleSheet().contains(QStringLiteral("color:#15803d")));
+                QVERIFY(badge->styleSheet().contains(QStringLiteral("color:#147739")));
             }
         }
         QCOMPARE(rig.p().findChildren<QLabel*>(QStringLiteral("loadingActiveTabBadge")).size() +
