@@ -44,6 +44,8 @@ QString badgeText(BadgeState state) {
     return desktop::tr("● 采集停止");
 }
 
+// The light theme's acquiring and stopped texts are the nearest darker
+// colours of their hue that read at 4.5 : 1 on their fills.
 QLatin1String badgeStyle(BadgeState state, bool dark) {
     switch (state) {
     case BadgeState::Failure:
@@ -52,11 +54,11 @@ QLatin1String badgeStyle(BadgeState state, bool dark) {
     case BadgeState::RealAcquiring:
     case BadgeState::SimulatedAcquiring:
         return dark ? QLatin1String("color:#4ade80;background:#133122;border-radius:12px;padding:5px 12px;font-size:12px;")
-                    : QLatin1String("color:#218665;background:#e5f6f0;border-radius:12px;padding:5px 12px;font-size:12px;");
+                    : QLatin1String("color:#1f7d5e;background:#e5f6f0;border-radius:12px;padding:5px 12px;font-size:12px;");
     case BadgeState::Stopped: break;
     }
     return dark ? QLatin1String("color:#a1a9b8;background:#232730;border-radius:12px;padding:5px 12px;font-size:12px;")
-                : QLatin1String("color:#738197;background:#e8edf3;border-radius:12px;padding:5px 12px;font-size:12px;");
+                : QLatin1String("color:#5f6c81;background:#e8edf3;border-radius:12px;padding:5px 12px;font-size:12px;");
 }
 
 // Green while a task records or finishes its file, amber while it waits.

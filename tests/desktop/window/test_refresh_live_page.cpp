@@ -6,6 +6,7 @@
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/window/live_page.h"
+#include "tests/support/contrast_check.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,8 @@ class RefreshLivePageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A failure shows even while the running flag is still set.
+    // A failure shows even while the running flag is still set; every
+    // state reads in both themes.
     void badgeShowsTheAcquisitionState_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("running");
@@ -55,13 +57,13 @@ private slots:
         QTest::newRow("failed after the stop, dark")
             << "Frame checksum mismatch" << false << false << true << "● 采集异常" << "color:#f87171;background:#3a181e;";
         QTest::newRow("real instruments, light")
-            << "" << true << true << false << "● 真实设备采集中" << "color:#218665;background:#e5f6f0;";
+            << "" << true << true << false << "● 真实设备采集中" << "color:#1f7d5e;background:#e5f6f0;";
         QTest::newRow("real instruments, dark")
             << "" << true << true << true << "● 真实设备采集中" << "color:#4ade80;background:#133122;";
         QTest::newRow("simulator, light") << "" << true << false << false << "● 模拟采集中"
-                                          << "color:#218665;background:#e5f6f0;";
+                                          << "color:#1f7d5e;background:#e5f6f0;";
         QTest::newRow("stopped, light") << "" << false << true << false << "● 采集停止"
-                                        << "color:#738197;background:#e8edf3;";
+                                        << "color:#5f6c81;background:#e8edf3;";
         QTest::newRow("stopped, dark") << "" << false << false << true << "● 采集停止"
                                        << "color:#a1a9b8;background:#232730;";
     }
@@ -86,6 +88,9 @@ private slots:
         QCOMPARE(badge->text(), text);
         QVERIFY2(badge->styleSheet().startsWith(colours), qPrintable(badge->styleSheet()));
         QVERIFY(badge->styleSheet().endsWith(QStringLiteral("border-radius:12px;padding:5px 12px;font-size:12px;")));
+        badge->adjustSize();
+        const QStringList unreadable = lowContrastTexts(*badge, {{QStringLiteral("badge"), badge->rect()}});
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
     }
 
     // mode -1: none (several tasks); recorder state 2 and 3 are green.
