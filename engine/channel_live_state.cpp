@@ -164,8 +164,7 @@ void ChannelLiveState::advanceWindowHead(std::uint64_t oldest) {
     }
 }
 
-void ChannelLiveState::openBucket(std::uint64_t position, double time, double v, bool gap, bool alarm,
-                                  std::int64_t key) {
+void ChannelLiveState::openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key) {
     if (open_.active) {
         closeOpenBucket();
         if (windowHeadEnd_ == kNoEnd) {
@@ -177,61 +176,53 @@ void ChannelLiveState::openBucket(std::uint64_t position, double time, double v,
         windowHeadEnd_ = kNoEnd;
     }
     open_.active = true;
-    open_.gap = gap;
-    open_.alarm = alarm;
+    open_.gap = point.gap != 0;
+    open_.alarm = point.overRange != 0;
     open_.key = key;
     open_.start = position;
-    open_.firstTime = time;
-    open_.sum = v;
-    open_.sumSquares = v * v;
-    open_.minValue = v;
-    open_.maxValue = v;
-    open_.minTime = time;
-    open_.maxTime = time;
+    open_.sum = point.value;
+    open_.sumSquares = point.value * point.value;
+    open_.shiftedSum = 0.0;
+    open_.shiftedSquares = 0.0;
+    open_.first = point;
+    open_.last = point;
+    open_.minPoint = point;
+    open_.maxPoint = point;
     open_.minPosition = position;
     open_.maxPosition = position;
 }
 
 void ChannelLiveState::closeOpenBucket() {
-    ClosedBucket closed;
-    closed.sum = open_.sum;
-    closed.sumSquares = open_.sumSquares;
-    closed.startLow = static_cast<std::uint32_t>(open_.start);
-    const auto offset = [&](std::uint64_t position) {
-        return static_cast<std::uint16_t>(std::min<std::uint64_t>(position - open_.start, kFarOffset));
-    };
-    closed.minOffset = offset(open_.minPosition);
-    closed.maxOffset = offset(open_.maxPosition);
     open_.active = false;
-    closed_.push_back(closed);
+    closed_.push_back(static_cast<std::uint32_t>(open_.start));
     const std::uint64_t number = closed_.endPosition() - 1;
+    const std::uint64_t end = store_.endPosition() - 1; // the sample in hand opens the next bucket
 
-    // The sample in hand, the newest, opens the next bucket.
-    const std::uint64_t last = store_.endPosition() - 2;
     SampleBucket summary;
     summary.key = open_.key;
-    summary.count = last + 1 - open_.start;
+    summary.count = end - open_.start;
     summary.sum = open_.sum;
     summary.sumSquares = open_.sumSquares;
-    summary.mean = open_.sum / static_cast<double>(summary.count);
-    summary.m2 = store_.secondMoment(open_.start, last + 1, summary.mean);
-    summary.minPoint = store_.pointAt(open_.minPosition, open_.minTime);
-    summary.maxPoint = store_.pointAt(open_.maxPosition, open_.maxTime);
-    summary.firstPoint = store_.pointAt(open_.start, open_.firstTime);
-    summary.lastPoint = store_.pointAt(last, previousTime_);
+    const double n = static_cast<double>(summary.count);
+    summary.mean = open_.sum / n;
+    summary.m2 = std::max(open_.shiftedSquares - open_.shiftedSum * open_.shiftedSum / n, 0.0);
+    summary.minPoint = open_.minPoint;
+    summary.maxPoint = open_.maxPoint;
+    summary.firstPoint = open_.first;
+    summary.lastPoint = open_.last;
     summary.gap = open_.gap;
     summary.alarm = open_.alarm;
 
     if (number % kGroupBuckets == 0) {
         groupStart_ = open_.start;
-        groupMinimum_ = open_.minValue;
-        groupMaximum_ = open_.maxValue;
+        groupMinimum_ = open_.minPoint.value;
+        groupMaximum_ = open_.maxPoint.value;
     } else {
-        groupMinimum_ = std::min(groupMinimum_, open_.minValue);
-        groupMaximum_ = std::max(groupMaximum_, open_.maxValue);
+        groupMinimum_ = std::min(groupMinimum_, open_.minPoint.value);
+        groupMaximum_ = std::max(groupMaximum_, open_.maxPoint.value);
     }
     if ((number + 1) % kGroupBuckets == 0) {
-        closeGroup(last + 1);
+        closeGroup(end);
     }
     addToWindowExtremes(number);
     closeIntoCoarse(summary);
@@ -246,12 +237,12 @@ void ChannelLiveState::closeGroup(std::uint64_t end) {
 }
 
 void ChannelLiveState::addToWindowExtremes(std::uint64_t number) {
-    const BucketExtreme low{number, open_.minPosition, open_.minValue};
+    const BucketExtreme low{number, open_.minPosition, open_.minPoint.value};
     while (!windowMinima_.empty() && windowMinima_.back().value >= low.value) {
         windowMinima_.pop_back();
     }
     windowMinima_.push_back(low);
-    const BucketExtreme high{number, open_.maxPosition, open_.maxValue};
+    const BucketExtreme high{number, open_.maxPosition, open_.maxPoint.value};
     while (!windowMaxima_.empty() && windowMaxima_.back().value <= high.value) {
         windowMaxima_.pop_back();
     }
@@ -279,7 +270,8 @@ SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
         consider(queue.front().position, queue.front().value);
     }
     if (open_.active && closed_.endPosition() > windowHeadBucket_) {
-        consider(largest ? open_.maxPosition : open_.minPosition, largest ? open_.maxValue : open_.minValue);
+        consider(largest ? open_.maxPosition : open_.minPosition,
+                 largest ? open_.maxPoint.value : open_.minPoint.value);
     }
     return best == end - 1 ? store_.pointAt(best, newestTime_) : store_.point(best);
 }
@@ -376,7 +368,7 @@ std::uint64_t ChannelLiveState::widen(std::uint32_t low) const {
 }
 
 std::uint64_t ChannelLiveState::bucketStart(std::uint64_t number) const {
-    return number < closed_.endPosition() ? widen(closed_[number].startLow) : open_.start;
+    return number < closed_.endPosition() ? widen(closed_[number]) : open_.start;
 }
 
 std::uint64_t ChannelLiveState::bucketEnd(std::uint64_t number) const {
@@ -404,34 +396,7 @@ BucketSpan ChannelLiveState::bucket(std::uint64_t number, SampleTimes::Cursor& c
     BucketSpan span;
     span.start = bucketStart(number);
     span.end = bucketEnd(number);
-    if (number >= closed_.endPosition()) {
-        span.key = open_.key;
-        span.minimum = open_.minPosition;
-        span.maximum = open_.maxPosition;
-        span.sum = open_.sum;
-        span.sumSquares = open_.sumSquares;
-        return span;
-    }
-    const ClosedBucket& closed = closed_[number];
-    span.key = millisecondKey(cursor.at(store_.times(), span.start));
-    span.sum = closed.sum;
-    span.sumSquares = closed.sumSquares;
-    if (closed.minOffset != kFarOffset && closed.maxOffset != kFarOffset) {
-        span.minimum = span.start + closed.minOffset;
-        span.maximum = span.start + closed.maxOffset;
-        return span;
-    }
-    // A bucket too full for its offsets: its extremes are looked up again.
-    span.minimum = span.start;
-    span.maximum = span.start;
-    for (std::uint64_t p = span.start + 1; p < span.end; ++p) {
-        if (store_.value(p) < store_.value(span.minimum)) {
-            span.minimum = p;
-        }
-        if (store_.value(p) > store_.value(span.maximum)) {
-            span.maximum = p;
-        }
-    }
+    span.key = number >= closed_.endPosition() ? open_.key : millisecondKey(cursor.at(store_.times(), span.start));
     return span;
 }
 
@@ -454,29 +419,22 @@ SampleBucket ChannelLiveState::sampleBucket(std::uint64_t number) const {
 }
 
 SampleBucket ChannelLiveState::summarize(const BucketSpan& span) const {
-    const SampleTimes& times = store_.times();
+    const StoredSamples::RangeExtremes extremes = store_.extremes(span.start, span.end);
+    const StoredSamples::RangeSums sums = store_.sums(span.start, span.end);
     SampleBucket result;
     result.key = span.key;
-    result.count = span.end - span.start;
-    result.sum = span.sum;
-    result.sumSquares = span.sumSquares;
-    result.mean = span.sum / static_cast<double>(result.count);
-    result.m2 = store_.secondMoment(span.start, span.end, result.mean);
-    result.minPoint = store_.pointAt(span.minimum, times.atRecent(span.minimum));
-    result.maxPoint = store_.pointAt(span.maximum, times.atRecent(span.maximum));
-    result.firstPoint = store_.pointAt(span.start, times.atRecent(span.start));
-    result.lastPoint = store_.pointAt(span.end - 1, times.atRecent(span.end - 1));
+    result.count = sums.count;
+    result.sum = sums.sum;
+    result.sumSquares = sums.sumSquares;
+    result.mean = sums.mean;
+    result.m2 = sums.m2;
+    result.minPoint = store_.point(extremes.minimum);
+    result.maxPoint = store_.point(extremes.maximum);
+    result.firstPoint = store_.point(span.start);
+    result.lastPoint = store_.point(span.end - 1);
     result.gap = store_.anyGap(span.start, span.end);
     result.alarm = store_.anyAlarm(span.start, span.end);
     return result;
-}
-
-Moments ChannelLiveState::momentsOf(const SampleBucket& b) {
-    return Moments::of(b.count, b.mean, b.m2, b.sumSquares, b.minPoint.value, b.maxPoint.value, b.alarm);
-}
-
-Moments ChannelLiveState::bucketMoments(std::uint64_t number) const {
-    return momentsOf(sampleBucket(number));
 }
 
 Moments ChannelLiveState::momentsSince(double from) const {
@@ -491,17 +449,31 @@ Moments ChannelLiveState::momentsSince(double from) const {
         }
         ++b;
     }
+    // Whole groups by their statistics, the buckets between them by their samples.
     const std::uint64_t closedEnd = closed_.endPosition();
+    std::uint64_t stretch = b < end ? bucketStart(b) : store_.endPosition();
     while (b < end) {
         if (b % kGroupBuckets == 0 && b + kGroupBuckets <= closedEnd) {
+            result.merge(rangeMoments(stretch, bucketStart(b)));
             result.merge(groups_[b / kGroupBuckets]);
             b += kGroupBuckets;
+            stretch = b < end ? bucketStart(b) : store_.endPosition();
         } else {
-            result.merge(bucketMoments(b));
             ++b;
         }
     }
+    result.merge(rangeMoments(stretch, store_.endPosition()));
     return result;
+}
+
+Moments ChannelLiveState::rangeMoments(std::uint64_t from, std::uint64_t to) const {
+    if (from >= to) {
+        return {};
+    }
+    const StoredSamples::RangeSums sums = store_.sums(from, to);
+    const StoredSamples::RangeExtremes extremes = store_.extremes(from, to);
+    return Moments::of(sums.count, sums.mean, sums.m2, sums.sumSquares, store_.value(extremes.minimum),
+                       store_.value(extremes.maximum), store_.anyAlarm(from, to));
 }
 
 std::uint64_t ChannelLiveState::allocatedBytes() const {

@@ -39,17 +39,12 @@ struct LiveCounters {
     std::uint32_t flags = 0; // SampleFlags of the last block, overRange of its last sample
 };
 
-// A millisecond bucket as the display series read it: its key, its samples'
-// positions [start, end), the positions of its earliest smallest and
-// largest value, and its sums.
+// A millisecond bucket as the display series read it: its key and its
+// samples' positions [start, end).
 struct BucketSpan {
     std::int64_t key = 0;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::uint64_t minimum = 0;
-    std::uint64_t maximum = 0;
-    double sum = 0.0;
-    double sumSquares = 0.0;
 };
 
 // The bounded live store of one channel: the points of the last minute of
@@ -60,11 +55,12 @@ struct BucketSpan {
 // long a run lasts.
 //
 // The samples are kept in about nine bytes each (StoredSamples); a
-// millisecond bucket keeps its sums and where its extremes lie, and every
-// 64 closed buckets keep their statistics as a group, so that statistics over
-// any part of the minute merge groups instead of walking the samples. The
-// history, the window's extremes and the millisecond buckets are read
-// through views that give points and buckets by value.
+// millisecond bucket is where its samples start, and every 64 closed buckets
+// keep their statistics as a group, so that statistics over any part of the
+// minute merge groups instead of walking the samples. The window's extremes
+// follow the closed buckets' extremes in monotonic queues. The history, the
+// window's extremes and the millisecond buckets are read through views that
+// give points and buckets by value.
 //
 // The engine owns one per channel and uses it only under its mutex; the
 // worker records samples and writes the block counters, the status and
@@ -137,17 +133,7 @@ public:
     std::vector<SampleBucket> coarseBuckets; // closed millisecond buckets merged to coarseBucketMs
 
 private:
-    static constexpr std::uint16_t kFarOffset = 0xffff;
     static constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
-
-    // A closed millisecond bucket in 24 bytes; positions relative to start.
-    struct ClosedBucket {
-        double sum = 0.0;
-        double sumSquares = 0.0;
-        std::uint32_t startLow = 0;  // the first position's low 32 bits
-        std::uint16_t minOffset = 0; // kFarOffset: further than an offset reaches
-        std::uint16_t maxOffset = 0;
-    };
 
     // The newest bucket, whose extremes and flags are followed sample by
     // sample so that closing it reads no times back.
@@ -157,13 +143,16 @@ private:
         bool alarm = false;
         std::int64_t key = 0;
         std::uint64_t start = 0;
-        double firstTime = 0.0;
         double sum = 0.0;
         double sumSquares = 0.0;
-        double minValue = 0.0;
-        double maxValue = 0.0;
-        double minTime = 0.0;
-        double maxTime = 0.0;
+        // Sums of the values less the first, whose spread gives M2 without
+        // the cancellation of the plain sums.
+        double shiftedSum = 0.0;
+        double shiftedSquares = 0.0;
+        SeriesPoint first;
+        SeriesPoint last;
+        SeriesPoint minPoint;
+        SeriesPoint maxPoint;
         std::uint64_t minPosition = 0;
         std::uint64_t maxPosition = 0;
     };
@@ -204,26 +193,29 @@ private:
     void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags);
     void addToBuckets(std::uint64_t position, double time, double v, bool gap, bool alarm) {
         const std::int64_t key = millisecondKey(time);
+        const SeriesPoint point{time, v, static_cast<std::uint8_t>(gap ? 1 : 0), static_cast<std::uint8_t>(alarm ? 1 : 0)};
         if (open_.active && open_.key == key) {
             open_.sum += v;
             open_.sumSquares += v * v;
-            if (v < open_.minValue) {
-                open_.minValue = v;
-                open_.minTime = time;
+            const double shifted = v - open_.first.value;
+            open_.shiftedSum += shifted;
+            open_.shiftedSquares += shifted * shifted;
+            if (v < open_.minPoint.value) {
+                open_.minPoint = point;
                 open_.minPosition = position;
             }
-            if (v > open_.maxValue) {
-                open_.maxValue = v;
-                open_.maxTime = time;
+            if (v > open_.maxPoint.value) {
+                open_.maxPoint = point;
                 open_.maxPosition = position;
             }
+            open_.last = point;
             open_.gap = open_.gap || gap;
             open_.alarm = open_.alarm || alarm;
             return;
         }
-        openBucket(position, time, v, gap, alarm, key);
+        openBucket(position, point, key);
     }
-    void openBucket(std::uint64_t position, double time, double v, bool gap, bool alarm, std::int64_t key);
+    void openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key);
     void closeOpenBucket();
     // Brings the 10 s window up to the newest sample.
     void updateWindow();
@@ -243,11 +235,13 @@ private:
     std::uint64_t bucketEnd(std::uint64_t number) const;
     // A bucket's every statistic (M2 by a second pass over its samples).
     SampleBucket summarize(const BucketSpan& span) const;
-    static Moments momentsOf(const SampleBucket& bucket);
-    Moments bucketMoments(std::uint64_t number) const;
+    // Statistics of the samples [from, to).
+    Moments rangeMoments(std::uint64_t from, std::uint64_t to) const;
 
     StoredSamples store_;
-    ChunkRing<ClosedBucket, 10> closed_; // position: bucket number
+    // The closed millisecond buckets, each by the low 32 bits of its first
+    // position (the rest is that of the stored samples); position: bucket number.
+    ChunkRing<std::uint32_t, 12> closed_;
     OpenBucket open_;
     std::int64_t frontKey_ = 0; // key of the first bucket, while one exists
     double trimAbove_ = 0.0;    // frontKey_ + 1: the first bucket goes once a keep-from time * 1000 reaches it

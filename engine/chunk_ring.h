@@ -79,8 +79,9 @@ public:
         }
     }
 
-    const T& back() const { return (*this)[end_ - 1]; }
-    T& back() { return (*this)[end_ - 1]; }
+    // The newest element, which is always in the chunk that took it.
+    const T& back() const { return backChunk_[(end_ - 1) & (kChunkSize - 1)]; }
+    T& back() { return backChunk_[(end_ - 1) & (kChunkSize - 1)]; }
 
     void push_back(const T& value) {
         if (end_ == chunkLimit_) {

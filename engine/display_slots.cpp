@@ -149,27 +149,15 @@ std::uint64_t DisplaySlots::slotEnd(const ChannelLiveState& live, std::uint64_t 
 
 DisplaySlots::Aggregate DisplaySlots::aggregate(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to,
                                                 SampleTimes::Cursor& cursor) {
-    const StoredSamples& samples = live.samples();
     Aggregate slot;
-    for (std::uint64_t b = from; b < to; ++b) {
-        const BucketSpan span = live.bucket(b, cursor);
-        if (b == from) {
-            slot.start = span.start;
-            slot.minimum = span.minimum;
-            slot.maximum = span.maximum;
-        } else {
-            // Strictly beyond: on equal values the earlier point stays.
-            if (samples.value(span.minimum) < samples.value(slot.minimum)) {
-                slot.minimum = span.minimum;
-            }
-            if (samples.value(span.maximum) > samples.value(slot.maximum)) {
-                slot.maximum = span.maximum;
-            }
-        }
-        slot.end = span.end;
-        slot.sum += span.sum;
-        slot.sumSquares += span.sumSquares;
-    }
+    slot.start = live.bucket(from, cursor).start;
+    slot.end = live.bucket(to - 1, cursor).end;
+    // One pass over the slot's samples, in storage order.
+    const StoredSamples::RangeExtremes extremes = live.samples().extremes(slot.start, slot.end);
+    slot.minimum = extremes.minimum;
+    slot.maximum = extremes.maximum;
+    slot.sum = extremes.sum;
+    slot.sumSquares = extremes.sumSquares;
     return slot;
 }
 

@@ -33,12 +33,7 @@ void SampleTimes::useClock(const BlockClock& clock) {
     }
 }
 
-void SampleTimes::appendClocked(std::uint64_t position, std::uint64_t offset, double time) {
-    if (continues_ && offset == nextOffset_ && position == end_) {
-        ++nextOffset_;
-        ++end_;
-        return;
-    }
+void SampleTimes::startRun(std::uint64_t position, std::uint64_t offset, double time) {
     if (clockKind_ == RunKind::Index) {
         push(RunKind::Index, clockOrigin_ + offset, clockStep_, position);
     } else if (offset == 0) {
@@ -140,10 +135,17 @@ std::uint64_t SampleTimes::Cursor::firstAtOrAfter(const SampleTimes& times, doub
 }
 
 void SampleTimes::Cursor::find(const SampleTimes& times, std::uint64_t position) {
-    const bool next = to_ != 0 && position >= to_ && run_ + 1 >= times.runs_.frontPosition() &&
-                      run_ + 1 < times.runs_.endPosition() && times.runs_[run_ + 1].first() <= position &&
-                      times.runEnd(run_ + 1) > position;
-    run_ = next ? run_ + 1 : times.runOf(position);
+    // Forward a few runs at a time; a binary search for a longer way.
+    std::uint64_t run = times.runs_.endPosition();
+    if (to_ != 0 && position >= to_ && run_ + 1 >= times.runs_.frontPosition()) {
+        for (std::uint64_t r = run_ + 1; r < times.runs_.endPosition() && r <= run_ + 8; ++r) {
+            if (times.runEnd(r) > position) {
+                run = r;
+                break;
+            }
+        }
+    }
+    run_ = run < times.runs_.endPosition() ? run : times.runOf(position);
     rule_ = times.runs_[run_];
     from_ = rule_.first();
     runsEnd_ = times.runs_.endPosition();

@@ -21,7 +21,14 @@ public:
     void useClock(const BlockClock& clock);
     // The sample at position is sample `offset` of the clock in use, whose
     // time is `time`. Positions are appended in order, one after the other.
-    void appendClocked(std::uint64_t position, std::uint64_t offset, double time);
+    void appendClocked(std::uint64_t position, std::uint64_t offset, double time) {
+        if (continues_ && offset == nextOffset_ && position == end_) {
+            ++nextOffset_;
+            ++end_;
+            return;
+        }
+        startRun(position, offset, time);
+    }
     // A sample at position with a time of its own.
     void appendExplicit(std::uint64_t position, double time);
 
@@ -96,6 +103,7 @@ public:
 private:
     static constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << 62) - 1;
 
+    void startRun(std::uint64_t position, std::uint64_t offset, double time);
     void push(RunKind kind, std::uint64_t origin, double step, std::uint64_t position);
     // The number of the run holding position.
     std::uint64_t runOf(std::uint64_t position) const;

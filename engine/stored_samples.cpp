@@ -1,5 +1,7 @@
 #include "engine/stored_samples.h"
 
+#include <algorithm>
+
 namespace tovrin {
 
 bool StoredSamples::anyBit(std::uint64_t from, std::uint64_t to, unsigned shift) const {
@@ -47,6 +49,78 @@ StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t t
     result.sumSquares = sumSquares;
     result.mean = sum / static_cast<double>(result.count);
     result.m2 = secondMoment(from, to, result.mean);
+    return result;
+}
+
+// Two passes, each without a branch on the data: the extremes and sums in
+// four lanes, then the first position of each extreme.
+StoredSamples::RangeExtremes StoredSamples::extremes(std::uint64_t from, std::uint64_t to) const {
+    double low[4] = {values_[from], values_[from], values_[from], values_[from]};
+    double high[4] = {low[0], low[0], low[0], low[0]};
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double squares[4] = {0.0, 0.0, 0.0, 0.0};
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        // Lanes in locals, so that they stay in registers.
+        double l0 = low[0], l1 = low[1], l2 = low[2], l3 = low[3];
+        double h0 = high[0], h1 = high[1], h2 = high[2], h3 = high[3];
+        double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
+        double q0 = squares[0], q1 = squares[1], q2 = squares[2], q3 = squares[3];
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            l0 = std::min(l0, v[i]);
+            l1 = std::min(l1, v[i + 1]);
+            l2 = std::min(l2, v[i + 2]);
+            l3 = std::min(l3, v[i + 3]);
+            h0 = std::max(h0, v[i]);
+            h1 = std::max(h1, v[i + 1]);
+            h2 = std::max(h2, v[i + 2]);
+            h3 = std::max(h3, v[i + 3]);
+            s0 += v[i];
+            s1 += v[i + 1];
+            s2 += v[i + 2];
+            s3 += v[i + 3];
+            q0 += v[i] * v[i];
+            q1 += v[i + 1] * v[i + 1];
+            q2 += v[i + 2] * v[i + 2];
+            q3 += v[i + 3] * v[i + 3];
+        }
+        for (; i < n; ++i) {
+            l0 = std::min(l0, v[i]);
+            h0 = std::max(h0, v[i]);
+            s0 += v[i];
+            q0 += v[i] * v[i];
+        }
+        low[0] = l0, low[1] = l1, low[2] = l2, low[3] = l3;
+        high[0] = h0, high[1] = h1, high[2] = h2, high[3] = h3;
+        sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3;
+        squares[0] = q0, squares[1] = q1, squares[2] = q2, squares[3] = q3;
+    });
+    const double minimum = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+    const double maximum = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    RangeExtremes result;
+    result.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    result.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    // The first of equal extremes, as a walk in time order keeps it.
+    bool minimumFound = false;
+    bool maximumFound = false;
+    std::uint64_t position = from;
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        if (!minimumFound) {
+            const double* found = std::find(v, v + n, minimum);
+            if (found != v + n) {
+                result.minimum = position + static_cast<std::uint64_t>(found - v);
+                minimumFound = true;
+            }
+        }
+        if (!maximumFound) {
+            const double* found = std::find(v, v + n, maximum);
+            if (found != v + n) {
+                result.maximum = position + static_cast<std::uint64_t>(found - v);
+                maximumFound = true;
+            }
+        }
+        position += n;
+    });
     return result;
 }
 

@@ -60,6 +60,15 @@ public:
         double m2 = 0.0;
     };
     RangeSums sums(std::uint64_t from, std::uint64_t to) const;
+    // Positions of the first smallest and first largest value, with the
+    // sums, of [from, to) (not empty), in one pass.
+    struct RangeExtremes {
+        std::uint64_t minimum = 0;
+        std::uint64_t maximum = 0;
+        double sum = 0.0;
+        double sumSquares = 0.0;
+    };
+    RangeExtremes extremes(std::uint64_t from, std::uint64_t to) const;
     // Sum of the squared deviations from mean of the values at [from, to).
     double secondMoment(std::uint64_t from, std::uint64_t to, double mean) const;
 
