@@ -222,10 +222,7 @@ void printFigures() {
         raster.repaint();
         reference.repaint();
         const PictureDifference difference = differenceOf(raster.image, reference.image);
-        if (qEnvironmentVariableIsSet("WAVEFORM_PICTURES")) {
-            raster.image.save(QStringLiteral("/tmp/i55/raster_%1.png").arg(static_cast<int>(theme)));
-            reference.image.save(QStringLiteral("/tmp/i55/painter_%1.png").arg(static_cast<int>(theme)));
-        }
+
         std::printf("  picture against QPainter's, %s theme: %.3f%% of the pixels differ, by at most %d of 255\n",
                     theme == tovrin::desktop::Theme::Light ? "light" : "dark", 100.0 * difference.share,
                     difference.largest);
@@ -241,8 +238,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!qEnvironmentVariableIsSet("WAVEFORM_TIMING_ONLY")) {
-        printFigures();
-    }
+    printFigures();
     return 0;
 }

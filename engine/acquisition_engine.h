@@ -336,6 +336,7 @@ private:
     CalibrationCapture capture_;
     std::unordered_map<std::string, TaskEntry> tasks_;
     std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
+    std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
 
     SeriesBuilder seriesBuilder_; // the live series' kept display buckets, used under the mutex
     SpectrumFunction spectrumFunction_;

@@ -46,12 +46,16 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
     // Declared before the lock, so the blocks are let go after the mutex.
     std::vector<SampleBlockPtr> blocks = source_->read();
     std::unique_lock lock(mutex_);
+    // The derived blocks go into storage kept from one iteration to the next.
+    derivedBlocks_.clear();
     if (mathChannels_ && !blocks.empty()) {
-        std::vector<SampleBlockPtr> derived = mathChannels_->process(blocks.data(), blocks.size(), channels_);
-        blocks.insert(blocks.end(), std::make_move_iterator(derived.begin()), std::make_move_iterator(derived.end()));
+        mathChannels_->process(blocks.data(), blocks.size(), channels_, derivedBlocks_);
     }
     IterationState iteration;
     for (const SampleBlockPtr& block : blocks) {
+        processBlock(block, iteration);
+    }
+    for (const SampleBlockPtr& block : derivedBlocks_) {
         processBlock(block, iteration);
     }
     const SteadyClock::TimePoint now = clock_->now();

@@ -184,10 +184,6 @@ private slots:
         const Painted fromPainter = paint(curves, theme, devicePixelRatio, true);
         const QImage& raster = fromRaster.image;
         const QImage& painter = fromPainter.image;
-        if (qEnvironmentVariableIsSet("CURVE_PICTURES")) {
-            raster.save(QStringLiteral("/tmp/i55/t_raster.png"));
-            painter.save(QStringLiteral("/tmp/i55/t_painter.png"));
-        }
         QCOMPARE(raster.size(), painter.size());
         int differing = 0;
         int largest = 0;
