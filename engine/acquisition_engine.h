@@ -38,6 +38,7 @@
 #include "recording/recording_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -337,6 +338,7 @@ private:
     std::unordered_map<std::string, TaskEntry> tasks_;
     std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
     std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
+    std::chrono::nanoseconds longestWorkerWait_{0}; // the worker's longest wait for the mutex (read by benchmarks)
 
     SeriesBuilder seriesBuilder_; // the live series' kept display buckets, used under the mutex
     SpectrumFunction spectrumFunction_;
