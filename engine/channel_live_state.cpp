@@ -60,14 +60,6 @@ void ChannelLiveState::recordSample(double time, double value, double raw, bool 
     finishSamples();
 }
 
-void ChannelLiveState::noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags) {
-    if (alarm || (blockFlags & (SampleFlags::deviceInvalid | SampleFlags::invalidValue)) != 0) {
-        inCleanRun = false;
-    } else if (gap || !inCleanRun) {
-        cleanRunStart = index;
-        inCleanRun = true;
-    }
-}
 
 void ChannelLiveState::finishSamples() {
     updateWindow();

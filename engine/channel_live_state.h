@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/block_sample_reader.h"
+#include "core/sample_flags.h"
 #include "core/series_point.h"
 #include "engine/chunk_ring.h"
 #include "engine/live_state_views.h"
@@ -134,6 +135,7 @@ public:
 
 private:
     static constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+    static constexpr std::uint32_t kUncleanFlags = SampleFlags::deviceInvalid | SampleFlags::invalidValue;
 
     // The newest bucket, whose extremes and flags are followed sample by
     // sample so that closing it reads no times back.
@@ -190,7 +192,14 @@ private:
         const double keepFrom = time - kHistorySeconds - (4.0 * interval > 1.0 ? 4.0 * interval : 1.0);
         trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
     }
-    void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags);
+    void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags) {
+        if (alarm || (blockFlags & kUncleanFlags) != 0) {
+            inCleanRun = false;
+        } else if (gap || !inCleanRun) {
+            cleanRunStart = index;
+            inCleanRun = true;
+        }
+    }
     void addToBuckets(std::uint64_t position, double time, double v, bool gap, bool alarm) {
         const std::int64_t key = millisecondKey(time);
         const SeriesPoint point{time, v, static_cast<std::uint8_t>(gap ? 1 : 0), static_cast<std::uint8_t>(alarm ? 1 : 0)};

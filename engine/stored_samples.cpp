@@ -31,24 +31,51 @@ std::uint64_t StoredSamples::firstAtOrAfter(double t, std::uint64_t from, std::u
     return from;
 }
 
+// One pass: the plain sums, and the sums of the values less the first,
+// whose spread gives M2 without the cancellation of the plain sums.
 StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t to) const {
     RangeSums result;
     result.count = to - from;
     if (result.count == 0) {
         return result;
     }
-    double sum = 0.0;
-    double sumSquares = 0.0;
+    const double shift = values_[from];
+    double sum[2] = {0.0, 0.0};
+    double squares[2] = {0.0, 0.0};
+    double shifted[2] = {0.0, 0.0};
+    double shiftedSquares[2] = {0.0, 0.0};
     values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            sum += v[i];
-            sumSquares += v[i] * v[i];
+        double s0 = sum[0], s1 = sum[1], q0 = squares[0], q1 = squares[1];
+        double d0 = shifted[0], d1 = shifted[1], e0 = shiftedSquares[0], e1 = shiftedSquares[1];
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            s0 += v[i];
+            s1 += v[i + 1];
+            q0 += v[i] * v[i];
+            q1 += v[i + 1] * v[i + 1];
+            const double a = v[i] - shift;
+            const double b = v[i + 1] - shift;
+            d0 += a;
+            d1 += b;
+            e0 += a * a;
+            e1 += b * b;
         }
+        if (i < n) {
+            const double a = v[i] - shift;
+            s0 += v[i];
+            q0 += v[i] * v[i];
+            d0 += a;
+            e0 += a * a;
+        }
+        sum[0] = s0, sum[1] = s1, squares[0] = q0, squares[1] = q1;
+        shifted[0] = d0, shifted[1] = d1, shiftedSquares[0] = e0, shiftedSquares[1] = e1;
     });
-    result.sum = sum;
-    result.sumSquares = sumSquares;
-    result.mean = sum / static_cast<double>(result.count);
-    result.m2 = secondMoment(from, to, result.mean);
+    const double n = static_cast<double>(result.count);
+    const double d = shifted[0] + shifted[1];
+    result.sum = sum[0] + sum[1];
+    result.sumSquares = squares[0] + squares[1];
+    result.mean = result.sum / n;
+    result.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
     return result;
 }
 
@@ -124,16 +151,6 @@ StoredSamples::RangeExtremes StoredSamples::extremes(std::uint64_t from, std::ui
     return result;
 }
 
-double StoredSamples::secondMoment(std::uint64_t from, std::uint64_t to, double mean) const {
-    double m2 = 0.0;
-    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double d = v[i] - mean;
-            m2 += d * d;
-        }
-    });
-    return m2;
-}
 
 void StoredSamples::dropBefore(std::uint64_t position) {
     values_.dropBefore(position);

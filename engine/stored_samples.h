@@ -51,7 +51,7 @@ public:
     // The first position in [from, to) whose time is at least t (to when none).
     std::uint64_t firstAtOrAfter(double t, std::uint64_t from, std::uint64_t to) const;
 
-    // Sums and moments of the values at [from, to); M2 by a second pass.
+    // Sums and moments of the values at [from, to).
     struct RangeSums {
         std::uint64_t count = 0;
         double sum = 0.0;
@@ -69,8 +69,6 @@ public:
         double sumSquares = 0.0;
     };
     RangeExtremes extremes(std::uint64_t from, std::uint64_t to) const;
-    // Sum of the squared deviations from mean of the values at [from, to).
-    double secondMoment(std::uint64_t from, std::uint64_t to, double mean) const;
 
     const SampleTimes& times() const { return times_; }
 
