@@ -150,20 +150,21 @@ void CurveRaster::cover(QPointF a, QPointF b, double radius) {
         return;
     }
     const Scan scan{steep, minorLimit, coverage_.data(), stride_};
+    const CapShapes& shapes = capShapes(radius);
     const double half = radius * std::sqrt(1.0 + slope * slope); // the band's half width across
     // The cap before the segment, the band, the cap after it; a dot is all
     // cap.
     const bool dot = !(bm > am) && !(bn != an);
     int line = first;
     for (; line <= last && (dot || line + 0.5 < am); ++line) {
-        coverCap(scan, line, line + 0.5 - am, an, radius, dot ? 0.0 : half);
+        coverCap(scan, shapes, line, std::abs(am - (line + 0.5)), an, dot ? 0.0 : half);
     }
     double middle = an + (line + 0.5 - am) * slope;
     for (; line <= last && line + 0.5 <= bm; ++line, middle += slope) {
-        coverLine(scan, line, middle - half, middle + half, 255.0);
+        coverLine(scan, line, middle - half, middle - half, middle + half, middle + half, 255.0);
     }
     for (; line <= last; ++line) {
-        coverCap(scan, line, bm - (line + 0.5), bn, radius, half);
+        coverCap(scan, shapes, line, line + 0.5 - bm, bn, half);
     }
     if (steep) {
         rowsFrom_ = std::min(rowsFrom_, first);
@@ -171,69 +172,101 @@ void CurveRaster::cover(QPointF a, QPointF b, double radius) {
     }
 }
 
+const CurveRaster::CapShapes& CurveRaster::capShapes(double radius) {
+    for (const CapShapes& shapes : capShapes_) {
+        if (shapes.radius == radius) {
+            return shapes;
+        }
+    }
+    if (capShapes_.size() >= 4) {
+        capShapes_.erase(capShapes_.begin());
+    }
+    CapShapes& shapes = capShapes_.emplace_back();
+    shapes.radius = radius;
+    const double reach = radius + 0.5;
+    const auto chord = [&](double at) { return at < radius ? std::sqrt(radius * radius - at * at) : 0.0; };
+    const int steps = static_cast<int>(std::ceil(reach * kCapSteps)) + 1;
+    shapes.ends.resize(static_cast<std::size_t>(steps) + 1);
+    shapes.dots.resize(static_cast<std::size_t>(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        // A segment's end: the line's middle at toward = -i / steps past it.
+        const double toward = -static_cast<double>(i) / kCapSteps;
+        const double low = toward - 0.5;
+        const double high = toward + 0.5;
+        CapShape& end = shapes.ends[static_cast<std::size_t>(i)];
+        end.area = discBetween(low, std::min(high, 0.0), radius);
+        end.narrow = chord(-low);
+        end.wide = chord(high < 0.0 ? -high : 0.0);
+        end.bandPart = std::max(high, 0.0);
+        // A dot: the line's middle at i / steps from its centre.
+        const double at = static_cast<double>(i) / kCapSteps;
+        CapShape& dot = shapes.dots[static_cast<std::size_t>(i)];
+        dot.area = discBetween(at - 0.5, at + 0.5, radius);
+        dot.narrow = chord(at + 0.5);
+        dot.wide = chord(std::max(at - 0.5, 0.0));
+        dot.bandPart = 0.0;
+    }
+    return shapes;
+}
+
 // A line of pixels beyond a segment's end, as a trapezoid of the round
 // cap's chords: pixels within its narrowest chord in the line are covered
 // whole, those out to its widest chord (or the band's width, where the line
 // reaches back over the end) at the share that gives the line the cap's ink.
-// `toward` is the signed distance from the line's middle to the end, towards
-// the segment (negative past it).
-void CurveRaster::coverCap(const Scan& scan, int line, double toward, double end, double radius, double band) {
-    // The line spans [toward - 0.5, toward + 0.5] measured from the end,
-    // positive towards the segment; a dot (band 0) is a whole disc.
-    const double low = toward - 0.5;
-    const double high = toward + 0.5;
-    const auto chord = [&](double at) { return at < radius ? std::sqrt(radius * radius - at * at) : 0.0; };
-    double area = 0.0;
-    double wide = 0.0;
-    double farthest = 0.0; // of the line's points in the cap, from its centre
-    if (band > 0.0) {
-        area += std::max(high, 0.0) * 2.0 * band;             // the band's part of the line
-        area += discBetween(low, std::min(high, 0.0), radius); // the cap: the half of the disc past the end
-        wide = high > 0.0 ? band : 0.0;
-        farthest = -low;
-    } else {
-        area = discBetween(low, high, radius);
-        farthest = std::max(-low, high);
+// `beyond` is how far the line's middle lies past the end (for a dot, from
+// its centre); band is the band's half width across (0 for a dot).
+void CurveRaster::coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end,
+                           double band) {
+    const std::vector<CapShape>& table = band > 0.0 ? shapes.ends : shapes.dots;
+    const auto index = static_cast<std::size_t>(beyond * kCapSteps + 0.5);
+    if (index >= table.size()) {
+        return;
     }
-    const double nearest = low > 0.0 ? low : high < 0.0 ? -high : 0.0;
-    wide = std::max(wide, chord(nearest));
+    const CapShape& shape = table[index];
+    const double area = shape.area + shape.bandPart * 2.0 * band;
+    const double wide = shape.bandPart > 0.0 ? std::max(shape.wide, band) : shape.wide;
     if (area <= 0.0 || wide <= 0.0) {
         return;
     }
-    const double narrow = std::min(chord(farthest), wide);
-    if (narrow > 0.0) {
-        coverLine(scan, line, end - narrow, end + narrow, 255.0);
-    }
-    if (wide > narrow) {
-        const double share = std::clamp((area - 2.0 * narrow) / (2.0 * (wide - narrow)), 0.0, 1.0);
-        coverLine(scan, line, end - wide, end - narrow, share * 255.0);
-        coverLine(scan, line, end + narrow, end + wide, share * 255.0);
-    }
+    const double narrow = std::min(shape.narrow, wide);
+    const double share = wide > narrow ? std::clamp((area - 2.0 * narrow) / (2.0 * (wide - narrow)), 0.0, 1.0) : 1.0;
+    coverLine(scan, line, end - wide, end - narrow, end + narrow, end + wide, share * 255.0);
 }
 
-void CurveRaster::coverLine(const Scan& scan, int line, double low, double high, double weight) {
+void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
+                            double outerHigh, double sideWeight) {
     if (scan.steep) {
-        coverLineAcross<true>(scan, line, low, high, weight);
+        coverLineAcross<true>(scan, line, outerLow, innerLow, innerHigh, outerHigh, sideWeight);
     } else {
-        coverLineAcross<false>(scan, line, low, high, weight);
+        coverLineAcross<false>(scan, line, outerLow, innerLow, innerHigh, outerHigh, sideWeight);
     }
 }
 
+// One line of pixels: full over [innerLow, innerHigh], at sideWeight (255
+// full) over the rest of [outerLow, outerHigh]; each pixel takes its
+// overlap with each part.
 template <bool Steep>
-void CurveRaster::coverLineAcross(const Scan& scan, int line, double low, double high, double weight) {
-    if (high < -1.0 || low > scan.minorLimit + 1.0) {
+void CurveRaster::coverLineAcross(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
+                                  double outerHigh, double sideWeight) {
+    if (outerHigh < -1.0 || outerLow > scan.minorLimit + 1.0) {
         return;
     }
-    const int from = floorToInt(low);
-    const int to = floorToInt(high);
+    const int from = floorToInt(outerLow);
+    const int to = floorToInt(outerHigh);
     std::uint8_t* const coverage = scan.coverage;
     const std::size_t stride = scan.stride;
+    const auto overlap = [](double a, double low, double high) {
+        return std::max(std::min(a + 1.0, high) - std::max(a, low), 0.0);
+    };
     const auto put = [&](int across) {
-        const double covered =
-            std::max(std::min(across + 1.0, high) - std::max(static_cast<double>(across), low), 0.0) * weight;
-        const auto value = static_cast<std::uint8_t>(covered + 0.5);
+        const double a = across;
+        const double inner = overlap(a, innerLow, innerHigh);
+        const double covered = inner * 255.0 + (overlap(a, outerLow, outerHigh) - inner) * sideWeight;
+        const auto value = static_cast<std::uint8_t>(std::min(covered, 255.0) + 0.5);
         std::uint8_t& held = Steep ? coverage[static_cast<std::size_t>(line) * stride + static_cast<std::size_t>(across)]
                                    : coverage[static_cast<std::size_t>(across) * stride + static_cast<std::size_t>(line)];
+        // Shapes of one run add up (to full): where they meet, their edges
+        // make up the pixels between them.
         held = static_cast<std::uint8_t>(std::min<int>(held + value, 255));
     };
     if (to - from < kGroup && from >= 0 && from < scan.minorLimit) {

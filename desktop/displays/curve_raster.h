@@ -55,14 +55,35 @@ private:
     // One capsule: the points within `radius` of the segment a-b (device
     // coordinates relative to the layer).
     void cover(QPointF a, QPointF b, double radius);
-    // A line of pixels past a segment's end, whose middle is `toward` from
-    // the end (negative past it), at `end` across; band: the band's half
-    // width across (0 for a dot).
-    void coverCap(const Scan& scan, int line, double toward, double end, double radius, double band);
-    // A line of pixels covered over [low, high] across, at weight (255 full).
-    void coverLine(const Scan& scan, int line, double low, double high, double weight);
+    // How a round cap covers a line of pixels whose middle lies a distance
+    // past a segment's end (or from a dot's centre), per radius, in steps of
+    // 1 / kCapSteps pixel: the cap's area in the line, its narrowest and
+    // widest chord there, and how much of the line reaches back over the
+    // end into the band.
+    struct CapShape {
+        double area = 0.0;
+        double narrow = 0.0;
+        double wide = 0.0;
+        double bandPart = 0.0;
+    };
+    struct CapShapes {
+        double radius = -1.0;
+        std::vector<CapShape> ends;
+        std::vector<CapShape> dots;
+    };
+    static constexpr int kCapSteps = 64;
+    const CapShapes& capShapes(double radius);
+
+    // A line of pixels `beyond` past a segment's end (a dot's centre), at
+    // `end` across; band: the band's half width across (0 for a dot).
+    void coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end, double band);
+    // A line of pixels covered whole over [innerLow, innerHigh] and at
+    // sideWeight (255 whole) over the rest of [outerLow, outerHigh].
+    void coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh, double outerHigh,
+                   double sideWeight);
     template <bool Steep>
-    void coverLineAcross(const Scan& scan, int line, double low, double high, double weight);
+    void coverLineAcross(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
+                         double outerHigh, double sideWeight);
     QPointF onLayer(QPointF p) const { return {p.x() * scale_ + shift_.x(), p.y() * scale_ + shift_.y()}; }
     // Blends the covered pixels in colour and clears the coverage.
     void blend(QRgb colour);
@@ -88,6 +109,7 @@ private:
     std::vector<int> rowTo_;
     int rowsFrom_ = INT_MAX; // the rows they may cover
     int rowsTo_ = -1;
+    std::vector<CapShapes> capShapes_; // of the last few radii
 };
 
 } // namespace tovrin::desktop
