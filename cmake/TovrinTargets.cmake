@@ -31,13 +31,17 @@ function(tovrin_skip_precompiled_moc target)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>])
+# tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
 # Builds every .cpp of the calling folder into a static library. Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
-# headers to the library's precompiled set.
+# headers to the library's precompiled set; EXCLUDE leaves files of the
+# folder out (a program's main).
 function(tovrin_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXTRA_SOURCES;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXTRA_SOURCES;PRECOMPILE;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})

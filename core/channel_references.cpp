@@ -26,15 +26,15 @@ bool allDigits(std::string_view text) {
 }
 
 // A part of an instrument's device name that only names the serial port it
-// is connected through: COM3 on Windows, /dev/cu.* on macOS, /dev/ttyACM* and
-// /dev/serial/by-id/* on Linux.
+// is connected through: COM3 on Windows, /dev/cu.* on macOS, /dev/ttyACM*,
+// /dev/ttyUSB* and /dev/serial/by-id/* on Linux.
 bool isPortPart(std::string_view part) {
     const std::string lower = lowerAscii(part);
     const std::string_view view(lower);
     if (view.size() > 3 && view.starts_with("com") && allDigits(view.substr(3))) {
         return true;
     }
-    for (const std::string_view prefix : {"/dev/cu.", "/dev/ttyacm", "/dev/serial/by-id/"}) {
+    for (const std::string_view prefix : {"/dev/cu.", "/dev/ttyacm", "/dev/ttyusb", "/dev/serial/by-id/"}) {
         if (view.size() >= prefix.size() && view.starts_with(prefix)) {
             return true;
         }
@@ -92,11 +92,7 @@ std::string normalizeChannelReference(std::string_view text) {
     return result.substr(first, last - first);
 }
 
-std::string shortDeviceName(const ChannelDescriptor& channel) {
-    if (channel.simulated) {
-        return channel.deviceName;
-    }
-    const std::string_view name(channel.deviceName);
+std::string deviceNameWithoutPort(std::string_view name) {
     std::string result;
     bool any = false;
     std::size_t start = 0;
@@ -116,7 +112,11 @@ std::string shortDeviceName(const ChannelDescriptor& channel) {
         }
         start = separator + kSpacedMiddleDot.size();
     }
-    return any ? result : channel.deviceName;
+    return any ? result : std::string(name);
+}
+
+std::string shortDeviceName(const ChannelDescriptor& channel) {
+    return channel.simulated ? channel.deviceName : deviceNameWithoutPort(channel.deviceName);
 }
 
 bool refersToPendingDefinition(const std::vector<MathChannelDefinition>* definitions, const std::vector<bool>* built,

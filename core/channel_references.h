@@ -27,7 +27,15 @@ enum class PendingMatch {
 // that every spacing around the dot compares equal.
 std::string normalizeChannelReference(std::string_view text);
 
-// The channel's device name without the parts that only name its serial port.
+// A device name without the " · "-separated parts that only name the serial
+// port an instrument is connected through: COM ports (COM3, com7), macOS
+// "/dev/cu." paths and Linux "/dev/ttyACM", "/dev/ttyUSB" and
+// "/dev/serial/by-id/" paths, in any case. A name made of nothing but such
+// parts stays whole.
+std::string deviceNameWithoutPort(std::string_view deviceName);
+
+// The channel's device name without its port parts; a simulated channel's
+// name as it is.
 std::string shortDeviceName(const ChannelDescriptor& channel);
 
 // Whether `text` names a definition that is not built yet (any definition

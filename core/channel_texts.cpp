@@ -1,5 +1,8 @@
 #include "core/channel_texts.h"
 
+#include "core/butterworth_low_pass.h"
+#include "core/channel_references.h"
+#include "core/runtime_text.h"
 #include "core/translation.h"
 
 namespace tovrin::desktop {
@@ -48,6 +51,57 @@ QString bridgeRangeLabel(double mvPerV) {
 
 QString voltageRangeLabel(double volts) {
     return QStringLiteral("±%1 V").arg(volts, 0, 'g', 6);
+}
+
+QString channelKindLabel(InputKind input) {
+    switch (input) {
+    case InputKind::bridge:
+        return tr("桥路");
+    case InputKind::iepe:
+        return QStringLiteral("IEPE");
+    case InputKind::voltage:
+        return tr("电压");
+    case InputKind::engineering:
+        break;
+    }
+    return {};
+}
+
+QString deviceLabelWithoutPort(const ChannelDescriptor& channel) {
+    const QString label = translateCoreLabel(channel.deviceName);
+    if (channel.simulated) {
+        return label;
+    }
+    return QString::fromStdString(deviceNameWithoutPort(label.toStdString()));
+}
+
+QString signalChainText(const ChannelDescriptor& channel) {
+    if (channel.deviceCalculated) {
+        return tr("固件电气换算");
+    }
+    if (channel.calculated) {
+        return channel.scale.revision == kButterworthLowPassRevision ? tr("低通滤波") : tr("数字运算");
+    }
+    if (channel.input == InputKind::bridge) {
+        QString text = bridgeTypeLabel(channel.bridgeType);
+        if (channel.bridgeLimitMvPerV) {
+            text += QStringLiteral(" · ") + bridgeRangeLabel(*channel.bridgeLimitMvPerV);
+        }
+        return text;
+    }
+    if (channel.input == InputKind::engineering && channel.measurementType) {
+        return inputModeLabel(channel.measurementType->current);
+    }
+    QString text;
+    if (channel.input == InputKind::iepe) {
+        text = QStringLiteral("IEPE");
+    } else if (channel.input == InputKind::voltage) {
+        text = tr("电压");
+    }
+    if (channel.voltageLimit) {
+        text += QLatin1Char(' ') + voltageRangeLabel(*channel.voltageLimit);
+    }
+    return text;
 }
 
 } // namespace tovrin::desktop

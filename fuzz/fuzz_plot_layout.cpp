@@ -37,19 +37,23 @@ std::vector<ChannelDescriptor> deckChannels() {
 }
 
 // One application and one replay deck for the whole run: the replay deck
-// never touches the settings.
+// never touches the settings. Both live until the process ends, as the
+// fuzzer's own state does: tearing them down at exit would only exercise
+// Qt's shutdown, which drops the font engines the frame headers loaded
+// without freeing them, and the leak check would report Qt's caches.
 PlotDeck& deck() {
     static int argc = 1;
     static char name[] = "fuzz_plot_layout";
     static char* argv[] = {name, nullptr};
     static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    static const std::unique_ptr<PlotDeck> instance = [] {
-        auto made = std::make_unique<PlotDeck>(new Waveform, nullptr, true);
+    static QApplication* const application = new QApplication(argc, argv);
+    static PlotDeck* const instance = [] {
+        auto* made = new PlotDeck(new Waveform, nullptr, true);
         made->setPlotChannels(deckChannels(), "AI1");
         return made;
     }();
     (void)offscreen;
+    (void)application;
     return *instance;
 }
 

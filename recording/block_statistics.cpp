@@ -13,8 +13,14 @@
 // code for processors with FMA, chosen when the program loads, does it in one
 // instruction. Both give the same bits: a fused multiply-add rounds once.
 // Not under ThreadSanitizer: the loader runs the copy-choosing function before
-// the sanitizer's runtime is up, and its instrumented entry crashes.
-#if defined(__SANITIZE_THREAD__)
+// the sanitizer's runtime is up, and its instrumented entry crashes. GCC says
+// so with __SANITIZE_THREAD__, clang only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOVRIN_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(TOVRIN_THREAD_SANITIZER)
 #define TOVRIN_WITH_FMA_CLONE
 #elif defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 #define TOVRIN_WITH_FMA_CLONE __attribute__((target_clones("fma", "default")))

@@ -12,6 +12,9 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
         return;
     }
     const std::lock_guard readerLock(readerMutex_);
+    std::uint64_t bytesRead = 0;
+    ScanControl control;
+    control.progress = [&bytesRead](const ScanProgress& progress) { bytesRead = progress.bytesDone; };
     RecordingScanResult result = scanWithReader(
         reader_,
         [this](const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
@@ -19,8 +22,11 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
             const std::lock_guard indexLock(indexMutex_);
             index_.appendBlock(blockLocation, companionLocation, block, derived);
         },
-        parser, ScanControl{});
+        parser, control);
     const std::lock_guard indexLock(indexMutex_);
+    if (!result.complete) {
+        openedExtent_ = bytesRead;
+    }
     scanResult_ = std::move(result);
 }
 

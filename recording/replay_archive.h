@@ -78,11 +78,15 @@ public:
     // Read without a lock; all false and 0 for an archive not loading in the background.
     ReplayLoadProgress loadProgress() const;
 
-    // Reads every block of the file again, in file order, raw blocks with
+    // Reads the blocks of the file again, in file order, raw blocks with
     // their companions attached and voltage blocks (recorded or derived)
-    // alike. Throws runtime_error "Recording changed after opening" when the
-    // metadata, or (unless the load was cancelled) the completeness or stop
-    // reason, differ from the open's; the callback has seen every block then.
+    // alike: every block of a complete recording or of a cancelled load, and
+    // of an unfinished one what the open read, also when the file has grown
+    // since (it is still being written). Throws runtime_error "Recording
+    // changed after opening" when the metadata differs from the open's, when
+    // an unfinished recording no longer holds all the open read, or (complete
+    // recordings) when the completeness or stop reason differ; the callback
+    // has seen the blocks read then.
     void visit(const std::function<void(const SampleBlockPtr&)>& callback);
 
     // The replay queries. Safe from any thread, also while loading; each
@@ -146,6 +150,10 @@ private:
     mutable std::mutex readerMutex_;
     mutable RecordingReader reader_;
     RecordingScanResult scanResult_;
+    // Of an unfinished recording whose open read to the end of what was
+    // there: the file offset after the last frame read. Unset for complete
+    // recordings and for opens that ended on a failure.
+    std::optional<std::uint64_t> openedExtent_;
     ReplayIndex index_; // descriptors and channels
 
     // The background load. The flags and counters are single words written

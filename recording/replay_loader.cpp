@@ -143,6 +143,9 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         {
             const std::lock_guard indexLock(indexMutex_);
             appendBatch();
+            if (!result.complete) {
+                openedExtent_ = bytesDone_.load(std::memory_order_relaxed);
+            }
             scanResult_ = std::move(result);
         }
         endedEarly_.store(cancelRequested_.load(std::memory_order_relaxed), std::memory_order_relaxed);

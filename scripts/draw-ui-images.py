@@ -3,21 +3,12 @@
 the drop-down / spin-box arrows) into resources/ui/. Antialiased strokes by
 supersampling; only the standard library is needed. Run it again after
 changing a shape or a colour and commit the PNG files it writes."""
-import math
 import os
-import struct
-import zlib
+
+from png_drawing import encode_png, segment_distance
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "ui")
 SUBSAMPLES = 8
-
-
-def segment_distance(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    length2 = dx * dx + dy * dy
-    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
-    cx, cy = ax + t * dx, ay + t * dy
-    return math.hypot(px - cx, py - cy)
 
 
 def stroke(width, height, points, pen, colour):
@@ -42,16 +33,8 @@ def stroke(width, height, points, pen, colour):
 
 
 def write_png(name, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
     with open(os.path.join(OUT, name), "wb") as f:
-        f.write(png)
+        f.write(encode_png(rows))
 
 
 # White marks drawn on the accent fill of a checked or mixed indicator.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the benchmarks and the
-# fuzz targets need. Runs apt only when something is missing.
+# Installs the Debian packages the build, the tests, the benchmarks, the
+# fuzz targets and the package need. Runs apt only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev lld # lld links the test programs in a third of the time
   dbus-daemon # a private bus for the power-lock tests
   fonts-wqy-microhei # a CJK font, so the widget tests render Chinese text
+  desktop-file-utils shared-mime-info # the checks of the installed desktop entry and MIME type
 )
 
 missing=()

@@ -3,7 +3,7 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the fuzz
 # targets), fuzzes every target (corpus replay, then a fixed number of runs
 # from a fixed seed), runs every test, then does the same tests in the
-# optimised GCC build users run.
+# optimised GCC build users run, and builds and lists its Debian package.
 # TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +19,5 @@ ctest --preset asan -j "$(nproc)"
 cmake --preset relwithdebinfo
 cmake --build --preset relwithdebinfo
 ctest --preset relwithdebinfo -j "$(nproc)"
+
+scripts/package.sh

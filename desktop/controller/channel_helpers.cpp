@@ -16,8 +16,4 @@ std::string endpointKey(const vmt620::SerialEndpoint& endpoint) {
     return endpoint.devicePath + '\n' + endpoint.usbSerialNumber;
 }
 
-bool isFormulaChannel(const ChannelDescriptor& channel) {
-    return channel.calculated && !channel.deviceCalculated;
-}
-
 } // namespace tovrin::desktop

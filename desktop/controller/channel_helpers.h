@@ -20,8 +20,4 @@ QString toQString(const std::string& text);
 // the same port when their keys are equal.
 std::string endpointKey(const vmt620::SerialEndpoint& endpoint);
 
-// A channel computed by a formula (or a filter); a bridge input's "/voltage"
-// companion is computed by the device and counts as a physical input.
-bool isFormulaChannel(const ChannelDescriptor& channel);
-
 } // namespace tovrin::desktop

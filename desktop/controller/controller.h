@@ -162,6 +162,8 @@ public:
     void setDisplayMode(int mode);
     void setStatisticsSeconds(double seconds);
     void setDisplayedChannels(const std::vector<std::string>& ids, const std::vector<PlotWindowRequest>& windows);
+    DisplayMode displayMode() const { return displayMode_; }
+    double statisticsSeconds() const { return statisticsSeconds_; }
 
     // Replaces the engine with one on simulated devices.
     bool useSimulatedDevices(bool multi);
@@ -376,6 +378,7 @@ private:
     void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void finishConnection(bool wasReal, const std::string& previousSelection,
+                          const std::optional<SavedCalibrationView>& previousView,
                           const std::vector<std::string>& newChannelIds);
     bool autoReadTeds(const std::string& channelId);
     void recordTedsRead(const std::string& channelId, const vmt620::TedsReadResult& read);
@@ -468,6 +471,9 @@ private:
     // Tells the notifications of the held archive from those a replaced one
     // posted before it was cancelled.
     std::uint64_t replayArchiveGeneration_ = 0;
+    // Whether the end of the open recording's load has been told: the
+    // loader's last notification then adds no second message.
+    bool replayOutcomeTold_ = false;
 
     // Stored calibration and input configuration
     // (controller_stored_calibration.cpp, controller_voltage_sensors.cpp,

@@ -96,6 +96,7 @@ bool Controller::connectDevices(const std::vector<std::string>& requestedPorts,
 
     const bool wasReal = realDevices_;
     const std::string previousSelection = selectedChannelId_;
+    const std::optional<SavedCalibrationView> previousView = savedCalibration_;
 
     std::map<std::string, int> usbSerialCounts;
     for (const vmt620::SerialEndpoint& endpoint : endpoints) {
@@ -193,34 +194,35 @@ bool Controller::connectDevices(const std::vector<std::string>& requestedPorts,
     deviceDescription_ = labels.join(QStringLiteral("；"));
     tedsResults_.clear();
 
-    finishConnection(wasReal, previousSelection, newChannelIds);
+    finishConnection(wasReal, previousSelection, previousView, newChannelIds);
     return true;
 }
 
 // Everything after the device set changed: settings, stored calibration and
 // TEDS of the new channels, the selection, the interface and the log.
 void Controller::finishConnection(bool wasReal, const std::string& previousSelection,
+                                  const std::optional<SavedCalibrationView>& previousView,
                                   const std::vector<std::string>& newChannelIds) {
     loadChannelSettings();
 
     std::vector<std::string> tedsAppliedIds;
+    // The saved-curve view each new channel ends with (none included): the
+    // one held at the end must be the finally selected channel's.
+    std::map<std::string, std::optional<SavedCalibrationView>> newChannelViews;
     for (const std::string& id : newChannelIds) {
         selectedChannelId_ = id;
         syncSelectedDevice();
         dropSavedCalibrationView();
         if (autoReadTeds(id)) {
             tedsAppliedIds.push_back(id);
-            continue;
+        } else if (const ChannelDescriptor* channel = selectedChannel(); channel && !channel->calculated) {
+            if (channel->input == InputKind::bridge) {
+                applyStoredCalibration(false);
+            } else {
+                restoreVoltageSensorNameplate(*channel);
+            }
         }
-        const ChannelDescriptor* channel = selectedChannel();
-        if (!channel || channel->calculated) {
-            continue;
-        }
-        if (channel->input == InputKind::bridge) {
-            applyStoredCalibration(false);
-        } else {
-            restoreVoltageSensorNameplate(*channel);
-        }
+        newChannelViews[id] = savedCalibration_;
     }
 
     if (!wasReal || applicationSettings().contains(mathChannelsSettingsKey(engine_->channels()))) {
@@ -232,6 +234,13 @@ void Controller::finishConnection(bool wasReal, const std::string& previousSelec
                          : channels_.empty()                           ? std::string()
                                                                        : channels_.front().id;
     syncSelectedDevice();
+    if (const auto view = newChannelViews.find(selectedChannelId_); view != newChannelViews.end()) {
+        savedCalibration_ = view->second;
+    } else if (selectedChannelId_ == previousSelection) {
+        savedCalibration_ = previousView;
+    } else {
+        dropSavedCalibrationView();
+    }
 
     snapshot_ = pollEngine();
     for (const std::string& id : tedsAppliedIds) {

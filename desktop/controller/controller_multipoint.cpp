@@ -62,7 +62,7 @@ bool Controller::startCalibrationCapture(double seconds) {
             throw std::logic_error(trStdString("请先停止采集任务。"));
         }
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && isFormulaChannel(*selected)) {
+        if (selected && selected->calculated) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         const RecordingWriter::State recording = snapshot_.recording.state;
@@ -100,7 +100,7 @@ bool Controller::saveMultipointCalibration(CalibrationPoints points, std::int32_
                                            std::optional<MultipointSettings> settings) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && isFormulaChannel(*selected)) {
+        if (selected && selected->calculated) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {

@@ -75,7 +75,7 @@ void Controller::clearLoadedMultipoint() {
 
 MultipointSettings Controller::multipointSettings() const {
     const ChannelDescriptor* selected = selectedChannel();
-    if (!selected || isFormulaChannel(*selected) || selected->input == InputKind::engineering) {
+    if (!selected || selected->calculated || selected->input == InputKind::engineering) {
         return kNoProposal;
     }
     const ChannelDescriptor& channel = *selected;
@@ -114,7 +114,7 @@ MultipointSettings Controller::multipointSettings() const {
 bool Controller::saveMultipointSettings(const MultipointSettings& settings) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (!isIdle() || !selected || isFormulaChannel(*selected) || selected->input == InputKind::engineering) {
+        if (!isIdle() || !selected || selected->calculated || selected->input == InputKind::engineering) {
             throw std::logic_error(trStdString("请先停止采集和记录"));
         }
         const bool iepe = selected->input == InputKind::iepe;

@@ -51,7 +51,7 @@ bool hasElectricalCompanion(const ChannelTable& channels, const ChannelDescripto
 bool Controller::saveSensorNameplate(const VoltageNameplate& nameplate) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (!selected || isFormulaChannel(*selected) || selected->input == InputKind::bridge || isTtlChannel(*selected) ||
+        if (!selected || selected->calculated || selected->input == InputKind::bridge || isTtlChannel(*selected) ||
             !isIdle()) {
             throw std::logic_error(trStdString("请先停止采集和记录"));
         }
@@ -84,7 +84,7 @@ bool Controller::saveSensorNameplate(const VoltageNameplate& nameplate) {
 bool Controller::writeSensorSettings(const BridgeSettings& settings, std::optional<std::uint32_t> sensorSerial) {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && isFormulaChannel(*selected)) {
+        if (selected && selected->calculated) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {
@@ -128,7 +128,7 @@ bool Controller::writeSensorSettings(const BridgeSettings& settings, std::option
 bool Controller::enableSensitivityConversion() {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && isFormulaChannel(*selected)) {
+        if (selected && selected->calculated) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {

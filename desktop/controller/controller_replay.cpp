@@ -63,7 +63,8 @@ bool Controller::openRecording(const QString& path) {
     computeReplayTimeOrigin();
     emit replayChanged();
     emit replayProgressChanged();
-    if (replayArchive_ != nullptr && replayArchive_->loadProgress().loading) {
+    replayOutcomeTold_ = replayArchive_ == nullptr || !replayArchive_->loadProgress().loading;
+    if (!replayOutcomeTold_) {
         emit message(tr("已打开前段数据，正在后台加载剩余记录…"));
     } else {
         emit message(replayComplete_ ? tr("记录已打开，使用记录时的配置快照") : tr("记录不完整，已恢复校验通过的数据块"));
@@ -168,6 +169,8 @@ void Controller::cancelReplayLoad() {
         return;
     }
     replayArchive_->cancelLoading();
+    // The cancel is answered, also after the load has ended.
+    replayOutcomeTold_ = false;
     finishReplayLoad();
 }
 
@@ -178,9 +181,10 @@ void Controller::finishReplayLoad() {
     adoptArchiveState();
     const ReplayLoadProgress progress = replayArchive_->loadProgress();
     emit replayProgressChanged();
-    if (progress.loading) {
+    if (progress.loading || replayOutcomeTold_) {
         return;
     }
+    replayOutcomeTold_ = true;
     if (progress.endedEarly) {
         emit message(tr("已取消后台加载，当前保留已读取的前段数据"));
     } else {

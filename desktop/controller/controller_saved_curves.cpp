@@ -24,7 +24,7 @@ bool isVoltageInput(const ChannelDescriptor* channel) {
 bool Controller::savedCalibration() {
     try {
         const ChannelDescriptor* selected = selectedChannel();
-        if (selected && isFormulaChannel(*selected)) {
+        if (selected && selected->calculated) {
             throw std::logic_error(trStdString("请选择物理输入通道执行此操作"));
         }
         if (!isIdle()) {

@@ -1,5 +1,6 @@
 #include "desktop/controller/logind_power_backend.h"
 
+#include "desktop/controller/bus_answer_check.h"
 #include "desktop/controller/logind_sleep_watcher.h"
 
 #include <QDBusMessage>
@@ -25,6 +26,19 @@ private:
 // Stands for a lock where there is no system to ask.
 class NoOpLock final : public PowerLock {};
 
+// The bus's answer when nobody serves logind's name.
+bool isMissingService(const QDBusMessage& reply) {
+    return reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+void warnOnce(bool& warned, const char* text) {
+    if (!warned) {
+        warned = true;
+        qWarning() << text;
+    }
+}
+
 [[noreturn]] void refuse(const QString& errorName, const QString& errorMessage) {
     throw std::runtime_error(
         QStringLiteral("logind Inhibit failed (%1: %2)").arg(errorName, errorMessage).toStdString());
@@ -39,13 +53,15 @@ LogindPowerBackend::~LogindPowerBackend() = default;
 
 std::unique_ptr<PowerLock> LogindPowerBackend::preventIdleSleep(const QString& why) {
     if (!bus_.isConnected()) {
-        if (!warnedNoBus_) {
-            warnedNoBus_ = true;
-            qWarning() << "No system D-Bus: idle sleep cannot be prevented during acquisition";
-        }
+        warnOnce(warnedNoIdleLocks_, "No system D-Bus: idle sleep cannot be prevented during acquisition");
         return std::make_unique<NoOpLock>();
     }
-    return inhibit(QStringLiteral("idle"), why, QStringLiteral("block"));
+    if (std::unique_ptr<PowerLock> lock = inhibit(QStringLiteral("idle"), why, QStringLiteral("block"))) {
+        return lock;
+    }
+    warnOnce(warnedNoIdleLocks_,
+             "No logind on the system D-Bus: idle sleep cannot be prevented during acquisition");
+    return std::make_unique<NoOpLock>();
 }
 
 void LogindPowerBackend::watchSleep(SleepHandlers handlers) {
@@ -55,10 +71,12 @@ void LogindPowerBackend::watchSleep(SleepHandlers handlers) {
         return;
     }
     if (!bus_.isConnected()) {
-        if (!warnedNoSleepReports_) {
-            warnedNoSleepReports_ = true;
-            qWarning() << "No system D-Bus: system sleep and wake are not reported";
-        }
+        warnOnce(warnedNoSleepReports_, "No system D-Bus: system sleep and wake are not reported");
+        return;
+    }
+    if (!logindRuns()) {
+        warnOnce(warnedNoSleepReports_,
+                 "No logind on the system D-Bus: system sleep and wake are not reported");
         return;
     }
     sleepWatcher_ = std::make_unique<LogindSleepWatcher>(
@@ -73,6 +91,9 @@ std::unique_ptr<PowerLock> LogindPowerBackend::inhibit(const QString& what, cons
                                                        QStringLiteral("Inhibit"));
     call << what << QString::fromLatin1(kInhibitorWho) << why << mode;
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs_);
+    if (isMissingService(reply)) {
+        return nullptr;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         refuse(reply.errorName(), reply.errorMessage());
     }
@@ -88,7 +109,23 @@ std::unique_ptr<PowerLock> LogindPowerBackend::inhibit(const QString& what, cons
     return std::make_unique<InhibitorLock>(std::move(descriptor));
 }
 
+bool LogindPowerBackend::logindRuns() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call << QString::fromLatin1(kLogindService);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs_);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().front().toBool();
+}
+
 std::shared_ptr<PowerBackend> makeSystemPowerBackend() {
+    if (busStaysSilent(systemBusAddress(), kSystemBusAnswerWait)) {
+        // Connecting would wait for the daemon on this thread without end:
+        // run as without a bus.
+        return std::make_shared<LogindPowerBackend>(
+            QDBusConnection(QStringLiteral("tovrin-silent-system-bus")));
+    }
     return std::make_shared<LogindPowerBackend>(QDBusConnection::systemBus());
 }
 

@@ -5,9 +5,10 @@
 // Sleep and wake come from logind's PrepareForSleep signal, with a "sleep"
 // inhibitor in "delay" mode held while awake (LogindSleepWatcher).
 // Calls are short-timed, so a logind that hangs cannot stall the caller for
-// long. Without a system bus (containers, minimal sessions) every lock is a
-// no-op that counts as held, there are no sleep reports, and one warning
-// each says so.
+// long. Without a system bus, or without logind on it (containers, minimal
+// sessions), every lock is a no-op that counts as held, there are no sleep
+// reports, and one warning each says so. A system bus that accepts and never
+// answers is given up after a short check, as if there were none.
 
 #include "desktop/controller/power_backend.h"
 
@@ -37,11 +38,14 @@ public:
     void watchSleep(SleepHandlers handlers) override;
 
 private:
+    // logind's lock; null when no logind serves its name on the bus.
     std::unique_ptr<PowerLock> inhibit(const QString& what, const QString& why, const QString& mode);
+    // Whether logind holds its name on the bus, asked with the short time-out.
+    bool logindRuns();
 
     QDBusConnection bus_;
     int timeoutMs_;
-    bool warnedNoBus_ = false;
+    bool warnedNoIdleLocks_ = false;
     bool warnedNoSleepReports_ = false;
     std::unique_ptr<LogindSleepWatcher> sleepWatcher_;
 };

@@ -157,8 +157,8 @@ void readSensor(ChannelReading& reading) {
     ChannelDescriptor& channel = reading.channel;
     channel.sensor.id = requiredMetadataString(sensor, u"id");
     channel.sensor.name = requiredMetadataString(sensor, u"name");
-    channel.sensor.serial = requiredMetadataString(sensor, u"serial");
-    channel.sensor.unit = requiredMetadataString(sensor, u"unit");
+    channel.sensor.serial = presentMetadataString(sensor, u"serial");
+    channel.sensor.unit = presentMetadataString(sensor, u"unit");
     const QJsonValue direction = sensor.value(QStringLiteral("direction"));
     if (!direction.isUndefined()) {
         const std::optional<double> value = wholeNumber(direction);

@@ -245,6 +245,14 @@ std::string requiredMetadataString(const QJsonObject& object, QStringView key) {
     return value.toString().toStdString();
 }
 
+std::string presentMetadataString(const QJsonObject& object, QStringView key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString()) {
+        refuse("Missing channel metadata field");
+    }
+    return value.toString().toStdString();
+}
+
 bool unitSymbolMatches(std::string_view text, std::uint32_t unitCode) {
     return text == unitSymbol(unitCode);
 }

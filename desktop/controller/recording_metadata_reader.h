@@ -29,6 +29,10 @@ std::vector<ChannelDescriptor> parseRecordingMetadata(const std::string& text);
 // field" unless it is a JSON string that is not empty.
 std::string requiredMetadataString(const QJsonObject& object, QStringView key);
 
+// The same for a text the writer may leave empty (a sensor's serial and
+// unit): it must be there as a JSON string, empty or not.
+std::string presentMetadataString(const QJsonObject& object, QStringView key);
+
 // Whether the text is the unit symbol of the code (code 7 is "m/s²").
 bool unitSymbolMatches(std::string_view text, std::uint32_t unitCode);
 

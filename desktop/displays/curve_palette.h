@@ -1,7 +1,8 @@
 #pragma once
 
 // The colour of a curve whose channel has no user colour: eight colours taken
-// in turn by the channel's place in a list.
+// in turn by the channel's place in a list (display_colours.h holds the table
+// with their text variants).
 
 #include <QColor>
 #include <cstddef>

@@ -46,16 +46,19 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     cursorReading_ = plainLabel(this, modeName(mode, "spectrumCursorReading", "replaySpectrumCursorReading"));
     applyBadgeStyle(cursorReading_);
     cursorReading_->hide();
-    auto* limitLabel = new QLabel(desktop::tr("频率上限"), this);
+    // The limit label and both selectors move together: beside the title
+    // when the row is wide enough, else on a row of their own.
+    controls_ = new QWidget(this);
+    auto* limitLabel = new QLabel(desktop::tr("频率上限"), controls_);
 
-    frequencyLimit_ = new QComboBox(this);
+    frequencyLimit_ = new QComboBox(controls_);
     frequencyLimit_->setObjectName(modeName(mode, "spectrumFrequencyLimit", "replaySpectrumFrequencyLimit"));
     frequencyLimit_->setAccessibleName(desktop::tr("频率上限"));
     frequencyLimit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     frequencyLimit_->addItem(desktop::tr("全频段"), 0.0);
     frequencyLimit_->setEnabled(false);
 
-    resolution_ = new QComboBox(this);
+    resolution_ = new QComboBox(controls_);
     resolution_->setObjectName(modeName(mode, "spectrumResolution", "replaySpectrumResolution"));
     resolution_->setAccessibleName(desktop::tr("频谱模式"));
     resolution_->setToolTip(desktop::tr("快速响应用较短的采样窗口；高分辨率可区分更接近的频率。"));
@@ -63,23 +66,29 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     resolution_->addItem(desktop::tr("高分辨率"), static_cast<int>(SpectrumResolution::High));
     resolution_->setCurrentIndex(0);
 
+    auto* controlsLayout = new QHBoxLayout(controls_);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->addWidget(limitLabel);
+    controlsLayout->addWidget(frequencyLimit_);
+    controlsLayout->addWidget(resolution_);
+
     reading_ = plainLabel(this, modeName(mode, "spectrumReading", "replaySpectrumReading"));
     reading_->setWordWrap(true);
 
     plot_ = new SpectrumPlot(this);
     plot_->setObjectName(modeName(mode, "liveSpectrumPlot", "replaySpectrumPlot"));
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(title_);
-    header->addWidget(cursorReading_);
-    header->addStretch();
-    header->addWidget(limitLabel);
-    header->addWidget(frequencyLimit_);
-    header->addWidget(resolution_);
+    headerRow_ = new QHBoxLayout;
+    headerRow_->addWidget(title_);
+    headerRow_->addWidget(cursorReading_);
+    headerRow_->addStretch();
+    headerRow_->addWidget(controls_);
+    controlsRow_ = new QHBoxLayout;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(13, 8, 13, 4);
-    layout->addLayout(header);
+    layout->addLayout(headerRow_);
+    layout->addLayout(controlsRow_);
     layout->addWidget(reading_);
     layout->addWidget(plot_, 1);
 
@@ -127,7 +136,10 @@ void SpectrumPanel::setSpectrum(const ChannelDescriptor* channel, AmplitudeSpect
         acquiring == acquiring_ && colour == colour_ && replayWindow == replayWindow_) {
         return;
     }
-    title_->setText(title);
+    if (title != title_->text()) {
+        title_->setText(title);
+        placeHeader();
+    }
     unit_ = unit;
     rate_ = rate;
     spectrum_ = std::move(spectrum);

@@ -8,6 +8,7 @@
 //   frequency_panel.cpp          widget tree, theme, setSpectrum
 //   frequency_panel_refresh.cpp  reading, waiting texts, frequency limits,
 //                               cursor reading
+//   frequency_panel_header.cpp   the header row, in two rows when narrow
 
 #include "core/fft_amplitude.h"
 #include "core/sample_rate.h"
@@ -20,6 +21,7 @@
 #include <string>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 
 namespace tovrin {
@@ -56,7 +58,17 @@ public:
 signals:
     void resolutionChanged(tovrin::SpectrumResolution resolution);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // frequency_panel_header.cpp
+    void placeHeader();
+    void arrangeHeader(bool keepWrapped);
+    int headerWidth() const;
+    void showCursorReading(const QString& text);
+    void showReadingInRoom();
+
     void refresh();
     void updateFrequencyLimits(double maxFrequencyHz);
     void updateCursorReading();
@@ -69,6 +81,11 @@ private:
     QLabel* title_ = nullptr;
     QLabel* reading_ = nullptr;
     QLabel* cursorReading_ = nullptr;
+    QWidget* controls_ = nullptr; // the frequency-limit label and the two selectors
+    QHBoxLayout* headerRow_ = nullptr;
+    QHBoxLayout* controlsRow_ = nullptr;
+    bool controlsWrapped_ = false;
+    QString cursorText_; // the whole reading; the badge may show it shortened
     std::string channelId_;
     SpectrumPlot* plot_ = nullptr;
     AmplitudeSpectrumPtr spectrum_;

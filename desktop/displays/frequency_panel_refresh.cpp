@@ -111,20 +111,19 @@ void SpectrumPanel::updateFrequencyLimits(double maxFrequencyHz) {
     frequencyLimit_->setCurrentIndex(kept >= 0 ? kept : 0);
     frequencyLimit_->setEnabled(maxFrequencyHz > 0.0);
     frequencyLimit_->blockSignals(wasBlocked);
+    // The selector's width follows its longest item.
+    placeHeader();
 }
 
 void SpectrumPanel::updateCursorReading() {
     const std::optional<std::size_t> cursor = plot_->cursorBin();
     if (!spectrum_ || !cursor || *cursor >= spectrum_->amplitudes.size()) {
-        cursorReading_->hide();
+        showCursorReading(QString());
         return;
     }
-    const QString text = desktop::tr("光标 %1 Hz · %2 %3")
-                             .arg(fixed3(static_cast<double>(*cursor) * spectrum_->binWidthHz),
-                                  fixed3(spectrum_->amplitudes[*cursor]), unit_);
-    cursorReading_->setText(text);
-    cursorReading_->setToolTip(text);
-    cursorReading_->show();
+    showCursorReading(desktop::tr("光标 %1 Hz · %2 %3")
+                          .arg(fixed3(static_cast<double>(*cursor) * spectrum_->binWidthHz),
+                               fixed3(spectrum_->amplitudes[*cursor]), unit_));
 }
 
 } // namespace tovrin::desktop

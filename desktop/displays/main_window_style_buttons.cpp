@@ -41,7 +41,7 @@ QToolButton#layoutLock:hover { background: $(#eaf0ff|#2c313c); border-color: $(#
 QToolButton#layoutLock:checked { background: $(#fcecef|#3a181e); border-color: $(#efb8c0|#f87171); }
 QPushButton#primaryAction {
     background: $accentTint; color: $accentText; border: 1px solid $(#eaf0ff|$accent); }
-QPushButton#primaryAction:hover { background: $(#424752|#f59e0b); $(|color: #111317;) }
+QPushButton#primaryAction:hover { background: $(#424752|#f59e0b); color: $(#ffffff|#111317); }
 QPushButton#recordAction { background: $($accent|#f43f5e); color: #ffffff; border: 1px solid $($accent|#f43f5e); }
 QPushButton#recordAction:hover { background: $(#244dc0|#e11d48); border-color: $(#244dc0|#e11d48); }
 QPushButton#recordAction:disabled, QPushButton#primaryAction:disabled {

@@ -38,6 +38,18 @@ QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off, QDoubleSpinBox::up-arrow:di
 QDoubleSpinBox::up-arrow:off { image: url($arrowUpDisabled); }
 QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled,
 QDoubleSpinBox::down-arrow:off { image: url($arrowDownDisabled); }
+QComboBox#scenarioSelect {
+    border-radius: 8px; min-height: 34px; padding: 0px 34px 0px 12px; font-size: 13px;
+    background: $(#ffffff|#191d24); border: 1px solid $(#dce4f0|#2f3644); }
+QComboBox#scenarioSelect:hover { border-color: $(#b8c8e0|#4b5563); }
+QComboBox#scenarioSelect:focus { border-color: $accent; }
+QComboBox#scenarioSelect::drop-down {
+    subcontrol-origin: border; subcontrol-position: top right; width: 30px;
+    border: none; border-left: 1px solid $(#e3eaf4|$border); background: $(#f3f6fb|$control);
+    border-top-right-radius: 7px; border-bottom-right-radius: 7px; }
+QComboBox#scenarioSelect::drop-down:hover { background: $accentTint; }
+QComboBox#scenarioSelect:disabled {
+    color: $disabledText; background: $(#f6f8fb|$bar); border-color: $(#e5ebf3|#232730); }
 QComboBox QAbstractItemView {
     background: $surface; border: 1px solid $border; padding: 4px; outline: 0px;
     selection-background-color: $accentTint; selection-color: $accentText; }

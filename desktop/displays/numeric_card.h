@@ -62,6 +62,9 @@ inline constexpr int kDefaultCardHeight = 100;
 // A deck never holds more cards than this.
 inline constexpr int kMaximumNumericCards = 8;
 
+// What a card's activity badge says, which decides its colour.
+enum class CardActivity { Stopped, Running, Replay, Fault };
+
 struct NumericCard {
     QString channel; // empty: follows the current selection
     NumericDisplayType type = Current;
@@ -83,6 +86,7 @@ struct NumericCard {
     QRect targetGeometry;
     bool overRangeShown = false;
     int reservedDigits = 1; // integer digits the value area is sized for
+    CardActivity activity = CardActivity::Stopped; // what the badge says now
 };
 
 } // namespace tovrin::desktop

@@ -3,10 +3,10 @@
 #include "desktop/displays/numeric_deck.h"
 
 #include "core/translation.h"
+#include "desktop/displays/display_colours.h"
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_value_format.h"
-#include "desktop/displays/over_range.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 
@@ -14,23 +14,20 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <array>
 #include <chrono>
 
 namespace tovrin::desktop {
 
 namespace {
 
-constexpr std::array<const char*, 8> kChannelPalette = {"#3876ce", "#33846d", "#c8102e", "#8a4cb5",
-                                                        "#bf770e", "#16858a", "#ba4884", "#576274"};
-
 // Marks a card frame that a rebuild has retired: it waits for its deferred
 // deletion and belongs to no card any more.
 constexpr char kRetiredProperty[] = "numericRetired";
 
-Theme currentTheme() {
-    return isDarkTheme() ? Theme::Dark : Theme::Light;
-}
+// Room the caption leaves at its right for the edit button. A layout
+// spacing, not the caption's contents margins: a QLabel's frame resets those
+// whenever a style sheet restyles it.
+constexpr int kCaptionRightReserve = 20;
 
 QString colourStyle(const QColor& colour) {
     return QStringLiteral("color:%1;").arg(colour.name());
@@ -113,19 +110,19 @@ void NumericDeck::rebuild() {
 void NumericDeck::buildCard(std::size_t index) {
     NumericCard& card = cards_[index];
     const bool precision = precisionPresentation();
-    const bool dark = isDarkTheme();
     const QString number = QString::number(index);
     card.nextDueMs = 0;
     card.moveAnimation.clear();
     card.targetGeometry = QRect();
     card.activityLabel = nullptr;
     card.overRangeShown = false;
+    card.activity = CardActivity::Running;
 
     auto* frame = new QFrame(this);
     card.cardFrame = frame;
     frame->installEventFilter(this);
     frame->setObjectName(QStringLiteral("numericCard_%1").arg(number));
-    frame->setStyleSheet(numericCardStyleSheet(int(index), currentTheme()));
+    frame->setStyleSheet(numericCardStyleSheet(int(index), currentDisplayTheme()));
 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 10, 12, precision ? 28 : 10);
@@ -137,9 +134,12 @@ void NumericDeck::buildCard(std::size_t index) {
     card.caption->setTextFormat(Qt::PlainText);
     card.caption->setWordWrap(false);
     card.caption->setMinimumWidth(0);
-    card.caption->setContentsMargins(0, 0, 20, 0);
     card.caption->setObjectName(QStringLiteral("numericCaption_%1").arg(number));
-    layout->addWidget(card.caption);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setSpacing(0);
+    captionRow->addWidget(card.caption, 1);
+    captionRow->addSpacing(kCaptionRightReserve);
+    layout->addLayout(captionRow);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -166,7 +166,7 @@ void NumericDeck::buildCard(std::size_t index) {
     if (precision) {
         card.activityLabel = new QLabel(frame);
         card.activityLabel->setObjectName(QStringLiteral("numericActivity_%1").arg(number));
-        card.activityLabel->setStyleSheet(runningBadgeStyleSheet(dark));
+        card.activityLabel->setStyleSheet(activityBadgeStyleSheet(card.activity, currentDisplayTheme()));
         card.activityLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 
@@ -203,28 +203,42 @@ QColor NumericDeck::channelColour(const std::string& id, std::size_t position) c
     if (found != curveColors_.end()) {
         return found->second;
     }
-    return QColor(kChannelPalette[position % kChannelPalette.size()]);
+    return defaultCurveColor(position);
 }
 
-QColor NumericDeck::neutralColour() const {
-    return QColor(isDarkTheme() ? "#8b93a1" : "#687381");
+// A channel's colour on its cards: its curve's hue in the variant that reads
+// on the card, or the neutral colour of an unavailable channel.
+QColor NumericDeck::cardTextColour(const std::string& id, std::size_t position) const {
+    const Theme theme = currentDisplayTheme();
+    if (position == channels_.size()) {
+        return displayTextColor(DisplayTextRole::Unavailable, theme);
+    }
+    return curveTextColor(channelColour(id, position), theme);
 }
 
 void NumericDeck::restyleCardColours(NumericCard& card, const std::string& id, std::size_t position) {
-    const bool unavailable = position == channels_.size();
-    const QColor colour = unavailable ? neutralColour() : channelColour(id, position);
+    const QColor colour = cardTextColour(id, position);
     if (card.caption != nullptr) {
         const bool precision = precisionPresentation();
-        const QColor captionColour = precision ? QColor(isDarkTheme() ? "#a1a9b8" : "#738197") : colour;
+        const QColor captionColour =
+            precision ? displayTextColor(DisplayTextRole::Secondary, currentDisplayTheme()) : colour;
         setStyleSheetIfChanged(card.caption, QStringLiteral("color:%1;%2")
                                                  .arg(captionColour.name(),
                                                       precision ? QStringLiteral("font-size:12px;") : QString()));
     }
     if (card.overRangeShown) {
+        // The mark keeps its red; only a theme switch changes which red.
+        showMarkColour(card, displayTextColor(DisplayTextRole::OverRange, currentDisplayTheme()));
         return;
     }
     setStyleSheetIfChanged(card.signLabel, colourStyle(colour));
     setStyleSheetIfChanged(card.valueLabel, colourStyle(colour));
+}
+
+void NumericDeck::showMarkColour(NumericCard& card, const QColor& colour) {
+    for (QLabel* label : {card.signLabel, card.valueLabel, card.unitLabel}) {
+        setStyleSheetIfChanged(label, colourStyle(colour));
+    }
 }
 
 void NumericDeck::setCurveColors(const CurveColorMap& map) {
@@ -240,6 +254,7 @@ void NumericDeck::setCurveColors(const CurveColorMap& map) {
 
 void NumericDeck::applyTheme() {
     const bool dark = isDarkTheme();
+    const Theme theme = currentDisplayTheme();
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         NumericCard& card = cards_[i];
         if (card.cardFrame == nullptr) {
@@ -247,12 +262,12 @@ void NumericDeck::applyTheme() {
         }
         const bool dragged = dragging_ && dragIndex_ == i;
         card.cardFrame->setStyleSheet(dragged ? dragHighlightStyleSheet(int(i), dark)
-                                              : numericCardStyleSheet(int(i), currentTheme()));
+                                              : numericCardStyleSheet(int(i), theme));
         const std::string id = card.channel.isEmpty() ? selectedChannelId_ : card.channel.toStdString();
         restyleCardColours(card, id, positionOf(id));
+        // A badge keeps what it says; only its colour follows the theme.
         if (card.activityLabel != nullptr) {
-            card.activityLabel->setStyleSheet(!running_ || replay_ ? idleBadgeStyleSheet(dark)
-                                                                   : runningBadgeStyleSheet(dark));
+            card.activityLabel->setStyleSheet(activityBadgeStyleSheet(card.activity, theme));
         }
         card.cardFrame->update();
     }

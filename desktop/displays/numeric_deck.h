@@ -40,6 +40,7 @@
 namespace tovrin::desktop {
 
 class DropSlotWidget;
+struct NumericValueText;
 
 // The style sheet of the card frame being dragged.
 QString dragHighlightStyleSheet(int index, bool dark);
@@ -112,15 +113,16 @@ private:
     bool precisionPresentation() const;
     std::int64_t elapsedMs() const;
     QColor channelColour(const std::string& id, std::size_t position) const;
-    QColor neutralColour() const;
+    QColor cardTextColour(const std::string& id, std::size_t position) const;
     void restyleCardColours(NumericCard& card, const std::string& id, std::size_t position);
+    void showMarkColour(NumericCard& card, const QColor& colour);
     std::size_t positionOf(const std::string& id) const;
 
     // numeric_values.cpp
     bool channelListUnchanged(const std::vector<ChannelDescriptor>& channelList) const;
     void loadLayoutFor(const std::vector<ChannelDescriptor>& channelList);
     void refreshCard(NumericCard& card, const AcquisitionSnapshot& snapshot);
-    void showValue(NumericCard& card, double x, bool rawAllowed);
+    void showText(NumericCard& card, const NumericValueText& text, const QString& unit, const QString& toolTip);
 
     // numeric_value_row.cpp
     void fitValueRow(NumericCard& card);

@@ -2,6 +2,7 @@
 #include "desktop/displays/numeric_value_format.h"
 
 #include "core/translation.h"
+#include "desktop/displays/display_colours.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,20 +78,20 @@ double windowStatisticValue(const WindowStatistics& statistics, int type) {
 NumericValueText formatNumericValue(double x, int type, int decimals, bool rawAllowed) {
     const QString space = QStringLiteral(" ");
     if (!std::isfinite(x)) {
-        return {space, tr("无效")};
+        return {space, tr("无效"), false};
     }
     const QString sign = std::signbit(x) ? kMinusSign : space;
     if (type == AcquisitionTime) {
         // The sign label carries a negative time's sign.
         QString text = clockText(std::abs(x));
         if (text.isEmpty()) {
-            return {space, tr("无效")};
+            return {space, tr("无效"), false};
         }
         return {sign, text};
     }
     if (type == RawHex || type == RawBinary) {
         if (!rawAllowed || x < kSmallestRaw || x > kLargestRaw || x != std::trunc(x)) {
-            return {space, tr("不适用")};
+            return {space, tr("不适用"), false};
         }
         return {space, rawText(x, type)};
     }
@@ -103,7 +104,7 @@ QString intervalCaption(int intervalMs) {
 
 QString numericUnitText(int type, const ChannelDescriptor* channel) {
     if (type == AcquisitionTime) {
-        return QStringLiteral("s");
+        return {};
     }
     if (type == RawHex || type == RawBinary) {
         return QStringLiteral("raw");
@@ -117,26 +118,27 @@ QString numericUnitText(int type, const ChannelDescriptor* channel) {
     return QStringLiteral("count");
 }
 
-QString idleBadgeStyleSheet(bool dark) {
-    return dark ? QStringLiteral("color:#8b93a1;font-size:11px;") : QStringLiteral("color:#738197;font-size:11px;");
+QString activityBadgeStyleSheet(CardActivity activity, Theme theme) {
+    DisplayTextRole role = DisplayTextRole::IdleBadge;
+    if (activity == CardActivity::Fault) {
+        role = DisplayTextRole::FaultBadge;
+    } else if (activity == CardActivity::Running) {
+        role = DisplayTextRole::RunningBadge;
+    }
+    return QStringLiteral("color:%1;font-size:11px;").arg(displayTextColor(role, theme).name());
 }
 
-QString runningBadgeStyleSheet(bool dark) {
-    return dark ? QStringLiteral("color:#22c55e;font-size:11px;") : QStringLiteral("color:#218665;font-size:11px;");
-}
-
-ActivityBadge activityBadge(bool failed, bool replay, bool running, bool simulatedChannel, bool dark) {
+ActivityBadge activityBadge(bool failed, bool replay, bool running, bool simulatedChannel) {
     if (failed) {
-        return {tr("● 采集异常"), dark ? QStringLiteral("color:#f87171;font-size:11px;")
-                                        : QStringLiteral("color:#bf2026;font-size:11px;")};
+        return {CardActivity::Fault, tr("● 采集异常")};
     }
     if (replay) {
-        return {tr("记录快照"), idleBadgeStyleSheet(dark)};
+        return {CardActivity::Replay, tr("记录快照")};
     }
     if (running) {
-        return {simulatedChannel ? tr("↗ 模拟采集中") : tr("↗ 采集中"), runningBadgeStyleSheet(dark)};
+        return {CardActivity::Running, simulatedChannel ? tr("↗ 模拟采集中") : tr("↗ 采集中")};
     }
-    return {tr("● 采集停止"), idleBadgeStyleSheet(dark)};
+    return {CardActivity::Stopped, tr("● 采集停止")};
 }
 
 QString numericDisplayTypeName(int type) {

@@ -7,6 +7,7 @@
 #include "core/channel_descriptor.h"
 #include "core/series_point.h"
 #include "desktop/displays/numeric_card.h"
+#include "desktop/displays/theme.h"
 #include "engine/acquisition_snapshot.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ double windowStatisticValue(const WindowStatistics& statistics, int type);
 struct NumericValueText {
     QString sign;  // "−" (U+2212) or a space
     QString value; // digits, "无效" or "不适用" (translated)
+    bool number = true; // false for "无效" and "不适用", which take no unit
 };
 
 // x formatted for a card of the given type and decimals; rawAllowed says
@@ -35,22 +37,22 @@ NumericValueText formatNumericValue(double x, int type, int decimals, bool rawAl
 // " · %1秒" filled with the interval in seconds, up to six significant digits.
 QString intervalCaption(int intervalMs);
 
-// The unit a card shows: "s", "raw", nothing for an unavailable channel, the
-// sensor's unit of a scaled channel, else "count".
+// The unit beside a card's number: "raw", nothing for an unavailable channel
+// or an acquisition time (a clock text carries its own units), the sensor's
+// unit of a scaled channel, else "count". A text that is no number shows no
+// unit at all.
 QString numericUnitText(int type, const ChannelDescriptor* channel);
 
 struct ActivityBadge {
+    CardActivity activity = CardActivity::Stopped;
     QString text;
-    QString styleSheet;
 };
 
 // The first matching row of the badge table: failure or notice, replay
 // snapshot, simulated or real acquisition running, stopped.
-ActivityBadge activityBadge(bool failed, bool replay, bool running, bool simulatedChannel, bool dark);
+ActivityBadge activityBadge(bool failed, bool replay, bool running, bool simulatedChannel);
 
-// The style of a badge that is idle (not running, or on the replay deck) or
-// running, for the theme.
-QString idleBadgeStyleSheet(bool dark);
-QString runningBadgeStyleSheet(bool dark);
+// The style of a badge that says activity, for the theme.
+QString activityBadgeStyleSheet(CardActivity activity, Theme theme);
 
 } // namespace tovrin::desktop

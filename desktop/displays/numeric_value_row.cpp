@@ -67,7 +67,9 @@ void NumericDeck::fitValueRow(NumericCard& card) {
         if (card.decimals > 0) {
             pattern += QLatin1Char('.') + QString(card.decimals, QLatin1Char('8'));
         }
-        reserved = valueMetrics.horizontalAdvance(pattern);
+        // A text wider than the digits ("Invalid") widens the area: the
+        // label draws right-aligned and would lose its start.
+        reserved = std::max(valueMetrics.horizontalAdvance(pattern), widest);
     }
 
     QFont unitFont = valueFont;

@@ -5,10 +5,10 @@
 #include "core/runtime_text.h"
 #include "core/sample_flags.h"
 #include "core/translation.h"
+#include "desktop/displays/display_colours.h"
 #include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_value_format.h"
 #include "desktop/displays/over_range.h"
-#include "desktop/displays/theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -103,15 +103,16 @@ void NumericDeck::refreshCard(NumericCard& card, const AcquisitionSnapshot& snap
     const ChannelDescriptor* descriptor = position < channels_.size() ? &channels_[position] : nullptr;
     const ChannelLiveStatus* status = statusOf(snapshot, id);
     const bool hasData = status != nullptr && status->samples != 0 && status->notice.empty();
-    const bool dark = isDarkTheme();
 
     if (card.activityLabel != nullptr) {
         const bool failed = !snapshot.failureText.empty() || (status != nullptr && !status->notice.empty());
         const ActivityBadge badge =
-            activityBadge(failed, replay_, running_, descriptor != nullptr && descriptor->simulated, dark);
+            activityBadge(failed, replay_, running_, descriptor != nullptr && descriptor->simulated);
+        card.activity = badge.activity;
         setTextIfChanged(card.activityLabel, badge.text);
-        if (card.activityLabel->styleSheet() != badge.styleSheet) {
-            card.activityLabel->setStyleSheet(badge.styleSheet);
+        const QString sheet = activityBadgeStyleSheet(badge.activity, currentDisplayTheme());
+        if (card.activityLabel->styleSheet() != sheet) {
+            card.activityLabel->setStyleSheet(sheet);
         }
     }
 
@@ -137,7 +138,6 @@ void NumericDeck::refreshCard(NumericCard& card, const AcquisitionSnapshot& snap
     }
 
     restyleCardColours(card, id, position);
-    setTextIfChanged(card.unitLabel, numericUnitText(card.type, descriptor));
 
     std::optional<WindowStatistics> statistics;
     bool mark = false;
@@ -151,48 +151,45 @@ void NumericDeck::refreshCard(NumericCard& card, const AcquisitionSnapshot& snap
     }
     if (mark != card.overRangeShown) {
         card.overRangeShown = mark;
-        const QString sheet =
-            QStringLiteral("color:%1;").arg(mark ? QString::fromLatin1(overRangeColor) : channelColour(id, position).name());
-        for (QLabel* label : {card.signLabel, card.valueLabel, card.unitLabel}) {
-            label->setStyleSheet(sheet);
-        }
+        showMarkColour(card, mark ? displayTextColor(DisplayTextRole::OverRange, currentDisplayTheme())
+                                  : cardTextColour(id, position));
     }
 
     setToolTipIfChanged(card.cardFrame, mark ? tr(overRangeWarning)
                                              : (status != nullptr ? translateRuntimeText(QString::fromStdString(status->notice))
                                                                   : QString()));
 
+    const QString unit = numericUnitText(card.type, descriptor);
     if (!hasData) {
-        setTextIfChanged(card.signLabel, QStringLiteral(" "));
-        setTextIfChanged(card.valueLabel, status != nullptr && !status->notice.empty() ? tr("无效") : QStringLiteral("—"));
-        setToolTipIfChanged(card.valueLabel,
-                            status != nullptr ? translateRuntimeText(QString::fromStdString(status->notice)) : QString());
-        fitValueRow(card);
+        const bool notice = status != nullptr && !status->notice.empty();
+        showText(card, {QStringLiteral(" "), notice ? tr("无效") : QStringLiteral("—"), false}, unit,
+                 status != nullptr ? translateRuntimeText(QString::fromStdString(status->notice)) : QString());
         return;
     }
     if (statistics && statistics->count == 0) {
-        setTextIfChanged(card.signLabel, QStringLiteral(" "));
-        setTextIfChanged(card.valueLabel, QStringLiteral("—"));
         // An earlier value's tooltip would no longer describe the card.
-        setToolTipIfChanged(card.valueLabel, QString());
-        fitValueRow(card);
+        showText(card, {QStringLiteral(" "), QStringLiteral("—"), false}, unit, QString());
         return;
     }
     const double x = statistics ? windowStatisticValue(*statistics, card.type) : statisticValue(*status, card.type);
-    showValue(card, x, descriptor != nullptr && !descriptor->calculated);
-}
-
-void NumericDeck::showValue(NumericCard& card, double x, bool rawAllowed) {
-    const NumericValueText text = formatNumericValue(x, card.type, card.decimals, rawAllowed);
-    setTextIfChanged(card.signLabel, text.sign);
-    setTextIfChanged(card.valueLabel, text.value);
-    fitValueRow(card);
+    const NumericValueText text =
+        formatNumericValue(x, card.type, card.decimals, descriptor != nullptr && !descriptor->calculated);
     QString tip = text.value;
     tip.remove(QLatin1Char('\n'));
     if (card.overRangeShown) {
         tip = tr(overRangeWarning) + QLatin1Char('\n') + tip;
     }
-    setToolTipIfChanged(card.valueLabel, tip);
+    showText(card, text, unit, tip);
+}
+
+// A unit belongs to a number: "—", "无效" and "不适用" stand alone.
+void NumericDeck::showText(NumericCard& card, const NumericValueText& text, const QString& unit,
+                           const QString& toolTip) {
+    setTextIfChanged(card.unitLabel, text.number ? unit : QString());
+    setTextIfChanged(card.signLabel, text.sign);
+    setTextIfChanged(card.valueLabel, text.value);
+    fitValueRow(card);
+    setToolTipIfChanged(card.valueLabel, toolTip);
 }
 
 } // namespace tovrin::desktop

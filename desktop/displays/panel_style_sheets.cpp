@@ -83,6 +83,8 @@ QFrame#dateTimePickerPopup QCalendarWidget QAbstractItemView {
     selection-background-color: $(#2f61e8|#f59e0b); selection-color: $(#ffffff|#111317);
     alternate-background-color: $(#f4f7fb|#1e222a); }
 QFrame#dateTimePickerPopup QCalendarWidget QAbstractItemView::item { border: none; padding: 0px; margin: 0px; }
+/* The other month's days: the calendar draws them in the disabled colour. */
+QFrame#dateTimePickerPopup QCalendarWidget QAbstractItemView:disabled { color: $muted; }
 QFrame#dateTimePickerPopup QFrame#dateTimeDivider {
     border: none; min-height: 1px; max-height: 1px; background: $(#e5ebf3|#2c313c); }
 QFrame#dateTimePickerPopup QLabel#dateTimeSectionLabel { font-weight: 500; color: $(#52627b|#a1a9b8); }

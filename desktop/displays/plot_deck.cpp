@@ -8,6 +8,7 @@
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/plot_frame_header_p.h"
 #include "desktop/displays/plot_layout_key.h"
+#include "desktop/displays/value_label_width_group.h"
 #include "desktop/displays/waveform.h"
 
 #include <QJsonDocument>
@@ -148,6 +149,7 @@ void PlotDeck::rebuild() {
 
     const bool single = working.size() == 1;
     setMinimumHeight(single ? 200 : 0);
+    valueLabelGroup_ = std::make_shared<ValueLabelWidthGroup>();
     canvas_ = new PlotCanvas(single);
     for (std::size_t i = 0; i < working.size(); ++i) {
         addFrameWidget(working[i], i, working.size(), single);
@@ -159,6 +161,7 @@ void PlotDeck::rebuild() {
     if (frozen_) {
         applyFrozenSpans();
     }
+    scheduleHeaderAlignment();
 }
 
 void PlotDeck::addFrameWidget(const PlotFrameSpec& frame, std::size_t index, std::size_t count, bool single) {
@@ -183,6 +186,8 @@ void PlotDeck::addFrameWidget(const PlotFrameSpec& frame, std::size_t index, std
             [this, index] { emit editRequested(int(index)); });
     connect(waveform, &Waveform::headerChanged, header, &PlotFrameHeader::refresh);
     connect(waveform, &Waveform::replaySelectionChanged, header, &PlotFrameHeader::refresh);
+    connect(header, &PlotFrameHeader::naturalHeightChanged, this, &PlotDeck::scheduleHeaderAlignment);
+    waveform->setValueLabelGroup(valueLabelGroup_);
 
     if (index > 0) {
         waveform->setObjectName(
@@ -362,6 +367,7 @@ void PlotDeck::onLayoutEdited() {
     }
     customLayout_ = true;
     savePlotLayout();
+    scheduleHeaderAlignment();
     emit configurationChanged();
 }
 

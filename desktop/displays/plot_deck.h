@@ -12,6 +12,7 @@
 //                        frame controls, setters and theme
 //   plot_deck_feed.cpp   snapshots to curves, freeze and resume
 //   plot_layout.cpp      layout JSON, setLayout and the saved layouts
+//   plot_deck_alignment.cpp  one value-label width, header heights per row
 
 #include "core/channel_descriptor.h"
 #include "core/channel_table.h"
@@ -24,6 +25,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +36,7 @@ class QScrollArea;
 namespace tovrin::desktop {
 
 class PlotCanvas;
+class ValueLabelWidthGroup;
 class Waveform;
 
 // One plot frame as the user defines it.
@@ -144,6 +147,10 @@ private:
     const ChannelDescriptor* channelById(const std::string& id, std::size_t* position = nullptr) const;
     PlotFrameSpec defaultFrame() const;
 
+    // plot_deck_alignment.cpp
+    void scheduleHeaderAlignment();
+    void alignHeaderRows();
+
     // plot_deck_feed.cpp
     void feedPlotFrames(const AcquisitionSnapshot& snapshot, Waveform* only);
     void applyFrozenSpans();
@@ -173,6 +180,8 @@ private:
     double overlayY_ = 0.0;
     double overlayWidth_ = 1.0;
     double overlayHeight_ = 1.0;
+    std::shared_ptr<ValueLabelWidthGroup> valueLabelGroup_;
+    bool headerAlignmentPending_ = false;
 };
 
 } // namespace tovrin::desktop

@@ -6,6 +6,7 @@
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/plot_frame_header_p.h"
+#include "desktop/displays/readout_elide.h"
 #include "desktop/displays/waveform.h"
 
 #include <QFontMetrics>
@@ -23,6 +24,8 @@ constexpr int kUnlimited = 16777215;
 constexpr int kWrappedWaveformHeight = 140;
 constexpr int kSingleRowWaveformHeight = 220;
 const char* const kDefaultTitle = "时域波形";
+// Below the five rows of the wrapped layout: takes any spare height.
+constexpr int kSpareRow = 5;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, Qt::TextFormat format) {
     auto* label = new QLabel(parent);
@@ -58,6 +61,8 @@ PlotFrameHeader::PlotFrameHeader(PlotCanvasFrame* frame, Waveform* waveform, int
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setVerticalSpacing(2);
+    // A header made taller than its labels need keeps them at the top.
+    grid_->setRowStretch(kSpareRow, 1);
     titleLabel_ = makeLabel(this, QStringLiteral("plotHeaderTitle_") + n, Qt::PlainText);
     typeLabel_ = makeLabel(this, QStringLiteral("plotHeaderType_") + n, Qt::PlainText);
     cursorLabel_ = makeLabel(this, QStringLiteral("plotCursorReading_") + n, Qt::PlainText);
@@ -90,9 +95,13 @@ void PlotFrameHeader::refresh() {
     const QString legend = waveform_->legendHtml();
     const QString status = waveform_->statusText();
     updateLabel(typeLabel_, caption);
-    updateLabel(cursorLabel_, reading);
+    if (reading != readingText_) {
+        readingText_ = reading;
+        cursorLabel_->setToolTip(reading);
+    }
     if (updateLabel(legendLabel_, legend)) {
-        legendPlainText_ = QTextDocumentFragment::fromHtml(legend).toPlainText();
+        legendPlainText_ =
+            QTextDocumentFragment::fromHtml(legend).toPlainText().remove(Waveform::kLegendWordJoiner);
     }
     updateLabel(timeLabel_, status);
     // A frame whose only curve already names the title shows the name once.
@@ -137,7 +146,8 @@ void PlotFrameHeader::relayout() {
             label->setMaximumWidth(kUnlimited);
         }
         cursorLabel_->setMinimumWidth(0);
-        cursorLabel_->setMaximumWidth(std::max(available - needed, 0));
+        // What is left after the reading's own column spacing.
+        cursorLabel_->setMaximumWidth(std::max(available - needed - spacing, 0));
         grid_->setRowMinimumHeight(0, rowHeight_);
     } else {
         for (QLabel* label : {titleLabel_, typeLabel_, cursorLabel_, legendLabel_, timeLabel_}) {
@@ -147,17 +157,41 @@ void PlotFrameHeader::relayout() {
         grid_->setRowMinimumHeight(0, 0);
     }
 
-    if (laidOut_ && wrapped == wrapped_) {
-        return;
+    showReading(wrapped ? available : cursorLabel_->maximumWidth());
+
+    if (!laidOut_ || wrapped != wrapped_) {
+        wrapped_ = wrapped;
+        laidOut_ = true;
+        placeLabels();
+        if (waveform_ != nullptr) {
+            waveform_->setMinimumHeight(singleFrame_ ? 0
+                                        : wrapped_   ? kWrappedWaveformHeight
+                                                     : kSingleRowWaveformHeight);
+        }
     }
-    wrapped_ = wrapped;
-    laidOut_ = true;
-    placeLabels();
-    if (waveform_ != nullptr) {
-        waveform_->setMinimumHeight(singleFrame_ ? 0
-                                    : wrapped_   ? kWrappedWaveformHeight
-                                                 : kSingleRowWaveformHeight);
+    const int natural = naturalHeight();
+    if (natural != lastNaturalHeight_) {
+        lastNaturalHeight_ = natural;
+        emit naturalHeightChanged();
     }
+}
+
+int PlotFrameHeader::naturalHeight() const {
+    return grid_->hasHeightForWidth() ? grid_->totalHeightForWidth(width()) : grid_->totalSizeHint().height();
+}
+
+// The reading in the width it has, cut only between fields: a number cut in
+// the middle would read as another number.
+void PlotFrameHeader::showReading(int width) {
+    const QMargins margins = cursorLabel_->contentsMargins();
+    const int textWidth = std::max(width - margins.left() - margins.right(), 0);
+    const QFontMetrics metrics(cursorLabel_->font());
+    const QString shown = elideAtFields(readingText_, metrics, textWidth);
+    if (cursorLabel_->text() != shown) {
+        cursorLabel_->setText(shown);
+    }
+    // Without room for even "…" the badge would be a clipped stub.
+    cursorLabel_->setHidden(readingText_.isEmpty() || metrics.horizontalAdvance(shown) > textWidth);
 }
 
 void PlotFrameHeader::placeLabels() {
@@ -170,8 +204,14 @@ void PlotFrameHeader::placeLabels() {
     for (QLabel* label : labels) {
         label->setWordWrap(wrapped_);
         if (wrapped_) {
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            label->setMaximumHeight(2 * QFontMetrics(label->font()).lineSpacing());
+            // Wrapped text is as tall as its width makes it.
+            QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            label->setSizePolicy(policy);
+            // The legend takes every line its entries need; a capped legend
+            // would hide whole curves.
+            label->setMaximumHeight(label == legendLabel_ ? kUnlimited
+                                                          : 2 * QFontMetrics(label->font()).lineSpacing());
         } else {
             const bool reading = label == cursorLabel_;
             label->setSizePolicy(QSizePolicy::Preferred,

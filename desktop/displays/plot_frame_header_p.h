@@ -43,12 +43,20 @@ public:
     DisplaySettingsButton* editButton() const { return editButton_; }
     bool isWrapped() const { return wrapped_; }
     int rowHeight() const { return rowHeight_; }
+    // The height the labels need at the header's width; the deck may give
+    // the header more, to line it up with its neighbours, and the labels
+    // then keep to the top.
+    int naturalHeight() const;
+
+signals:
+    void naturalHeightChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeLabels();
+    void showReading(int width);
 
     DisplaySettingsButton* editButton_ = nullptr;
     Waveform* waveform_ = nullptr;
@@ -59,10 +67,12 @@ private:
     QLabel* legendLabel_ = nullptr;
     QLabel* timeLabel_ = nullptr;
     QString legendPlainText_;
+    QString readingText_; // the whole reading; the label may show it shortened
     bool wrapped_ = false;
     bool laidOut_ = false;
     int rowHeight_ = 26;
     bool singleFrame_ = false;
+    int lastNaturalHeight_ = -1;
 };
 
 } // namespace tovrin::desktop

@@ -19,7 +19,7 @@ struct Role {
 constexpr std::array kRoles{
     Role{"window", "#f2f5fa", "#111317"},
     Role{"text", "#17253d", "#f3f4f6"},
-    Role{"muted", "#738197", "#8b93a1"},
+    Role{"muted", "#5f6c80", "#8b93a1"},
     Role{"secondary", "#52627b", "#a1a9b8"},
     Role{"surface", "#ffffff", "#191c22"},
     Role{"input", "#ffffff", "#13161b"},

@@ -5,6 +5,7 @@
 #include "core/translation.h"
 #include "desktop/displays/control_style_sheets.h"
 #include "desktop/displays/theme.h"
+#include "desktop/displays/value_label_width_group.h"
 
 #include <QCursor>
 #include <QEasingCurve>
@@ -63,7 +64,11 @@ Waveform::Waveform(QWidget* parent, SteadyClockPtr clock) : QWidget(parent), clo
     connect(zoomOutButton_, &QToolButton::clicked, this, &Waveform::zoomOut);
 }
 
-Waveform::~Waveform() = default;
+Waveform::~Waveform() {
+    if (valueLabelGroup_ != nullptr) {
+        valueLabelGroup_->leave(this);
+    }
+}
 
 void Waveform::buildControls() {
     zoomControls_ = new QWidget(this);

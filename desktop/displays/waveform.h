@@ -29,6 +29,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,8 +42,11 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class QVariantAnimation;
+class QFontMetrics;
 
 namespace tovrin::desktop {
+
+class ValueLabelWidthGroup;
 
 class Waveform : public QWidget {
     Q_OBJECT
@@ -135,7 +139,10 @@ public:
     // --- Header texts (waveform_header.cpp)
     QString headerCaption() const;
     QString statusText() const;
+    // Entries hold together: no-break spaces and a word joiner between
+    // every two characters inside an entry.
     QString legendHtml() const;
+    static constexpr QChar kLegendWordJoiner{0x2060};
     QString cursorReadoutText() const;
     QString hoverReadoutText() const;
     static QString overRangeBadge();
@@ -151,6 +158,9 @@ public:
     QRectF plotRect() const { return plotRect_; }
     Range paintedTimeRange() const { return paintedTimeRange_; }
     Range paintedYRange() const { return paintedYRange_; }
+    // The waveforms of one deck paint their value labels at one width, so
+    // that their plots line up (waveform_label_width.cpp); null: alone.
+    void setValueLabelGroup(std::shared_ptr<ValueLabelWidthGroup> group);
     // The dashed crosshair with its ring; the spectrum plot draws it too.
     static void drawCrosshair(QPainter& painter, const QRectF& rect, const QPointF& point);
 
@@ -311,6 +321,10 @@ private:
     void updateHoverTimer();
     void expireHover();
 
+    // waveform_label_width.cpp: the width the value labels are painted at,
+    // at least 50 px and at least the group's.
+    int valueLabelWidth(const QFontMetrics& metrics, const std::vector<QString>& labels);
+
     bool anyFiniteValue() const { return hasFiniteValue_; }
     bool frozen() const { return frozenTime_.has_value(); }
 
@@ -379,6 +393,7 @@ private:
     CurveRaster curveRaster_;
     bool rasterCurves_ = false;        // this paint's curves go through curveRaster_
     bool curvesThroughPainter_ = false; // never through it (set only by the pixel comparisons)
+    std::shared_ptr<ValueLabelWidthGroup> valueLabelGroup_;
 
     // Controls (children).
     QWidget* zoomControls_ = nullptr;

@@ -3,9 +3,9 @@
 #include "desktop/displays/waveform.h"
 
 #include "core/translation.h"
+#include "desktop/displays/display_colours.h"
 #include "desktop/displays/over_range.h"
 #include "desktop/displays/series_search.h"
-#include "desktop/displays/theme.h"
 #include "desktop/displays/waveform_formats.h"
 
 #include <QStringList>
@@ -24,6 +24,22 @@ bool flaggedInWindow(const std::vector<SeriesPoint>& points, double from, double
         }
     }
     return false;
+}
+
+// Text of one legend entry, held together: a wrapping legend breaks between
+// entries, never inside one. Spaces become no-break spaces and a word joiner
+// goes between every two characters, since Chinese text may otherwise break
+// between any two of its characters.
+QString unbreakable(const QString& text) {
+    QString joined;
+    joined.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && !text[i].isLowSurrogate()) {
+            joined += Waveform::kLegendWordJoiner;
+        }
+        joined += text[i];
+    }
+    return joined.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
 }
 
 QString selectionTime(const QDateTime& at, bool withDate) {
@@ -61,23 +77,24 @@ QString Waveform::statusText() const {
 }
 
 QString Waveform::overRangeBadge() {
-    return QStringLiteral(" <b style='color:%1'>%2</b>")
-        .arg(QLatin1String(overRangeColor), desktop::tr(overRangeWarning));
+    return QStringLiteral("&nbsp;<b style='color:%1'>%2</b>")
+        .arg(displayTextColor(DisplayTextRole::OverRange, currentDisplayTheme()).name(),
+             unbreakable(desktop::tr(overRangeWarning)));
 }
 
 QString Waveform::legendHtml() const {
-    const bool dark = isDarkTheme();
-    const QString text = QLatin1String(dark ? "#f3f4f6" : "#17253d");
-    const QString secondary = QLatin1String(dark ? "#a1a9b8" : "#738197");
+    const Theme theme = currentDisplayTheme();
+    const QString text = displayTextColor(DisplayTextRole::Legend, theme).name();
+    const QString secondary = displayTextColor(DisplayTextRole::Secondary, theme).name();
     const auto [from, to] = visibleTimeRange();
     QStringList entries;
     for (std::size_t i = 0; i < series_.size(); ++i) {
         const WaveformSeries& curve = series_[i];
         const std::int64_t ordinal = curve.ordinal < 1 ? static_cast<std::int64_t>(i) + 1 : curve.ordinal;
-        QString entry = QStringLiteral("<span style='color:%1'>●</span> <span style='color:%2'>%3</span> "
-                                       "<span style='color:%4'>[%5] · CH%6</span>")
-                            .arg(curve.color.name(QColor::HexRgb), text, curve.label.toHtmlEscaped(), secondary,
-                                 curve.unit.toHtmlEscaped(), QString::number(ordinal));
+        QString entry = QStringLiteral("<span style='color:%1'>●</span>&nbsp;<span style='color:%2'>%3</span>&nbsp;"
+                                       "<span style='color:%4'>[%5]&nbsp;·&nbsp;CH%6</span>")
+                            .arg(curve.color.name(QColor::HexRgb), text, unbreakable(curve.label), secondary,
+                                 unbreakable(curve.unit), QString::number(ordinal));
         if (flaggedInWindow(curve.points, from, to)) {
             entry += overRangeBadge();
         }

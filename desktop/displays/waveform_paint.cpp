@@ -98,11 +98,7 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
     }
 
     const std::vector<QString> labels = valueLabels();
-    const QFontMetrics metrics(painter.font());
-    int labelWidth = 50;
-    for (const QString& label : labels) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
-    }
+    const int labelWidth = valueLabelWidth(QFontMetrics(painter.font()), labels);
 
     const bool withControls = hasData_ || replayMode_;
     const int w = width();

@@ -46,6 +46,11 @@ DateTimeEdit::Popup::Popup(DateTimeEdit& editor) : QFrame(&editor, Qt::Popup | Q
     applyLanguage();
     connectHandlers();
     applyTheme();
+    // The picker's parts hold the keyboard while it is open; a toggle key
+    // pressed on any of them closes it (a combo box would open its own list).
+    for (QWidget* part : findChildren<QWidget*>()) {
+        part->installEventFilter(this);
+    }
 }
 
 void DateTimeEdit::Popup::buildTree() {
@@ -128,6 +133,9 @@ void DateTimeEdit::Popup::applyLanguage() {
         setLocale(QLocale(QLocale::Chinese, QLocale::China));
     }
     calendar_->setLocale(locale());
+    // A new locale brings its own first weekday; the picker's weeks start
+    // on Monday in every language.
+    calendar_->setFirstDayOfWeek(Qt::Monday);
     for (int month = 1; month <= 12; ++month) {
         const QString text = english ? locale().standaloneMonthName(month, QLocale::ShortFormat)
                                      : QStringLiteral("%1月").arg(month);
@@ -139,15 +147,16 @@ void DateTimeEdit::Popup::applyTheme() {
     const Theme theme = isDarkTheme() ? Theme::Dark : Theme::Light;
     setStyleSheet(dateTimePickerStyleSheet(theme));
     const bool dark = theme == Theme::Dark;
-    const QColor quiet(dark ? QStringLiteral("#a1a9b8") : QStringLiteral("#52627b"));
     QTextCharFormat header;
-    header.setForeground(quiet);
+    header.setForeground(QColor(dark ? QStringLiteral("#a1a9b8") : QStringLiteral("#52627b")));
     header.setBackground(QColor(dark ? QStringLiteral("#1e222a") : QStringLiteral("#f4f7fb")));
     calendar_->setHeaderTextFormat(header);
-    QTextCharFormat weekend;
-    weekend.setForeground(quiet);
-    calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
-    calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+    // Saturday and Sunday are days like any other: an empty format drops
+    // the calendar's own weekend colour, so their dates take the dates'
+    // colour and their names the header's. A grey of their own would make
+    // valid days look like the other month's.
+    calendar_->setWeekdayTextFormat(Qt::Saturday, QTextCharFormat());
+    calendar_->setWeekdayTextFormat(Qt::Sunday, QTextCharFormat());
 }
 
 } // namespace tovrin::desktop

@@ -33,6 +33,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // F4 and Alt+Down close the picker from whichever of its parts has the
+    // keyboard, as they open it from the editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTree();

@@ -93,7 +93,31 @@ void DateTimeEdit::Popup::writeToEditor() {
     }
 }
 
+namespace {
+
+// The keys that toggle the picker: F4, and Down with Alt.
+bool isToggleKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_F4 ||
+           (event.key() == Qt::Key_Down && event.modifiers().testFlag(Qt::AltModifier));
+}
+
+} // namespace
+
+bool DateTimeEdit::Popup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isToggleKey(*static_cast<QKeyEvent*>(event))) {
+        hide();
+        event->accept();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void DateTimeEdit::Popup::keyPressEvent(QKeyEvent* event) {
+    if (isToggleKey(*event)) {
+        hide();
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -15,6 +15,7 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr int kFieldHeight = 36;
+constexpr int kPreferredWidth = 300;
 
 // The seconds field: 5 shows as "5" and 1.50 as "1.5"; typed text is parsed
 // as by any double spin box.
@@ -59,7 +60,9 @@ DurationEdit::DurationEdit(const char* objectName, QWidget* parent, double initi
     const QString name = QString::fromUtf8(objectName);
     setObjectName(name);
     setProperty("durationEdit", true);
-    setFixedSize(300, 36);
+    // Fixed at its size hint: 300 wide unless the fields need more.
+    setFixedHeight(kFieldHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +92,15 @@ DurationEdit::DurationEdit(const char* objectName, QWidget* parent, double initi
         layout->addWidget(field, 1);
     }
     setSeconds(initialSeconds);
+    resize(sizeHint());
+}
+
+QSize DurationEdit::sizeHint() const {
+    return {std::max(kPreferredWidth, layout()->minimumSize().width()), kFieldHeight};
+}
+
+QSize DurationEdit::minimumSizeHint() const {
+    return sizeHint();
 }
 
 double DurationEdit::seconds() const {

@@ -28,6 +28,11 @@ public:
     // signal blocking is left as it was. Not a number shows zero.
     void setSeconds(double value);
 
+    // 300 × 36, wider when the fields need more to show their longest
+    // values ("744 时", "59.999 秒") whole in the current font and sheet.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     QSpinBox* hours_;
     QSpinBox* minutes_;

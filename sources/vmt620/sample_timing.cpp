@@ -10,11 +10,18 @@ namespace {
 // Below this rate every frame carries one sample and its own device time.
 constexpr double kSlowRateHz = 60.0;
 // The drift ratio follows host against device time only inside this window,
-// by a hundredth of the difference per frame, and only after a device second.
+// and only after a device second. Each frame moves it by its own share of the
+// time constant: four seconds of device time at every rate, so that the host's
+// scheduling over a fraction of a second leaves the recorded times alone.
 constexpr double kMinDrift = 0.95;
 constexpr double kMaxDrift = 1.05;
-constexpr double kDriftGain = 0.01;
+constexpr double kDriftTimeConstantMs = 4000.0;
 constexpr double kDriftSettleSeconds = 1.0;
+// A frame handled late, after the reading thread stalled, shows the host's
+// lateness, not a clock drift. The correction reads host time no further
+// ahead than the device clock runs at the current ratio and a thousandth
+// more: ten times any crystal's drift, far below a stall's backlog.
+constexpr double kArrivalPace = 1.001;
 // A measured period needs this much device time behind it.
 constexpr std::uint64_t kMinMeasuredMs = 10;
 
@@ -30,16 +37,21 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     if (slow && sampleCount != 1) {
         throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
     }
+    std::uint32_t step = 0;
     if (previousSeen_) {
         // The device clock wraps every 2^32 ms; the unsigned difference spans the wrap.
-        const std::uint32_t step = deviceMs - previousMs_;
+        step = deviceMs - previousMs_;
         if ((step == 0 && slow) || static_cast<std::int32_t>(step) < 0) {
             throw std::runtime_error("VMT620 设备时间戳重复或倒退，采集已中断");
         }
         totalMs_ += step;
         previousMs_ = deviceMs;
+        // No later than a reader keeping pace with the device clock would have seen it.
+        const double paced = arrivalBound_ + static_cast<double>(step) / 1000.0 * drift_ * kArrivalPace;
+        arrivalBound_ = std::min(hostSeconds, paced);
     } else {
         hostOffset_ = hostSeconds;
+        arrivalBound_ = hostSeconds;
         previousMs_ = deviceMs;
         previousSeen_ = true;
     }
@@ -48,7 +60,9 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     if (deviceSeconds >= kDriftSettleSeconds) {
         const double ratio = (hostSeconds - hostOffset_) / deviceSeconds;
         if (ratio > kMinDrift && ratio < kMaxDrift) {
-            drift_ += (ratio - drift_) * kDriftGain;
+            const double followed = (arrivalBound_ - hostOffset_) / deviceSeconds;
+            const double gain = std::min(1.0, static_cast<double>(step) / kDriftTimeConstantMs);
+            drift_ += (followed - drift_) * gain;
         }
     }
     const double scaled = deviceSeconds * drift_;

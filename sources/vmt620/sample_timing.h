@@ -3,7 +3,10 @@
 // Host timestamps of sample frames, derived from the instrument's millisecond
 // clock: device time accumulated in 64 bits, scaled by a slowly adapted ratio
 // of host to device seconds, and tied to the host clock at the first frame.
-// Blocks stamped in turn never start before the previous one ends.
+// The ratio adapts over seconds of device time and follows when frames can
+// have arrived rather than when the host got round to them, so a stall of the
+// reading thread does not bend the times. Blocks stamped in turn never start
+// before the previous one ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +38,9 @@ private:
     std::uint32_t previousMs_ = 0;
     std::uint64_t totalMs_ = 0;
     double hostOffset_ = 0.0;
+    // The latest host time the last frame can have arrived at: its own host
+    // time, or less when the device clock says it came earlier.
+    double arrivalBound_ = 0.0;
     double predicted_ = 0.0;
     double drift_ = 1.0;
 };

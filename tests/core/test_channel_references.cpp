@@ -113,8 +113,10 @@ private slots:
                                           << QByteArray("VMT620");
         QTest::newRow("COM without digits") << QByteArray("VMT620 · COM") << false << QByteArray("VMT620 · COM");
         QTest::newRow("COM with letters") << QByteArray("VMT620 · COM3a") << false << QByteArray("VMT620 · COM3a");
-        QTest::newRow("other tty kept") << QByteArray("VMT620 · /dev/ttyUSB0") << false
-                                        << QByteArray("VMT620 · /dev/ttyUSB0");
+        QTest::newRow("Linux USB serial port") << QByteArray("VMT620 · /dev/ttyUSB0 · SN 42") << false
+                                               << QByteArray("VMT620 · SN 42");
+        QTest::newRow("other tty kept") << QByteArray("VMT620 · /dev/ttyS0") << false
+                                        << QByteArray("VMT620 · /dev/ttyS0");
         QTest::newRow("only a port") << QByteArray("COM3") << false << QByteArray("COM3");
         QTest::newRow("dot without blanks is no separator") << QByteArray("VMT620·COM3") << false
                                                            << QByteArray("VMT620·COM3");

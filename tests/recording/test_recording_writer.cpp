@@ -1,5 +1,6 @@
 // The recording writer: refusals, queue budget, states, reuse, and that every
 // accepted block reaches the file bit-exact and in order.
+#include "tests/support/async_wait.h"
 #include "recording/exclusive_file_output.h"
 #include "recording/recording_writer.h"
 #include "recording_file_walk.h"
@@ -415,7 +416,7 @@ private slots:
         writer.push(codes("a", 0, 10));
         // The block may be taken at any moment, so the clock moves a second at
         // every look until the page has been written.
-        QTRY_VERIFY((nowMs += 1000, writer.status().blocksWritten == 1));
+        TOVRIN_TRY_VERIFY((nowMs += 1000, writer.status().blocksWritten == 1));
         writer.stop();
         writer.join();
         QCOMPARE(writer.status().state, State::Finished);

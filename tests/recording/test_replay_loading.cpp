@@ -155,6 +155,25 @@ QString largeRecording(const QTemporaryDir& dir, const QString& name) {
     return scannedRecording(dir, name, {channelA()}, separateBlocks(kLargeBlocks, kLargeBlockSamples));
 }
 
+// An unfinished recording of channel A, as its writer leaves it while still
+// writing: no tail index and no footer, one page frame per group of blocks.
+void writeUnfinished(const QTemporaryDir& dir, const QString& path,
+                     const std::vector<std::vector<SampleBlockPtr>>& pages) {
+    std::vector<build::Frame> frames;
+    const QString part = dir.filePath("unfinished-part.tov");
+    for (const std::vector<SampleBlockPtr>& page : pages) {
+        QFile::remove(part);
+        writeRecording(part, {channelA()}, page);
+        const std::vector<build::Frame> written = build::splitFrames(walk::readFile(part));
+        if (frames.empty()) {
+            frames.push_back(written.front()); // the metadata
+        }
+        // The pages, without the tail index and the footer.
+        frames.insert(frames.end(), written.begin() + 1, written.end() - 2);
+    }
+    build::writeFile(path, build::fileBytes('7', frames));
+}
+
 std::size_t entryCount(const ReplayArchive& archive, const std::string& id = "dev/a") {
     return archive.channelIndex(id)->entries.size();
 }
@@ -451,64 +470,75 @@ void ReplayLoadingTest::visitDeliversEveryBlock() {
     QCOMPARE(seen, expected);
 }
 
-// How the archive was opened, what replaces the file before visit, and
-// whether visit refuses it; the callback sees every block of the new file.
+// How the archive was opened, what replaces the file before visit, whether
+// visit refuses it and how many blocks the callback sees: every block of a
+// complete recording or a cancelled load, and of an unfinished one (still
+// being written) what the open read, however the file has grown since.
 void ReplayLoadingTest::visitRefusesChangedRecording_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("unchanged") << "complete"
-                               << "none" << false;
-    QTest::newRow("other metadata") << "complete"
-                                    << "other metadata" << true;
-    QTest::newRow("replaced by a longer recording") << "unfinished"
-                                                    << "longer" << true;
-    QTest::newRow("cancelled load, file unchanged") << "cancelled"
-                                                    << "none" << false;
-    QTest::newRow("cancelled load, other metadata") << "cancelled"
-                                                    << "other metadata" << true;
+    QTest::addColumn<int>("seen");
+    QTest::newRow("unchanged") << "complete" << "none" << false << 30;
+    QTest::newRow("other metadata") << "complete" << "other metadata" << true << 30;
+    QTest::newRow("unfinished, grown") << "unfinished" << "grown" << false << 30;
+    QTest::newRow("unfinished, finished") << "unfinished" << "finished" << false << 30;
+    QTest::newRow("unfinished, unchanged") << "unfinished grown" << "none" << false << 40;
+    QTest::newRow("unfinished, cut") << "unfinished grown" << "unfinished" << true << 30;
+    QTest::newRow("cancelled load, file unchanged") << "cancelled" << "none" << false << int(kLargeBlocks);
+    QTest::newRow("cancelled load, other metadata") << "cancelled" << "other metadata" << true << 30;
 }
 
 void ReplayLoadingTest::visitRefusesChangedRecording() {
     QFETCH(QString, opened);
     QFETCH(QString, replacement);
     QFETCH(bool, refused);
+    QFETCH(int, seen);
     const QString path = dir_.filePath("changed.tov");
     QFile::remove(path);
-    std::size_t blockCount = 0;
-    Notifications notes(true);
+    // The file as the writer leaves it: finished, or while still writing
+    // (30 blocks in a first page, grown by 10 in a second).
+    const auto write = [this](const QString& target, const QString& form) {
+        const std::vector<SampleBlockPtr> first = separateBlocks(30, 3);
+        if (form == "finished") {
+            writeRecording(target, {channelA()}, first);
+        } else if (form == "unfinished") {
+            writeUnfinished(dir_, target, {first});
+        } else if (form == "grown") {
+            writeUnfinished(dir_, target, {first, separateBlocks(10, 3, "dev/a", 30 * 4)});
+        } else {
+            const ChannelDescriptor other = bridgeChannel("dev/b", linearScale(1, 0));
+            writeRecording(target, {other}, separateBlocks(30, 3, other.id));
+        }
+    };
+    Notifications notes(opened == "cancelled");
     std::unique_ptr<ReplayArchive> archive;
     if (opened == "cancelled") {
         QFile::copy(largeRecording(dir_, "changed-large"), path);
         archive = cancelledMidLoad(path, notes);
-        blockCount = kLargeBlocks;
     } else {
-        writeRecording(path, {channelA()}, separateBlocks(30, 3));
-        blockCount = 30;
-        if (opened == "unfinished") {
-            // A recording whose writer never finished: no tail index, no footer.
-            auto frames = build::splitFrames(walk::readFile(path));
-            frames.resize(frames.size() - 2);
-            build::writeFile(path, build::fileBytes('7', frames));
-        }
+        write(path, opened == "complete" ? "finished" : opened == "unfinished" ? "unfinished" : "grown");
         archive = std::make_unique<ReplayArchive>(fsPath(path), parser(), notes.notifier(),
                                                   testsupport::makeManualClock());
+        // The archive holds what the open read once the load has ended.
+        while (archive->loadProgress().loading) {
+            std::this_thread::yield();
+        }
+        archive->cancelLoading(); // only joins
+        QVERIFY(!archive->loadProgress().endedEarly);
     }
     if (replacement != "none") {
         const QString next = dir_.filePath("changed-next.tov");
-        const std::vector<ChannelDescriptor> channels =
-            replacement == "longer" ? std::vector{channelA()}
-                                    : std::vector{bridgeChannel("dev/b", linearScale(1, 0))};
-        blockCount = 30;
-        writeRecording(next, channels, separateBlocks(30, 3, channels[0].id));
+        QFile::remove(next);
+        write(next, replacement);
         std::filesystem::rename(fsPath(next), fsPath(path));
     }
-    std::size_t seen = 0;
+    int visited = 0;
     const QString outcome = testsupport::messageOf<std::runtime_error>(
-        [&] { archive->visit([&seen](const SampleBlockPtr&) { ++seen; }); });
+        [&] { archive->visit([&visited](const SampleBlockPtr&) { ++visited; }); });
     QCOMPARE(outcome,
              refused ? QStringLiteral("Recording changed after opening") : QStringLiteral("<no exception>"));
-    QCOMPARE(seen, blockCount);
+    QCOMPARE(visited, seen);
 }
 
 // The interface thread asks for envelopes, cursor values and statistics

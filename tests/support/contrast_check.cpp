@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -90,19 +91,24 @@ QStringList lowContrastTexts(QWidget& widget, const std::vector<TextArea>& paint
     std::vector<TextArea> areas = paintedTexts;
     for (QWidget* child : widget.findChildren<QWidget*>()) {
         // Blank text (a sign label's space) puts no ink on screen.
-        if (!child->isVisibleTo(&widget) || shownText(*child).trimmed().isEmpty()) {
+        if (!child->isVisibleTo(&widget) || !child->isEnabled() || shownText(*child).trimmed().isEmpty()) {
             continue;
         }
         const QRect rect(child->mapTo(&widget, QPoint(0, 0)), child->size());
         const QString name = child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
                                                             : child->objectName();
-        areas.push_back({name, rect.adjusted(kChildInset, kChildInset, -kChildInset, -kChildInset)});
+        areas.push_back({name, rect.adjusted(kChildInset, kChildInset, -kChildInset, -kChildInset),
+                         QFontInfo(child->font()).pixelSize() >= kLargeTextPixels});
     }
     QStringList problems;
     for (const TextArea& area : areas) {
+        const double needed = area.largeText ? std::min(minimum, kLargeTextContrast) : minimum;
         const double contrast = textContrast(image, area.rect);
-        if (contrast < minimum) {
-            problems.append(QStringLiteral("%1: contrast %2").arg(area.name).arg(contrast, 0, 'f', 2));
+        if (contrast < needed) {
+            problems.append(QStringLiteral("%1: contrast %2, needs %3")
+                                .arg(area.name)
+                                .arg(contrast, 0, 'f', 2)
+                                .arg(needed, 0, 'f', 1));
         }
     }
     return problems;

@@ -40,6 +40,7 @@ struct ControllerProbe {
     static DisplayMode displayMode(const Controller& c) { return c.displayMode_; }
     static double statisticsSeconds(const Controller& c) { return c.statisticsSeconds_; }
     static const std::vector<std::string>& plottedChannels(const Controller& c) { return c.plottedChannels_; }
+    static bool liveSpectrumEnabled(const Controller& c) { return c.liveSpectrumEnabled_; }
     static void setLowPassDefinitions(Controller& c, std::vector<MathChannelDefinition> definitions) {
         c.lowPassDefinitions_ = std::move(definitions);
     }
@@ -62,6 +63,10 @@ struct ControllerProbe {
     static bool enumerationPending(const Controller& c) { return c.enumerationPending(); }
     static void waitForEnumeration(Controller& c) { c.waitForPendingEnumeration(); }
     static const std::map<std::string, std::string>& tedsSignatures(const Controller& c) { return c.tedsSignatures_; }
+    // A read result as the TEDS read would record it.
+    static void recordTedsRead(Controller& c, const std::string& channelId, const vmt620::TedsReadResult& read) {
+        c.recordTedsRead(channelId, read);
+    }
 
     // Zeroing, simulated inputs, sleep and wake.
     static QTimer& wakeRecoveryTimer(Controller& c) { return c.wakeRecoveryTimer_; }

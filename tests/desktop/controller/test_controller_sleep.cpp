@@ -1,7 +1,9 @@
 // System sleep and wake through the controller: what the will-sleep handling
 // stops and says, what stays visible after wake, and the reconnection of the
-// single instrument, driven attempt by attempt.
+// single instrument, driven attempt by attempt, also through a real
+// connection of the instrument.
 #include "controller_rig.h"
+#include "instrument_ports.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -67,6 +69,42 @@ class ControllerSleepTest : public QObject {
 
 private slots:
     void init() { PrivateStorage::clearSettings(); }
+
+    // The instrument connected before sleep is remembered from the connected
+    // list, found again under a new path, and the channel selected before
+    // sleep is selected again; nothing starts.
+    void theConnectedInstrumentComesBackAfterWake() {
+        PrivateHome home;
+        InstrumentRig bench;
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1");
+        Controller& c = bench.controller();
+        QVERIFY(c.connectVmt620(""));
+        const std::string companion = c.channels().at(1).id;
+        c.selectChannel(companion);
+        QSignalSpy messages(&c, &Controller::message);
+
+        bench.rig.power->reportWillSleep();
+        const std::optional<SerialEndpoint> remembered = ControllerProbe::rememberedInstrument(c);
+        QVERIFY(remembered.has_value());
+        QCOMPARE(remembered->devicePath, std::string("/dev/ttyACM0"));
+        QCOMPARE(remembered->usbSerialNumber, std::string("VMT620-A"));
+        bench.ports->unplug("/dev/ttyACM0");
+        bench.ports->plug("/dev/ttyACM3", "VMT620-A", "S1");
+        bench.rig.power->reportDidWake();
+        QVERIFY(!c.realDevices());
+        QVERIFY(ControllerProbe::reconnecting(c));
+
+        ControllerProbe::retryWakeReconnect(c);
+
+        QVERIFY(c.realDevices());
+        QCOMPARE(connectedPaths(c), std::vector<std::string>{"/dev/ttyACM3"});
+        QCOMPARE(c.selectedChannelId(), companion);
+        QVERIFY(!ControllerProbe::reconnecting(c));
+        QVERIFY(!c.snapshot().running);
+        QCOMPARE(bench.rig.events().count("wake_device_reconnected"), 1);
+        QCOMPARE(texts(messages).last(),
+                 QStringLiteral("唤醒后已重新连接原采集器。请手动开始预览；此前记录不会自动续录。"));
+    }
 
     void sleepInterruptsThePreviewAndItsRecording_data() {
         QTest::addColumn<bool>("instrument");

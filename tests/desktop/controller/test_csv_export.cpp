@@ -1,6 +1,8 @@
 // The CSV export of recorded channels: the number and field forms, the rows
-// of a recording read in one pass, and that a failed export leaves the
-// target as it was.
+// of a recording read in one pass, that a recording still being written
+// exports what was opened, and that a failed export leaves the target as it
+// was.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "desktop/controller/csv_number_format.h"
@@ -12,9 +14,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 using namespace tovrin;
 using namespace tovrin::desktop;
@@ -208,9 +213,52 @@ private slots:
         QCOMPARE(QString::fromUtf8(contentOf(c.sessionLogPath())), logBefore);
 
         gate->open();
-        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(c.exportChannelCsv(target, bridgeId()));
         QCOMPARE(linesOf(target).size(), 2 + 60 * 10);
+    }
+
+    // A recording still being written, opened, then exported after it has
+    // grown by a page: the export holds what was opened, as the replay does.
+    void aGrowingRecordingExportsWhatWasOpened() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("growing.tov"));
+        // The writer's pages close when this clock has moved a second past their first block.
+        auto pageTime = std::make_shared<std::atomic<std::int64_t>>(0);
+        RecordingWriter writer(std::uint64_t(1) << 30, [pageTime] {
+            return std::chrono::steady_clock::time_point(std::chrono::seconds(pageTime->load()));
+        });
+        writer.start(path.toStdString(), metadataOf({ratiometricBridge()}).toStdString());
+        std::uint64_t pushed = 0;
+        const auto writePage = [&](std::uint64_t blocks) {
+            for (std::uint64_t i = 0; i < blocks; ++i, ++pushed) {
+                writer.push(rampBlock(pushed * 100, 50));
+            }
+            // The writer may take the blocks after a step: the clock moves on
+            // until their page is out.
+            while (writer.status().blocksWritten < pushed) {
+                *pageTime += 2;
+                std::this_thread::yield();
+            }
+        };
+        writePage(10);
+        QVERIFY(c.openRecording(path));
+        QVERIFY(c.replayArchive() != nullptr);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
+        QVERIFY(!c.replayComplete());
+
+        writePage(10);
+        const QString target = work.filePath(QStringLiteral("growing.csv"));
+        const bool exported = c.exportChannelCsv(target, bridgeId());
+        writer.stop();
+        writer.join();
+
+        QVERIFY(exported);
+        QCOMPARE(linesOf(target).size(), 2 + 10 * 50); // header and final empty line
+        QCOMPARE(c.replayPoints(bridgeId()).size(), std::size_t(10 * 50));
     }
 
     void recordingReplacedAfterOpeningLeavesTheTarget() {
@@ -228,7 +276,7 @@ private slots:
         QSignalSpy messages(&c, &Controller::message);
         QVERIFY(c.openRecording(path));
         QVERIFY(c.replayArchive() != nullptr);
-        QTRY_VERIFY(!c.replayLoadProgress().loading);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
 
         writeRecording(path, {ratiometricBridge(), mathChannel()}, blocks);
         const QString target = work.filePath(QStringLiteral("old.csv"));

@@ -134,6 +134,12 @@ private slots:
         row("channel not an object", {"channels/2=1"}, "Invalid channel metadata");
         row("empty id", {R"(channels/0/id="")"}, "Missing channel metadata field");
         row("sensor without serial", {"channels/0/sensor/serial="}, "Missing channel metadata field");
+        row("serial as a number", {"channels/0/sensor/serial=1234"}, "Missing channel metadata field");
+        row("sensor without unit", {"channels/2/sensor/unit="}, "Missing channel metadata field");
+        // The writer writes them as they are: an instrument without a serial
+        // number gives its companion an empty one.
+        row("empty companion serial", {R"(channels/1/sensor/serial="")"}, "");
+        row("empty serial and unit", {R"(channels/2/sensor/serial="")", R"(channels/2/sensor/unit="")"}, "");
         row("scale revision as number", {"channels/0/scale/revision=5"}, "Missing channel metadata field");
         row("voltage input without revision", {"channels/4/inputCalibrationRevision="},
             "Missing channel metadata field");

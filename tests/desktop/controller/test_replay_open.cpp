@@ -1,10 +1,14 @@
 // Opening recordings for replay: one pass or background archive, the
-// checks a one-pass recording must pass, the signals and messages, and the
-// point series of one channel.
+// checks a one-pass recording must pass, the signals and messages, the point
+// series of one channel, and that whatever the controller writes opens.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
+#include "desktop/controller/recording_metadata_reader.h"
+#include "instrument_ports.h"
 #include "loader_gate_clock.h"
 #include "replay_recordings.h"
+#include "tests/recording/replay_archive_probe.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -12,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace tovrin;
 using namespace tovrin::desktop;
@@ -121,7 +126,7 @@ private slots:
 
         sequence.clear();
         gate->open();
-        QTRY_VERIFY(!c.replayLoadProgress().loading
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading
                     && sequence.contains(QStringLiteral("记录已完整加载，使用记录时的配置快照")));
         QCOMPARE(sequence.last(), QStringLiteral("记录已完整加载，使用记录时的配置快照"));
         QVERIFY(sequence.contains(QStringLiteral("progress")));
@@ -147,7 +152,7 @@ private slots:
         QSignalSpy messages(&c, &Controller::message);
         QVERIFY(c.openRecording(path));
         QVERIFY(c.replayArchive() != nullptr);
-        QTRY_VERIFY(!c.replayLoadProgress().loading && messages.size() >= 1
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading && messages.size() >= 1
                     && messagesOf(messages).last() == QStringLiteral("记录不完整，已恢复校验通过的数据块"));
         QVERIFY(!c.replayComplete());
         QVERIFY(!c.replayStopReason().empty());
@@ -160,6 +165,115 @@ private slots:
         c.cancelReplayLoad();
         QCOMPARE(messagesOf(messages).size(), 1);
         QCOMPARE(c.replayPoints(bridgeId()).size(), std::size_t(4000));
+    }
+
+    // An instrument without a serial number gives its voltage companion an
+    // empty sensor serial; the recording's metadata still opens every way.
+    void instrumentWithoutSerialNumber_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("one pass") << "one pass";
+        QTest::newRow("tail index") << "tail index";
+        QTest::newRow("scan") << "scan";
+    }
+    void instrumentWithoutSerialNumber() {
+        QFETCH(QString, road);
+        PrivateHome home;
+        InstrumentRig bench;
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "");
+        Controller& c = bench.controller();
+        QVERIFY(c.connectVmt620(""));
+        const std::vector<ChannelDescriptor> channels = c.channels();
+        QCOMPARE(channels.size(), std::size_t(2));
+        QCOMPARE(channels[1].sensor.serial, std::string());
+        const ChannelDescriptor& bridge = channels[0];
+        const QString path = pathOf(QStringLiteral("no-serial.tov"));
+        writeRecording(path, {}, {codeBlock(bridge.id, 0, {10, 20, 30, 40}, 0, bridge.rate)},
+                       c.buildRecordingMetadata());
+
+        if (road == "one pass") {
+            QVERIFY(c.openRecording(path));
+            QVERIFY(c.replayArchive() == nullptr);
+            QCOMPARE(c.replayChannels().size(), channels.size());
+            QCOMPARE(c.replayChannels()[1].sensor.serial, std::string());
+            return;
+        }
+        if (road == "scan") {
+            dropTailIndex(path);
+        }
+        const ReplayArchive archive(std::filesystem::path(path.toStdString()), parseRecordingMetadata);
+        QCOMPARE(archive.descriptors().size(), channels.size());
+        QVERIFY(archive.channelSummary(bridge.id).has_value());
+    }
+
+    // A load that ends while the recording is being opened: its outcome is
+    // told once, by the open or by the completion, never by both. Which one
+    // tells it depends on the loader's pace, so the open is repeated.
+    void aLoadEndingDuringTheOpenIsToldOnce() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("footerless.tov"));
+        BlockList blocks;
+        for (std::uint64_t i = 0; i < 40; ++i) {
+            blocks.push_back(rampBlock(i * 100, 50));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3);
+        const QString outcome = QStringLiteral("记录不完整，已恢复校验通过的数据块");
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QSignalSpy messages(&c, &Controller::message);
+            QVERIFY(c.openRecording(path));
+            QVERIFY(c.replayArchive() != nullptr);
+            TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
+            c.replayArchive()->cancelLoading(); // the load has ended: joins its thread
+            QCoreApplication::processEvents();  // its last notification
+            QCOMPARE(messagesOf(messages).count(outcome), 1);
+        }
+    }
+
+    // Cancelling while the load runs keeps what was read and says so once.
+    void cancellingWhileLoading() {
+        PrivateHome home;
+        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+        RigOptions options;
+        options.controllerClock = gate;
+        ControllerRig rig(options);
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("cancelled.tov"));
+        BlockList blocks; // about six to a page, so that the load stops in the middle
+        for (std::uint64_t i = 0; i < 60; ++i) {
+            blocks.push_back(rampBlock(i * 50000, 40000));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3);
+        QVERIFY(c.openRecording(path));
+        QVERIFY(gate->waitUntilLoaderWaits());
+        QVERIFY(c.replayLoadProgress().loading);
+
+        // The loader waits in the gate: it goes on once the cancel is asked
+        // for, and stops before its next frame.
+        const ReplayArchive* archive = c.replayArchive().get();
+        std::thread opener([&] {
+            while (!ReplayArchiveProbe::cancelRequested(*archive)) {
+                std::this_thread::yield();
+            }
+            gate->open();
+        });
+        QSignalSpy messages(&c, &Controller::message);
+        QSignalSpy progress(&c, &Controller::replayProgressChanged);
+        c.cancelReplayLoad();
+        opener.join();
+        QCoreApplication::processEvents(); // the loader's last notification
+
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("已取消后台加载，当前保留已读取的前段数据")});
+        QVERIFY(progress.count() >= 1);
+        const ReplayLoadProgress ended = c.replayLoadProgress();
+        QVERIFY(!ended.loading && ended.endedEarly);
+        const auto index = c.replayArchive()->channelIndex(bridgeId());
+        QVERIFY(index.has_value());
+        QVERIFY2(index->entries.size() >= 32 && index->entries.size() < blocks.size(),
+                 qPrintable(QString::number(index->entries.size())));
+        QVERIFY(!c.replayComplete());
     }
 
     void failedOpenKeepsThePreviousRecording() {

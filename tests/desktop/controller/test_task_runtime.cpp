@@ -1,11 +1,14 @@
 // Running acquisition tasks on the clocked source: countdowns, periodic
 // rounds and missed rounds, stabilising on instruments, automatic zeroing,
 // the user's stop, trigger tasks' file counts, tasks sharing one
-// acquisition, and failures inside a step.
+// acquisition, failures inside a step, and the manual operations that wait
+// for a running task.
 #include "recording/recording_reader.h"
 #include "task_rig.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -29,6 +32,9 @@ double engineOffset(tovrin::desktop::Controller& c, const std::string& id) {
     }
     return std::nan("");
 }
+
+// A manual operation, given a path for the file it might write.
+using ManualOperation = std::function<bool(tovrin::desktop::Controller&, const QString&)>;
 
 } // namespace
 
@@ -64,6 +70,35 @@ private slots:
         QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
         QCOMPARE(t.lastMessage(), QString("采集任务已完成。"));
         QVERIFY(!ControllerProbe::engineRunning(t.c));
+    }
+
+    // While a task runs, the manual controls and renaming wait for it and
+    // change nothing.
+    void manualOperationsWaitForTheTask_data() {
+        QTest::addColumn<ManualOperation>("operation");
+        QTest::newRow("preview") << ManualOperation(
+            [](tovrin::desktop::Controller& c, const QString&) { return c.startPreview(); });
+        QTest::newRow("recording") << ManualOperation(
+            [](tovrin::desktop::Controller& c, const QString& path) { return c.startRecording(path); });
+        QTest::newRow("renaming") << ManualOperation([](tovrin::desktop::Controller& c, const QString&) {
+            return c.renameChannel(kBridgeA, QStringLiteral("Renamed"));
+        });
+    }
+    void manualOperationsWaitForTheTask() {
+        QFETCH(ManualOperation, operation);
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::countdown);
+        d.delaySeconds = 5.0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        const QString path = t.filePath(QStringLiteral("manual.tov"));
+
+        QVERIFY(!operation(t.c, path));
+
+        QCOMPARE(t.lastMessage(), QString("请先停止采集任务。"));
+        QVERIFY(!t.c.snapshot().running);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(t.c.channels().front().name, std::string("A"));
+        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("倒计时 5 秒"));
     }
 
     void periodicRoundsAreNumberedAndEndAtTheirCount() {

@@ -390,6 +390,58 @@ private slots:
         QVERIFY(leftAfter(ai2, 1.0) < wide);
     }
 
+    // A panel of 640 px or less keeps both selectors whole and inside it (on
+    // a row of their own when the title's row is full) and the cursor
+    // reading's numbers whole, in both languages.
+    void narrowPanelKeepsItsSelectorsWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cursor");
+        for (const char* language : {"zh_CN", "en"}) {
+            for (const int width : {640, 520}) {
+                for (const bool cursor : {false, true}) {
+                    QTest::addRow("%s, %d px%s", language, width, cursor ? ", cursor" : "")
+                        << QString::fromLatin1(language) << width << cursor;
+                }
+            }
+        }
+    }
+    void narrowPanelKeepsItsSelectorsWhole() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, cursor);
+        installLanguage(QCoreApplication::instance(), language);
+        ShownPanel shown;
+        const ChannelDescriptor channel = fixture::channel("AI1", "Load", 1000, "mV/V");
+        const AmplitudeSpectrumPtr spectrum = fixture::kiloHertzSpectrum({{40, 5.0}});
+        shown.panel->setSpectrum(&channel, spectrum, true, kCurve);
+        shown.window.resize(width, 360);
+        fixture::flushPaints();
+        if (cursor) {
+            shown.clickBin(*spectrum, 500.0, 40);
+        }
+        fixture::flushPaints();
+        QCOMPARE(shown.panel->width(), width);
+        const QRect inside = shown.panel->contentsRect().adjusted(13, 0, -13, 0);
+        for (QComboBox* selector : {shown.limits(), shown.resolution()}) {
+            const QRect at(selector->mapTo(shown.panel, QPoint(0, 0)), selector->size());
+            QVERIFY2(inside.contains(at), qPrintable(selector->objectName()));
+            QVERIFY2(selector->width() >= selector->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 of %3 px")
+                                    .arg(selector->currentText())
+                                    .arg(selector->width())
+                                    .arg(selector->sizeHint().width())));
+        }
+        QLabel* reading = shown.cursorReading();
+        QCOMPARE(reading->isVisible(), cursor);
+        if (cursor) {
+            QCOMPARE(reading->text(), reading->toolTip());
+            QVERIFY(reading->fontMetrics().horizontalAdvance(reading->text()) <= reading->contentsRect().width());
+            const QRect at(reading->mapTo(shown.panel, QPoint(0, 0)), reading->size());
+            QVERIFY(inside.contains(at));
+        }
+    }
+
     void textsAreReadableInBothThemes_data() {
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<SpectrumPanel::Mode>("mode");
@@ -445,7 +497,7 @@ private slots:
             painted.push_back({"middle frequency", QRect(r.center().x() - 29, r.bottom() + 4, 58, 18).translated(origin)});
             painted.push_back({"top value", QRect(0, r.top() - 9, r.left() - 4, 18).translated(origin)});
         }
-        const QStringList problems = testsupport::lowContrastTexts(shown.window, painted, 3.0);
+        const QStringList problems = testsupport::lowContrastTexts(shown.window, painted);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };

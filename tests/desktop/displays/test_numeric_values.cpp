@@ -2,14 +2,18 @@
 // that are due on a steady refresh, over-range marks, activity badges,
 // captions, units and colours, on a deck driven by a hand-moved clock and a
 // recording statistics provider.
+#include "core/language.h"
 #include "core/sample_flags.h"
+#include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_value_format.h"
+#include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "numeric_fixture.h"
 #include "waveform_fixture.h"
 
 #include <QFrame>
+#include <QMainWindow>
 #include <QSettings>
 #include <QtTest>
 #include <cmath>
@@ -34,6 +38,18 @@ QJsonObject cardsOf(const std::vector<int>& types, int intervalMs = 100) {
         cards.append(cardJson("AI1", type, intervalMs));
     }
     return layoutJson(cards);
+}
+
+// Where a label's text lands inside the card frame that holds it: right-
+// aligned in the label, as wide as its widest line.
+QRect inkRect(const QLabel& label, const QFrame& card) {
+    const QFontMetrics metrics(label.font());
+    int widest = 0;
+    for (const QString& line : label.text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const QRect inCard(label.mapTo(&card, QPoint(0, 0)), label.size());
+    return QRect(inCard.right() + 1 - widest, inCard.top(), widest, inCard.height());
 }
 
 } // namespace
@@ -321,8 +337,12 @@ private slots:
                                             << "桥路 AI1 · 整段最小值 · 整段记录 · 0.1秒" << "kN";
         QTest::newRow("interval 2.5 s") << false << "AI2" << 2 << 2500 << "IEPE AI2 · RMS · 2.5秒" << "g";
         QTest::newRow("sixty seconds") << false << "AI2" << 3 << 60000 << "IEPE AI2 · AC RMS · 60秒" << "g";
-        QTest::newRow("time") << false << "AI1" << 9 << 100 << "桥路 AI1 · 采集时间 · 0.1秒" << "s";
-        QTest::newRow("raw") << false << "calc" << 11 << 100 << "计算 calc · 二进制·原始值 · 0.1秒" << "raw";
+        // A clock text carries its own units.
+        QTest::newRow("time") << false << "AI1" << 9 << 100 << "桥路 AI1 · 采集时间 · 0.1秒" << "";
+        QTest::newRow("raw") << false << "AI1" << 10 << 100 << "桥路 AI1 · 十六进制·原始值 · 0.1秒" << "raw";
+        // "不适用" is no number, so it takes no unit.
+        QTest::newRow("raw of a calculated channel")
+            << false << "calc" << 11 << 100 << "计算 calc · 二进制·原始值 · 0.1秒" << "";
         QTest::newRow("unscaled") << false << "AI9" << 0 << 100 << "未标定 AI9 · 实时值 · 0.1秒" << "count";
     }
     void captionsAndUnits() {
@@ -346,11 +366,11 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("style");
-        QTest::newRow("real channel running") << false << true << "AI1" << "↗ 采集中" << "color:#218665;font-size:11px;";
+        QTest::newRow("real channel running") << false << true << "AI1" << "↗ 采集中" << "color:#1e7a5c;font-size:11px;";
         QTest::newRow("simulated channel running") << false << true << "AI2" << "↗ 模拟采集中"
-                                                   << "color:#218665;font-size:11px;";
-        QTest::newRow("stopped") << false << false << "AI1" << "● 采集停止" << "color:#738197;font-size:11px;";
-        QTest::newRow("replay") << true << true << "AI2" << "记录快照" << "color:#738197;font-size:11px;";
+                                                   << "color:#1e7a5c;font-size:11px;";
+        QTest::newRow("stopped") << false << false << "AI1" << "● 采集停止" << "color:#646c78;font-size:11px;";
+        QTest::newRow("replay") << true << true << "AI2" << "记录快照" << "color:#646c78;font-size:11px;";
     }
     void activityBadges() {
         QFETCH(bool, replay);
@@ -414,35 +434,199 @@ private slots:
         QCOMPARE(cards[2].valueLabel->styleSheet(), QStringLiteral("color:#33846d;"));
     }
 
+    // A status text is wider than the digit pattern the value area is sized
+    // for; it must still show whole, without a unit, on the smallest card.
+    void statusTextsFitTheSmallestCard_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("expected"); // in the language
+        const std::vector<std::tuple<const char*, const char*, const char*>> states = {
+            {"notice", "无效", "Invalid"},
+            {"not a number", "无效", "Invalid"},
+            {"no samples", "—", "—"},
+            {"empty window", "—", "—"},
+            {"raw of a calculated channel", "不适用", "N/A"},
+            {"time not a number", "无效", "Invalid"},
+        };
+        for (const auto& [state, chinese, english] : states) {
+            QTest::addRow("zh_CN, %s", state) << "zh_CN" << state << chinese;
+            QTest::addRow("en, %s", state) << "en" << state << english;
+        }
+    }
+    void statusTextsFitTheSmallestCard() {
+        QFETCH(QString, language);
+        QFETCH(QString, state);
+        installLanguage(QCoreApplication::instance(), language);
+        DeckRig rig(false, true, 300);
+        WindowStatistics empty;
+        empty.count = 0;
+        rig.statistics["AI1"] = empty;
+        int type = Current;
+        std::string id = "AI1";
+        ChannelLiveStatus live = status("AI1", 1.0);
+        if (state == "notice") {
+            live.notice = "传感器未连接";
+        } else if (state == "not a number") {
+            live.lastValue = std::numeric_limits<double>::quiet_NaN();
+        } else if (state == "no samples") {
+            live.samples = 0;
+        } else if (state == "empty window") {
+            type = Mean;
+        } else if (state == "raw of a calculated channel") {
+            type = RawHex;
+            id = "calc";
+            live.id = id;
+        } else {
+            type = AcquisitionTime;
+            live.lastTime = std::numeric_limits<double>::infinity();
+        }
+        QJsonObject card = cardJson(QString::fromStdString(id), type);
+        card.insert(QStringLiteral("width"), 200);
+        const std::vector<ChannelDescriptor> channels = {bridge("AI1"), calculated("calc")};
+        QVERIFY(rig.load(layoutJson({card}), channels));
+        rig.update(snapshotOf({live}), channels, "AI1");
+        rig.deck->show();
+        QCoreApplication::processEvents();
+        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+
+        const NumericCard& shown = rig.deck->cards()[0];
+        QTEST(shown.valueLabel->text(), "expected");
+        QCOMPARE(shown.unitLabel->text(), QString());
+        const QRect ink = inkRect(*shown.valueLabel, *shown.cardFrame);
+        QVERIFY2(shown.cardFrame->rect().contains(ink),
+                 qPrintable(QStringLiteral("text at %1..%2 in a card %3 wide")
+                                .arg(ink.left())
+                                .arg(ink.right())
+                                .arg(shown.cardFrame->width())));
+        // The text starts inside its label and the label inside the value row.
+        QVERIFY(ink.left() >= shown.valueLabel->mapTo(shown.cardFrame, QPoint(0, 0)).x());
+        QVERIFY(shown.valueRow->rect().contains(shown.valueLabel->geometry()));
+    }
+
+    // The main window sheet styles every label; the caption still ends
+    // before the edit button.
+    void captionsStayClearOfTheEditButton_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("zh_CN light") << "zh_CN" << Theme::Light;
+        QTest::newRow("en light") << "en" << Theme::Light;
+        QTest::newRow("en dark") << "en" << Theme::Dark;
+    }
+    void captionsStayClearOfTheEditButton() {
+        QFETCH(QString, language);
+        QFETCH(Theme, theme);
+        installLanguage(QCoreApplication::instance(), language);
+        setTheme(theme, false);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        DeckRig rig(false, true, 640);
+        const std::vector<ChannelDescriptor> channels = {bridge("AI1", "Supply voltage"), bridge("AI2")};
+        QVERIFY(rig.load(layoutJson({cardJson("AI1", RawHex, 2500), cardJson("AI2", RunMaximum, 60000)}), channels));
+        window.setCentralWidget(rig.deck.release());
+        window.resize(640, 400);
+        window.show();
+        auto* deck = static_cast<NumericDeck*>(window.centralWidget());
+        deck->updateNumericValues(snapshotOf({status("AI1", 1.0), status("AI2", 2.0)}), channels, "AI1", true);
+        flushDeferredDeletes();
+        QCoreApplication::processEvents();
+        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+        for (const NumericCard& card : deck->cards()) {
+            const QRect caption(card.caption->mapTo(card.cardFrame, QPoint(0, 0)), card.caption->size());
+            const int textRight = caption.left() + card.caption->contentsRect().left() +
+                                  card.caption->fontMetrics().horizontalAdvance(card.caption->text());
+            QVERIFY2(textRight < card.editButton->geometry().left(),
+                     qPrintable(QStringLiteral("%1 ends at %2, the button starts at %3")
+                                    .arg(card.caption->text())
+                                    .arg(textRight)
+                                    .arg(card.editButton->geometry().left())));
+            QVERIFY(caption.right() < card.editButton->geometry().left());
+        }
+    }
+
+    // A theme switch changes a badge's colour, never what it says.
+    void badgesKeepTheirStateAcrossThemeSwitches_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<Theme>("theme"); // switched to
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("fault to dark") << "fault" << Theme::Dark << "● 采集异常" << "#f87171";
+        QTest::newRow("fault to light") << "fault" << Theme::Light << "● 采集异常" << "#bf2026";
+        QTest::newRow("running to dark") << "running" << Theme::Dark << "↗ 采集中" << "#22c55e";
+        QTest::newRow("stopped to dark") << "stopped" << Theme::Dark << "● 采集停止" << "#8b93a1";
+        QTest::newRow("stopped to light") << "stopped" << Theme::Light << "● 采集停止" << "#646c78";
+    }
+    void badgesKeepTheirStateAcrossThemeSwitches() {
+        QFETCH(QString, state);
+        QFETCH(Theme, theme);
+        setTheme(theme == Theme::Dark ? Theme::Light : Theme::Dark, false);
+        DeckRig rig(false, true);
+        AcquisitionSnapshot snapshot = snapshotOf({status("AI1", 1.0)}, state != "stopped");
+        if (state == "fault") {
+            snapshot.failureText = "串口断开";
+        }
+        rig.update(snapshot, {bridge("AI1")}, "AI1");
+        setTheme(theme, false);
+        rig.deck->applyTheme();
+        for (int i = 0; i < 3; ++i) {
+            const QLabel* badge = rig.label(QStringLiteral("numericActivity_%1").arg(i));
+            QTEST(badge->text(), "badge");
+            QFETCH(QString, colour);
+            QCOMPARE(badge->styleSheet(), QStringLiteral("color:%1;font-size:11px;").arg(colour));
+        }
+    }
+
     void precisionCaptionsAreNeutral() {
         DeckRig rig(false, true);
         rig.update(snapshotOf({status("AI1", 1.0)}), {bridge("AI1")}, "AI1");
-        QCOMPARE(rig.deck->cards()[0].caption->styleSheet(), QStringLiteral("color:#738197;font-size:12px;"));
+        QCOMPARE(rig.deck->cards()[0].caption->styleSheet(), QStringLiteral("color:#646c78;font-size:12px;"));
         QCOMPARE(rig.deck->cards()[0].valueLabel->font().pixelSize(), 34);
     }
 
+    // Values and captions in every palette colour, an over-range value, an
+    // unavailable channel and the badges, read in both themes, also after a
+    // switch from the other theme.
     void contrastInBothThemes_data() {
         QTest::addColumn<int>("theme");
         QTest::addColumn<bool>("precision");
-        QTest::newRow("light") << int(Theme::Light) << false;
-        QTest::newRow("light precision") << int(Theme::Light) << true;
-        QTest::newRow("dark") << int(Theme::Dark) << false;
-        QTest::newRow("dark precision") << int(Theme::Dark) << true;
+        QTest::addColumn<bool>("switched");
+        for (const bool switched : {false, true}) {
+            for (const bool precision : {false, true}) {
+                for (const Theme theme : {Theme::Light, Theme::Dark}) {
+                    QTest::addRow("%s%s%s", theme == Theme::Dark ? "dark" : "light", precision ? " precision" : "",
+                                  switched ? " after a switch" : "")
+                        << int(theme) << precision << switched;
+                }
+            }
+        }
     }
     void contrastInBothThemes() {
         QFETCH(int, theme);
         QFETCH(bool, precision);
-        setTheme(Theme(theme), false);
+        QFETCH(bool, switched);
+        setTheme(switched ? (Theme(theme) == Theme::Dark ? Theme::Light : Theme::Dark) : Theme(theme), false);
         for (const bool replay : {false, true}) {
             DeckRig rig(replay, precision, 1200);
-            const std::vector<ChannelDescriptor> channels = {bridge("AI1"), bridge("AI2")};
-            // The following card has no selection: an unavailable channel.
-            QVERIFY(rig.load(layoutJson({cardJson("AI1"), cardJson("AI2", 5), cardJson()}), channels));
-            ChannelLiveStatus over = status("AI1", 12.0);
-            over.flags = SampleFlags::overRange;
-            AcquisitionSnapshot snapshot = snapshotOf({over, status("AI2", -3.0)});
-            snapshot.failureText = "串口断开";
+            std::vector<ChannelDescriptor> channels;
+            std::vector<ChannelLiveStatus> statuses;
+            QJsonArray cards;
+            for (int i = 0; i < 8; ++i) {
+                const std::string id = "AI" + std::to_string(i + 1);
+                channels.push_back(bridge(id));
+                statuses.push_back(status(id, -3.0 - i));
+                cards.append(cardJson(QString::fromStdString(id), i == 1 ? Maximum : Current));
+            }
+            AcquisitionSnapshot snapshot = snapshotOf(statuses);
+            if (replay) {
+                // The first card follows an empty selection: an unavailable
+                // channel; its channel's colour shows in the other deck.
+                cards.replace(0, cardJson());
+            } else {
+                snapshot.channels[0].flags = SampleFlags::overRange;
+                snapshot.failureText = "串口断开";
+            }
+            QVERIFY(rig.load(layoutJson(cards), channels));
             rig.update(snapshot, channels, "");
+            setTheme(Theme(theme), false);
             rig.deck->applyTheme();
             rig.deck->show();
             QCoreApplication::processEvents();

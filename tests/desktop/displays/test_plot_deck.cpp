@@ -2,6 +2,7 @@
 // offers the controller, feeding and freeze through a fake controller, the
 // layout JSON with its rejection rules, the saved layouts, the frame controls,
 // a rebuild started from a frame's own edit button, and both themes.
+#include "core/language.h"
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/plot_layout_key.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace tovrin;
@@ -99,6 +101,7 @@ private slots:
         setTheme(Theme::Light, false);
         QSettings(QStringLiteral("TOVRIN"), QStringLiteral("TovrinMeasurement")).clear();
     }
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
 
     // --- Channels
 
@@ -179,17 +182,43 @@ private slots:
         QCOMPARE(d.deck->arrangement(), 2);
     }
 
-    void controllerRefusesMoreThanSixteenIds() {
-        fixture::FakePlotController controller;
-        controller.setDisplayedChannels({"a", "a", "b"}, {});
-        QCOMPARE(controller.displayedIds, (Ids{"a", "b"}));
-        Ids many;
+    // The deck never hands the controller more than 16 channels: a layout
+    // that would show more is ignored, a frame that follows the selection
+    // counting as one more.
+    void atMostSixteenChannels_data() {
+        QTest::addColumn<int>("ids");
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("16") << 16 << false << true;
+        QTest::newRow("17") << 17 << false << false;
+        QTest::newRow("15 and a following frame") << 15 << true << true;
+        QTest::newRow("16 and a following frame") << 16 << true << false;
+    }
+    void atMostSixteenChannels() {
+        QFETCH(int, ids);
+        QFETCH(bool, following);
+        QFETCH(bool, taken);
+        Deck d;
+        Ids all;
         for (int i = 0; i < 17; ++i) {
-            many.push_back("c" + std::to_string(i));
+            all.push_back("c" + std::to_string(i));
         }
-        controller.setDisplayedChannels(many, {});
-        QCOMPARE(controller.messages, QStringList{QStringLiteral("最多同时显示16个通道")});
-        QCOMPARE(controller.displayedIds, (Ids{"a", "b"}));
+        d.deck->setPlotChannels(channelsNamed(all), "c0");
+        const Ids chosen(all.begin(), all.begin() + ids);
+        const auto middle = chosen.begin() + ids / 2;
+        std::vector<PlotFrameSpec> frames{frameOf(Ids(chosen.begin(), middle)), frameOf(Ids(middle, chosen.end()))};
+        if (following) {
+            PlotFrameSpec follower = frameOf({});
+            follower.followSelection = true;
+            frames.push_back(follower);
+        }
+
+        d.deck->setLayout(frames, 0, std::nullopt);
+
+        Ids shown = taken ? chosen : Ids{"c0"};
+        std::sort(shown.begin(), shown.end()); // as the deck lists them
+        QCOMPARE(d.deck->plotChannelIds(), shown);
+        QCOMPARE(d.deck->frameSpecs().size(), taken ? frames.size() : std::size_t(1));
     }
 
     // --- Feeding
@@ -687,6 +716,83 @@ private slots:
         QCOMPARE(d.waveform(0), d.primary);
         QCOMPARE(d.deck->findChildren<QAbstractButton*>(QStringLiteral("editPlotFrame_0")).size(),
                  qsizetype(1));
+    }
+
+    // --- Lining up
+
+    // Stacked plots start at one x however wide their values' labels are;
+    // plots side by side start at one y whichever of their headers wraps.
+    void framesLineUp_data() {
+        QTest::addColumn<bool>("replay");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const bool replay : {false, true}) {
+            for (const char* language : {"zh_CN", "en"}) {
+                for (const QSize size : {QSize(1280, 800), QSize(640, 400)}) {
+                    QTest::addRow("%s, %s, %d", replay ? "replay" : "live", language, size.width())
+                        << replay << QString::fromLatin1(language) << size;
+                }
+            }
+        }
+    }
+    void framesLineUp() {
+        QFETCH(bool, replay);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        installLanguage(QCoreApplication::instance(), language);
+        Deck d(replay);
+        d.deck->setPlotChannels(channelsNamed({"load", "strain", "temp", "accel"}), "load");
+        const auto placed = [](Ids ids, double x, double y) {
+            PlotFrameSpec frame = frameOf(std::move(ids), 10.0, QStringLiteral("Frame"));
+            frame.x = x;
+            frame.y = y;
+            frame.width = 0.5;
+            frame.height = 0.5;
+            return frame;
+        };
+        // Left column: values of four integer digits above values under one;
+        // top row: one curve beside four, whose legend needs more room.
+        d.deck->setLayout({placed({"load"}, 0, 0), placed({"strain", "temp", "accel", "load"}, 0.5, 0),
+                           placed({"strain"}, 0, 0.5), placed({"temp"}, 0.5, 0.5)},
+                          0, std::nullopt);
+        d.deck->resize(size);
+        d.deck->show();
+        const std::map<std::string, double> magnitude{{"load", -1234.5}, {"strain", 0.5}, {"temp", 21.5}, {"accel", 3.0}};
+        for (const WaveformBinding& binding : d.deck->frameWaveforms()) {
+            std::vector<WaveformSeries> curves;
+            for (const std::string& id : binding.channelIds) {
+                WaveformSeries curve = fixture::curve(QString::fromStdString(id),
+                                                      {fixture::point(0.0, magnitude.at(id)),
+                                                       fixture::point(5.0, magnitude.at(id) * 1.01, 0, 1)});
+                curve.unit = QStringLiteral("mV/V");
+                curve.channelId = id;
+                curves.push_back(std::move(curve));
+            }
+            if (replay) {
+                binding.waveform->setReplayRange(0.0, 5.0);
+                binding.waveform->setSeries(std::move(curves), false, false, std::nullopt, 0.0, 0.0);
+            } else {
+                binding.waveform->setSeries(std::move(curves), true, true, 5.0, 5.0, 0.01);
+            }
+        }
+        // Paint, let the waveforms settle on one label width and the headers
+        // on one height per row, paint again.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::processEvents();
+            (void)d.deck->grab();
+        }
+        const PlotCanvas* canvas = d.deck->findChild<PlotCanvas*>();
+        std::vector<QPoint> plotCorners;
+        for (const WaveformBinding& binding : d.deck->frameWaveforms()) {
+            plotCorners.push_back(binding.waveform->mapTo(canvas, binding.waveform->plotRect().topLeft().toPoint()));
+        }
+        QCOMPARE(plotCorners.size(), std::size_t(4));
+        QCOMPARE(plotCorners[0].x() - canvas->findChild<PlotCanvasFrame*>(QStringLiteral("plotFrame_0"))->x(),
+                 plotCorners[2].x() - canvas->findChild<PlotCanvasFrame*>(QStringLiteral("plotFrame_2"))->x());
+        QCOMPARE(plotCorners[1].x() - canvas->findChild<PlotCanvasFrame*>(QStringLiteral("plotFrame_1"))->x(),
+                 plotCorners[3].x() - canvas->findChild<PlotCanvasFrame*>(QStringLiteral("plotFrame_3"))->x());
+        QCOMPARE(plotCorners[0].y(), plotCorners[1].y());
+        QCOMPARE(plotCorners[2].y(), plotCorners[3].y());
     }
 
     // --- Themes

@@ -2,6 +2,7 @@
 // apply checks with their notices, adding and removing frames, the channel
 // choices of live and replay decks, the colour rows with the colour picker,
 // the copies it works on, the statistics window and both themes.
+#include "core/language.h"
 #include "desktop/displays/acquisition_clock.h"
 #include "desktop/displays/plot_editor.h"
 #include "desktop/displays/style_sheets.h"
@@ -145,6 +146,7 @@ private slots:
         setTheme(Theme::Light, false);
         QSettings(QStringLiteral("TOVRIN"), QStringLiteral("TovrinMeasurement")).clear();
     }
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
 
     // --- Frames and channels
 
@@ -492,6 +494,56 @@ private slots:
     }
 
     // --- Themes
+
+    // The channel list's check boxes stand apart, one to a row, in the
+    // application's sheet: where two rows meet, the strip of the boxes holds
+    // only the list's background, never two boxes run together into a bar.
+    void channelCheckBoxesStandApart_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QString>("language");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char* language : {"zh_CN", "en"}) {
+                QTest::addRow("%s, %s", theme == Theme::Dark ? "dark" : "light", language)
+                    << theme << QString::fromLatin1(language);
+            }
+        }
+    }
+    void channelCheckBoxesStandApart() {
+        QFETCH(Theme, theme);
+        QFETCH(QString, language);
+        installLanguage(QCoreApplication::instance(), language);
+        setTheme(theme, false);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        Deck d;
+        const auto channels = channelsNamed({"a", "b", "c", "d"});
+        d.deck->setPlotChannels(channels, "a");
+        PlotEditor editor(d.deck.get(), channels, 0, &window, options());
+        checkFirstChannels(editor, 2);
+        window.show();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QListWidget* list = choices(editor);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+        // The boxes sit left of the texts, in the first 30 pixels.
+        for (int row = 0; row + 1 < list->count(); ++row) {
+            const int meet = list->visualItemRect(list->item(row)).bottom();
+            if (meet + 1 >= image.height()) {
+                break;
+            }
+            for (int y = meet; y <= meet + 1; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    QVERIFY2(image.pixel(x, y) == background,
+                             qPrintable(QStringLiteral("ink at (%1, %2) between rows %3 and %4")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(row)
+                                            .arg(row + 1)));
+                }
+            }
+        }
+    }
 
     void tabsAreReadableInBothThemes_data() {
         QTest::addColumn<Theme>("theme");

@@ -1,6 +1,7 @@
 // The plot frame header: which labels show, wrapping into five rows and
 // back, the Waveform's minimum height, readable texts in both themes, and
 // the gear of the edit button.
+#include "core/language.h"
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/plot_frame_header_p.h"
@@ -9,7 +10,11 @@
 #include "waveform_fixture.h"
 
 #include <QGridLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -57,6 +62,28 @@ struct Framed {
     }
 };
 
+// Curves as a measurement shows them: names, units, a value far from zero,
+// every second one over range.
+std::vector<WaveformSeries> measuredCurves(int count) {
+    static const char* const names[] = {"Load", "Strain", "Temp", "Accel", "Disp", "Pressure", "Supply", "Torque"};
+    static const char* const units[] = {"N", "mV/V", "°C", "g", "mm", "MPa", "V", "N"};
+    std::vector<WaveformSeries> curves;
+    for (int i = 0; i < count; ++i) {
+        WaveformSeries curve = fixture::curve(QString::fromUtf8(names[i % 8]),
+                                              {fixture::point(1.0, 793.264, 0, i % 2), fixture::point(2.0, 790.0)});
+        curve.unit = QString::fromUtf8(units[i % 8]);
+        curve.ordinal = i + 1;
+        curves.push_back(std::move(curve));
+    }
+    return curves;
+}
+
+// Resizes the canvas and lets the frame and header layouts place everything.
+void resizeCanvas(PlotCanvas& canvas, int width) {
+    canvas.resize(width, 400);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class PlotFrameHeaderTest : public QObject {
@@ -64,6 +91,7 @@ class PlotFrameHeaderTest : public QObject {
 
 private slots:
     void init() { setTheme(Theme::Light, false); }
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
 
     void namesFollowTheFrameIndex() {
         Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1")});
@@ -156,6 +184,100 @@ private slots:
         QCOMPARE(framed.cell("plotHeaderLegend_"), QVector<int>({0, 0, 1, 1}));
         QVERIFY(!framed.label("plotHeaderTime_")->wordWrap());
         QCOMPARE(framed.waveform->minimumHeight(), wideHeight);
+    }
+
+    // A reading longer than the room the row leaves it loses whole fields
+    // from its end, marked by "…", never part of a number; its tool tip
+    // keeps it whole.
+    void readingIsCutBetweenFields_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void readingIsCutBetweenFields() {
+        QFETCH(QString, language);
+        installLanguage(QCoreApplication::instance(), language);
+        Framed framed(QStringLiteral("载荷"), {});
+        framed.waveform->setSeries(measuredCurves(2), true, true, 2.0, 2.0, 0.01);
+        testsupport::renderWidget(*framed.waveform);
+        QTest::mouseClick(framed.waveform, Qt::LeftButton, {}, fixture::pixelAt(*framed.waveform, 1.0, 793.264));
+        const QString full = framed.waveform->cursorReadoutText();
+        QVERIFY(full.contains(QStringLiteral("793.264 N")));
+        QLabel* reading = framed.label("plotCursorReading_");
+        bool cut = false;
+        bool whole = false;
+        for (int width = 320; width <= 1000; width += 6) {
+            resizeCanvas(framed.canvas, width);
+            const QString shown = reading->text();
+            QCOMPARE(reading->toolTip(), full);
+            if (reading->isHidden()) {
+                // Only a row without room for "…" hides the reading.
+                const QMargins margins = reading->contentsMargins();
+                QVERIFY(!framed.header->isWrapped());
+                QVERIFY(reading->maximumWidth() - margins.left() - margins.right() <
+                        reading->fontMetrics().horizontalAdvance(QStringLiteral("…")));
+                continue;
+            }
+            if (shown == full) {
+                whole = true;
+            } else {
+                cut = true;
+                QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+                const QString kept = shown.chopped(1);
+                QVERIFY2(full.startsWith(kept) && (kept.isEmpty() || kept.endsWith(QStringLiteral(" · "))),
+                         qPrintable(shown));
+            }
+            QVERIFY2(reading->fontMetrics().horizontalAdvance(shown) <= reading->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 at width %2: %3 in %4")
+                                    .arg(shown)
+                                    .arg(width)
+                                    .arg(reading->fontMetrics().horizontalAdvance(shown))
+                                    .arg(reading->contentsRect().width())));
+        }
+        QVERIFY(cut);
+        QVERIFY(whole);
+    }
+
+    // A narrow frame's legend wraps between entries, never inside one, and
+    // shows every entry however many lines that takes.
+    void wrappedLegendShowsEveryEntryWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh_CN") << "zh_CN";
+        QTest::newRow("en") << "en";
+    }
+    void wrappedLegendShowsEveryEntryWhole() {
+        QFETCH(QString, language);
+        installLanguage(QCoreApplication::instance(), language);
+        Framed framed(QStringLiteral("载荷"), {});
+        framed.waveform->setSeries(measuredCurves(8), true, true, 2.0, 2.0, 0.01);
+        QLabel* legend = framed.label("plotHeaderLegend_");
+        for (int width = 320; width <= 640; width += 20) {
+            resizeCanvas(framed.canvas, width);
+            QVERIFY(framed.header->isWrapped());
+            const int lineWidth = legend->contentsRect().width();
+            QVERIFY2(legend->height() >= legend->heightForWidth(legend->width()),
+                     qPrintable(QStringLiteral("%1 px of %2 at width %3")
+                                    .arg(legend->height())
+                                    .arg(legend->heightForWidth(legend->width()))
+                                    .arg(width)));
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            document.setDefaultFont(legend->font());
+            document.setHtml(legend->text());
+            document.setTextWidth(lineWidth);
+            document.documentLayout()->documentSize();
+            const QString plain = document.toRawText();
+            const QTextLayout* lines = document.begin().layout();
+            const QStringList entries = plain.split(QStringLiteral(" \u00a0 "));
+            QCOMPARE(entries.size(), qsizetype(8));
+            qsizetype at = 0;
+            for (const QString& entry : entries) {
+                const int first = lines->lineForTextPosition(int(at)).lineNumber();
+                const int last = lines->lineForTextPosition(int(at + entry.size() - 1)).lineNumber();
+                QVERIFY2(first == last, qPrintable(QStringLiteral("\"%1\" split at width %2").arg(entry).arg(width)));
+                at += entry.size() + 3;
+            }
+        }
     }
 
     // The legend, badge and time on the frame stand out before and after a

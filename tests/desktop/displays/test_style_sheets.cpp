@@ -3,6 +3,7 @@
 // names and placeholders it is given, and the theme templates resolve.
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/style_tokens.h"
+#include "tests/support/contrast_check.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -328,6 +329,33 @@ QStringList allSheets() {
     return sheets;
 }
 
+// The value a sheet gives property for exactly selector, as the cascade
+// settles it among rules of that selector (the last one wins); empty when
+// none sets it. Selectors and values are compared with white space collapsed.
+QString ruleValue(const QString& sheet, const QString& selector, const QString& property) {
+    QString value;
+    for (const QString& rule : sheet.split(QLatin1Char('}'))) {
+        const qsizetype open = rule.indexOf(QLatin1Char('{'));
+        if (open < 0) {
+            continue;
+        }
+        bool selected = false;
+        for (const QString& one : rule.left(open).split(QLatin1Char(','))) {
+            selected = selected || one.simplified() == selector;
+        }
+        if (!selected) {
+            continue;
+        }
+        for (const QString& declaration : rule.mid(open + 1).split(QLatin1Char(';'))) {
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon > 0 && declaration.left(colon).simplified() == property) {
+                value = declaration.mid(colon + 1).simplified();
+            }
+        }
+    }
+    return value;
+}
+
 QColor pixelAtCentre(QWidget& widget) {
     const QImage image = widget.grab().toImage();
     return image.pixelColor(image.rect().center());
@@ -403,6 +431,152 @@ private slots:
             QVERIFY2(!sheet.contains(QLatin1Char('$')), qPrintable(sheet.left(200)));
             QVERIFY(!sheet.trimmed().isEmpty());
         }
+    }
+
+    // The rules the main window and picker sheets must hold, one declaration
+    // of each, light value then dark.
+    void listedRulesArePresent_data() {
+        QTest::addColumn<QString>("builder");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        const auto row = [](const char* builder, const char* selector, const char* property, const char* light,
+                            const char* dark) {
+            QTest::addRow("%s %s", selector, property) << builder << selector << property << light << dark;
+        };
+        const char* main = "mainWindow";
+        row(main, "QMainWindow", "background", "#f2f5fa", "#111317");
+        row(main, "QWidget#centralRoot", "font-size", "13px", "13px");
+        row(main, "QDialog#deviceConnectionErrorDialog", "background", "#ffffff", "#15181e");
+        row(main, "QLabel#deviceConnectionErrorDetail", "color", "#475569", "#cbd5e1");
+        row(main, "QLabel", "background", "transparent", "transparent");
+        row(main, "QLabel#muted", "color", "#5f6c80", "#8b93a1");
+        row(main, "QLabel#replayTimestamp", "color", "#52627b", "#a1a9b8");
+        row(main, "QLabel[triggerHint=\"normal\"]", "color", "#5f6b7a", "#9ca3af");
+        row(main, "QLabel#sectionTitle", "font-size", "15px", "15px");
+        row(main, "QLabel#taskChannelHeading", "font-weight", "500", "500");
+        row(main, "QDialog QLabel#dialogHint", "background", "#f4f7ff", "#191c22");
+        row(main, "QFrame#controlsDivider", "background", "#dfe6f0", "#2c313c");
+        row(main, "QFrame#taskTriggerDivider", "max-height", "1px", "1px");
+        row(main, "QToolBar#brandToolbar", "border-bottom", "1px solid #e5ebf3", "1px solid #2c313c");
+        row(main, "QMenu", "border-radius", "10px", "10px");
+        row(main, "QPushButton#settingsButton", "min-height", "34px", "34px");
+        row(main, "QFrame#acquisitionScenario", "background", "#f4f7fc", "#12151a");
+        row(main, "QComboBox#scenarioSelect", "border-radius", "8px", "8px");
+        row(main, "QComboBox#scenarioSelect", "min-height", "34px", "34px");
+        row(main, "QComboBox#scenarioSelect", "padding", "0px 34px 0px 12px", "0px 34px 0px 12px");
+        row(main, "QComboBox#scenarioSelect", "font-size", "13px", "13px");
+        row(main, "QComboBox#scenarioSelect", "background", "#ffffff", "#191d24");
+        row(main, "QComboBox#scenarioSelect", "border", "1px solid #dce4f0", "1px solid #2f3644");
+        row(main, "QComboBox#scenarioSelect:hover", "border-color", "#b8c8e0", "#4b5563");
+        row(main, "QComboBox#scenarioSelect:focus", "border-color", "#2f61e8", "#f59e0b");
+        row(main, "QComboBox#scenarioSelect::drop-down", "width", "30px", "30px");
+        row(main, "QComboBox#scenarioSelect::drop-down", "border-left", "1px solid #e3eaf4", "1px solid #2c313c");
+        row(main, "QComboBox#scenarioSelect::drop-down", "background", "#f3f6fb", "#21252e");
+        row(main, "QComboBox#scenarioSelect::drop-down", "border-top-right-radius", "7px", "7px");
+        row(main, "QComboBox#scenarioSelect::drop-down:hover", "background", "#eaf0ff", "#332611");
+        row(main, "QComboBox#scenarioSelect:disabled", "color", "#9da5af", "#5c6473");
+        row(main, "QComboBox#scenarioSelect:disabled", "background", "#f6f8fb", "#171a20");
+        row(main, "QComboBox#scenarioSelect:disabled", "border-color", "#e5ebf3", "#232730");
+        row(main, "QPushButton#connectVmt620", "min-width", "48px", "48px");
+        row(main, "QToolButton#layoutLock:checked", "background", "#fcecef", "#3a181e");
+        row(main, "QMainWindow > QTabBar::tab", "padding", "8px 16px", "8px 16px");
+        row(main, "QTabBar::tab", "color", "#738197", "#a1a9b8");
+        row(main, "QTabBar#workspaceTabs::tab", "padding", "12px 14px", "12px 14px");
+        row(main, "QTabWidget::pane", "border-radius", "4px", "4px");
+        row(main, "QPushButton", "padding", "7px 12px", "7px 12px");
+        row(main, "QPushButton#replayLoadCancel", "min-height", "22px", "22px");
+        row(main, "QPushButton#primaryAction", "border", "1px solid #eaf0ff", "1px solid #f59e0b");
+        row(main, "QPushButton#primaryAction:hover", "background", "#424752", "#f59e0b");
+        // The light hover's dark fill takes white text: blue would read at
+        // 1.8 : 1.
+        row(main, "QPushButton#primaryAction:hover", "color", "#ffffff", "#111317");
+        row(main, "QPushButton#recordAction:hover", "background", "#244dc0", "#e11d48");
+        row(main, "QPushButton#freezeDisplay:checked", "color", "#0369a1", "#38bdf8");
+        row(main, "QPushButton#excitationPreheat:checked", "color", "#b45309", "#fbbf24");
+        row(main, "QDialog QPushButton:default", "background", "#2f61e8", "#f59e0b");
+        row(main, "QPushButton[taskTab=\"true\"]", "border-radius", "6px", "6px");
+        row(main, "QComboBox", "min-width", "90px", "90px");
+        row(main, "QComboBox::drop-down", "width", "28px", "28px");
+        row(main, "QSpinBox::up-button", "width", "28px", "28px");
+        row(main, "QComboBox QAbstractItemView::item", "min-height", "28px", "28px");
+        row(main, "QWidget[durationEdit=\"true\"] QSpinBox", "padding", "0px 26px 0px 8px", "0px 26px 0px 8px");
+        row(main, "QTableWidget#acquisitionTaskChannels QDoubleSpinBox", "margin", "0px", "0px");
+        row(main, "QTableView#configTable QComboBox::drop-down", "width", "22px", "22px");
+        row(main, "QCheckBox", "spacing", "8px", "8px");
+        row(main, "QCheckBox::indicator", "width", "14px", "14px");
+        row(main, "QTableView", "gridline-color", "#e5ebf3", "#232730");
+        row(main, "QHeaderView::section", "padding", "9px", "9px");
+        row(main, "QTableView::item", "padding", "6px", "6px");
+        row(main, "QTableView#valuesTable", "border-bottom-left-radius", "12px", "12px");
+        row(main, "QTableWidget#numericEditorTable", "border", "1px solid #e1e8f1", "1px solid #2c313c");
+        row(main, "QTreeWidget::item:selected", "background", "#223a60", "#2a251b");
+        row(main, "QTreeWidget#deviceTree QScrollBar::handle:vertical", "min-height", "30px", "30px");
+        row(main, "QWidget#deviceSidebar", "background", "#14223b", "#14171c");
+        row(main, "QLabel#sidebarSampleGroup", "padding", "18px 12px", "18px 12px");
+        row(main, "QLabel#sidebarChannelHeading", "font-size", "20px", "20px");
+        row(main, "QWidget#sidebarStatusCard", "border-radius", "8px", "8px");
+        row(main, "QLabel#statusPageNumber", "font-size", "11px", "11px");
+        row(main, "QToolButton[deviceStatusArrow=\"true\"]", "font-size", "17px", "17px");
+        row(main, "QWidget#propertiesPanel", "border-radius", "12px", "12px");
+        row(main, "QLabel#inspectorCaption", "font-size", "12px", "12px");
+        row(main, "QPushButton#editInspectorChannel", "background", "#eaf0ff", "#332611");
+        row(main, "QMainWindow::separator", "width", "6px", "6px");
+        row(main, "QDockWidget::title", "border-left", "3px solid #2f61e8", "3px solid #f59e0b");
+        row(main, "QGroupBox", "border-radius", "12px", "12px");
+        row(main, "QScrollArea#calibrationScrollArea", "border", "none", "none");
+        row(main, "QStatusBar", "color", "#5f6c80", "#8b93a1");
+        row(main, "QScrollBar::handle", "border-radius", "6px", "6px");
+        row(main, "QSlider::handle:horizontal", "width", "12px", "12px");
+        row(main, "QProgressBar#replayLoadProgress::chunk", "border-radius", "3px", "3px");
+        const char* picker = "dateTimePicker";
+        row(picker, "QFrame#dateTimePickerPopup", "border-radius", "8px", "8px");
+        row(picker, "QFrame#dateTimePickerPopup QCalendarWidget QAbstractItemView", "color", "#17253d", "#f3f4f6");
+        row(picker, "QFrame#dateTimePickerPopup QPushButton#dateTimeConfirm:hover", "background", "#244dc0",
+            "#d97706");
+        row("spectrum", "QFrame#liveSpectrumPanel", "border-radius", "12px", "12px");
+    }
+    void listedRulesArePresent() {
+        QFETCH(QString, builder);
+        QFETCH(QString, selector);
+        QFETCH(QString, property);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        QCOMPARE(ruleValue(builtSheet(builder, Theme::Light), selector, property), light);
+        QCOMPARE(ruleValue(builtSheet(builder, Theme::Dark), selector, property), dark);
+    }
+
+    // A button under the pointer still reads: its hover text on its hover
+    // fill.
+    void hoveredButtonsRead_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QString>("button");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char* name : {"primaryAction", "recordAction", "connectVmt620", "settingsButton", "apply"}) {
+                QTest::addRow("%s, %s", theme == Theme::Dark ? "dark" : "light", name)
+                    << theme << QString::fromLatin1(name);
+            }
+        }
+    }
+    void hoveredButtonsRead() {
+        QFETCH(Theme, theme);
+        QFETCH(QString, button);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        auto* pushButton = new QPushButton(QStringLiteral("开始采集"));
+        pushButton->setObjectName(button);
+        window.setCentralWidget(pushButton);
+        window.resize(160, 48);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // From outside onto the button, so the button sees the pointer enter.
+        QTest::mouseMove(&window, QPoint(-20, -20));
+        QTest::mouseMove(pushButton, pushButton->rect().center());
+        QCoreApplication::processEvents();
+        QVERIFY(pushButton->underMouse());
+        const QStringList problems = testsupport::lowContrastTexts(window, {});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void everyNamedImageIsAResource() {

@@ -7,6 +7,7 @@
 #include "gesture_fixture.h"
 #include "waveform_fixture.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace tovrin::desktop;
@@ -250,14 +251,15 @@ private slots:
         curves[0].color = QColor(0x12, 0x34, 0x56);
         curves[1].ordinal = 7;
         waveform.setSeries(std::move(curves), true, true, std::nullopt, 1.0, 0.01);
-        QCOMPARE(waveform.legendHtml(),
-                 QStringLiteral("<span style='color:#123456'>●</span> <span style='color:#17253d'>&lt;力&amp;&gt;</span> "
-                                "<span style='color:#738197'>[N·m] · CH1</span> &nbsp; "
-                                "<span style='color:#0000ff'>●</span> <span style='color:#17253d'>AI2</span> "
-                                "<span style='color:#738197'>[kN] · CH7</span>"));
+        QCOMPARE(waveform.legendHtml().remove(Waveform::kLegendWordJoiner),
+                 QStringLiteral("<span style='color:#123456'>●</span>&nbsp;<span style='color:#17253d'>&lt;力&amp;&gt;</span>&nbsp;"
+                                "<span style='color:#646c78'>[N·m]&nbsp;·&nbsp;CH1</span> &nbsp; "
+                                "<span style='color:#0000ff'>●</span>&nbsp;<span style='color:#17253d'>AI2</span>&nbsp;"
+                                "<span style='color:#646c78'>[kN]&nbsp;·&nbsp;CH7</span>"));
         setTheme(Theme::Dark, false);
-        QVERIFY(waveform.legendHtml().contains(QStringLiteral("<span style='color:#f3f4f6'>AI2</span>")));
-        QVERIFY(waveform.legendHtml().contains(QStringLiteral("<span style='color:#a1a9b8'>[kN] · CH7</span>")));
+        const QString dark = waveform.legendHtml().remove(Waveform::kLegendWordJoiner);
+        QVERIFY(dark.contains(QStringLiteral("<span style='color:#f3f4f6'>AI2</span>")));
+        QVERIFY(dark.contains(QStringLiteral("<span style='color:#a1a9b8'>[kN]&nbsp;·&nbsp;CH7</span>")));
     }
 
     // The live window is [0, 10].
@@ -277,10 +279,40 @@ private slots:
                                                 point(10, 0, 0, flaggedAt == 10.0 ? 1 : 0)};
         Waveform waveform;
         waveform.setSeries({fixture::curve(QStringLiteral("AI1"), points)}, true, true, 10.0, 10.0, 0.01);
-        const QString expectedBadge = QStringLiteral(" <b style='color:%1'>%2</b>")
-                                          .arg(QLatin1String(overRangeColor), QStringLiteral("⚠ 超量程"));
-        QCOMPARE(Waveform::overRangeBadge(), expectedBadge);
-        QCOMPARE(waveform.legendHtml().endsWith(expectedBadge), badge);
+        const QString expectedBadge = QStringLiteral("&nbsp;<b style='color:%1'>%2</b>")
+                                          .arg(QLatin1String(overRangeColor), QStringLiteral("⚠&nbsp;超量程"));
+        QCOMPARE(Waveform::overRangeBadge().remove(Waveform::kLegendWordJoiner), expectedBadge);
+        QCOMPARE(waveform.legendHtml().remove(Waveform::kLegendWordJoiner).endsWith(expectedBadge), badge);
+    }
+
+    // Every text of the legend reads on the frame (white, or #191c22 in the
+    // dark theme); the dots are the curves' own colours.
+    void legendTextsRead_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+    void legendTextsRead() {
+        QFETCH(Theme, theme);
+        setTheme(theme, false);
+        Waveform waveform;
+        waveform.setSeries({fixture::curve(QStringLiteral("AI1"), {point(5, 0, 0, 1)}),
+                            fixture::curve(QStringLiteral("AI2"), {point(5, 0)})},
+                           true, true, 10.0, 10.0, 0.01);
+        const QColor surface(theme == Theme::Dark ? QStringLiteral("#191c22") : QStringLiteral("#ffffff"));
+        static const QRegularExpression coloured(QStringLiteral("<(?:span|b) style='color:(#[0-9a-f]{6})'>([^<]*)<"));
+        int texts = 0;
+        for (const QRegularExpressionMatch& match :
+             coloured.globalMatch(waveform.legendHtml().remove(Waveform::kLegendWordJoiner))) {
+            if (match.captured(2) == QStringLiteral("●")) {
+                continue;
+            }
+            ++texts;
+            const double contrast = testsupport::contrastRatio(QColor(match.captured(1)), surface);
+            QVERIFY2(contrast >= testsupport::kTextContrast,
+                     qPrintable(QStringLiteral("%1 in %2: %3").arg(match.captured(2), match.captured(1)).arg(contrast)));
+        }
+        QCOMPARE(texts, 5); // two names, two units, one warning
     }
 
     void noReadoutGivesNoCursorText() {

@@ -244,25 +244,101 @@ private slots:
         QCOMPARE(month->itemText(11), december);
         QCOMPARE(month->itemData(11).toInt(), 12);
         QCOMPARE(host.part<QCalendarWidget>("dateTimeCalendar")->locale(), locale);
+        QCOMPARE(host.part<QCalendarWidget>("dateTimeCalendar")->firstDayOfWeek(), Qt::Monday);
     }
 
-    void weekendDatesUseTheHeaderColour_data() {
+    // Weekend dates have no colour of their own.
+    void weekendDatesHaveNoColourOfTheirOwn_data() {
         QTest::addColumn<Theme>("theme");
-        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("header");
         QTest::newRow("light") << Theme::Light << QColor(QStringLiteral("#52627b"));
         QTest::newRow("dark") << Theme::Dark << QColor(QStringLiteral("#a1a9b8"));
     }
-    void weekendDatesUseTheHeaderColour() {
+    void weekendDatesHaveNoColourOfTheirOwn() {
         QFETCH(Theme, theme);
-        QFETCH(QColor, foreground);
+        QFETCH(QColor, header);
         Host host(kLeapEvening);
         setTheme(theme, false); // after construction: showing applies it again
         host.open();
         auto* calendar = host.part<QCalendarWidget>("dateTimeCalendar");
-        QCOMPARE(calendar->headerTextFormat().foreground().color(), foreground);
+        QCOMPARE(calendar->headerTextFormat().foreground().color(), header);
         for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
-            QCOMPARE(calendar->weekdayTextFormat(day).foreground().color(), foreground);
+            QVERIFY(!calendar->weekdayTextFormat(day).hasProperty(QTextFormat::ForegroundBrush));
         }
+    }
+
+    // On screen: in February 2024 (weeks from Monday) the first week row
+    // holds Monday 29 January, Thursday 1 February and Saturday 3 February;
+    // weekend dates and names look like the others, the other month's dates
+    // are dimmer.
+    void otherMonthDatesAreDimmer_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QString>("language");
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            for (const char* language : {"zh_CN", "en"}) {
+                QTest::addRow("%s, %s", theme == Theme::Dark ? "dark" : "light", language)
+                    << theme << QString::fromLatin1(language);
+            }
+        }
+    }
+    void otherMonthDatesAreDimmer() {
+        QFETCH(Theme, theme);
+        QFETCH(QString, language);
+        setCurrentLanguage(language);
+        setTheme(theme, false);
+        Host host(kLeapEvening);
+        host.open();
+        QVERIFY(QTest::qWaitForWindowExposed(host.picker));
+        auto* view = host.part<QTableView>("qt_calendar_calendarview");
+        const QImage image = testsupport::renderWidget(*host.picker);
+        const auto inkOf = [&](int column, int row = 1) {
+            const QRect cell = view->visualRect(view->model()->index(row, column));
+            return testsupport::textContrast(
+                image, QRect(view->viewport()->mapTo(host.picker, cell.topLeft()), cell.size()).adjusted(2, 2, -2, -2));
+        };
+        const double otherMonth = inkOf(0);
+        const double weekday = inkOf(3);
+        const double saturday = inkOf(5);
+        QVERIFY2(std::abs(saturday - weekday) < 0.05 * weekday,
+                 qPrintable(QStringLiteral("Saturday %1, Thursday %2").arg(saturday).arg(weekday)));
+        QVERIFY2(otherMonth < 0.75 * weekday,
+                 qPrintable(QStringLiteral("29 January %1, 1 February %2").arg(otherMonth).arg(weekday)));
+        QVERIFY(otherMonth >= testsupport::kLargeTextContrast);
+        const double monday = inkOf(0, 0);
+        const double saturdayName = inkOf(5, 0);
+        QVERIFY2(std::abs(saturdayName - monday) < 0.05 * monday,
+                 qPrintable(QStringLiteral("Sat %1, Mon %2").arg(saturdayName).arg(monday)));
+    }
+
+    // With the picker open the keyboard is in the picker; the keys that
+    // opened it close it from any of its parts.
+    void toggleKeysCloseTheOpenPicker_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("altDown");
+        for (const char* part : {"dateTimePickerPopup", "qt_calendar_calendarview", "dateTimeYear", "dateTimeMonth",
+                                 "dateTimeHour", "dateTimeConfirm"}) {
+            QTest::addRow("F4 on %s", part) << QString::fromLatin1(part) << false;
+            QTest::addRow("Alt+Down on %s", part) << QString::fromLatin1(part) << true;
+        }
+    }
+    void toggleKeysCloseTheOpenPicker() {
+        QFETCH(QString, part);
+        QFETCH(bool, altDown);
+        Host host(kLeapEvening);
+        host.open();
+        QVERIFY(host.picker->isVisible());
+        QWidget* target = part == host.picker->objectName() ? host.picker : host.picker->findChild<QWidget*>(part);
+        QVERIFY(target != nullptr);
+        if (altDown) {
+            QTest::keyClick(target, Qt::Key_Down, Qt::AltModifier);
+        } else {
+            QTest::keyClick(target, Qt::Key_F4);
+        }
+        QVERIFY(!host.picker->isVisible());
+        QCOMPARE(host.editor->dateTime(), kLeapEvening);
+        // Closed, the editor's keys open it again.
+        host.open();
+        QVERIFY(host.picker->isVisible());
     }
 
     void openPickerIsReadable_data() {

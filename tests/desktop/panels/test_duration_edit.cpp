@@ -1,9 +1,15 @@
 // The hours / minutes / seconds editor: clamping and rounding of what the
 // program sets, the unclamped sum of what the user types, signal blocking and
 // the seconds field's text.
+#include "core/language.h"
+#include "desktop/displays/style_sheets.h"
+#include "desktop/displays/theme.h"
 #include "desktop/panels/duration_edit.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
@@ -44,6 +50,55 @@ private slots:
         QCOMPARE(fields.hours->suffix(), QStringLiteral(" 时"));
         QCOMPARE(fields.seconds->accessibleName(), QStringLiteral("秒"));
         QCOMPARE(edit.seconds(), 5.0);
+    }
+
+    // The longest values show whole in both languages and themes under the
+    // main window sheet; the editor grows beyond 300 px only for that.
+    void longestValuesShowWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<double>("value");
+        for (const char* language : {"zh_CN", "en"}) {
+            for (const Theme theme : {Theme::Light, Theme::Dark}) {
+                for (const double value : {2678400.0, 0.25, 3599.999}) {
+                    QTest::addRow("%s, %s, %g s", language, theme == Theme::Dark ? "dark" : "light", value)
+                        << QString::fromLatin1(language) << theme << value;
+                }
+            }
+        }
+    }
+    void longestValuesShowWhole() {
+        QFETCH(QString, language);
+        QFETCH(Theme, theme);
+        QFETCH(double, value);
+        installLanguage(QCoreApplication::instance(), language);
+        setTheme(theme, false);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        auto* root = new QWidget;
+        auto* layout = new QVBoxLayout(root);
+        auto* edit = new DurationEdit("acquisitionTaskDurationSeconds", root, value);
+        layout->addWidget(edit);
+        layout->addStretch();
+        window.setCentralWidget(root);
+        window.resize(640, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+        setTheme(Theme::Light, false);
+        QCOMPARE(edit->height(), 36);
+        QVERIFY(edit->width() >= 300);
+        const Fields fields(*edit);
+        for (QAbstractSpinBox* field : {static_cast<QAbstractSpinBox*>(fields.hours),
+                                        static_cast<QAbstractSpinBox*>(fields.minutes),
+                                        static_cast<QAbstractSpinBox*>(fields.seconds)}) {
+            const QLineEdit* text = field->findChild<QLineEdit*>();
+            QVERIFY(text != nullptr);
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            QVERIFY2(needed <= text->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: %2 px in %3").arg(text->text()).arg(needed).arg(text->contentsRect().width())));
+            QVERIFY(edit->rect().contains(field->geometry()));
+        }
     }
 
     void setSecondsClampsAndRounds_data() {

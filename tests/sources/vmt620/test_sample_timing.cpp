@@ -1,10 +1,14 @@
 // Host timestamps from the instrument's millisecond clock: wrap, repeats,
-// slow rates, the drift ratio and the clamp that keeps blocks from overlapping.
+// slow rates, the drift ratio and the clamp that keeps blocks from overlapping;
+// recorded times that follow the device clock through host stalls and a real
+// drift of the two clocks.
 #include "sources/vmt620/sample_timing.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +27,31 @@ struct TimedFrame {
 using TimedFrames = std::vector<TimedFrame>;
 
 constexpr double kNone = -1.0; // no sample period expected
+
+// The host time at which the reader handles the frame that ends at the given
+// device time.
+using HostClock = std::function<double(double)>;
+
+// Stamps the frames of an exact device clock for `seconds` and returns the
+// largest distance of a block's anchor from where the host clock had the
+// block's first sample: the first block's anchor, then `hostPerDevice` host
+// seconds per device second.
+double stampStream(SampleTiming& timing, double rateHz, std::size_t samplesPerFrame, double seconds,
+                   const HostClock& host, double hostPerDevice = 1.0) {
+    double worst = 0.0;
+    std::optional<double> origin;
+    for (std::uint64_t first = 0; static_cast<double>(first) / rateHz < seconds; first += samplesPerFrame) {
+        const double start = static_cast<double>(first) / rateHz;
+        const double end = static_cast<double>(first + samplesPerFrame) / rateHz;
+        const auto deviceMs = static_cast<std::uint32_t>(std::floor(start * 1000.0));
+        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz, host(end));
+        if (!origin) {
+            origin = time.anchor;
+        }
+        worst = std::max(worst, std::abs(time.anchor - (*origin + start * hostPerDevice)));
+    }
+    return worst;
+}
 
 } // namespace
 
@@ -93,9 +122,9 @@ private slots:
         }
     }
 
-    // The drift ratio follows host against device time by a hundredth of the
-    // difference per frame, once a device second has passed and only inside
-    // 0.95 to 1.05.
+    // The drift ratio follows host against device time by each frame's share
+    // of four seconds of device time, once a device second has passed and
+    // only inside 0.95 to 1.05.
     void driftRatio_data() {
         QTest::addColumn<double>("hostPerDevice");
         QTest::addColumn<bool>("follows");
@@ -109,19 +138,83 @@ private slots:
         SampleTiming timing;
         double expected = 1.0;
         double previousEnd = 0.0;
-        for (std::uint32_t frame = 0; frame <= 150; ++frame) {
+        for (std::uint32_t frame = 0; frame <= 300; ++frame) {
             const std::uint32_t deviceMs = 10 * frame;
             const double deviceSeconds = deviceMs / 1000.0;
             const FrameTime time = timing.stamp(deviceMs, 48, 48ULL * frame, 4800.0, deviceSeconds * hostPerDevice);
             if (follows && deviceSeconds >= 1.0) {
-                expected += (hostPerDevice - expected) * 0.01;
+                expected += (hostPerDevice - expected) * (10.0 / 4000.0);
             }
             QCOMPARE(timing.driftRatio(), expected);
             // Blocks never overlap.
             QVERIFY(time.anchor >= previousEnd - 1e-12);
             previousEnd = time.anchor + *time.samplePeriod * 48;
         }
-        QVERIFY(follows ? timing.driftRatio() < 0.9985 : timing.driftRatio() == 1.0);
+        QVERIFY(follows ? timing.driftRatio() < 0.99 : timing.driftRatio() == 1.0);
+    }
+
+    // The same device time moves the ratio as far at every frame rate.
+    void driftFollowsDeviceTime_data() {
+        QTest::addColumn<double>("rateHz");
+        QTest::addColumn<int>("samplesPerFrame");
+        QTest::newRow("38400 S/s, 15 a frame") << 38400.0 << 15;
+        QTest::newRow("4800 S/s, 32 a frame") << 4800.0 << 32;
+        QTest::newRow("10 S/s, one a frame") << 10.0 << 1;
+    }
+
+    void driftFollowsDeviceTime() {
+        QFETCH(double, rateHz);
+        QFETCH(int, samplesPerFrame);
+        const HostClock slower = [](double deviceSeconds) { return 0.98 * deviceSeconds; };
+        SampleTiming timing;
+        stampStream(timing, rateHz, static_cast<std::size_t>(samplesPerFrame), 5.0, slower);
+        // Four device seconds after the first: about 1 - e^-1 of the way.
+        const double covered = (1.0 - timing.driftRatio()) / 0.02;
+        QVERIFY2(covered > 0.60 && covered < 0.66, qPrintable(QString::number(covered)));
+    }
+
+    // A reading thread that stalls handles its backlog late: the recorded
+    // times stay on the device clock.
+    void hostStallLeavesTheTimes_data() {
+        QTest::addColumn<double>("rateHz");
+        QTest::addColumn<int>("samplesPerFrame");
+        QTest::addColumn<double>("stallAt");
+        QTest::newRow("38400 S/s, after a minute") << 38400.0 << 15 << 60.0;
+        QTest::newRow("4800 S/s, after a minute") << 4800.0 << 32 << 60.0;
+        QTest::newRow("38400 S/s, after five seconds") << 38400.0 << 15 << 5.0;
+        QTest::newRow("4800 S/s, after five seconds") << 4800.0 << 32 << 5.0;
+    }
+
+    void hostStallLeavesTheTimes() {
+        QFETCH(double, rateHz);
+        QFETCH(int, samplesPerFrame);
+        QFETCH(double, stallAt);
+        const double stallEnd = stallAt + 1.5;
+        // Every frame that arrived during the stall is handled at its end.
+        const HostClock stalled = [=](double deviceSeconds) {
+            return deviceSeconds >= stallAt && deviceSeconds < stallEnd ? stallEnd : deviceSeconds;
+        };
+        SampleTiming timing;
+        const double deviation =
+            stampStream(timing, rateHz, static_cast<std::size_t>(samplesPerFrame), stallEnd + 5.0, stalled);
+        QVERIFY2(deviation < 0.001, qPrintable(QString::number(deviation)));
+    }
+
+    // A real difference of the two clocks is still followed.
+    void clockDriftIsFollowed_data() {
+        QTest::addColumn<double>("hostPerDevice");
+        QTest::newRow("host 100 ppm fast") << 1.0001;
+        QTest::newRow("host 100 ppm slow") << 0.9999;
+    }
+
+    void clockDriftIsFollowed() {
+        QFETCH(double, hostPerDevice);
+        const HostClock drifting = [=](double deviceSeconds) { return hostPerDevice * deviceSeconds; };
+        SampleTiming timing;
+        const double deviation = stampStream(timing, 4800.0, 32, 300.0, drifting, hostPerDevice);
+        // Unfollowed, the last block would be 30 ms away from the host's time.
+        QVERIFY2(deviation < 0.001, qPrintable(QString::number(deviation)));
+        QVERIFY(std::abs(timing.driftRatio() - hostPerDevice) < 2e-6);
     }
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// The process exit codes of the program, one name each. 9 is not used.
+
+namespace tovrin::desktop {
+
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitUsage = 1,                    // parser error, several recordings, a self-test not available
+    kExitDemoRecordingNotStarted = 2,
+    kExitDemoReplayNotOpened = 3,
+    kExitHardwareWithSimulation = 4,
+    kExitInstrumentNotConnected = 5,
+    kExitHardwareRecordingFailed = 6,
+    kExitHardwareReportFailed = 7,
+    kExitHardwareReportNotWritten = 8,
+    kExitSensorSettingsFailed = 10,
+    kExitSensorReportNotWritten = 11,
+    kExitStartupScreenshotFailed = 12,
+    kExitRecordingNotOpened = 13,      // also a recording combined with acquisition or workspace options
+    kExitUnsupportedLanguage = 14,
+    kExitUnsupportedTheme = 15,
+};
+
+} // namespace tovrin::desktop

@@ -1,0 +1,38 @@
+#pragma once
+
+// Takes the desktop's requests to open a recording (a file opened from the
+// file manager, or the path a second launch hands to this one) and gives each
+// to the launch opener once that exists; until then it keeps the newest path.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tovrin::desktop {
+
+class RecordingOpenFilter : public QObject {
+    Q_OBJECT
+
+public:
+    using FileOpenCallback = std::function<void(const QString& path)>;
+
+    explicit RecordingOpenFilter(QObject* parent);
+
+    // Catches file-open events; a non-local URL is left to the application.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Replaces the callback; a set callback takes a waiting path at once.
+    void setFileOpenCallback(FileOpenCallback callback);
+    // Hands the path to the callback, or keeps it (replacing an earlier one)
+    // while there is none.
+    void deliver(const QString& path);
+
+    bool hasPendingPath() const { return !pendingPath_.isEmpty(); }
+
+private:
+    FileOpenCallback callback_;
+    QString pendingPath_;
+};
+
+} // namespace tovrin::desktop

@@ -1,0 +1,60 @@
+# Installing the application as a desktop application (cmake --install) and
+# packaging it for Debian (cpack -G DEB): the program, its desktop entry, the
+# MIME type of its recordings, its icons and the instrument's udev rule.
+
+if(NOT TARGET TovrinMeasurement)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+# The icons, rendered from the same badge as the window icon.
+add_executable(tovrin_render_desktop_icons "${PROJECT_SOURCE_DIR}/app/tools/render_desktop_icons.cpp")
+target_compile_options(tovrin_render_desktop_icons PRIVATE ${TOVRIN_WARNINGS})
+target_link_libraries(tovrin_render_desktop_icons PRIVATE tovrin_window)
+set(TOVRIN_ICON_TREE "${CMAKE_BINARY_DIR}/desktop-icons")
+set(TOVRIN_ICON_STAMP "${TOVRIN_ICON_TREE}/hicolor/512x512/apps/${TOVRIN_DESKTOP_ID}.png")
+add_custom_command(
+  OUTPUT "${TOVRIN_ICON_STAMP}"
+  # A sanitizer build's leak report of the framework must not stop the build.
+  COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+          "$<TARGET_FILE:tovrin_render_desktop_icons>" "${TOVRIN_ICON_TREE}" "${TOVRIN_DESKTOP_ID}"
+  DEPENDS tovrin_render_desktop_icons
+  COMMENT "Rendering the desktop icons")
+add_custom_target(tovrin_desktop_icons ALL DEPENDS "${TOVRIN_ICON_STAMP}")
+
+install(TARGETS TovrinMeasurement RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/${TOVRIN_DESKTOP_ID}.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/mime/${TOVRIN_DESKTOP_ID}.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
+install(DIRECTORY "${TOVRIN_ICON_TREE}/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
+# Read by udev from /usr/lib/udev/rules.d, where the package puts it.
+install(FILES "${PROJECT_SOURCE_DIR}/resources/udev/99-tovrin-vmt620.rules" DESTINATION "lib/udev/rules.d")
+
+# The package carries the version the program reports.
+file(STRINGS "${PROJECT_SOURCE_DIR}/core/software_version.h" TOVRIN_VERSION_LINE
+     REGEX "softwareVersion\\[\\] = \"[0-9.]+\"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" TOVRIN_SOFTWARE_VERSION "${TOVRIN_VERSION_LINE}")
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "tovrin-measurement")
+set(CPACK_PACKAGE_VERSION "${TOVRIN_SOFTWARE_VERSION}")
+set(CPACK_PACKAGE_VENDOR "TOVRIN")
+set(CPACK_PACKAGE_CONTACT "TOVRIN <support@tovrin.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Measurement and analysis for the VMT620 bridge data-acquisition instrument")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Streams samples from one or several VMT620 instruments (or simulated devices), scales them into physical units, shows live waveforms, numbers and spectra, records to checksummed .tov files and replays and exports recordings.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "science")
+# The shared libraries the program links (Qt 6 Widgets, Network, SerialPort,
+# DBus, zstd, zlib, the C++ runtime) with their versions, from the binary;
+# the platform plugins that show a window on X11 are a package of their own.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-wayland")
+# The desktop, MIME and icon databases are updated by Debian's own triggers
+# on the folders the package fills.
+include(CPack)

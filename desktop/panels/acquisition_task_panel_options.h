@@ -1,0 +1,49 @@
+#pragma once
+
+// The option lists and fixed texts of the acquisition-task panel, each written
+// once: the combo boxes' options with the codes they carry as user data, the
+// mode labels of the tab buttons, the auto-zero explanation, the settings key
+// of the remembered output folder and the shared form settings.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+class QFormLayout;
+
+namespace tovrin::desktop {
+
+// At most C1 to C8 in a trigger or end list; groups 1 to 4.
+inline constexpr int kMaxTaskConditions = 8;
+inline constexpr int kTaskGroups = 4;
+inline constexpr int kMaxRepeatCount = 1000000;
+
+// The folder of the last task that started.
+inline constexpr QStringView kOutputDirectoryKey = u"acquisitionTask/outputDirectory";
+
+struct CodeOption {
+    QString text; // translated
+    int code;
+};
+
+// In the order the combo boxes show them.
+QList<CodeOption> taskModeOptions();
+QList<CodeOption> triggerConditionOptions();
+QList<CodeOption> triggerLogicOptions();
+QList<CodeOption> endConditionOptions();
+
+// The label of a mode code; "常规采集" for any code that is not a mode.
+QString taskModeLabel(int code);
+
+// When and how the controller zeroes the channels before recording.
+QString autoZeroExplanation();
+
+// The settings of the task form and of every condition row's form.
+void configureTaskForm(QFormLayout& form);
+
+// The user's Documents folder, the default of every task's output folder.
+QString documentsFolder();
+// The remembered output folder, else the Documents folder.
+QString rememberedOutputFolder();
+
+} // namespace tovrin::desktop

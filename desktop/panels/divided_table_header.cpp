@@ -1,0 +1,50 @@
+#include "desktop/panels/divided_table_header.h"
+
+#include "desktop/displays/theme.h"
+
+#include <QColor>
+#include <QPainter>
+
+namespace tovrin::desktop {
+
+namespace {
+
+QColor dividerColour() {
+    return QColor(isDarkTheme() ? QStringLiteral("#3b4354") : QStringLiteral("#c8d2df"));
+}
+
+} // namespace
+
+DividedTableHeader::DividedTableHeader(QWidget* table) : QHeaderView(Qt::Horizontal, table) {}
+
+DividedTableHeader::~DividedTableHeader() = default;
+
+void DividedTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The header control leaves an empty clip region behind when the painter
+    // had none, which would swallow the divider; the saved state keeps the
+    // painter as it was.
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!hasVisibleSectionAfter(logicalIndex)) {
+        return;
+    }
+    const int mid = (rect.top() + rect.bottom()) / 2;
+    painter->fillRect(QRect(QPoint(rect.right(), mid - 8), QPoint(rect.right(), mid + 8)), dividerColour());
+}
+
+bool DividedTableHeader::hasVisibleSectionAfter(int logicalIndex) const {
+    const int position = visualIndex(logicalIndex);
+    if (position < 0) {
+        return false;
+    }
+    for (int next = position + 1; next < count(); ++next) {
+        const int logical = this->logicalIndex(next);
+        if (logical >= 0 && !isSectionHidden(logical)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,96 @@
+#include "desktop/panels/flow_layout_p.h"
+
+#include <algorithm>
+
+namespace tovrin::desktop {
+
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), horizontalSpacing_(horizontalSpacing), verticalSpacing_(verticalSpacing) {}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item;
+    }
+}
+
+void FlowLayout::addItem(QLayoutItem* item) {
+    items_.push_back(item);
+}
+
+Qt::Orientations FlowLayout::expandingDirections() const {
+    return {};
+}
+
+QSize FlowLayout::minimumSize() const {
+    int width = -1;
+    int height = -1;
+    for (const QLayoutItem* item : items_) {
+        const QSize size = item->minimumSize();
+        width = std::max(width, size.width());
+        height = std::max(height, size.height());
+    }
+    const QMargins margins = contentsMargins();
+    return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+}
+
+QSize FlowLayout::sizeHint() const {
+    return minimumSize();
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    if (!items_.empty()) {
+        arrange(rect, true);
+    }
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) {
+        return nullptr;
+    }
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+int FlowLayout::count() const {
+    return static_cast<int>(items_.size());
+}
+
+bool FlowLayout::hasHeightForWidth() const {
+    return true;
+}
+
+int FlowLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool place) const {
+    const QMargins margins = contentsMargins();
+    const int lineStart = rect.left() + margins.left();
+    // One past the last usable column: an item ending exactly on it fits.
+    const int rightBound = rect.right() - margins.right() + 1;
+    int x = lineStart;
+    int y = rect.top() + margins.top();
+    int lineHeight = 0;
+    for (QLayoutItem* item : items_) {
+        const QSize size = item->sizeHint();
+        if (x + size.width() > rightBound && lineHeight > 0) {
+            y += lineHeight + verticalSpacing_;
+            x = lineStart;
+            lineHeight = 0;
+        }
+        if (place) {
+            item->setGeometry(QRect(QPoint(x, y), size));
+        }
+        lineHeight = std::max(lineHeight, size.height());
+        x += size.width() + horizontalSpacing_;
+    }
+    return y + lineHeight + margins.bottom() - rect.top();
+}
+
+} // namespace tovrin::desktop

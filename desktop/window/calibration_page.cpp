@@ -1,0 +1,19 @@
+#include "desktop/window/calibration_page.h"
+
+#include "desktop/panels/calibration_panel.h"
+#include "desktop/window/nameplate_settings.h"
+
+namespace tovrin::desktop {
+
+CalibrationPage::CalibrationPage(Controller& controller, NameplateSettings* nameplate, QWidget* window)
+    : nameplate_(nameplate),
+      calibrationPanel_(new CalibrationPanel(&controller, nameplate, window, nameplate->actionRow())) {
+    setObjectName(QStringLiteral("calibrationScrollArea"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setWidget(calibrationPanel_);
+}
+
+CalibrationPage::~CalibrationPage() = default;
+
+} // namespace tovrin::desktop

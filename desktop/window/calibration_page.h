@@ -1,0 +1,32 @@
+#pragma once
+
+// The calibration page (stack page 1): a frameless scroll area
+// "calibrationScrollArea" around the calibration panel, which shows the
+// sensor nameplate form inside its nameplate area, adds its own rows to the
+// form and its own button to the form's action row.
+
+#include <QScrollArea>
+
+namespace tovrin::desktop {
+
+class CalibrationPanel;
+class Controller;
+class NameplateSettings;
+
+class CalibrationPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    // window: the panel's first parent, as the panel expects.
+    CalibrationPage(Controller& controller, NameplateSettings* nameplate, QWidget* window);
+    ~CalibrationPage() override;
+
+    CalibrationPanel* calibrationPanel() const { return calibrationPanel_; }
+    NameplateSettings* nameplate() const { return nameplate_; }
+
+private:
+    NameplateSettings* nameplate_;
+    CalibrationPanel* calibrationPanel_;
+};
+
+} // namespace tovrin::desktop

@@ -1,0 +1,38 @@
+#include "desktop/window/device_scenario_model.h"
+
+#include "core/translation.h"
+
+namespace tovrin::desktop {
+
+QList<DeviceScenarioModel::Item> DeviceScenarioModel::fixedRows() {
+    return {
+        Item{{Qt::DisplayRole, desktop::tr("VMT620 单通道（模拟）")}},
+        // The combo box draws a row with this description as a separator line.
+        Item{{Qt::AccessibleDescriptionRole, QStringLiteral("separator")}},
+        Item{{Qt::DisplayRole, desktop::tr("全部真实设备")}},
+    };
+}
+
+DeviceScenarioModel::DeviceScenarioModel(QObject* parent) : QAbstractListModel(parent), items_(fixedRows()) {}
+
+DeviceScenarioModel::~DeviceScenarioModel() = default;
+
+int DeviceScenarioModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+QVariant DeviceScenarioModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= items_.size()) {
+        return {};
+    }
+    return items_[index.row()].value(role == Qt::EditRole ? int(Qt::DisplayRole) : role);
+}
+
+Qt::ItemFlags DeviceScenarioModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() == kSeparatorRow) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,90 @@
+#include "desktop/window/live_page.h"
+
+#include "core/translation.h"
+#include "desktop/controller/controller.h"
+#include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/numeric_deck.h"
+#include "desktop/displays/plot_deck.h"
+#include "desktop/displays/waveform.h"
+#include "desktop/window/measurement_splitter.h"
+#include "desktop/window/numeric_scroll_area.h"
+#include "desktop/window/spectrum_split.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+namespace tovrin::desktop {
+
+namespace {
+
+QPushButton* displayButton(QWidget* actions, const char* objectName, const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(objectName));
+    actions->layout()->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller_(controller) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(desktop::tr("实时测量"));
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    // The refresh finds the badge by its object name and fills it.
+    acquisitionBadge_ = new QLabel;
+    acquisitionBadge_->setObjectName(QStringLiteral("acquisitionBadge"));
+    liveTaskHint_ = new QLabel;
+    liveTaskHint_->setObjectName(QStringLiteral("liveTaskHint"));
+    liveTaskHint_->setTextFormat(Qt::PlainText);
+    liveTaskHint_->hide();
+    header->addWidget(title);
+    header->addWidget(acquisitionBadge_);
+    header->addWidget(liveTaskHint_);
+    header->addStretch();
+    layout->addLayout(header);
+
+    editMeasurementDisplay_ = displayButton(displayActions, "editMeasurementDisplay", desktop::tr("编辑显示"));
+
+    liveCaption_ = new QLabel;
+    liveCaption_->setObjectName(QStringLiteral("muted"));
+    liveCaption_->setTextFormat(Qt::PlainText);
+    layout->addWidget(liveCaption_);
+
+    editNumericDisplays_ = displayButton(displayActions, "editNumericDisplays", desktop::tr("编辑数值"));
+
+    liveNumericDeck_ = new NumericDeck(nullptr, false);
+    liveNumericDeck_->setProperty("precisionTheme", true);
+    numericScrollArea_ = new NumericScrollArea(liveNumericDeck_, QStringLiteral("numericScrollArea"));
+    layout->addWidget(numericScrollArea_);
+
+    liveWaveform_ = new Waveform(nullptr);
+    liveWaveform_->setObjectName(QStringLiteral("liveWaveform"));
+    livePlotDeck_ = new PlotDeck(liveWaveform_, nullptr, false);
+
+    liveSpectrumPanel_ = new SpectrumPanel(nullptr, SpectrumPanel::Mode::Live);
+    toggleLiveSpectrum_ = displayButton(displayActions, "toggleLiveSpectrum", desktop::tr("FFT 频谱"));
+    toggleLiveSpectrum_->setToolTip(desktop::tr("显示当前通道的实时频谱"));
+    liveSpectrumSplit_ = addSpectrumPanel(layout, livePlotDeck_, liveSpectrumPanel_, toggleLiveSpectrum_,
+                                          QStringLiteral("liveSpectrumSplit"));
+
+    connect(editMeasurementDisplay_, &QPushButton::clicked, this, [this] { editMeasurementDisplay(0); });
+    connect(editNumericDisplays_, &QPushButton::clicked, liveNumericDeck_, &NumericDeck::editNumericDisplays);
+    connect(livePlotDeck_, &PlotDeck::editRequested, this, &LivePage::editMeasurementDisplay);
+    // Queued: a click on a curve selects its channel after the deck has
+    // finished handling the click.
+    connect(
+        livePlotDeck_, &PlotDeck::channelActivated, &controller_,
+        [this](const QString& id) { controller_.selectChannel(id.toStdString()); }, Qt::QueuedConnection);
+    connect(liveSpectrumPanel_, &SpectrumPanel::resolutionChanged, &controller_,
+            [this](SpectrumResolution resolution) { controller_.setSpectrumResolution(static_cast<int>(resolution)); });
+    connect(toggleLiveSpectrum_, &QPushButton::toggled, &controller_, &Controller::setLiveSpectrumEnabled);
+}
+
+LivePage::~LivePage() = default;
+
+} // namespace tovrin::desktop

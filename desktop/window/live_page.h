@@ -1,0 +1,75 @@
+#pragma once
+
+// The live measurement page (stack page 2): the page header with the
+// acquisition badge and the task hint, the caption of the selected channel,
+// the numeric cards in their scroll area, and the plot deck with the live
+// FFT spectrum below it. Its three display buttons (编辑显示, 编辑数值,
+// FFT 频谱) live in the window's display row. The page also runs the live
+// display editor.
+//
+//   live_page.cpp            widget tree and the page's own connections
+//   live_display_editor.cpp  the display editor and its acquisition clock
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tovrin::desktop {
+
+class Controller;
+class MeasurementSplitter;
+class NumericDeck;
+class NumericScrollArea;
+class PlotDeck;
+class SpectrumPanel;
+class Waveform;
+
+class LivePage : public QWidget {
+    Q_OBJECT
+
+public:
+    // displayActions: the window's container "measurementDisplayActions",
+    // which receives the page's three display buttons.
+    LivePage(Controller& controller, QWidget* displayActions);
+    ~LivePage() override;
+
+    QLabel* acquisitionBadge() const { return acquisitionBadge_; }
+    QLabel* liveTaskHint() const { return liveTaskHint_; }
+    QLabel* liveCaption() const { return liveCaption_; }
+    NumericDeck* liveNumericDeck() const { return liveNumericDeck_; }
+    NumericScrollArea* numericScrollArea() const { return numericScrollArea_; }
+    Waveform* liveWaveform() const { return liveWaveform_; }
+    PlotDeck* livePlotDeck() const { return livePlotDeck_; }
+    SpectrumPanel* liveSpectrumPanel() const { return liveSpectrumPanel_; }
+    MeasurementSplitter* liveSpectrumSplit() const { return liveSpectrumSplit_; }
+    QPushButton* editMeasurementDisplayButton() const { return editMeasurementDisplay_; }
+    QPushButton* editNumericDisplaysButton() const { return editNumericDisplays_; }
+    QPushButton* toggleLiveSpectrum() const { return toggleLiveSpectrum_; }
+
+    // The live display editor for frame, modal over the window. Accepting
+    // applies the frames, arrangement and colours to the plot deck, then the
+    // buffered scrolling, the statistics window, the display mode and the
+    // display-type label; cancelling changes nothing.
+    void editMeasurementDisplay(int frame);
+
+private:
+    // live_display_editor.cpp
+    void showAcquisitionClock(QWidget& editor) const;
+
+    Controller& controller_;
+    QLabel* acquisitionBadge_ = nullptr;
+    QLabel* liveTaskHint_ = nullptr;
+    QLabel* liveCaption_ = nullptr;
+    NumericDeck* liveNumericDeck_ = nullptr;
+    NumericScrollArea* numericScrollArea_ = nullptr;
+    Waveform* liveWaveform_ = nullptr;
+    PlotDeck* livePlotDeck_ = nullptr;
+    SpectrumPanel* liveSpectrumPanel_ = nullptr;
+    MeasurementSplitter* liveSpectrumSplit_ = nullptr;
+    QPushButton* editMeasurementDisplay_ = nullptr;
+    QPushButton* editNumericDisplays_ = nullptr;
+    QPushButton* toggleLiveSpectrum_ = nullptr;
+};
+
+} // namespace tovrin::desktop

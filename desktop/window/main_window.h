@@ -1,0 +1,144 @@
+#pragma once
+
+// The application's only top-level window. It assembles the objects that own
+// the parts of the screen, lends the controller its display-layout provider,
+// wires the controller's signals to the parts and runs the refresh; the
+// parts keep their own state and read the shared facts from WindowState.
+//
+// The class is spread over files by concern:
+//   main_window.cpp                     construction, destruction, the workspace,
+//                                       status-bar notices, opening a recording,
+//                                       the display-layout provider, the layout lock
+//   main_window_ui.cpp                  buildUi: the widget tree
+//   main_window_wiring.cpp              the controller's signals and their handlers
+//   main_window_refresh.cpp             syncChannels and the refresh cycle
+//   main_window_configuration.cpp       the channel configuration table and its drafts
+//   main_window_calibration.cpp         the calibration page's share of the handlers
+//   main_window_live.cpp                the live display editor
+//   main_window_replay.cpp              the open recording's changes and load progress
+//   main_window_theme.cpp               theme switching and the padlock icon
+//   main_window_docks.cpp               the docks' context menu
+//   main_window_status_docking.cpp      the status dock's placement manager
+//   main_window_layout_persistence.cpp  the window layout saved on close, restored at start
+
+#include "desktop/controller/controller.h"
+#include "desktop/window/window_parts.h"
+#include "desktop/window/window_state.h"
+
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QCloseEvent;
+class QMenu;
+class QModelIndex;
+class QStackedWidget;
+class QTableView;
+
+namespace tovrin::desktop {
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The two instrument factories go to the controller unchanged; services
+    // let tests put the controller on their own clock and power backend.
+    MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerator, Controller::TransportFactory transportFactory,
+               ControllerServices services = {});
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    Controller& controller() { return *controller_; }
+    const Controller& controller() const { return *controller_; }
+    const WindowState& windowState() const { return state_; }
+
+    // Workspace numbers 0 configuration, 1 live, 2 replay, 3 calibration;
+    // any other number does nothing.
+    void setWorkspace(int workspace);
+    // A text blank after trimming clears the status bar; any other shows for 8 s.
+    void showStatusMessage(const QString& text);
+    // Opens the recording for replay and shows the replay tab; false when the
+    // controller refused it (the controller has reported why).
+    bool openRecordingFile(const QString& path);
+    // The live plot layout with "numericDisplays" set to the live cards' layout;
+    // what a recording stores as its display layout.
+    QJsonObject displayLayoutJson() const;
+    // Locks or unlocks the measurement layout: decks, docks, the padlock and
+    // "measurementLayoutLocked".
+    void setLayoutLocked(bool locked);
+
+    // Handlers of the controller's signals and of the widget tree's.
+    void syncChannels();              // main_window_refresh.cpp
+    void refresh();                   // main_window_refresh.cpp
+    void rebuildChannelConfigTable(); // main_window_configuration.cpp
+    void openChannelCalibration(const std::string& channelId);
+    void editMeasurementDisplay(int frame); // main_window_live.cpp
+    void onReplayChanged();                 // main_window_replay.cpp
+    void updateReplayProgress();            // main_window_replay.cpp
+    void applyTheme(bool dark, bool persist); // main_window_theme.cpp
+
+    // Handlers the widget tree connects (main_window_ui.cpp builds it).
+    void showTabPage(int tab);                 // main_window_pages.cpp
+    void workspacePageChanged(int page);       // main_window_pages.cpp
+    void tableCurrentRowChanged(QTableView* view, const QModelIndex& current,
+                                const QModelIndex& previous); // main_window_pages.cpp
+    void scenarioActivated(int row);           // main_window_devices.cpp
+    void toggleDeviceConnection();             // main_window_devices.cpp
+    void nameplateEdited();                    // main_window_nameplate.cpp
+    void sensitivityUnitChanged(int index);    // main_window_nameplate.cpp
+    void saveNameplate();                      // main_window_nameplate.cpp
+    void discardNameplate();                   // main_window_nameplate.cpp
+    void applyPendingSettings();               // main_window_nameplate.cpp
+    void discardPendingSettings();             // main_window_nameplate.cpp
+    void togglePreview();                      // main_window_actions.cpp
+    void toggleFreeze();                       // main_window_actions.cpp
+    void toggleRecording();                    // main_window_actions.cpp
+    void openRecordingDialog();                // main_window_actions.cpp
+    void excitationPreheatClicked(bool checked); // main_window_actions.cpp
+    void propagateLiveCurveColours();          // main_window_display_wiring.cpp
+    void pushDisplayedChannels();              // main_window_display_wiring.cpp
+    void onTaskStarted();                      // main_window_actions.cpp
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp
+    QMenu* createPopupMenu() override;           // main_window_docks.cpp
+
+private:
+    // Construction, in the order the constructor runs them.
+    void setWindowIcons();
+    void setDockLayoutOptions();
+    void buildUi();             // main_window_ui.cpp
+    void buildPages(QStackedWidget* workspaces); // main_window_ui.cpp
+    void connectHeader();       // main_window_wiring.cpp
+    void connectActionRows();   // main_window_wiring.cpp
+    void connectPages();        // main_window_wiring.cpp
+    void connectLate();         // main_window_wiring.cpp
+    void connectController();   // main_window_wiring.cpp
+    void restoreLayout();       // main_window_layout_persistence.cpp
+    void attachStatusDocking(); // main_window_status_docking.cpp
+    void applyStoredLayoutLock();
+
+    // What the handlers hand on to the parts.
+    void pageShown(int page);
+    void onTedsApplied(const QString& channelId);                // main_window_wiring.cpp
+    void onSelectionChanged();                                   // main_window_wiring.cpp
+    void discardNameplateDrafts(const std::string& channelId);   // main_window_configuration.cpp
+    void selectCalibrationMethodTab();                           // main_window_calibration.cpp
+    void updateLayoutLockIcon();                                 // main_window_theme.cpp
+    void setStatusDockingLocked(bool locked);                    // main_window_status_docking.cpp
+
+    // Destruction: no controller signal and no child's signal reaches the
+    // window once its destructor has begun.
+    void detachFromController();
+
+    // First member: built first, and shut down explicitly before the rest.
+    std::optional<Controller> controller_;
+    WindowState state_;
+    WindowParts parts_;
+};
+
+} // namespace tovrin::desktop

@@ -1,0 +1,117 @@
+// The window's widget tree. buildUi creates the objects that own the parts of
+// the screen in a fixed order, places them and connects them (the
+// connections themselves are in main_window_wiring.cpp):
+//   1. the spin-box text margin, for the whole application
+//   2. the window's style sheet
+//   3. the central root
+//   4. the brand tool bar: header, workspace tabs, controls row
+//   5. the action rows and the workspace stack
+//   6. the pages: configuration, live with the status dock, replay,
+//      calibration (inserted at index 1), then the status dock's helpers
+//   7. the status-bar label
+//   8. the late connections, once every part exists
+//   9. the page of the current tab, which runs the page-change handler once
+#include "desktop/window/main_window.h"
+
+#include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/style_sheets.h"
+#include "desktop/displays/theme.h"
+#include "desktop/window/calibration_page.h"
+#include "desktop/window/configuration_page.h"
+#include "desktop/window/live_page.h"
+#include "desktop/window/replay_workspace.h"
+#include "desktop/window/spectrum_split.h"
+#include "desktop/window/spin_editor_spacing.h"
+#include "desktop/window/status_dock.h"
+#include "desktop/window/toolbar_rows.h"
+#include "desktop/window/window_toolbar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace tovrin::desktop {
+
+namespace {
+
+constexpr int kStatusDockHeight = 200;
+
+} // namespace
+
+void MainWindow::buildUi() {
+    qApp->installEventFilter(new SpinEditorSpacing(this));
+    setStyleSheet(mainWindowStyleSheet(darkThemeActive() ? Theme::Dark : Theme::Light));
+
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("centralRoot"));
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(16, 16, 16, 0);
+    rootLayout->setSpacing(12);
+    setCentralWidget(root);
+
+    parts_.toolbar = new WindowToolbar(this);
+    parts_.workspaceTabs = parts_.toolbar->workspaceTabs();
+    parts_.layoutLock = parts_.toolbar->layoutLock();
+    addToolBar(Qt::TopToolBarArea, parts_.toolbar->brandToolbar());
+    connectHeader();
+
+    connectActionRows();
+    rootLayout->addWidget(parts_.toolbar->actionRows(), 0);
+    auto* workspaces = new QStackedWidget;
+    workspaces->setObjectName(QStringLiteral("workspaces"));
+    parts_.workspaces = workspaces;
+    rootLayout->addWidget(workspaces, 1);
+
+    buildPages(workspaces);
+    connectPages();
+
+    parts_.sessionStatus = new QLabel;
+    parts_.sessionStatus->setObjectName(QStringLiteral("sessionStatus"));
+    statusBar()->addWidget(parts_.sessionStatus, 1);
+
+    connectLate();
+    workspaces->setCurrentIndex(pageOfTab(parts_.workspaceTabs->currentIndex()));
+}
+
+void MainWindow::buildPages(QStackedWidget* workspaces) {
+    Controller& controller = *controller_;
+    parts_.configurationPage =
+        new ConfigurationPage(controller, this, [this](const QString& text) { showStatusMessage(text); });
+    workspaces->addWidget(parts_.configurationPage);
+
+    parts_.livePage = new LivePage(controller, parts_.toolbar->measurementDisplayActions());
+    parts_.livePlotDeck = parts_.livePage->livePlotDeck();
+    parts_.liveNumericDeck = parts_.livePage->liveNumericDeck();
+    workspaces->addWidget(parts_.livePage);
+
+    parts_.statusDock = new StatusDock(this);
+    parts_.channelStatusDock = parts_.statusDock;
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, parts_.statusDock);
+    resizeDocks({parts_.statusDock}, {kStatusDockHeight}, Qt::Vertical);
+
+    parts_.replayWorkspace = new ReplayWorkspace(controller, parts_.toolbar->replayDisplayActions());
+    parts_.replayPlotDeck = parts_.replayWorkspace->replayPlotDeck();
+    parts_.replayNumericDeck = parts_.replayWorkspace->replayNumericDeck();
+    workspaces->addWidget(parts_.replayWorkspace);
+
+    parts_.calibrationPage =
+        new CalibrationPage(controller, parts_.configurationPage->nameplateSettings(), this);
+    workspaces->insertWidget(kCalibrationPage, parts_.calibrationPage);
+
+    StatusDockSurroundings surroundings;
+    surroundings.window = this;
+    surroundings.workspaces = workspaces;
+    surroundings.livePlots = plotScrollArea(*parts_.livePlotDeck);
+    surroundings.liveSpectrum = parts_.livePage->liveSpectrumPanel();
+    surroundings.replayPlots = plotScrollArea(*parts_.replayPlotDeck);
+    surroundings.replaySpectrum = parts_.replayWorkspace->replaySpectrumPanel();
+    surroundings.calibration = parts_.calibrationPage;
+    parts_.statusDock->attachGeometryHelpers(surroundings);
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,74 @@
+#pragma once
+
+// The channel status dock "channelStatusDock": the table "valuesTable" of
+// every channel's device, current value, unit, rate and state, with the
+// status model behind it. On the replay page the same table picks the
+// channels for the CSV export, whose button "exportCsv" sits in the dock's
+// title bar. Two geometry helpers keep the dock in step with the page above
+// it: the drag handle in the gap above the dock and the observer that lines
+// the table up with the page's plots.
+
+#include <QDockWidget>
+
+class QMainWindow;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableView;
+
+namespace tovrin::desktop {
+
+class ChannelModel;
+class LayoutGeometryObserver;
+class StatusDockResizeHandle;
+class StatusTableHeader;
+
+// What the geometry helpers watch beside the dock itself.
+struct StatusDockSurroundings {
+    QMainWindow* window = nullptr;
+    QStackedWidget* workspaces = nullptr;
+    QScrollArea* livePlots = nullptr;   // the live plot deck's scroll area
+    QWidget* liveSpectrum = nullptr;
+    QScrollArea* replayPlots = nullptr; // the replay plot deck's scroll area
+    QWidget* replaySpectrum = nullptr;
+    QScrollArea* calibration = nullptr; // "calibrationScrollArea"
+};
+
+class StatusDock : public QDockWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusDock(QMainWindow* window);
+    ~StatusDock() override;
+
+    QWidget* channelStatusContent() const { return channelStatusContent_; }
+    QTableView* valuesTable() const { return valuesTable_; }
+    ChannelModel* statusModel() const { return statusModel_; }
+    StatusTableHeader* statusHeader() const { return header_; }
+    QPushButton* exportCsv() const { return exportCsv_; }
+    StatusDockResizeHandle* resizeHandle() const { return resizeHandle_; }
+    LayoutGeometryObserver* contentAlignment() const { return contentAlignment_; }
+
+    // Builds the resize handle and the content alignment once every page
+    // they watch exists.
+    void attachGeometryHelpers(const StatusDockSurroundings& surroundings);
+
+    // "exportCsv" follows the export selection of the replay rows.
+    void updateExportButton();
+    // Lines the table up with the plots of the page shown.
+    void layoutStatusContentInsets();
+
+private:
+    void setUpValuesTable();
+
+    QWidget* channelStatusContent_ = nullptr;
+    QTableView* valuesTable_ = nullptr;
+    ChannelModel* statusModel_ = nullptr;
+    StatusTableHeader* header_ = nullptr;
+    QPushButton* exportCsv_ = nullptr;
+    StatusDockResizeHandle* resizeHandle_ = nullptr;
+    LayoutGeometryObserver* contentAlignment_ = nullptr;
+    StatusDockSurroundings surroundings_;
+};
+
+} // namespace tovrin::desktop

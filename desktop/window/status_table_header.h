@@ -1,0 +1,44 @@
+#pragma once
+
+// The horizontal header of the channel status table "valuesTable". Over its
+// first section lie the heading "statusChannelHeading" (the model's title of
+// column 0, letting mouse events through) and, on the replay page, the
+// tristate box "selectAllExportChannels" that ticks every exportable channel
+// for the CSV export.
+
+#include <QHeaderView>
+
+class QCheckBox;
+class QLabel;
+class QTableView;
+
+namespace tovrin::desktop {
+
+class ChannelModel;
+
+class StatusTableHeader : public QHeaderView {
+    Q_OBJECT
+
+public:
+    // A horizontal header whose parent is table, bound to model.
+    StatusTableHeader(QTableView* table, ChannelModel* model);
+    ~StatusTableHeader() override;
+
+    QLabel* heading() const { return heading_; }
+    QCheckBox* selectAllBox() const { return selectAll_; }
+
+    // Places the heading (and the box) over section 0.
+    void syncOverlay();
+
+protected:
+    // Section 0 is drawn without its text: the heading shows it.
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    QTableView* table_;
+    ChannelModel* model_;
+    QLabel* heading_;
+    QCheckBox* selectAll_;
+};
+
+} // namespace tovrin::desktop

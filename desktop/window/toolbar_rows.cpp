@@ -1,0 +1,81 @@
+#include "desktop/window/toolbar_rows.h"
+
+#include "desktop/window/layout_geometry_observer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tovrin::desktop {
+
+namespace {
+
+constexpr int kGap = 16;
+constexpr int kWrapSpace = 8; // kept free below a wrapped trailing widget
+
+} // namespace
+
+ToolbarRows::ToolbarRows(QWidget* leading, QWidget* trailing, int minimumHeight, int reservedWidth)
+    : leading_(leading), trailing_(trailing), minimumHeight_(minimumHeight), reservedWidth_(reservedWidth) {
+    leading_->setParent(this);
+    trailing_->setParent(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFixedHeight(std::max(leading_->sizeHint().height(), minimumHeight_));
+    observer_ = new LayoutGeometryObserver(this, [this] { relayout(); });
+    observer_->watch(this);
+    observer_->watch(leading_);
+    observer_->watch(trailing_);
+    QTimer::singleShot(0, this, [this] { relayout(); });
+}
+
+ToolbarRows::~ToolbarRows() = default;
+
+QSize ToolbarRows::trailingHint() const {
+    return trailing_->isHidden() ? QSize(0, 0) : trailing_->sizeHint();
+}
+
+QSize ToolbarRows::sizeHint() const {
+    const int trailingWidth = trailing_->isHidden() ? 0 : trailingHint().width() + kGap;
+    return {leading_->sizeHint().width() + trailingWidth + reservedWidth_, height()};
+}
+
+QSize ToolbarRows::minimumSizeHint() const {
+    int width = leading_->minimumSizeHint().width();
+    if (!trailing_->isHidden()) {
+        width = std::max(width, trailing_->minimumSizeHint().width());
+    }
+    return {width + reservedWidth_, height()};
+}
+
+void ToolbarRows::relayout() {
+    const int available = std::max(0, width() - reservedWidth_);
+    const QSize leadingHint = leading_->sizeHint();
+    const QSize trailing = trailingHint();
+    const bool trailingShown = !trailing_->isHidden();
+    // Too narrow for both side by side: the trailing widget moves to a
+    // second row, right-aligned.
+    const bool wrapped = trailingShown && available < leadingHint.width() + trailing.width() + kGap;
+    const int rowHeight =
+        std::max({minimumHeight_, leadingHint.height(), wrapped ? 0 : trailing.height()});
+    const int totalHeight = wrapped ? rowHeight + trailing.height() + kWrapSpace : rowHeight;
+    if (totalHeight != height()) {
+        setFixedHeight(totalHeight);
+        updateGeometry();
+    }
+    leading_->setGeometry(0, 0, std::min(available, leadingHint.width()), rowHeight);
+    if (trailingShown) {
+        const int trailingWidth = std::min(available, trailing.width());
+        if (wrapped) {
+            trailing_->setGeometry(available - trailingWidth, rowHeight, trailingWidth, trailing.height());
+        } else {
+            trailing_->setGeometry(available - trailingWidth, 0, trailingWidth, rowHeight);
+        }
+    }
+}
+
+void ToolbarRows::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,60 @@
+#include "program_runner.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+namespace {
+
+// Generous: a sanitizer build starts slowly on a busy machine. A program
+// that waits for a click instead of ending runs into it and fails the test.
+constexpr int kRunLimitMs = 120000;
+
+} // namespace
+
+ProgramHome::ProgramHome() {
+    for (const QString& folder : {configFolder(), dataFolder(), runtimeFolder()}) {
+        QDir().mkpath(folder);
+    }
+    QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void ProgramHome::useInThisProcess() const {
+    const QProcessEnvironment own = environment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        qputenv(name, own.value(QString::fromLatin1(name)).toUtf8());
+    }
+}
+
+QProcessEnvironment ProgramHome::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+void ProgramHome::start(QProcess& process, const QStringList& arguments) const {
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(path());
+    process.start(QStringLiteral(TOVRIN_PROGRAM_PATH), arguments);
+}
+
+ProgramRun ProgramHome::run(const QStringList& arguments) const {
+    QProcess process;
+    start(process, arguments);
+    ProgramRun result;
+    result.finished = process.waitForFinished(kRunLimitMs) && process.exitStatus() == QProcess::NormalExit;
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+} // namespace testsupport

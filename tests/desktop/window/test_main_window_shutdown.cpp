@@ -1,0 +1,108 @@
+// Closing the application while it works: the window goes while the
+// simulator previews, a recording is being written and another recording
+// still loads in the background. The controller shuts down first, while
+// every part of the window exists, and no handler of the window or of its
+// parts runs once the window's destruction has begun.
+#include "window_rig.h"
+
+#include "tests/desktop/controller/loader_gate_clock.h"
+#include "tests/desktop/controller/replay_recordings.h"
+#include "tests/support/manual_clock.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+using namespace testsupport;
+using namespace tovrin;
+using namespace tovrin::desktop;
+
+namespace {
+
+// Refreshes the controller until the condition holds; false after 20 s.
+template <typename Condition>
+bool refreshUntil(Controller& controller, Condition condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+        controller.refreshAcquisition();
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A recording too large to be read in one pass, without its tail index, so
+// that opening it scans the rest of it in the background.
+void writeLargeRecording(const QString& path) {
+    std::vector<SampleBlockPtr> blocks;
+    for (std::uint64_t i = 0; i < 40; ++i) {
+        blocks.push_back(rampBlock(i * 300000, 250000));
+    }
+    writeRecording(path, {ratiometricBridge()}, blocks);
+    dropTailIndex(path);
+}
+
+} // namespace
+
+class MainWindowShutdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowGoesWhileEverythingRuns() {
+        PrivateWindowHome home;
+        QTemporaryDir folder;
+        const QString large = folder.filePath(QStringLiteral("large.tov"));
+        const QString recorded = folder.filePath(QStringLiteral("recorded.tov"));
+        writeLargeRecording(large);
+
+        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+        ControllerServices services;
+        services.clock = gate;
+        auto window = makeWindow(services);
+        Controller& controller = window->controller();
+        const QString sessionLog = controller.sessionLogPath();
+
+        QVERIFY(controller.startPreview());
+        QVERIFY(refreshUntil(controller, [&] {
+            return !controller.snapshot().channels.empty() && controller.snapshot().channels.front().samples > 0;
+        }));
+        QVERIFY(controller.startRecording(recorded));
+        QVERIFY(window->openRecordingFile(large));
+        QVERIFY(gate->waitUntilLoaderWaits());
+        QVERIFY(controller.replayLoadProgress().loading);
+
+        // A part of the window that follows the controller, as every page does.
+        int handled = 0;
+        auto* part = new QObject(window.get());
+        const auto count = [&handled] { ++handled; };
+        connect(&controller, &Controller::updated, part, count);
+        connect(&controller, &Controller::message, part, count);
+        connect(&controller, &Controller::replayChanged, part, count);
+        connect(&controller, &Controller::replayProgressChanged, part, count);
+        connect(&controller, &QObject::destroyed, part, count);
+        handled = 0;
+
+        gate->open(); // the load goes on; the controller cancels it
+        window.reset();
+        QCOMPARE(handled, 0);
+
+        // The recording was finished, and the session log was ended.
+        auto reader = makeWindow();
+        QVERIFY(reader->controller().openRecording(recorded));
+        QVERIFY(reader->controller().replayComplete());
+        QVERIFY(!reader->controller().replayBlocks().empty());
+        QFile log(sessionLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QVERIFY(lines.last().contains("\"session_end\""));
+        QVERIFY(lines.last().contains("\"acquisitionRunning\":true"));
+    }
+};
+
+QTEST_MAIN(MainWindowShutdownTest)
+#include "test_main_window_shutdown.moc"
