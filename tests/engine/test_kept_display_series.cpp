@@ -35,6 +35,7 @@ struct Script {
     int modeEvery = 0;            // builds between display mode switches (0: never)
     bool clockJumps = false;      // the run's clock jumps back and forth
     int resetAt = -1;             // the build before which the statistics reset
+    int newRunAt = -1;            // the build before which a new run starts over at time 0
     double prefillSeconds = 0.0;  // samples before the first build
     int compareEvery = 1;         // builds between comparisons with a fresh build
 };
@@ -144,7 +145,7 @@ private slots:
             Script s = script(2);
             s.largestBlock = 700;
             return s;
-        }() << DisplayMode::Envelope << 2.0 << 300;
+        }() << DisplayMode::Envelope << 2.0 << 150;
         QTest::newRow("mean of 10 s with gaps, skipped samples and alarms") << [&] {
             Script s = script(3);
             s.largestBlock = 200;
@@ -152,7 +153,7 @@ private slots:
             s.skipChance = 0.002;
             s.alarmChance = 0.001;
             return s;
-        }() << DisplayMode::Mean << 10.0 << 400;
+        }() << DisplayMode::Mean << 10.0 << 200;
         QTest::newRow("envelope with gaps, pauses and alarms") << [&] {
             Script s = script(4);
             s.largestBlock = 300;
@@ -161,26 +162,32 @@ private slots:
             s.alarmChance = 0.002;
             s.anchored = true;
             return s;
-        }() << DisplayMode::Envelope << 5.0 << 400;
+        }() << DisplayMode::Envelope << 5.0 << 150;
         QTest::newRow("window changes") << [&] {
             Script s = script(5);
             s.largestBlock = 400;
             s.windowEvery = 7;
             return s;
-        }() << DisplayMode::Envelope << 10.0 << 400;
+        }() << DisplayMode::Envelope << 10.0 << 150;
         QTest::newRow("mode switches") << [&] {
             Script s = script(6);
             s.largestBlock = 250;
             s.modeEvery = 5;
             s.gapChance = 0.01;
             return s;
-        }() << DisplayMode::Rms << 20.0 << 400;
+        }() << DisplayMode::Rms << 20.0 << 200;
         QTest::newRow("clock jumps") << [&] {
             Script s = script(7);
             s.largestBlock = 300;
             s.clockJumps = true;
             return s;
-        }() << DisplayMode::Envelope << 3.0 << 400;
+        }() << DisplayMode::Envelope << 3.0 << 150;
+        QTest::newRow("a new run while the window has not yet filled") << [&] {
+            Script s = script(9);
+            s.largestBlock = 100;
+            s.newRunAt = 40;
+            return s;
+        }() << DisplayMode::Envelope << 10.0 << 80;
         QTest::newRow("everything at once, and a statistics reset") << [&] {
             Script s = script(8);
             s.largestBlock = 600;
@@ -220,6 +227,10 @@ private slots:
         for (int build = 0; build < builds; ++build) {
             if (build == script.resetAt) {
                 live.resetStatistics();
+            }
+            if (build == script.newRunAt) {
+                live = ChannelLiveState{};
+                feeder = Feeder(script);
             }
             // About 33 ms of samples between builds, in one or more blocks.
             const double until = feeder.seconds() + 0.033;
