@@ -16,12 +16,18 @@ set(TOVRIN_PRECOMPILED <algorithm> <cmath> <cstdint> <functional> <map> <memory>
     <string> <vector>)
 set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
 set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
+# Extra options of the test programs' own code (not of the libraries they
+# test): the optimised build runs the tests against libraries built as users
+# build them, while the tests' large tables of cases need no -O2 of their own.
+set(TOVRIN_TEST_CXX_FLAGS "" CACHE STRING "Compile options added to the test programs and their fixtures")
+separate_arguments(TOVRIN_TEST_OPTIONS UNIX_COMMAND "${TOVRIN_TEST_CXX_FLAGS}")
 # So that ccache sees the precompiled header in use and can cache with it.
 if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -fpch-preprocess)
 elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
+set(TOVRIN_TEST_COMPILE_OPTIONS ${TOVRIN_PRECOMPILED_OPTIONS} ${TOVRIN_TEST_OPTIONS})
 
 # The file automoc generates to gather a target's moc output: empty for the
 # tests, whose sources include their own, and small elsewhere, so the
@@ -29,6 +35,32 @@ endif()
 function(tovrin_skip_precompiled_moc target)
   set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# A test file includes its own moc output ("test_x.moc") and nothing else of
+# a test needs moc. Running moc directly costs a few milliseconds; automoc's
+# per-target step (a cmake process, a compiler run for the predefined macros,
+# the scan) costs over a second of CPU per test program in every build.
+function(tovrin_test_moc target source)
+  get_filename_component(base "${source}" NAME_WE)
+  set(moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+  set(moc_file "${moc_dir}/${base}.moc")
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  qt_generate_moc("${source}" "${moc_file}" TARGET ${target})
+  set_source_files_properties("${moc_file}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${moc_file}")
+  target_include_directories(${target} PRIVATE "${moc_dir}")
+endfunction()
+
+# Automoc reruns when a list file of the folder changes, not when the glob
+# finds a new source: a new class's moc would be missing until its step was
+# forced. Including a file that is rewritten exactly when the folder's source
+# list changes makes that list a list file of the folder.
+function(tovrin_track_source_list target sources)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake")
+  string(REPLACE ";" "\n# " listing "${sources}")
+  file(CONFIGURE OUTPUT "${stamp}" CONTENT "# ${listing}\n" @ONLY)
+  include("${stamp}")
 endfunction()
 
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
@@ -42,6 +74,7 @@ function(tovrin_library target)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()
+  tovrin_track_source_list(${target} "${sources}")
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
@@ -74,8 +107,9 @@ function(tovrin_tests folder)
   if(fixtures)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
+    tovrin_track_source_list(${fixture_library} "${fixtures}")
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})
     target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
     set(precompiled_owner ${fixture_library})
@@ -87,9 +121,9 @@ function(tovrin_tests folder)
     set(target "test_${prefix}_${name}")
     add_executable(${target} "${test_source}")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${target} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
-    tovrin_skip_precompiled_moc(${target})
+    tovrin_test_moc(${target} "${test_source}")
     if(precompiled_owner)
       target_precompile_headers(${target} REUSE_FROM ${precompiled_owner})
     else()

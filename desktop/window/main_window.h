@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,12 @@ class QMenu;
 class QModelIndex;
 class QStackedWidget;
 class QTableView;
+class QTreeWidgetItem;
 
 namespace tovrin::desktop {
+
+class StatusDocking;
+struct StatusDockPlacement;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -76,10 +81,18 @@ public:
     void refresh();                   // main_window_refresh.cpp
     void rebuildChannelConfigTable(); // main_window_configuration.cpp
     void openChannelCalibration(const std::string& channelId);
+    // The selection guard of the channel tables and the device tree, and the
+    // tree's in-place rename (main_window_configuration.cpp).
+    void selectChannelGuarded(const std::string& channelId);
+    void editChannelNameInTree(QTreeWidgetItem* item);
     void editMeasurementDisplay(int frame); // main_window_live.cpp
     void onReplayChanged();                 // main_window_replay.cpp
     void updateReplayProgress();            // main_window_replay.cpp
     void applyTheme(bool dark, bool persist); // main_window_theme.cpp
+    // Rearranges the docks for a status-dock placement.
+    void applyStatusDockPlacement(const StatusDockPlacement& placement); // main_window_status_docking.cpp
+    // The status dock's placement manager; null until the constructor made it.
+    StatusDocking* statusDocking() const { return statusDocking_.get(); }
 
     // Handlers the widget tree connects (main_window_ui.cpp builds it).
     void showTabPage(int tab);                 // main_window_pages.cpp
@@ -113,6 +126,7 @@ private:
     void setDockLayoutOptions();
     void buildUi();             // main_window_ui.cpp
     void buildPages(QStackedWidget* workspaces); // main_window_ui.cpp
+    void attachConfigurationPage(); // main_window_configuration.cpp
     void connectHeader();       // main_window_wiring.cpp
     void connectActionRows();   // main_window_wiring.cpp
     void connectPages();        // main_window_wiring.cpp
@@ -139,6 +153,8 @@ private:
     std::optional<Controller> controller_;
     WindowState state_;
     WindowParts parts_;
+    // Deleted first by the destructor, before the docks it manages.
+    std::unique_ptr<StatusDocking> statusDocking_;
 };
 
 } // namespace tovrin::desktop

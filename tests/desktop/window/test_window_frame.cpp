@@ -81,7 +81,8 @@ const Binding kBindings[] = {
     {"sensorSensitivityUnit", "QComboBox", true, true},
     {"sensorRangeInput", "QDoubleSpinBox", true, true},
     {"bridgeSensitivityPerUnit", "QLabel", true, true},
-    {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", true, true},
+    // The start's simulated bridge has no zero voltage: its form row is hidden.
+    {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", false, true},
     {"saveNameplateSettings", "QPushButton", true, true},
     {"discardNameplateSettings", "QPushButton", true, true},
     {"applySettings", "QPushButton", true, true},
@@ -108,7 +109,8 @@ const Binding kBindings[] = {
     {"statusChannelHeading", "QLabel", true, true},
     {"selectAllExportChannels", "QCheckBox", false, true},
     {"exportCsv", "QPushButton", false, false},
-    {"liveStatusResizeHandle", "tovrin::desktop::StatusDockResizeHandle", false, true},
+    // In the gap above the status dock, docked at the bottom of the shown window.
+    {"liveStatusResizeHandle", "tovrin::desktop::StatusDockResizeHandle", true, true},
     // Replay page.
     {"replayTimestamp", "QLabel", false, true},
     {"replayLoadBar", "QWidget", false, true},
