@@ -8,7 +8,13 @@
 // it: the drag handle in the gap above the dock and the observer that lines
 // the table up with the page's plots.
 
+#include "desktop/window/window_tick.h"
+
+#include <QColor>
 #include <QDockWidget>
+
+#include <map>
+#include <string>
 
 class QMainWindow;
 class QPushButton;
@@ -57,6 +63,14 @@ public:
     void updateExportButton();
     // Lines the table up with the plots of the page shown.
     void layoutStatusContentInsets();
+
+    // The dock's share of the window's refresh (status_dock_refresh.cpp),
+    // both for the live rows only: the replay page keeps the table as the
+    // replay set it.
+    // The table delegate's "curveColors": channel id to "#rrggbb".
+    void refreshCurveColours(const WindowTick& tick, const std::map<std::string, QColor>& colours);
+    // The value and status columns, while the display is not frozen.
+    void refreshValues(const WindowTick& tick);
 
 private:
     void setUpValuesTable();
