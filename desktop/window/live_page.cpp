@@ -59,6 +59,7 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
 
     liveNumericDeck_ = new NumericDeck(nullptr, false);
     liveNumericDeck_->setProperty("precisionTheme", true);
+    installStatisticsProvider();
     numericScrollArea_ = new NumericScrollArea(liveNumericDeck_, QStringLiteral("numericScrollArea"));
     layout->addWidget(numericScrollArea_);
 

@@ -9,6 +9,7 @@
 //
 //   live_page.cpp            widget tree and the page's own connections
 //   live_display_editor.cpp  the display editor and its acquisition clock
+//   live_page_display_wiring.cpp  what the cards and the engine get from the page
 
 #include <QWidget>
 
@@ -53,9 +54,15 @@ public:
     // display-type label; cancelling changes nothing.
     void editMeasurementDisplay(int frame);
 
+    // Hands the plotted channels and their plot windows to the engine, which
+    // keeps display series for exactly those (live_page_display_wiring.cpp).
+    void pushDisplayedChannels();
+
 private:
     // live_display_editor.cpp
     void showAcquisitionClock(QWidget& editor) const;
+    // live_page_display_wiring.cpp
+    void installStatisticsProvider();
 
     Controller& controller_;
     QLabel* acquisitionBadge_ = nullptr;

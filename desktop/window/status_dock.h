@@ -8,7 +8,11 @@
 // it: the drag handle in the gap above the dock and the observer that lines
 // the table up with the page's plots.
 
+#include <QColor>
 #include <QDockWidget>
+
+#include <map>
+#include <string>
 
 class QMainWindow;
 class QPushButton;
@@ -22,6 +26,7 @@ class ChannelModel;
 class LayoutGeometryObserver;
 class StatusDockResizeHandle;
 class StatusTableHeader;
+struct WindowState;
 
 // What the geometry helpers watch beside the dock itself.
 struct StatusDockSurroundings {
@@ -32,6 +37,7 @@ struct StatusDockSurroundings {
     QScrollArea* replayPlots = nullptr; // the replay plot deck's scroll area
     QWidget* replaySpectrum = nullptr;
     QScrollArea* calibration = nullptr; // "calibrationScrollArea"
+    const WindowState* windowState = nullptr; // which page is shown
 };
 
 class StatusDock : public QDockWidget {
@@ -55,11 +61,18 @@ public:
 
     // "exportCsv" follows the export selection of the replay rows.
     void updateExportButton();
-    // Lines the table up with the plots of the page shown.
+    // The curve colours the table's channel dots take (channel id to colour).
+    void showCurveColours(const std::map<std::string, QColor>& colours);
+    // Lines the table up with the plots of the page shown
+    // (status_dock_alignment.cpp).
     void layoutStatusContentInsets();
 
 private:
     void setUpValuesTable();
+    // status_dock_alignment.cpp
+    QScrollArea* currentPageScrollArea() const;
+    bool alignedWithCentralWidget() const;
+    void showContentInsetsInTitleBar(int left, int right);
 
     QWidget* channelStatusContent_ = nullptr;
     QTableView* valuesTable_ = nullptr;
