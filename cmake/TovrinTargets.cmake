@@ -16,12 +16,18 @@ set(TOVRIN_PRECOMPILED <algorithm> <cmath> <cstdint> <functional> <map> <memory>
     <string> <vector>)
 set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
 set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
+# Extra options of the test programs' own code (not of the libraries they
+# test): the optimised build runs the tests against libraries built as users
+# build them, while the tests' large tables of cases need no -O2 of their own.
+set(TOVRIN_TEST_CXX_FLAGS "" CACHE STRING "Compile options added to the test programs and their fixtures")
+separate_arguments(TOVRIN_TEST_OPTIONS UNIX_COMMAND "${TOVRIN_TEST_CXX_FLAGS}")
 # So that ccache sees the precompiled header in use and can cache with it.
 if(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -fpch-preprocess)
 elseif(TOVRIN_CCACHE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND TOVRIN_PRECOMPILED_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
+set(TOVRIN_TEST_COMPILE_OPTIONS ${TOVRIN_PRECOMPILED_OPTIONS} ${TOVRIN_TEST_OPTIONS})
 
 # The file automoc generates to gather a target's moc output: empty for the
 # tests, whose sources include their own, and small elsewhere, so the
@@ -29,6 +35,21 @@ endif()
 function(tovrin_skip_precompiled_moc target)
   set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# A test file includes its own moc output ("test_x.moc") and nothing else of
+# a test needs moc. Running moc directly costs a few milliseconds; automoc's
+# per-target step (a cmake process, a compiler run for the predefined macros,
+# the scan) costs over a second of CPU per test program in every build.
+function(tovrin_test_moc target source)
+  get_filename_component(base "${source}" NAME_WE)
+  set(moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
+  set(moc_file "${moc_dir}/${base}.moc")
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  qt_generate_moc("${source}" "${moc_file}" TARGET ${target})
+  set_source_files_properties("${moc_file}" PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE "${moc_file}")
+  target_include_directories(${target} PRIVATE "${moc_dir}")
 endfunction()
 
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
@@ -75,7 +96,7 @@ function(tovrin_tests folder)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})
     target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
     set(precompiled_owner ${fixture_library})
@@ -87,9 +108,9 @@ function(tovrin_tests folder)
     set(target "test_${prefix}_${name}")
     add_executable(${target} "${test_source}")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${dir}")
-    target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
+    target_compile_options(${target} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${links})
-    tovrin_skip_precompiled_moc(${target})
+    tovrin_test_moc(${target} "${test_source}")
     if(precompiled_owner)
       target_precompile_headers(${target} REUSE_FROM ${precompiled_owner})
     else()

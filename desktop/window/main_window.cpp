@@ -8,6 +8,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
+#include "desktop/window/status_docking.h"
 #include "resources/brand_resource.h"
 #include "resources/ui_resource.h"
 
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
 }
 
 MainWindow::~MainWindow() {
+    statusDocking_.reset();
     detachFromController();
     // Cancels a replay load, ends the tasks and the acquisition, waits for the
     // recording writers and closes the session log while every part of the

@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,9 @@ class QStackedWidget;
 class QTableView;
 
 namespace tovrin::desktop {
+
+class StatusDocking;
+struct StatusDockPlacement;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -82,6 +86,10 @@ public:
     void onReplayChanged();                 // main_window_replay.cpp
     void updateReplayProgress();            // main_window_replay.cpp
     void applyTheme(bool dark, bool persist); // main_window_theme.cpp
+    // Rearranges the docks for a status-dock placement.
+    void applyStatusDockPlacement(const StatusDockPlacement& placement); // main_window_status_docking.cpp
+    // The status dock's placement manager; null until the constructor made it.
+    StatusDocking* statusDocking() const { return statusDocking_.get(); }
 
     // Handlers the widget tree connects (main_window_ui.cpp builds it).
     void showTabPage(int tab);                 // main_window_pages.cpp
@@ -144,6 +152,8 @@ private:
     std::optional<Controller> controller_;
     WindowState state_;
     WindowParts parts_;
+    // Deleted first by the destructor, before the docks it manages.
+    std::unique_ptr<StatusDocking> statusDocking_;
 };
 
 } // namespace tovrin::desktop

@@ -10,7 +10,13 @@ namespace tovrin::desktop {
 
 namespace {
 
+// A stored layout of another version is not restored.
 constexpr int kLayoutVersion = 1;
+
+constexpr QStringView kLayoutVersionKey = u"precisionLayout/layoutVersion";
+constexpr QStringView kGeometryKey = u"precisionLayout/geometry";
+constexpr QStringView kDockStateKey = u"precisionLayout/dockState";
+constexpr QStringView kStatusPanelFullWidthKey = u"precisionLayout/statusPanelFullWidth";
 
 } // namespace
 
@@ -19,17 +25,28 @@ constexpr int kLayoutVersion = 1;
 void MainWindow::restoreLayout() {
     const QSettings settings = applicationSettings();
     bool versionRead = false;
-    const int version = settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(&versionRead);
+    const int version = settings.value(kLayoutVersionKey).toInt(&versionRead);
     if (versionRead && version == kLayoutVersion) {
-        restoreGeometry(settings.value(QStringLiteral("precisionLayout/geometry")).toByteArray());
-        restoreState(settings.value(QStringLiteral("precisionLayout/dockState")).toByteArray(), kLayoutVersion);
+        restoreGeometry(settings.value(kGeometryKey).toByteArray());
+        restoreState(settings.value(kDockStateKey).toByteArray(), kLayoutVersion);
     }
-    const bool fullWidth = settings.value(QStringLiteral("precisionLayout/statusPanelFullWidth"), false).toBool();
+    const bool fullWidth = settings.value(kStatusPanelFullWidthKey, false).toBool();
     setCorner(Qt::BottomLeftCorner, fullWidth ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, fullWidth ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
 }
 
+// Closing ends the acquisition without asking (every acquisition task when
+// one runs): the engine waits for its recording writers, so a recording in
+// progress is finished as a complete file. Then the layout is stored.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    controller_->stopAcquisition();
+    QSettings settings = applicationSettings();
+    settings.setValue(kLayoutVersionKey, kLayoutVersion);
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kDockStateKey, saveState(kLayoutVersion));
+    const bool fullWidth = corner(Qt::BottomLeftCorner) == Qt::BottomDockWidgetArea &&
+                           corner(Qt::BottomRightCorner) == Qt::BottomDockWidgetArea;
+    settings.setValue(kStatusPanelFullWidthKey, fullWidth);
     QMainWindow::closeEvent(event);
 }
 

@@ -1,10 +1,43 @@
-// The status dock's placement manager and its title bar.
+// The status dock's placement manager and the docks' title bars.
 #include "desktop/window/main_window.h"
+
+#include "desktop/window/status_dock.h"
+#include "desktop/window/status_docking.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include <array>
 
 namespace tovrin::desktop {
 
-void MainWindow::attachStatusDocking() {}
+void MainWindow::attachStatusDocking() {
+    if (parts_.channelStatusDock == nullptr) {
+        return;
+    }
+    const std::array<QDockWidget*, 2> sideDocks{parts_.devicesDock, parts_.propertiesDock};
+    statusDocking_ = std::make_unique<StatusDocking>(
+        this, this, parts_.channelStatusDock,
+        [this](const StatusDockPlacement& placement) { applyStatusDockPlacement(placement); }, sideDocks);
 
-void MainWindow::setStatusDockingLocked(bool /*locked*/) {}
+    // "exportCsv" sits in the status dock's title bar, after the title.
+    if (parts_.statusDock != nullptr && parts_.statusDock->exportCsv() != nullptr) {
+        auto* layout = qobject_cast<QBoxLayout*>(parts_.channelStatusDock->titleBarWidget()->layout());
+        if (layout != nullptr) {
+            layout->insertWidget(1, parts_.statusDock->exportCsv());
+        }
+    }
+}
+
+void MainWindow::setStatusDockingLocked(bool locked) {
+    if (statusDocking_ != nullptr) {
+        statusDocking_->setLayoutLocked(locked);
+    }
+}
+
+// The docks are rearranged by the window's dock-layout commands, which are
+// not part of this window yet: until then a placement leaves the docks as
+// they are.
+void MainWindow::applyStatusDockPlacement(const StatusDockPlacement& /*placement*/) {}
 
 } // namespace tovrin::desktop

@@ -28,10 +28,23 @@ public:
 
     QDockWidget* dock() const { return dock_; }
     LayoutGeometryObserver* observer() const { return observer_; }
+    bool isDragging() const { return dragging_; }
 
-    // Puts the handle into the gap above the dock, or hides it when there is
-    // none. Until the handle can be dragged it stays hidden.
+    // Puts the handle into the gap above the bottom-docked dock, or hides it
+    // when the dock is elsewhere. Until the handle can be dragged it stays
+    // hidden.
     void reposition();
+
+    // The widget the grip is centred under: the first visible of the live
+    // spectrum, the live plots, the replay spectrum and the replay plots,
+    // else the window's central widget.
+    QWidget* gripReference() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QMainWindow* window_;
@@ -41,6 +54,9 @@ private:
     QWidget* replayPlotArea_;
     QWidget* replaySpectrum_;
     LayoutGeometryObserver* observer_ = nullptr;
+    int heightAtPress_ = 0;
+    int pressGlobalY_ = 0;
+    bool dragging_ = false;
 };
 
 } // namespace tovrin::desktop

@@ -4,7 +4,9 @@
 // first section lie the heading "statusChannelHeading" (the model's title of
 // column 0, letting mouse events through) and, on the replay page, the
 // tristate box "selectAllExportChannels" that ticks every exportable channel
-// for the CSV export.
+// for the CSV export. A short divider separates the visible sections. The
+// device column follows its contents on every model reset until the user
+// sizes it by hand.
 
 #include <QHeaderView>
 
@@ -27,7 +29,9 @@ public:
     QLabel* heading() const { return heading_; }
     QCheckBox* selectAllBox() const { return selectAll_; }
 
-    // Places the heading (and the box) over section 0.
+    // Places the heading (and the box) over section 0 and shows the box
+    // with the model's export state when the rows are replay rows with
+    // something to export.
     void syncOverlay();
 
 protected:
@@ -35,10 +39,18 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
+    // A click checks every exportable channel, or clears them all when all
+    // are checked already.
+    void toggleAllExportChannels();
+    // Column 1 to its contents, unless the user has resized it.
+    void autoSizeDeviceColumn();
+    bool hasVisibleSectionAfter(int logicalIndex) const;
+
     QTableView* table_;
     ChannelModel* model_;
     QLabel* heading_;
     QCheckBox* selectAll_;
+    int autoSizedWidth_ = 0;
 };
 
 } // namespace tovrin::desktop

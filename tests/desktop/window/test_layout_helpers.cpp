@@ -202,6 +202,44 @@ private slots:
         }
         QCOMPARE(rows.sizeHint().width(), leadingHint.width() + trailingHint.width() + 16 + 12);
     }
+
+    // The row follows its widgets without a resize of its own: a trailing
+    // widget shown or grown later wraps once the loop turns, and hiding it
+    // again gives the single row back.
+    void toolbarRowsFollowTheirWidgets_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("trailing widget shown") << "show";
+        QTest::newRow("trailing widget grows") << "grow";
+    }
+    void toolbarRowsFollowTheirWidgets() {
+        QFETCH(QString, change);
+        auto* leading = new QPushButton(QStringLiteral("leading"));
+        auto* trailing = new QPushButton(QStringLiteral("trail"));
+        trailing->setVisible(change != QLatin1String("show"));
+        ToolbarRows rows(leading, trailing, 40, 0);
+        const int width = leading->sizeHint().width() + trailing->sizeHint().width() + 16;
+        rows.resize(width, rows.height());
+        rows.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rows));
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.height(), 40);
+
+        if (change == QLatin1String("show")) {
+            trailing->setText(QStringLiteral("a trailing widget too wide to fit"));
+            trailing->show();
+        } else {
+            trailing->setText(QStringLiteral("a trailing widget too wide to fit"));
+        }
+        QCOMPARE(rows.height(), 40); // deferred to the next turn
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.height(), 40 + trailing->sizeHint().height() + 8);
+        QCOMPARE(trailing->y(), 40);
+        QCOMPARE(rows.width(), width);
+
+        trailing->hide();
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.height(), 40);
+    }
 };
 
 QTEST_MAIN(LayoutHelpersTest)

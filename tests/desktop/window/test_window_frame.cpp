@@ -108,7 +108,8 @@ const Binding kBindings[] = {
     {"statusChannelHeading", "QLabel", true, true},
     {"selectAllExportChannels", "QCheckBox", false, true},
     {"exportCsv", "QPushButton", false, false},
-    {"liveStatusResizeHandle", "tovrin::desktop::StatusDockResizeHandle", false, true},
+    // In the gap above the status dock, docked at the bottom of the shown window.
+    {"liveStatusResizeHandle", "tovrin::desktop::StatusDockResizeHandle", true, true},
     // Replay page.
     {"replayTimestamp", "QLabel", false, true},
     {"replayLoadBar", "QWidget", false, true},
