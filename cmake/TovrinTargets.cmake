@@ -52,6 +52,17 @@ function(tovrin_test_moc target source)
   target_include_directories(${target} PRIVATE "${moc_dir}")
 endfunction()
 
+# Automoc reruns when a list file of the folder changes, not when the glob
+# finds a new source: a new class's moc would be missing until its step was
+# forced. Including a file that is rewritten exactly when the folder's source
+# list changes makes that list a list file of the folder.
+function(tovrin_track_source_list target sources)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake")
+  string(REPLACE ";" "\n# " listing "${sources}")
+  file(CONFIGURE OUTPUT "${stamp}" CONTENT "# ${listing}\n" @ONLY)
+  include("${stamp}")
+endfunction()
+
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
 # Builds every .cpp of the calling folder into a static library. Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
@@ -63,6 +74,7 @@ function(tovrin_library target)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()
+  tovrin_track_source_list(${target} "${sources}")
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
@@ -95,6 +107,7 @@ function(tovrin_tests folder)
   if(fixtures)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
+    tovrin_track_source_list(${fixture_library} "${fixtures}")
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
     target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})

@@ -12,12 +12,12 @@ namespace {
 
 constexpr int kMaximumNameLength = 64;
 
-bool recordingActive(const Controller& controller) {
-    const RecordingWriter::State state = controller.snapshot().recording.state;
+} // namespace
+
+bool ConfigurationPage::recordingActive() const {
+    const RecordingWriter::State state = controller_.snapshot().recording.state;
     return state == RecordingWriter::State::Recording || state == RecordingWriter::State::Stopping;
 }
-
-} // namespace
 
 void ConfigurationPage::renameChannelDialog() {
     const ChannelDescriptor* channel = controller_.selectedChannel();
@@ -26,7 +26,7 @@ void ConfigurationPage::renameChannelDialog() {
     }
     const std::string id = channel->id;
     const QString name = QString::fromStdString(channel->name);
-    if (recordingActive(controller_)) {
+    if (recordingActive()) {
         notice_(desktop::tr("请先停止记录并等待保存完成，再修改通道名称"));
         return;
     }

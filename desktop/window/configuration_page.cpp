@@ -2,8 +2,11 @@
 
 #include "core/translation.h"
 #include "desktop/panels/acquisition_task_panel.h"
+#include "desktop/panels/calibration_access.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/panels/channel_row_editors.h"
 #include "desktop/panels/math_panel.h"
+#include "desktop/panels/nameplate_editor.h"
 #include "desktop/window/nameplate_settings.h"
 
 #include <QFrame>
@@ -24,11 +27,43 @@ ConfigurationPage::ConfigurationPage(Controller& controller, QWidget* window, St
     addTab(settings, desktop::tr("通道设置"));
     buildChannelInputSettings(settings);
     nameplateSettings_ = new NameplateSettings;
+    buildEditors();
     buildApplyRow(window);
     mathPanel_ = new MathPanel(&controller_, nullptr);
     addTab(mathPanel_, desktop::tr("数字运算"));
     acquisitionTaskPanel_ = new AcquisitionTaskPanel(&controller_, nullptr);
     addTab(acquisitionTaskPanel_, desktop::tr("采集模式"));
+}
+
+void ConfigurationPage::buildEditors() {
+    calibration_ = std::make_unique<NoCalibration>();
+    rowEditors_ = new ChannelRowEditors(controller_, configTable_, configModel_, this);
+    rowEditors_->setCallbacks({[this] { rebuildChannelTable(); }, [this](const QString& text) { notice_(text); },
+                               [this](const std::string& id) { openChannelCalibration(id); }});
+    rowEditors_->setCalibration(calibration_.get());
+
+    const NameplateSettings& form = *nameplateSettings_;
+    NameplateWidgets widgets;
+    widgets.form = form.nameplateForm();
+    widgets.unit = form.sensorUnitSelect();
+    widgets.sensitivity = form.sensorSensitivityInput();
+    widgets.sensitivityUnit = form.sensorSensitivityUnit();
+    widgets.sensitivityUnitOptions = form.sensitivityUnitOptions();
+    widgets.range = form.sensorRangeInput();
+    widgets.perUnit = form.bridgeSensitivityPerUnit();
+    widgets.zero = form.lvdtNameplateZeroVoltage();
+    widgets.save = form.saveNameplateSettings();
+    widgets.discard = form.discardNameplateSettings();
+    widgets.status = form.nameplateStatus();
+    nameplateEditor_ = std::make_unique<NameplateEditor>(controller_, widgets);
+    nameplateEditor_->setCalibration(calibration_.get());
+}
+
+void ConfigurationPage::attachWindow(WindowHooks hooks, std::unique_ptr<CalibrationAccess> calibration) {
+    hooks_ = std::move(hooks);
+    calibration_ = calibration != nullptr ? std::move(calibration) : std::make_unique<NoCalibration>();
+    rowEditors_->setCalibration(calibration_.get());
+    nameplateEditor_->setCalibration(calibration_.get());
 }
 
 ConfigurationPage::~ConfigurationPage() {

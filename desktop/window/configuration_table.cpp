@@ -2,6 +2,7 @@
 
 #include "core/channel_texts.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/panels/channel_row_editors.h"
 #include "desktop/panels/divided_table_header.h"
 #include "desktop/window/channel_table_setup.h"
 
@@ -19,9 +20,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-// Columns that hold editor widgets of the rows.
-constexpr std::array kEditorColumns{2, 3, 4, 5, 7, 8, 11};
 
 constexpr int kDeviceColumn = ChannelModel::DeviceColumn;
 constexpr int kUnitColumn = ChannelModel::UnitColumn;
@@ -110,14 +108,8 @@ void ConfigurationPage::setInitialColumnWidths() {
 }
 
 void ConfigurationPage::removeCellEditors() {
-    for (int row = 0; row < configModel_->rowCount(); ++row) {
-        for (const int column : kEditorColumns) {
-            const QModelIndex index = configModel_->index(row, column);
-            if (QWidget* editor = configTable_->indexWidget(index)) {
-                editor->hide();
-                configTable_->setIndexWidget(index, nullptr);
-            }
-        }
+    if (rowEditors_ != nullptr) {
+        rowEditors_->removeAll();
     }
 }
 

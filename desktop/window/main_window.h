@@ -40,6 +40,7 @@ class QMenu;
 class QModelIndex;
 class QStackedWidget;
 class QTableView;
+class QTreeWidgetItem;
 
 namespace tovrin::desktop {
 
@@ -82,6 +83,10 @@ public:
     void refresh();                   // main_window_refresh.cpp
     void rebuildChannelConfigTable(); // main_window_configuration.cpp
     void openChannelCalibration(const std::string& channelId);
+    // The selection guard of the channel tables and the device tree, and the
+    // tree's in-place rename (main_window_configuration.cpp).
+    void selectChannelGuarded(const std::string& channelId);
+    void editChannelNameInTree(QTreeWidgetItem* item);
     void editMeasurementDisplay(int frame); // main_window_live.cpp
     void onReplayChanged();                 // main_window_replay.cpp
     void updateReplayProgress();            // main_window_replay.cpp
@@ -126,6 +131,7 @@ private:
     void setDockLayoutOptions();
     void buildUi();             // main_window_ui.cpp
     void buildPages(QStackedWidget* workspaces); // main_window_ui.cpp
+    void attachConfigurationPage(); // main_window_configuration.cpp
     void connectHeader();       // main_window_wiring.cpp
     void connectActionRows();   // main_window_wiring.cpp
     void connectPages();        // main_window_wiring.cpp

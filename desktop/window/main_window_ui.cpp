@@ -102,6 +102,7 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     parts_.calibrationPage =
         new CalibrationPage(controller, parts_.configurationPage->nameplateSettings(), this);
     workspaces->insertWidget(kCalibrationPage, parts_.calibrationPage);
+    attachConfigurationPage();
 
     StatusDockSurroundings surroundings;
     surroundings.window = this;

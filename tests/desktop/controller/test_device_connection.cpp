@@ -1,6 +1,7 @@
 // Connecting instruments: one or several as a source group, refusals that
 // change nothing and close every port opened for them, disconnecting, and
 // the device list.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "instrument_ports.h"
@@ -234,7 +235,8 @@ private slots:
         bench.ports->plug("/dev/ttyACM0", "VMT620-A");
         QVERIFY(bench.controller().connectVmt620(""));
         QVERIFY(bench.controller().startPreview());
-        bench.controller().refreshAcquisition();
+        // The worker reports the run once its source has started.
+        TOVRIN_TRY_VERIFY((bench.controller().refreshAcquisition(), bench.controller().snapshot().running));
         bench.controller().refreshAcquisition();
         QCOMPARE(bench.rig.power->held(), 1);
         QCOMPARE(bench.rig.power->attempts, 1);

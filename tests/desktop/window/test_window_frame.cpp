@@ -81,7 +81,8 @@ const Binding kBindings[] = {
     {"sensorSensitivityUnit", "QComboBox", true, true},
     {"sensorRangeInput", "QDoubleSpinBox", true, true},
     {"bridgeSensitivityPerUnit", "QLabel", true, true},
-    {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", true, true},
+    // The start's simulated bridge has no zero voltage: its form row is hidden.
+    {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", false, true},
     {"saveNameplateSettings", "QPushButton", true, true},
     {"discardNameplateSettings", "QPushButton", true, true},
     {"applySettings", "QPushButton", true, true},
