@@ -9,6 +9,17 @@ if(TOVRIN_WARNINGS_AS_ERRORS)
 endif()
 set_property(GLOBAL PROPERTY TOVRIN_LIBRARIES "")
 
+# The sanitizer builds link the layers as shared libraries: linked statically,
+# every one of the test programs carries its own instrumented copy of them,
+# over a hundred megabytes each and several gigabytes in all, and its link
+# copies them again. The build users run and package stays static.
+option(TOVRIN_SHARED_LIBRARIES "Build the layers as shared libraries (sanitizer builds)" OFF)
+if(TOVRIN_SHARED_LIBRARIES)
+  set(TOVRIN_LIBRARY_KIND SHARED)
+else()
+  set(TOVRIN_LIBRARY_KIND STATIC)
+endif()
+
 # Headers parsed once per target instead of once per source file: with
 # sanitizers on, parsing Qt Test alone is a fifth of a test's compile. Only
 # standard and Qt headers, which do not change under a developer.
@@ -64,7 +75,8 @@ function(tovrin_track_source_list target sources)
 endfunction()
 
 # tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
-# Builds every .cpp of the calling folder into a static library. Includes are
+# Builds every .cpp of the calling folder into a library (static unless
+# TOVRIN_SHARED_LIBRARIES). Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
 # headers to the library's precompiled set; EXCLUDE leaves files of the
 # folder out (a program's main).
@@ -75,7 +87,7 @@ function(tovrin_library target)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()
   tovrin_track_source_list(${target} "${sources}")
-  add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+  add_library(${target} ${TOVRIN_LIBRARY_KIND} ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE ${TOVRIN_PRECOMPILED_OPTIONS})
   target_precompile_headers(${target} PRIVATE ${TOVRIN_PRECOMPILED} ${ARG_PRECOMPILE})

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -316,7 +317,11 @@ Bytes FakeInstrument::read() {
         }
     }
     if (outgoing_.empty()) {
-        clock_->advance(kEmptyReadWait);
+        if (state.configuration.acquiring && holdClockWhileAcquiring_) {
+            std::this_thread::yield();
+        } else {
+            clock_->advance(kEmptyReadWait);
+        }
         return {};
     }
     std::size_t size = outgoing_.size();

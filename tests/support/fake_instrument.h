@@ -16,6 +16,7 @@
 #include "tests/support/manual_clock.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -142,6 +143,10 @@ public:
 
     // Frames sent while acquiring, this many per read.
     void stream(const std::vector<FakeSampleFrame>& frames, std::size_t framesPerRead = 1);
+    // While acquiring with nothing to send, reads let no time pass: a run the
+    // test needs up stays up, instead of racing the silence limit against a
+    // loaded machine's scheduling of the test's own thread.
+    void holdClockWhileAcquiring() { holdClockWhileAcquiring_ = true; }
 
     // Every later write and read fails as an unplugged port does.
     void hangUp();
@@ -187,6 +192,7 @@ private:
     std::size_t framesPerRead_ = 1;
     std::size_t reads_ = 0;
     bool hungUp_ = false;
+    std::atomic<bool> holdClockWhileAcquiring_{false};
     std::optional<std::size_t> hangUpAtRead_;
 
     // Writes in progress, taken over by their commit commands.

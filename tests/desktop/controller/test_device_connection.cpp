@@ -232,11 +232,14 @@ private slots:
 
     void realPreviewHoldsOneIdleSleepLock() {
         InstrumentRig bench;
-        bench.ports->plug("/dev/ttyACM0", "VMT620-A");
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A")->holdClockWhileAcquiring();
         QVERIFY(bench.controller().connectVmt620(""));
         QVERIFY(bench.controller().startPreview());
         // The worker reports the run once its source has started.
-        TOVRIN_TRY_VERIFY((bench.controller().refreshAcquisition(), bench.controller().snapshot().running));
+        // A run that ended at its start ends the wait too, with its reason.
+        TOVRIN_TRY_VERIFY((bench.controller().refreshAcquisition(),
+                           bench.controller().snapshot().running || !bench.controller().snapshot().failureText.empty()));
+        QVERIFY2(bench.controller().snapshot().failureText.empty(), bench.controller().snapshot().failureText.c_str());
         bench.controller().refreshAcquisition();
         QCOMPARE(bench.rig.power->held(), 1);
         QCOMPARE(bench.rig.power->attempts, 1);

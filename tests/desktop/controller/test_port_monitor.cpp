@@ -121,7 +121,7 @@ private slots:
 
     void unpluggedWhileAcquiringOnlyLogs() {
         InstrumentRig bench;
-        bench.ports->plug("/dev/ttyACM0", "VMT620-A");
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A")->holdClockWhileAcquiring();
         bench.controller().setAutoConnect(true);
         bench.monitorCycle();
         QVERIFY(bench.controller().startPreview());
