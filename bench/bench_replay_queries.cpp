@@ -4,8 +4,8 @@
 // recording with the file dropped from the page cache first, and the range
 // statistics of the whole recording. Each is timed over several rounds and
 // compared with its limit of 5 ms.
-#include "hour_bridge_recording.h"
-#include "limit_timings.h"
+#include "bench/hour_bridge_recording.h"
+#include "bench/limit_timings.h"
 #include "recording/replay_archive.h"
 
 #include <benchmark/benchmark.h>

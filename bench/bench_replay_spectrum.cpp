@@ -6,8 +6,8 @@
 // from the disk. Timed from the launch until the result is ready, against
 // the 80 ms of one poll.
 #include "desktop/window/replay_spectrum_job.h"
-#include "hour_bridge_recording.h"
-#include "limit_timings.h"
+#include "bench/hour_bridge_recording.h"
+#include "bench/limit_timings.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -11,7 +11,7 @@ __extension__ typedef unsigned __int128 UInt128;
 // between two emitted ones.
 class EnvelopeBuilder {
 public:
-    EnvelopeBuilder(const std::vector<SeriesPoint>& series, std::size_t capacity) : series_(series) {
+    EnvelopeBuilder(std::span<const SeriesPoint> series, std::size_t capacity) : series_(series) {
         output_.reserve(capacity);
     }
 
@@ -43,20 +43,20 @@ public:
     std::vector<SeriesPoint> take() { return std::move(output_); }
 
 private:
-    const std::vector<SeriesPoint>& series_;
+    std::span<const SeriesPoint> series_;
     std::vector<SeriesPoint> output_;
     std::size_t previous_ = 0;
 };
 
 } // namespace
 
-std::vector<SeriesPoint> minMaxEnvelope(const std::vector<SeriesPoint>& series, std::uint64_t maxPoints) {
+std::vector<SeriesPoint> minMaxEnvelope(std::span<const SeriesPoint> series, std::uint64_t maxPoints) {
     if (maxPoints < 4) {
         throw std::invalid_argument("Envelope needs at least four points");
     }
     const std::uint64_t n = series.size();
     if (n <= maxPoints) {
-        return series;
+        return {series.begin(), series.end()};
     }
     const std::uint64_t buckets = (maxPoints - 2) / 2;
     const std::uint64_t inner = n - 2; // indices 1 to n - 2 are bucketed

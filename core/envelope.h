@@ -5,6 +5,7 @@
 #include "core/series_point.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tovrin {
@@ -13,6 +14,6 @@ namespace tovrin {
 // per bucket, the first minimum and first maximum in index order. Gap and
 // range-alarm flags of dropped points carry over to the next emitted point.
 // invalid_argument "Envelope needs at least four points" below four.
-std::vector<SeriesPoint> minMaxEnvelope(const std::vector<SeriesPoint>& series, std::uint64_t maxPoints);
+std::vector<SeriesPoint> minMaxEnvelope(std::span<const SeriesPoint> series, std::uint64_t maxPoints);
 
 } // namespace tovrin

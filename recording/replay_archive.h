@@ -13,6 +13,8 @@
 // Locks: readerMutex guards the archive's own reader, indexMutex the index
 // and the scan result. Where both are held, readerMutex is taken first; a
 // block read never holds indexMutex, and a query never holds both.
+// entryPointsMutex guards the entries kept for statistics queries and is
+// never held together with another.
 
 #include "core/channel_descriptor.h"
 #include "core/fft_amplitude.h"
@@ -22,16 +24,19 @@
 #include "recording/recording_reader.h"
 #include "recording/replay_index.h"
 #include "recording/replay_query_records.h"
+#include "recording/replay_range_accumulator.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tovrin::desktop {
@@ -88,6 +93,11 @@ public:
     // recordings) when the completeness or stop reason differ; the callback
     // has seen the blocks read then.
     void visit(const std::function<void(const SampleBlockPtr&)>& callback);
+    // The same reading and check with a reader of its own, so that the replay
+    // queries, which share the archive's reader, go on meanwhile: for a long
+    // reading on another thread. `control` receives the progress and may
+    // cancel; a cancelled reading ends without the check.
+    void visitWithOwnReader(const std::function<void(const SampleBlockPtr&)>& callback, const ScanControl& control);
 
     // The replay queries. Safe from any thread, also while loading; each
     // copies the entries it needs under indexMutex and reads blocks without
@@ -126,6 +136,23 @@ private:
     // Tests watch the cancel request to cancel at a known point of a load.
     friend struct ReplayArchiveProbe;
 
+    // The points of an entry a statistics query walked, with their runs,
+    // kept for the next queries that cut through the same entry (a playing
+    // cursor's window moves a little at a time).
+    struct EntryPoints {
+        std::vector<SeriesPoint> points;
+        std::vector<RangeAccumulator> runs;
+        bool ordered = true; // times never decrease, so the points can be searched
+    };
+    struct EntryPointsKey {
+        const ChannelDescriptor* descriptor = nullptr;
+        std::uint64_t frameOffset = 0;
+        std::uint32_t recordOffset = 0;
+        bool derived = false;
+        bool operator==(const EntryPointsKey&) const = default;
+    };
+    static constexpr std::size_t kEntryPointsKept = 4;
+
     // The entries of a channel a query needs, copied under indexMutex.
     struct EntrySelection {
         const ChannelDescriptor* descriptor = nullptr; // fixed once resolved
@@ -134,6 +161,15 @@ private:
     };
     // The channel when it exists and has a block appended. Caller holds indexMutex.
     const ReplayChannelIndex* usableChannel(const std::string& id) const;
+
+    // What visit and visitWithOwnReader share, on the reader given.
+    void visitWith(RecordingReader& reader, const std::function<void(const SampleBlockPtr&)>& callback,
+                   const ScanControl& control);
+
+    // The entry's points and runs, from the kept ones or walked now. Takes
+    // entryPointsMutex only to look up and to keep, never while reading.
+    std::shared_ptr<const EntryPoints> entryPoints(const ReplayBlockEntry& entry, const ChannelDescriptor& descriptor,
+                                                   std::uint64_t firstSampleIndex) const;
 
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
@@ -155,6 +191,9 @@ private:
     // recordings and for opens that ended on a failure.
     std::optional<std::uint64_t> openedExtent_;
     ReplayIndex index_; // descriptors and channels
+    // The entries statistics queries walked last, the newest at the end.
+    mutable std::mutex entryPointsMutex_;
+    mutable std::vector<std::pair<EntryPointsKey, std::shared_ptr<const EntryPoints>>> entryPoints_;
 
     // The background load. The flags and counters are single words written
     // by one thread and read by others without a lock.

@@ -1,10 +1,12 @@
 // Statistics of a channel over a time window: entries wholly inside the
-// window with exact statistics are merged whole; the others are read and
-// their samples inside the window taken one by one.
+// window with exact statistics are merged whole; of the others the points
+// inside the window are taken, whole runs of them at a time.
 #include "recording/replay_archive.h"
 #include "recording/replay_query_support.h"
+#include "recording/replay_point_runs.h"
 #include "recording/replay_range_accumulator.h"
-#include "recording/replay_sample_walk.h"
+
+#include <algorithm>
 
 namespace tovrin::desktop {
 
@@ -32,14 +34,20 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
                 accumulator.merge(entry);
                 continue;
             }
-            const SampleBlockPtr block = loadBlock(entry);
-            bool gapMark = entry.first.gap != 0;
-            walkReplayPoints(*block, *selection.descriptor, selection.firstSampleIndex, gapMark,
-                             [&](const SeriesPoint& point, std::uint64_t, double) {
-                                 if (point.time >= from && point.time <= to) {
-                                     accumulator.add(point);
-                                 }
-                             });
+            const std::shared_ptr<const EntryPoints> walked =
+                entryPoints(entry, *selection.descriptor, selection.firstSampleIndex);
+            if (walked->ordered) {
+                const auto first = std::partition_point(walked->points.begin(), walked->points.end(),
+                                                        [from](const SeriesPoint& point) { return point.time < from; });
+                accumulator.merge(accumulateWindow(walked->points, walked->runs,
+                                                   static_cast<std::size_t>(first - walked->points.begin()), to));
+                continue;
+            }
+            for (const SeriesPoint& point : walked->points) {
+                if (point.time >= from && point.time <= to) {
+                    accumulator.add(point);
+                }
+            }
         }
         return accumulator.statistics();
     });

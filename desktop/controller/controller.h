@@ -19,6 +19,7 @@
 //   controller_processing.cpp  filter and calculated-channel definitions
 //   controller_replay.cpp      opening a recording, its background load, its point series
 //   controller_csv_export.cpp  the CSV export of the open recording's channels
+//   controller_csv_export_job.cpp  the same export as a job for another thread
 //   controller_devices.cpp     enumeration, the device list, connecting and disconnecting
 //   controller_connect.cpp     turning endpoints into a group of instrument sources
 //   controller_port_monitor.cpp  the 1 s background enumeration and automatic connection
@@ -36,6 +37,7 @@
 #include "core/series_point.h"
 #include "core/steady_clock.h"
 #include "desktop/controller/acquisition_task_definition.h"
+#include "desktop/controller/csv_export_job.h"
 #include "desktop/controller/idle_sleep_assertion.h"
 #include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
@@ -221,6 +223,11 @@ public:
     // recording still loads. A channel named twice is written once.
     bool exportCsv(const QString& path, std::span<const std::string> channelIds);
     bool exportChannelCsv(const QString& path, const std::string& channelId);
+    // exportCsv in two halves, for a job on another thread: the checks and
+    // the job (empty when refused, the reason reported), then the report of
+    // its outcome (true when the file was written).
+    std::optional<CsvExportJob> prepareCsvExport(const QString& path, std::span<const std::string> channelIds);
+    bool reportCsvExport(const CsvExportOutcome& outcome);
 
     // The open recording.
     const std::vector<ChannelDescriptor>& replayChannels() const { return replayChannels_.list(); }

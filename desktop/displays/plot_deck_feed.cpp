@@ -2,6 +2,7 @@
 // newest snapshot, and the frozen state, where each frame shows the frozen
 // snapshot whose length covers its shown time.
 #include "core/runtime_text.h"
+#include "desktop/displays/channel_output_limits.h"
 #include "desktop/displays/curve_palette.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
@@ -13,29 +14,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-struct ValueLimits {
-    double low = 0.0;
-    double high = 0.0;
-};
-
-// The valid output range of a channel: around the zero shift by the output
-// range, else between the calibration points' values.
-std::optional<ValueLimits> outputLimits(const ChannelScale& scale) {
-    if (!scale.valid || scale.referenceFrequencyHz.has_value()) {
-        return std::nullopt;
-    }
-    if (scale.outputRange.has_value() && *scale.outputRange > 0.0) {
-        const double zero = scale.offset - scale.baseOffset;
-        return ValueLimits{zero - *scale.outputRange, zero + *scale.outputRange};
-    }
-    if (!scale.points.empty()) {
-        const double a = scale.points.front().second;
-        const double b = scale.points.back().second;
-        return ValueLimits{scale.offset + std::min(a, b), scale.offset + std::max(a, b)};
-    }
-    return std::nullopt;
-}
 
 // Slower channels are noisier per displayed point, so they may show a smaller
 // span before automatic scaling stops zooming in.
@@ -57,7 +35,7 @@ double ownMinimumSpan(const ChannelDescriptor& channel, double factor) {
         return factor * *scale.outputRange * 0.015;
     }
     if (scale.valid && !scale.referenceFrequencyHz.has_value() && !scale.points.empty()) {
-        const std::optional<ValueLimits> limits = outputLimits(scale);
+        const std::optional<ValueLimits> limits = channelOutputLimits(scale);
         if (limits && limits->low < limits->high) {
             return factor * (limits->high - limits->low) * 0.0075;
         }
@@ -95,7 +73,7 @@ std::optional<WaveformSeries> PlotDeck::buildCurve(const std::string& id, const 
     curve.color = colour != curveColors_.end() ? colour->second : defaultCurveColor(position);
     curve.channelId = id;
     curve.ordinal = std::int64_t(position) + 1;
-    if (const std::optional<ValueLimits> limits = outputLimits(channel->scale)) {
+    if (const std::optional<ValueLimits> limits = channelOutputLimits(channel->scale)) {
         curve.hasLimits = true;
         curve.lowLimit = limits->low;
         curve.highLimit = limits->high;

@@ -44,6 +44,7 @@ class QTreeWidgetItem;
 
 namespace tovrin::desktop {
 
+class ReplayWindowLink;
 class StatusDocking;
 struct StatusDockPlacement;
 
@@ -140,6 +141,8 @@ private:
     void restoreLayout();       // main_window_layout_persistence.cpp
     void attachStatusDocking(); // main_window_status_docking.cpp
     void applyStoredLayoutLock();
+    // What the replay page reaches of the window (main_window_replay.cpp).
+    std::unique_ptr<ReplayWindowLink> makeReplayWindowLink();
 
     // What the handlers hand on to the parts.
     void pageShown(int page);

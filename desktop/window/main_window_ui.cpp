@@ -19,6 +19,7 @@
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/replay_window_link.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/spectrum_split.h"
 #include "desktop/window/spin_editor_spacing.h"
@@ -94,7 +95,8 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     addDockWidget(Qt::BottomDockWidgetArea, parts_.statusDock);
     resizeDocks({parts_.statusDock}, {kStatusDockHeight}, Qt::Vertical);
 
-    parts_.replayWorkspace = new ReplayWorkspace(controller, parts_.toolbar->replayDisplayActions());
+    parts_.replayWorkspace =
+        new ReplayWorkspace(controller, parts_.toolbar->replayDisplayActions(), makeReplayWindowLink());
     parts_.replayPlotDeck = parts_.replayWorkspace->replayPlotDeck();
     parts_.replayNumericDeck = parts_.replayWorkspace->replayNumericDeck();
     workspaces->addWidget(parts_.replayWorkspace);

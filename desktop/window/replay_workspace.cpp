@@ -2,12 +2,14 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/controller/csv_export_job.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/numeric_scroll_area.h"
+#include "desktop/window/replay_window_link.h"
 #include "desktop/window/spectrum_split.h"
 
 #include <QBoxLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,19 +36,29 @@ QPushButton* namedButton(const char* objectName, const QString& text) {
 
 } // namespace
 
-ReplayWorkspace::ReplayWorkspace(Controller& controller, QWidget* displayActions) : controller_(controller) {
+ReplayWorkspace::ReplayWorkspace(Controller& controller, QWidget* displayActions,
+                                 std::unique_ptr<ReplayWindowLink> link, SteadyClockPtr playbackClock,
+                                 SteadyClockPtr cardClock)
+    : controller_(controller), link_(std::move(link)), playbackClock_(std::move(playbackClock)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     buildHeader(layout);
     buildLoadBar(layout);
     buildDisplayButtons(displayActions);
     buildPlaybackRow(layout);
-    buildDecks(layout);
+    buildDecks(layout, std::move(cardClock));
     connectDecks();
     connectPlayback();
+    playbackStart_ = playbackClock_->now();
 }
 
-ReplayWorkspace::~ReplayWorkspace() = default;
+ReplayWorkspace::~ReplayWorkspace() {
+    if (csvPoll_ != nullptr) {
+        csvPoll_->stop();
+    }
+    // The controller may already be gone: the export is dropped unreported.
+    csvExport_.reset();
+}
 
 void ReplayWorkspace::buildHeader(QBoxLayout* layout) {
     auto* header = new QHBoxLayout;
@@ -136,14 +149,17 @@ void ReplayWorkspace::buildPlaybackRow(QBoxLayout* layout) {
     connect(replayRestore_, &QPushButton::clicked, this, [this] { setReplayTare(false); });
 }
 
-void ReplayWorkspace::buildDecks(QBoxLayout* layout) {
+void ReplayWorkspace::buildDecks(QBoxLayout* layout, SteadyClockPtr cardClock) {
     replayWaveform_ = new Waveform(nullptr);
     replayWaveform_->setObjectName(QStringLiteral("replayWaveform"));
     replayPlotDeck_ = new PlotDeck(replayWaveform_, nullptr, true);
     replayPlotDeck_->setObjectName(QStringLiteral("replayPlotDeck"));
-    replayNumericDeck_ = new NumericDeck(nullptr, true);
+    replayNumericDeck_ = new NumericDeck(nullptr, true, std::move(cardClock));
     replayNumericDeck_->setObjectName(QStringLiteral("replayNumericDeck"));
     replayNumericDeck_->setProperty("precisionTheme", true);
+    replayNumericDeck_->statisticsProvider = [this](const std::string& id, double seconds) {
+        return replayWindowStatistics(id, seconds);
+    };
     connect(replayPlotDeck_, &PlotDeck::channelActivated, this,
             [this](const QString& id) { selectReplayChannel(id.toStdString()); });
     connect(replayPlotDeck_, &PlotDeck::configurationChanged, this,
@@ -210,15 +226,16 @@ double ReplayWorkspace::playbackSpeed() const {
 
 void ReplayWorkspace::goToStart() {
     pauseReplay();
-    if (!selectedReplayPoints_.empty()) {
-        seekReplay(selectedReplayPoints_.front().time, nullptr);
+    const std::span<const SeriesPoint> points = timeline();
+    if (!points.empty()) {
+        seekReplay(points.front().time, nullptr);
     }
 }
 
 void ReplayWorkspace::keepPositionForNewSpeed() {
     // The new speed applies from the position reached, without a jump.
     replayPlaybackBase_ = replayPosition_;
-    replayPlaybackClock_.restart();
+    restartPlaybackClock();
 }
 
 void ReplayWorkspace::showFullRange() {

@@ -4,35 +4,56 @@
 // time span, the background-load bar, the playback row, the replay numeric
 // cards, and the replay plot deck with its FFT spectrum below; its four
 // display buttons (编辑显示, 编辑数值, FFT 频谱, 打开记录) live in the
-// window's display row. The page owns the replay view's state: the selected
-// channel's timeline, the cursor position, the playback clock and timer, and
-// the spectrum timer.
+// window's display row. The page owns the replay view's state: the cache of
+// the open recording's channels, the selected channel whose points are the
+// timeline, the cursor position, the playback clock and timer, the tare, the
+// spectrum timer and the CSV export in progress.
 //
 //   replay_workspace.cpp           widget tree, timers, the page's own connections
-//   replay_workspace_handlers.cpp  what the controls do with a recording
+//   replay_workspace_rebuild.cpp   a new recording, its load progress, the frames' replay range
+//   replay_workspace_plots.cpp     feeding the frames, channel selection, the display editor
+//   replay_workspace_playback.cpp  seeking, play and pause on the 33 ms tick
+//   replay_workspace_readouts.cpp  cursor texts, tare, values and window statistics
+//   replay_workspace_export.cpp    the CSV export on a worker thread
+//   replay_workspace_handlers.cpp  the spectrum update
 
+#include "core/channel_descriptor.h"
 #include "core/series_point.h"
+#include "core/steady_clock.h"
+#include "desktop/window/replay_cache.h"
+#include "recording/replay_query_records.h"
 
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QTimer;
 
 namespace tovrin::desktop {
 
+class BackgroundCsvExport;
 class Controller;
 class MeasurementSplitter;
 class NumericDeck;
 class NumericScrollArea;
 class PlotDeck;
+class ReplayArchive;
+class ReplayWindowLink;
 class SpectrumPanel;
 class Waveform;
 
@@ -42,10 +63,16 @@ class ReplayWorkspace : public QWidget {
 public:
     static constexpr int kSpectrumIntervalMs = 80;
     static constexpr int kPlaybackIntervalMs = 33;
+    // How often a running CSV export's progress is read.
+    static constexpr int kExportPollIntervalMs = 50;
 
     // displayActions: the window's replay display-action container, which
-    // receives the page's four display buttons.
-    ReplayWorkspace(Controller& controller, QWidget* displayActions);
+    // receives the page's four display buttons. playbackClock times the
+    // playback; cardClock paces the numeric cards' refreshes.
+    ReplayWorkspace(Controller& controller, QWidget* displayActions, std::unique_ptr<ReplayWindowLink> link,
+                    SteadyClockPtr playbackClock = systemSteadyClock(),
+                    SteadyClockPtr cardClock = systemSteadyClock());
+    // Cancels a running CSV export and waits for it; reports nothing.
     ~ReplayWorkspace() override;
 
     QLabel* replayTimestamp() const { return replayTimestamp_; }
@@ -72,16 +99,46 @@ public:
     MeasurementSplitter* replaySpectrumSplit() const { return replaySpectrumSplit_; }
     QTimer* replaySpectrumTimer() const { return replaySpectrumTimer_; }
     QTimer* replayPlaybackTimer() const { return replayPlaybackTimer_; }
+    // The progress dialog of the running CSV export; null when none runs.
+    QProgressDialog* replayCsvProgress() const { return csvProgress_; }
 
+    // --- The replay state.
     // The playback speed of the current "replaySpeed" item (1 at start).
     double playbackSpeed() const;
-    // The selected channel's points: the replay timeline.
-    std::span<const SeriesPoint> timeline() const { return selectedReplayPoints_; }
+    const std::string& selectedReplayChannel() const { return selectedReplayChannel_; }
+    // The cache of every listed channel of the open recording, by id.
+    const std::map<std::string, ReplayChannelCache>& replayPointsByChannel() const { return replayPointsByChannel_; }
+    // The selected channel's points, the replay timeline, looked up in the
+    // cache now (empty when the channel has no entry); valid until the cache
+    // next changes.
+    std::span<const SeriesPoint> timeline() const;
     double replayPosition() const { return replayPosition_; }
     double replayPlaybackBase() const { return replayPlaybackBase_; }
+    bool replayCursorActive() const { return replayCursorActive_; }
+    bool replayWallClock() const { return replayWallClock_; }
+    bool playing() const;
+    // Grows by one with every rebuild; stamps the replay spectrum's requests.
+    std::int64_t replayGeneration() const { return replayGeneration_; }
+    // The absolute path of the recording shown last.
+    const QString& lastReplayFile() const { return lastReplayFile_; }
     int replaySpectrumResolution() const { return replaySpectrumResolution_; }
 
-    // --- replay_workspace_handlers.cpp: slots of the page's controls.
+    // --- replay_workspace_rebuild.cpp
+    // The controller opened another recording (or the same again): rebuilds
+    // the page from scratch.
+    void onReplayChanged();
+    // The background load went on: the load bar, and what the archive now
+    // holds of each channel.
+    void updateReplayProgress();
+    // Gives every frame Waveform the replay range and connects it.
+    void setupReplayWaveforms();
+    // The page's share of showing the selected channel's record snapshot:
+    // the plots select it, the position moves to its first point when a
+    // reset is due, the plots, playback controls and read-outs follow; then
+    // recordSnapshotShown.
+    void showRecordSnapshot();
+
+    // --- Slots of the page's controls.
     void editReplayDisplay(int frame);
     void setReplayTare(bool tare);
     void selectReplayChannel(const std::string& channelId);
@@ -96,13 +153,39 @@ public:
     void replayPlaybackTick();
     // The export of the channels ticked in the status table.
     void exportReplayCsv();
+    // A frame's time axis switched to (or from) wall-clock time.
+    void setReplayWallClock(bool on);
+
+    // --- replay_workspace_readouts.cpp
+    void updateReplayReadouts(bool forceCards);
+    // The value of a channel at a record time: from the archive, else from
+    // the channel's cache entry; none where no sample answers.
+    std::optional<ReplayCursorValue> replayCursorValues(const std::string& channelId, double time) const;
+    // The replay numeric cards' statistics: the seconds up to the position,
+    // less the channel's tare; all zero for a channel without cache entry.
+    WindowStatistics replayWindowStatistics(const std::string& channelId, double seconds) const;
+
+signals:
+    // The replay channel list was rebuilt (the device tree follows it while
+    // the replay page is shown).
+    void replayChannelsRebuilt();
+    // showRecordSnapshot has done its share; channel: the selected replay
+    // channel's descriptor, null when the recording has none.
+    void recordSnapshotShown(const tovrin::ChannelDescriptor* channel);
+    // Playback started or paused (the status card says which).
+    void playbackStateChanged();
 
 private:
+    // The values of the cache entries at the position, by channel id; one
+    // lookup per channel for all the read-outs of an update.
+    using CursorValues = std::map<std::string, std::optional<ReplayCursorValue>>;
+
+    // replay_workspace.cpp
     void buildHeader(QBoxLayout* layout);
     void buildLoadBar(QBoxLayout* layout);
     void buildDisplayButtons(QWidget* displayActions);
     void buildPlaybackRow(QBoxLayout* layout);
-    void buildDecks(QBoxLayout* layout);
+    void buildDecks(QBoxLayout* layout, SteadyClockPtr cardClock);
     void connectDecks();
     void connectPlayback();
     void goToStart();
@@ -110,7 +193,37 @@ private:
     void showFullRange();
     void clearSelections();
 
+    // replay_workspace_rebuild.cpp
+    std::shared_ptr<ReplayArchive> archive() const;
+    void rebuildCache();
+    void applyDisplayLayout();
+    void connectFrameWaveform(Waveform* waveform);
+    void enablePlaybackControls();
+
+    // replay_workspace_plots.cpp
+    // The listed channel of id and its place in the list; null when none.
+    const ChannelDescriptor* listedChannel(const std::string& id, std::size_t* position = nullptr) const;
+    ReplayChannelCache* cacheEntry(const std::string& id);
+    const ReplayChannelCache* cacheEntry(const std::string& id) const;
+
+    // replay_workspace_playback.cpp
+    void restartPlaybackClock();
+    double playbackSeconds() const;
+    // Window changes of several frames feed the plots once at the end.
+    void changeFrameWindows(const std::function<void()>& change);
+
+    // replay_workspace_readouts.cpp
+    CursorValues cursorValuesAtPosition() const;
+    void refreshReplayValues(bool forceCards, const CursorValues& values);
+    void updateFrameReadouts(const CursorValues& values);
+
+    // replay_workspace_export.cpp
+    void pollCsvExport();
+    void finishCsvExport();
+
     Controller& controller_;
+    std::unique_ptr<ReplayWindowLink> link_;
+    SteadyClockPtr playbackClock_;
 
     QLabel* replayTimestamp_ = nullptr;
     QWidget* replayLoadBar_ = nullptr;
@@ -138,11 +251,29 @@ private:
     QTimer* replayPlaybackTimer_ = nullptr;
 
     // Replay state.
-    std::span<const SeriesPoint> selectedReplayPoints_;
+    std::map<std::string, ReplayChannelCache> replayPointsByChannel_;
+    std::string selectedReplayChannel_;
     double replayPosition_ = 0.0;
     double replayPlaybackBase_ = 0.0;
-    QElapsedTimer replayPlaybackClock_;
+    SteadyClock::TimePoint playbackStart_{}; // replayPlaybackClock: restarted whenever the position is set
+    bool replayCursorActive_ = false;
+    bool replayPositionReset_ = false;
+    bool replayWallClock_ = false;
+    std::int64_t replayGeneration_ = 0;
+    std::shared_ptr<const ReplayArchive> replaySpectrumArchive_; // kept for the spectrum jobs
+    QString lastReplayFile_;
     int replaySpectrumResolution_ = 0;
+    // The frame Waveforms whose replay signals reach the page (the primary
+    // one's are connected by the widget tree).
+    std::vector<QPointer<Waveform>> connectedWaveforms_;
+    // Set while several frames change their windows at once.
+    bool batchingWindows_ = false;
+    bool plotsPending_ = false;
+
+    // The CSV export in progress.
+    std::unique_ptr<BackgroundCsvExport> csvExport_;
+    QProgressDialog* csvProgress_ = nullptr;
+    QTimer* csvPoll_ = nullptr;
 };
 
 } // namespace tovrin::desktop
