@@ -127,6 +127,7 @@ void MainWindow::connectLate() {
     connect(parts_.replayWorkspace->openRecording(), &QPushButton::clicked, this, &MainWindow::openRecordingDialog);
     connect(parts_.statusDock->exportCsv(), &QPushButton::clicked, parts_.replayWorkspace,
             &ReplayWorkspace::exportReplayCsv);
+    connect(parts_.replayWorkspace, &ReplayWorkspace::statusNotice, this, &MainWindow::showStatusMessage);
 }
 
 } // namespace tovrin::desktop

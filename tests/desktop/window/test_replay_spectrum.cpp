@@ -2,14 +2,25 @@
 // them, with a loader the test holds back: what the panel shows and when,
 // which results are dropped, that one job at most runs, that a failure is
 // told once, and that closing never waits for an open. Also the jobs beside
-// a controller that opens other recordings while they run.
+// a controller that opens other recordings while they run, and the jobs on
+// the replay page and in the window.
+#include "replay_rig.h"
+#include "window_rig.h"
+
 #include "core/runtime_text.h"
 #include "desktop/controller/recording_metadata_reader.h"
+#include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/window/replay_spectrum_job.h"
 #include "tests/desktop/controller/controller_rig.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/support/async_wait.h"
 
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +135,20 @@ private:
     QString path_;
     std::shared_ptr<const ReplayArchive> archive_;
 };
+
+// The text a failed open of path gives on the status bar.
+QString openFailureText(const QString& path) {
+    try {
+        ReplayArchive archive(path.toStdString(), parseRecordingMetadata);
+    } catch (const std::exception& error) {
+        return translateRuntimeText(QString::fromUtf8(error.what()));
+    }
+    return {};
+}
+
+SpectrumPlot* replaySpectrumPlot(const QWidget& root) {
+    return root.findChild<SpectrumPlot*>(QStringLiteral("replaySpectrumPlot"));
+}
 
 } // namespace
 
@@ -282,6 +307,77 @@ private slots:
             jobs.update(view);
         }
         QCOMPARE(shownSpectra, 1);
+    }
+
+    // The page asks for the spectrum of its selected channel at its position
+    // and shows it with the window it came from; with the panel hidden it
+    // starts nothing.
+    void thePageShowsTheSpectrumAtItsPosition_data() {
+        QTest::addColumn<int>("resolution");
+        QTest::newRow("fast response") << 0;
+        QTest::newRow("high resolution") << 1;
+    }
+    void thePageShowsTheSpectrumAtItsPosition() {
+        QFETCH(int, resolution);
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay shown(*rig.controller);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.tov"));
+        writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 9600)});
+        QVERIFY(shown.open(*rig.controller, path));
+        ReplayWorkspace& page = *shown.page;
+
+        page.updateReplaySpectrum();
+        QVERIFY(!page.replaySpectrumJobRunning());
+
+        emit page.replaySpectrumPanel()->resolutionChanged(static_cast<tovrin::SpectrumResolution>(resolution));
+        page.toggleReplaySpectrum()->setChecked(true);
+        QVERIFY(page.replaySpectrumJobRunning());
+        SpectrumPlot* plot = replaySpectrumPlot(page);
+        QVERIFY(plot != nullptr);
+        TOVRIN_TRY_VERIFY(plot->message().isEmpty());
+        const auto* reading = page.replaySpectrumPanel()->findChild<QLabel*>(QStringLiteral("replaySpectrumReading"));
+        QVERIFY(reading != nullptr);
+        QVERIFY2(reading->text().contains(QStringLiteral("回放窗口")), qPrintable(reading->text()));
+        // Taken and shown; the same key asks for nothing more.
+        QVERIFY(!page.replaySpectrumJobRunning());
+
+        // Hidden, the panel keeps what it shows and the cursor starts nothing.
+        page.toggleReplaySpectrum()->setChecked(false);
+        page.seekReplay(0.5, nullptr);
+        page.updateReplaySpectrum();
+        QVERIFY(!page.replaySpectrumJobRunning());
+        QVERIFY(plot->message().isEmpty());
+    }
+
+    // A recording read in one pass is opened again by the job; when its file
+    // has gone, the failure reaches the window's status bar once and the
+    // same request is not tried again.
+    void aFailedJobIsToldOnTheStatusBar() {
+        PrivateWindowHome home;
+        std::unique_ptr<MainWindow> window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gone.tov"));
+        writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 9600)});
+        QVERIFY(window->openRecordingFile(path));
+        QVERIFY(QFile::remove(path));
+        const QString expected = openFailureText(path);
+        QVERIFY(!expected.isEmpty());
+
+        auto* page = window->findChild<ReplayWorkspace*>();
+        QVERIFY(page != nullptr);
+        QSignalSpy notices(page, &ReplayWorkspace::statusNotice);
+        page->toggleReplaySpectrum()->setChecked(true);
+        TOVRIN_TRY_COMPARE(window->statusBar()->currentMessage(), expected);
+        QCOMPARE(notices.count(), 1);
+        page->updateReplaySpectrum();
+        page->updateReplaySpectrum();
+        QVERIFY(!page->replaySpectrumJobRunning());
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(!replaySpectrumPlot(*page)->message().isEmpty());
     }
 };
 
