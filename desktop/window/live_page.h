@@ -58,11 +58,18 @@ public:
     // keeps display series for exactly those (live_page_display_wiring.cpp).
     void pushDisplayedChannels();
 
+signals:
+    // The plot deck's curve colours changed; the cards have taken them, the
+    // window's status table may take them too (livePlotDeck()->curveColors()).
+    void curveColoursChanged();
+
 private:
     // live_display_editor.cpp
     void showAcquisitionClock(QWidget& editor) const;
     // live_page_display_wiring.cpp
     void installStatisticsProvider();
+    void connectPlotDeck();
+    void plotConfigurationChanged();
 
     Controller& controller_;
     QLabel* acquisitionBadge_ = nullptr;

@@ -1,6 +1,6 @@
 // What the live page's displays take from the controller and give back: the
-// numeric cards pull window statistics, the plot deck hands over the channels
-// and windows it plots.
+// numeric cards pull window statistics and take the curves' colours, the plot
+// deck hands over the channels and windows it plots.
 #include "desktop/window/live_page.h"
 
 #include "desktop/controller/controller.h"
@@ -17,6 +17,17 @@ void LivePage::installStatisticsProvider() {
     liveNumericDeck_->statisticsProvider = [controller](const std::string& channelId, double seconds) {
         return controller->windowStatistics(channelId, seconds);
     };
+}
+
+void LivePage::connectPlotDeck() {
+    connect(livePlotDeck_, &PlotDeck::configurationChanged, this, &LivePage::plotConfigurationChanged);
+    connect(livePlotDeck_, &PlotDeck::plotRangesChanged, this, &LivePage::pushDisplayedChannels);
+}
+
+void LivePage::plotConfigurationChanged() {
+    liveNumericDeck_->setCurveColors(livePlotDeck_->curveColors());
+    emit curveColoursChanged();
+    pushDisplayedChannels();
 }
 
 void LivePage::pushDisplayedChannels() {

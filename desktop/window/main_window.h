@@ -20,8 +20,7 @@
 //   main_window_docks.cpp               the docks' context menu
 //   main_window_status_docking.cpp      the status dock's placement manager
 //   main_window_layout_persistence.cpp  the window layout saved on close, restored at start
-//   main_window_display_wiring.cpp      the live plot deck's colours and channels handed on
-//   main_window_channel_rename.cpp      the device tree's deferred channel rename
+//   main_window_display_wiring.cpp      the live curve colours on the status table
 
 #include "desktop/controller/controller.h"
 #include "desktop/window/window_parts.h"
@@ -115,11 +114,7 @@ public:
     void toggleRecording();                    // main_window_actions.cpp
     void openRecordingDialog();                // main_window_actions.cpp
     void excitationPreheatClicked(bool checked); // main_window_actions.cpp
-    void propagateLiveCurveColours();          // main_window_display_wiring.cpp
-    void pushDisplayedChannels();              // main_window_display_wiring.cpp
-    // A channel renamed in the device tree: dropped on the replay page, else
-    // renamed from the event loop, never inside the editor's commit.
-    void renameChannelLater(const std::string& channelId, const QString& name); // main_window_channel_rename.cpp
+    void showLiveCurveColours();               // main_window_display_wiring.cpp
     void onTaskStarted();                      // main_window_actions.cpp
 
 protected:

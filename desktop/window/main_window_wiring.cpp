@@ -74,11 +74,7 @@ void MainWindow::connectActionRows() {
 }
 
 void MainWindow::connectPages() {
-    connect(parts_.livePlotDeck, &PlotDeck::configurationChanged, this, [this] {
-        propagateLiveCurveColours();
-        pushDisplayedChannels();
-    });
-    connect(parts_.livePlotDeck, &PlotDeck::plotRangesChanged, this, &MainWindow::pushDisplayedChannels);
+    connect(parts_.livePage, &LivePage::curveColoursChanged, this, &MainWindow::showLiveCurveColours);
     connect(parts_.configurationPage->acquisitionTaskPanel(), &AcquisitionTaskPanel::taskStarted, this,
             &MainWindow::onTaskStarted);
     QTableView* configTable = parts_.configurationPage->configTable();

@@ -7,9 +7,11 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/window/deferred_channel_rename.h"
 #include "desktop/window/layout_geometry_observer.h"
 #include "desktop/window/spectrum_split.h"
 #include "desktop/window/status_dock.h"
+#include "desktop/window/window_state.h"
 #include "tests/desktop/controller/controller_rig.h"
 #include "tests/support/async_wait.h"
 
@@ -180,29 +182,33 @@ private slots:
     // editor is still committing: it runs later, and never on the replay
     // page, whose tree lists the recording's channels.
     void renameFromTheDeviceTreeRunsLater_data() {
-        QTest::addColumn<int>("workspace");
+        QTest::addColumn<int>("page");
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("configuration page") << static_cast<int>(Workspace::Configuration) << true;
-        QTest::newRow("live page") << static_cast<int>(Workspace::Live) << true;
-        QTest::newRow("calibration page") << static_cast<int>(Workspace::Calibration) << true;
-        QTest::newRow("replay page: dropped") << static_cast<int>(Workspace::Replay) << false;
+        QTest::newRow("configuration page") << kConfigurationPage << true;
+        QTest::newRow("live page") << kLivePage << true;
+        QTest::newRow("calibration page") << kCalibrationPage << true;
+        QTest::newRow("replay page: dropped") << kReplayPage << false;
     }
     void renameFromTheDeviceTreeRunsLater() {
-        QFETCH(int, workspace);
+        QFETCH(int, page);
         QFETCH(bool, renamed);
         PrivateWindowHome home;
         auto window = makeWindow();
-        window->setWorkspace(workspace);
-        const tovrin::ChannelDescriptor channel = window->controller().visibleChannels().front();
+        Controller& controller = window->controller();
+        WindowState state;
+        state.page = page;
+        QObject tree;
+        const ChannelNameDelegate::Rename rename = deferredChannelRename(controller, state, &tree);
+        const tovrin::ChannelDescriptor channel = controller.visibleChannels().front();
         const auto nameNow = [&] {
-            for (const tovrin::ChannelDescriptor& c : window->controller().visibleChannels()) {
+            for (const tovrin::ChannelDescriptor& c : controller.visibleChannels()) {
                 if (c.id == channel.id) {
                     return QString::fromStdString(c.name);
                 }
             }
             return QString();
         };
-        window->renameChannelLater(channel.id, QStringLiteral("Load cell"));
+        rename(channel.id, QStringLiteral("Load cell"));
         QCOMPARE(nameNow(), QString::fromStdString(channel.name)); // not inside the commit
         QCoreApplication::processEvents();
         QCOMPARE(nameNow(), renamed ? QStringLiteral("Load cell") : QString::fromStdString(channel.name));
