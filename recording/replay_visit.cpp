@@ -45,9 +45,9 @@ void ReplayArchive::visitWith(RecordingReader& reader, const std::function<void(
             control.progress(progress);
         }
     };
-    watched.cancelled = [&beyondExtent, &cancelled, &control] {
+    watched.cancelled = [&cancelled, &beyondExtent, &control] {
         cancelled = cancelled || (control.cancelled && control.cancelled());
-        return beyondExtent || cancelled;
+        return cancelled || beyondExtent;
     };
     RecordingScanResult result;
     try {

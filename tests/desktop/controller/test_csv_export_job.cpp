@@ -3,6 +3,7 @@
 // writes what exportCsv writes while the replay queries go on, that a
 // cancelled or failed job leaves the old target as it was and no temporary
 // file, and how an outcome is reported.
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "loader_gate_clock.h"
@@ -139,7 +140,7 @@ private slots:
         gate->open();
         QVERIFY(!prepared);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("正在后台加载剩余数据，请等待加载完成后再导出完整 CSV")});
-        QTRY_VERIFY_WITH_TIMEOUT(!c.replayLoadProgress().loading, 60000);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QFile::remove(path);
     }
 

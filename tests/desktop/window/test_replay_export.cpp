@@ -5,6 +5,7 @@
 #include "replay_rig.h"
 
 #include "tests/desktop/window/modal_dialog.h"
+#include "tests/support/async_wait.h"
 #include "tests/support/signal_texts.h"
 
 #include <QDir>
@@ -187,7 +188,7 @@ private slots:
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(1);
-        QTRY_VERIFY_WITH_TIMEOUT(shown.page->replayCsvProgress() == nullptr, 120000);
+        TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         QVERIFY(ticks > 0);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")});
         QCOMPARE(contentOf(pathOf(QStringLiteral("out.csv"))), contentOf(direct));
@@ -216,7 +217,7 @@ private slots:
         QVERIFY(shown.page->replayCsvProgress() == nullptr);
         QCOMPARE(messagesOf(messages),
                  QStringList{QStringLiteral("正在后台加载剩余数据，请等待加载完成后再导出完整 CSV")});
-        QTRY_VERIFY_WITH_TIMEOUT(!c.replayLoadProgress().loading, 60000);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(!QFile::exists(pathOf(QStringLiteral("refused.csv"))));
         QFile::remove(path);
     }
@@ -256,7 +257,7 @@ private slots:
         } else {
             cancel->click();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(shown.page->replayCsvProgress() == nullptr, 120000);
+        TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("已取消导出，目标文件未改动")});
         QCOMPARE(contentOf(target), QByteArray("old,contents\n"));
         QCOMPARE(csvFilesIn(dir_.path()), QStringList{QStringLiteral("kept.csv")});

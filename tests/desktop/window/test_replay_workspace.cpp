@@ -14,6 +14,7 @@
 #include "desktop/window/replay_texts.h"
 #include "desktop/window/status_dock.h"
 #include "tests/recording/replay_archive_probe.h"
+#include "tests/support/async_wait.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -371,8 +372,8 @@ private slots:
         QVERIFY(page.replayHome()->isEnabled());
 
         gate->open();
-        QTRY_VERIFY_WITH_TIMEOUT(!c.replayLoadProgress().loading && !page.replayLoadBar()->isVisible(), 60000);
-        QTRY_COMPARE(page.timeline().back().time, loadedLastTime(c));
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading && !page.replayLoadBar()->isVisible());
+        TOVRIN_TRY_COMPARE(page.timeline().back().time, loadedLastTime(c));
         QVERIFY(loadedLastTime(c) > partLast);
         for (const WaveformBinding& binding : page.replayPlotDeck()->frameWaveforms()) {
             QCOMPARE(binding.waveform->replayRange().second, loadedLastTime(c));
@@ -413,7 +414,7 @@ private slots:
         Controller& c = *rig.controller;
         ShownReplay shown(c);
         QVERIFY(shown.open(c, archivePath_));
-        QTRY_VERIFY_WITH_TIMEOUT(!c.replayLoadProgress().loading, 60000);
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         ChannelModel& model = shown.link->model;
         QVERIFY(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(model.exportSelection().size(), std::size_t(1));
