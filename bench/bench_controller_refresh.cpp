@@ -10,7 +10,9 @@
 // the 99th percentile per refresh, with their minimum and maximum, and the
 // ratio to the 5 ms goal: in CPU time of the interface thread, and in wall
 // time, which adds the waits for the engine's mutex (held by the worker for
-// each iteration and snapshot rebuild) and for a core.
+// each iteration and snapshot rebuild) and for a core. Per round also the
+// longest the worker waited for the mutex while the refreshes ran, against
+// its goal of 1 ms.
 #include "bench/controller_bench_main.h"
 #include "core/sample_rate.h"
 #include "desktop/controller/controller.h"
@@ -32,6 +34,20 @@
 #include <thread>
 #include <vector>
 
+namespace tovrin {
+
+// The longest time the engine's worker has waited for the engine's mutex.
+struct AcquisitionEngineProbe {
+    static std::chrono::nanoseconds takeLongestWorkerWait(AcquisitionEngine& engine) {
+        const std::lock_guard lock(engine.mutex_);
+        const std::chrono::nanoseconds longest = engine.longestWorkerWait_;
+        engine.longestWorkerWait_ = std::chrono::nanoseconds{0};
+        return longest;
+    }
+};
+
+} // namespace tovrin
+
 namespace tovrin::desktop {
 
 // The benchmark adds calculated channels the way the processing settings
@@ -43,6 +59,7 @@ struct ControllerProbe {
         c.loadChannelSettings();
     }
     static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
+    static AcquisitionEngine& engine(Controller& c) { return *c.engine_; }
 };
 
 } // namespace tovrin::desktop
@@ -53,6 +70,7 @@ using namespace std::chrono_literals;
 
 constexpr double kHistorySeconds = 60.0;
 constexpr double kGoalMs = 5.0;
+constexpr double kWorkerWaitGoalMs = 1.0;
 constexpr int kRounds = 9;
 constexpr int kRefreshesPerRound = 100;
 constexpr std::size_t kPlotted = 16;
@@ -198,8 +216,11 @@ void BM_ControllerRefresh(benchmark::State& state) {
     std::vector<double> p99s;
     std::vector<double> wallMeans;
     std::vector<double> wallP99s;
+    std::vector<double> workerWaits;
+    auto& engine = tovrin::desktop::ControllerProbe::engine(controller);
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
+            tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(engine);
             std::vector<double> cpu;
             std::vector<double> wall;
             for (int i = 0; i < kRefreshesPerRound; ++i) {
@@ -210,6 +231,9 @@ void BM_ControllerRefresh(benchmark::State& state) {
                 cpu.push_back(threadCpuMs() - cpuBegin);
                 wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
             }
+            workerWaits.push_back(
+                std::chrono::duration<double, std::milli>(tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(engine))
+                    .count());
             means.push_back(mean(cpu));
             p99s.push_back(percentile(cpu, 0.99));
             wallMeans.push_back(mean(wall));
@@ -241,6 +265,12 @@ void BM_ControllerRefresh(benchmark::State& state) {
     std::printf("  wall 99th percentile:  %.3f ms (median; min %.3f, max %.3f) = %.3f of %.0f ms: %s\n",
                 wallP99.median, wallP99.minimum, wallP99.maximum, wallP99.median / kGoalMs, kGoalMs,
                 wallP99.median <= kGoalMs ? "met" : "MISSED");
+    const auto workerWait = benchtiming::spreadOf(workerWaits);
+    std::printf("  worker's longest wait for the engine mutex per round: %.3f ms (median; min %.3f, max %.3f) = "
+                "%.3f of %.0f ms: %s\n",
+                workerWait.median, workerWait.minimum, workerWait.maximum, workerWait.median / kWorkerWaitGoalMs,
+                kWorkerWaitGoalMs, workerWait.median <= kWorkerWaitGoalMs ? "met" : "MISSED");
+    state.counters["worker_wait_ms"] = workerWait.median;
     state.counters["wall_p99_ms"] = wallP99.median;
     state.counters["mean_ms"] = cpuMean.median;
     state.counters["p99_ms"] = p99.median;

@@ -1,20 +1,23 @@
-// What the live display costs: 16 bridge channels at 4,800 S/s whose live
-// states hold a full minute of history, on an engine whose worker waits for
-// the next read, so every measured call runs uncontended on this thread.
+// What the live display costs the engine: 16 bridge channels at 4,800 S/s
+// whose live states hold a full minute of history, shown in 8 plot windows of
+// two channels each, in display mode 0 (envelope) and mode 1 (mean of
+// 0.1 s).
 //
-// Figures, each the median (with min and max) of 11 repetitions, printed as a
-// share of the 33 ms display refresh and against its goal:
-// - the snapshot rebuild for 16 plotted channels in 8 plot windows of 60 s
-//   (one 60 s series per channel), display mode 0 and mode 1 at 0.1 s; goal
-//   at most 5 ms. Measured as a display poll whose parameters changed (the
-//   display window, which no plotted channel uses), so the poll rebuilds;
-//   the copy of its small result is included.
-// - a display poll with unchanged parameters on the largest snapshot: every
-//   channel in 8 windows of different lengths, 128 series of up to 1,600
-//   points; goal at most 5 ms of the interface thread.
-// - for information: the rebuild of that largest snapshot, and the window
-//   statistics of one channel over 60 s.
+// The display rebuild of a refresh: after each 33 ms of new samples, a poll
+// whose parameters changed (the display window, which no plot window uses)
+// rebuilds the snapshot on the calling thread. Two engines get the same
+// samples, one with windows of 60 s and one with windows of 1 s, and their
+// rebuilds alternate, several pairs in one process: the figures are the
+// median (min, max) time of each and of the ratio 60 s / 1 s, against the
+// goals of at most 1.5 (the cost does not follow the history) and at most
+// 5 ms. The engines' own worker never rebuilds in between (their clock
+// stands still), so that each measured rebuild takes in the whole 33 ms.
+//
+// For information: a rebuild whose series start afresh (the display mode
+// switched), a poll that only copies the largest snapshot (every channel in
+// 8 windows of different lengths), and the window statistics of 60 s.
 #include "engine/acquisition_engine.h"
+#include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +28,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,11 +37,12 @@ namespace {
 
 constexpr std::uint64_t kRateHz = 4800;
 constexpr int kChannels = 16;
-constexpr std::uint64_t kBlockSamples = 480;
-constexpr double kFilledSeconds = 61.0;
-constexpr double kRefreshMs = 33.0;
+constexpr std::uint64_t kBlockSamples = 32; // as an instrument frame
+constexpr double kFilledSeconds = 62.0;
+constexpr double kRefreshSeconds = 0.033;
 constexpr double kGoalMs = 5.0;
-constexpr int kCallsPerRepetition = 10;
+constexpr double kGoalRatio = 1.5;
+constexpr int kPairs = 41;
 
 std::string channelId(int k) {
     return "dev1/ai" + std::to_string(k);
@@ -64,6 +67,8 @@ tovrin::SampleBlockPtr bridgeBlock(int k, std::uint64_t first) {
     block->channelId = channelId(k);
     block->firstIndex = first;
     block->rate = tovrin::SampleRate{kRateHz, 1};
+    block->timeAnchor = static_cast<double>(first) / static_cast<double>(kRateHz);
+    block->samplePeriod = 1.0 / static_cast<double>(kRateHz);
     tovrin::RawSamples codes(kBlockSamples);
     for (std::uint64_t i = 0; i < kBlockSamples; ++i) {
         const double t = static_cast<double>(first + i) / static_cast<double>(kRateHz);
@@ -74,8 +79,8 @@ tovrin::SampleBlockPtr bridgeBlock(int k, std::uint64_t first) {
     return block;
 }
 
-// A steady clock that moves with the signal the source hands out.
-class SignalClock final : public tovrin::SteadyClock {
+// A steady clock that moves only when told.
+class StillClock final : public tovrin::SteadyClock {
 public:
     TimePoint now() override { return TimePoint(std::chrono::nanoseconds(nanoseconds_.load())); }
     void sleepFor(std::chrono::nanoseconds duration) override { nanoseconds_ += duration.count(); }
@@ -85,11 +90,11 @@ private:
     std::atomic<std::int64_t> nanoseconds_{3'600'000'000'000};
 };
 
-// Hands out a minute of all channels, then waits (without the engine's
-// mutex) until it is closed.
-class MinuteSource final : public tovrin::DataSource {
+// Hands out the samples it is given, block row by block row, and says when
+// the worker has taken them all.
+class FedSource final : public tovrin::DataSource {
 public:
-    explicit MinuteSource(std::shared_ptr<SignalClock> clock) : clock_(std::move(clock)) {
+    explicit FedSource(std::shared_ptr<StillClock> clock) : clock_(std::move(clock)) {
         for (int k = 1; k <= kChannels; ++k) {
             channels_.push_back(bridgeInput(k));
         }
@@ -100,26 +105,37 @@ public:
     void stop() override {}
 
     std::vector<tovrin::SampleBlockPtr> read() override {
-        const auto total = static_cast<std::uint64_t>(kFilledSeconds * static_cast<double>(kRateHz));
-        if (next_ < total) {
-            std::vector<tovrin::SampleBlockPtr> batch;
-            for (int k = 1; k <= kChannels; ++k) {
-                batch.push_back(bridgeBlock(k, next_));
-            }
-            next_ += kBlockSamples;
-            clock_->advance(static_cast<std::int64_t>(kBlockSamples * 1'000'000'000 / kRateHz));
-            return batch;
-        }
         std::unique_lock lock(mutex_);
-        filled_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return closed_; });
-        return {};
+        if (rows_ == 0) {
+            drained_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return rows_ > 0 || closed_; });
+            if (closed_) {
+                return {};
+            }
+        }
+        std::vector<tovrin::SampleBlockPtr> batch;
+        for (int k = 1; k <= kChannels; ++k) {
+            batch.push_back(bridgeBlock(k, next_));
+        }
+        next_ += kBlockSamples;
+        --rows_;
+        if (advancing_) {
+            clock_->advance(static_cast<std::int64_t>(kBlockSamples * 1'000'000'000 / kRateHz));
+        }
+        return batch;
     }
 
-    void waitUntilFilled() {
+    // Hands over `seconds` of samples and waits until the worker has taken
+    // them; the clock moves with them while `advancing`.
+    void feed(double seconds, bool advancing) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return filled_; });
+        changed_.wait(lock, [&] { return drained_; });
+        drained_ = false;
+        advancing_ = advancing;
+        rows_ = static_cast<std::uint64_t>(std::ceil(seconds * kRateHz / kBlockSamples));
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return drained_; });
     }
     void close() {
         const std::lock_guard lock(mutex_);
@@ -128,41 +144,16 @@ public:
     }
 
 private:
-    std::shared_ptr<SignalClock> clock_;
+    std::shared_ptr<StillClock> clock_;
     std::vector<tovrin::ChannelDescriptor> channels_;
     std::uint64_t next_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool filled_ = false;
+    std::uint64_t rows_ = 0;
+    bool advancing_ = true;
+    bool drained_ = false;
     bool closed_ = false;
 };
-
-// The filled engine, shared by every measurement.
-class DisplayRig {
-public:
-    DisplayRig() {
-        auto clock = std::make_shared<SignalClock>();
-        auto source = std::make_unique<MinuteSource>(clock);
-        source_ = source.get();
-        engine_ = std::make_unique<tovrin::AcquisitionEngine>(std::move(source), clock);
-        engine_->start();
-        source_->waitUntilFilled();
-    }
-    ~DisplayRig() {
-        source_->close();
-        engine_->stop();
-    }
-    tovrin::AcquisitionEngine& engine() { return *engine_; }
-
-private:
-    MinuteSource* source_ = nullptr;
-    std::unique_ptr<tovrin::AcquisitionEngine> engine_;
-};
-
-DisplayRig& rig() {
-    static DisplayRig instance;
-    return instance;
-}
 
 std::vector<std::string> allChannels() {
     std::vector<std::string> ids;
@@ -172,11 +163,11 @@ std::vector<std::string> allChannels() {
     return ids;
 }
 
-// 8 plot windows of 60 s showing two channels each.
-std::vector<tovrin::PlotWindowRequest> pairsOfMinuteWindows() {
+// 8 plot windows of `seconds`, two channels each.
+std::vector<tovrin::PlotWindowRequest> pairsOfWindows(double seconds) {
     std::vector<tovrin::PlotWindowRequest> windows;
     for (int w = 0; w < 8; ++w) {
-        windows.push_back({{channelId(2 * w + 1), channelId(2 * w + 2)}, 60.0});
+        windows.push_back({{channelId(2 * w + 1), channelId(2 * w + 2)}, seconds});
     }
     return windows;
 }
@@ -190,123 +181,160 @@ std::vector<tovrin::PlotWindowRequest> eightLengthsOfAll() {
     return windows;
 }
 
-tovrin::AcquisitionSnapshot poll(const std::vector<tovrin::PlotWindowRequest>& windows, tovrin::DisplayMode mode,
-                                 double displayWindow) {
-    return rig().engine().pollDisplay(channelId(1), false, mode, allChannels(), windows, false,
-                                      tovrin::SpectrumResolution::High, displayWindow, 0.1);
-}
-
-double secondsOf(const std::chrono::steady_clock::time_point& begin) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-// A poll whose display window changes on every call, so that each rebuilds.
-void measureRebuild(benchmark::State& state, const std::vector<tovrin::PlotWindowRequest>& windows,
-                    tovrin::DisplayMode mode) {
-    bool flip = false;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCallsPerRepetition; ++i) {
-            flip = !flip;
-            benchmark::DoNotOptimize(poll(windows, mode, flip ? 10.0 : 11.0));
-        }
-        state.SetIterationTime(secondsOf(begin) / kCallsPerRepetition);
-    }
-}
-
-void BM_RebuildMode0(benchmark::State& state) {
-    measureRebuild(state, pairsOfMinuteWindows(), tovrin::DisplayMode::Envelope);
-}
-void BM_RebuildMode1(benchmark::State& state) {
-    measureRebuild(state, pairsOfMinuteWindows(), tovrin::DisplayMode::Mean);
-}
-void BM_RebuildEightLengths(benchmark::State& state) {
-    measureRebuild(state, eightLengthsOfAll(), tovrin::DisplayMode::Envelope);
-}
-
-void BM_PollUnchanged(benchmark::State& state) {
-    const auto windows = eightLengthsOfAll();
-    std::size_t series = 0;
-    std::size_t points = 0;
-    for (const auto& status : poll(windows, tovrin::DisplayMode::Envelope, 10.0).channels) {
-        series += (status.points.empty() ? 0 : 1) + status.series.size();
-        points += status.points.size();
-        for (const auto& further : status.series) {
-            points += further.points.size();
-        }
-    }
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCallsPerRepetition; ++i) {
-            benchmark::DoNotOptimize(poll(windows, tovrin::DisplayMode::Envelope, 10.0));
-        }
-        state.SetIterationTime(secondsOf(begin) / kCallsPerRepetition);
-    }
-    state.counters["series"] = static_cast<double>(series);
-    state.counters["points"] = static_cast<double>(points);
-}
-
-void BM_WindowStatistics60s(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCallsPerRepetition; ++i) {
-            benchmark::DoNotOptimize(rig().engine().windowStatistics(channelId(1), 60.0));
-        }
-        state.SetIterationTime(secondsOf(begin) / kCallsPerRepetition);
-    }
-}
-
-#define DISPLAY_BENCHMARK(function)                                                                                  \
-    BENCHMARK(function)->UseManualTime()->Iterations(1)->Repetitions(11)->Unit(benchmark::kMillisecond)
-
-DISPLAY_BENCHMARK(BM_RebuildMode0);
-DISPLAY_BENCHMARK(BM_RebuildMode1);
-DISPLAY_BENCHMARK(BM_PollUnchanged);
-DISPLAY_BENCHMARK(BM_RebuildEightLengths);
-DISPLAY_BENCHMARK(BM_WindowStatistics60s);
-
-// Prints, per measurement, the median, minimum and maximum time per call of
-// the repetitions as a share of the 33 ms refresh and against the 5 ms goal.
-class RefreshShareReporter : public benchmark::ConsoleReporter {
+// An engine filled with a minute of samples, whose clock then stands still.
+class DisplayRig {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                byName_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            }
-        }
+    DisplayRig() {
+        clock_ = std::make_shared<StillClock>();
+        auto source = std::make_unique<FedSource>(clock_);
+        source_ = source.get();
+        engine_ = std::make_unique<tovrin::AcquisitionEngine>(std::move(source), clock_);
+        engine_->start();
+        source_->feed(kFilledSeconds, true);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        static const std::map<std::string, std::string> goals{{"BM_RebuildMode0", "goal"},
-                                                              {"BM_RebuildMode1", "goal"},
-                                                              {"BM_PollUnchanged", "goal"}};
-        for (auto& [name, times] : byName_) {
-            std::sort(times.begin(), times.end());
-            const double median = times[times.size() / 2];
-            const bool hasGoal = goals.count(name) != 0;
-            std::printf("%s: %.3f ms per call (median of %zu; min %.3f, max %.3f) = %.1f%% of the 33 ms refresh",
-                        name.c_str(), median, times.size(), times.front(), times.back(), 100.0 * median / kRefreshMs);
-            if (hasGoal) {
-                std::printf("; %.2f of the 5 ms goal", median / kGoalMs);
-            } else {
-                std::printf(" (for information)");
-            }
-            std::printf("\n");
-        }
+    ~DisplayRig() {
+        source_->close();
+        engine_->stop();
     }
+
+    // The next 33 ms of samples.
+    void refreshSamples() { source_->feed(kRefreshSeconds, false); }
+
+    tovrin::AcquisitionSnapshot poll(const std::vector<tovrin::PlotWindowRequest>& windows, tovrin::DisplayMode mode) {
+        flip_ = !flip_;
+        return engine_->pollDisplay(channelId(1), false, mode, allChannels(), windows, false,
+                                    tovrin::SpectrumResolution::High, flip_ ? 10.0 : 11.0, 0.1);
+    }
+    // A poll with the parameters of the last one: only the copy.
+    tovrin::AcquisitionSnapshot pollAgain(const std::vector<tovrin::PlotWindowRequest>& windows,
+                                          tovrin::DisplayMode mode) {
+        return engine_->pollDisplay(channelId(1), false, mode, allChannels(), windows, false,
+                                    tovrin::SpectrumResolution::High, flip_ ? 10.0 : 11.0, 0.1);
+    }
+    tovrin::AcquisitionEngine& engine() { return *engine_; }
 
 private:
-    std::map<std::string, std::vector<double>> byName_; // milliseconds per call, per repetition
+    std::shared_ptr<StillClock> clock_;
+    FedSource* source_ = nullptr;
+    std::unique_ptr<tovrin::AcquisitionEngine> engine_;
+    bool flip_ = false;
 };
+
+double millisecondsOf(const std::chrono::steady_clock::time_point& begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+template <typename Work>
+double wallMs(Work&& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return millisecondsOf(begin);
+}
+
+std::size_t pointsOf(const tovrin::AcquisitionSnapshot& snapshot) {
+    std::size_t points = 0;
+    for (const tovrin::ChannelLiveStatus& status : snapshot.channels) {
+        points += status.points.size();
+        for (const tovrin::DisplaySeries& series : status.series) {
+            points += series.points.size();
+        }
+    }
+    return points;
+}
+
+void printSpread(const char* what, const benchtiming::Spread& spread, const char* unit) {
+    std::printf("  %s: %.3f %s (median of %d; min %.3f, max %.3f)\n", what, spread.median, unit, kPairs,
+                spread.minimum, spread.maximum);
+}
+
+// Rebuilds after each 33 ms of samples: 60 s windows against 1 s windows.
+void measureRefreshRebuilds(benchmark::State& state, tovrin::DisplayMode mode, const char* label) {
+    DisplayRig minute;
+    DisplayRig second;
+    const auto minuteWindows = pairsOfWindows(60.0);
+    const auto secondWindows = pairsOfWindows(1.0);
+    // The first poll of each builds its series afresh.
+    const std::size_t minutePoints = pointsOf(minute.poll(minuteWindows, mode));
+    const std::size_t secondPoints = pointsOf(second.poll(secondWindows, mode));
+    std::vector<double> minuteMs;
+    std::vector<double> secondMs;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            minute.refreshSamples();
+            second.refreshSamples();
+            double a = 0.0;
+            double b = 0.0;
+            if (pair % 2 == 0) {
+                a = wallMs([&] { benchmark::DoNotOptimize(minute.poll(minuteWindows, mode)); });
+                b = wallMs([&] { benchmark::DoNotOptimize(second.poll(secondWindows, mode)); });
+            } else {
+                b = wallMs([&] { benchmark::DoNotOptimize(second.poll(secondWindows, mode)); });
+                a = wallMs([&] { benchmark::DoNotOptimize(minute.poll(minuteWindows, mode)); });
+            }
+            minuteMs.push_back(a);
+            secondMs.push_back(b);
+            ratios.push_back(a / b);
+        }
+    }
+    const benchtiming::Spread minuteSpread = benchtiming::spreadOf(minuteMs);
+    const benchtiming::Spread ratio = benchtiming::spreadOf(ratios);
+    std::printf("display rebuild after 33 ms of samples, %s, 16 channels in 8 windows (%zu and %zu points)\n", label,
+                minutePoints, secondPoints);
+    printSpread("60 s windows", minuteSpread, "ms");
+    printSpread("1 s windows ", benchtiming::spreadOf(secondMs), "ms");
+    benchtiming::printAgainstGoal("  60 s / 1 s", ratio, ratios.size(), "<=", kGoalRatio, ratio.median <= kGoalRatio);
+    std::printf("  60 s windows against the %.0f ms goal: %.2f of it: %s\n", kGoalMs, minuteSpread.median / kGoalMs,
+                minuteSpread.median <= kGoalMs ? "met" : "MISSED");
+    state.counters["ratio"] = ratio.median;
+    state.counters["minute_ms"] = minuteSpread.median;
+}
+
+void BM_RefreshRebuildMode0(benchmark::State& state) {
+    measureRefreshRebuilds(state, tovrin::DisplayMode::Envelope, "mode 0 (envelope)");
+}
+void BM_RefreshRebuildMode1(benchmark::State& state) {
+    measureRefreshRebuilds(state, tovrin::DisplayMode::Mean, "mode 1 (mean of 0.1 s)");
+}
+
+// For information: rebuilds whose series start afresh, as after a switch
+// of the display mode, and the copy of the largest snapshot.
+void BM_FreshRebuildAndCopy(benchmark::State& state) {
+    DisplayRig rig;
+    const auto minuteWindows = pairsOfWindows(60.0);
+    const auto lengths = eightLengthsOfAll();
+    std::vector<double> fresh;
+    std::vector<double> copies;
+    std::vector<double> largestFresh;
+    std::size_t largestPoints = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 11; ++round) {
+            const tovrin::DisplayMode mode = round % 2 == 0 ? tovrin::DisplayMode::Envelope : tovrin::DisplayMode::Mean;
+            fresh.push_back(wallMs([&] { benchmark::DoNotOptimize(rig.poll(minuteWindows, mode)); }));
+            largestFresh.push_back(wallMs([&] { largestPoints = pointsOf(rig.poll(lengths, mode)); }));
+            copies.push_back(wallMs([&] { benchmark::DoNotOptimize(rig.pollAgain(lengths, mode)); }));
+        }
+    }
+    std::printf("for information, 16 channels at 4800 S/s with a minute of history:\n");
+    printSpread("rebuild afresh, 8 windows of 60 s         ", benchtiming::spreadOf(fresh), "ms");
+    printSpread("rebuild afresh, every channel in 8 lengths", benchtiming::spreadOf(largestFresh), "ms");
+    std::printf("  (%zu points)\n", largestPoints);
+    printSpread("poll that copies that snapshot            ", benchtiming::spreadOf(copies), "ms");
+    std::vector<double> statistics;
+    for (int round = 0; round < 11; ++round) {
+        statistics.push_back(wallMs([&] {
+            for (int k = 1; k <= kChannels; ++k) {
+                benchmark::DoNotOptimize(rig.engine().windowStatistics(channelId(k), 60.0));
+            }
+        }) / kChannels);
+    }
+    printSpread("window statistics of 60 s, one channel    ", benchtiming::spreadOf(statistics), "ms");
+}
+
+BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshRebuildMode1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshRebuildAndCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RefreshShareReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

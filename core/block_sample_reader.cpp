@@ -12,6 +12,13 @@ bool scaleNeverOverRange(const ChannelScale& scale) {
            !scaleOverRange(scale, std::numeric_limits<double>::quiet_NaN());
 }
 
+// The block, once sampleTimestamp has accepted its first and last sample.
+const SampleBlock& checkedTimes(const SampleBlock& block, std::uint64_t first, std::uint64_t last) {
+    sampleTimestamp(block, first);
+    sampleTimestamp(block, last);
+    return block;
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -57,24 +64,17 @@ bool BlockSampleReader::anyOverRange(std::uint64_t from, std::uint64_t to) const
 }
 
 BlockClock::BlockClock(const SampleBlock& block, std::uint64_t first, std::uint64_t last)
-    : firstIndex_(block.firstIndex), hasPeriod_(block.samplePeriod.has_value()),
-      hasAnchor_(block.timeAnchor.has_value()) {
-    sampleTimestamp(block, first);
-    sampleTimestamp(block, last);
-    anchor_ = block.timeAnchor.value_or(0.0);
-    period_ = block.samplePeriod.value_or(0.0);
-    if (!hasPeriod_) {
-        hz_ = sampleRateHz(block.rate);
-    }
-}
+    : BlockClock(checkedTimes(block, first, last)) {}
 
-BlockClock::BlockClock(const SampleBlock& block)
-    : firstIndex_(block.firstIndex), hasPeriod_(block.samplePeriod.has_value()),
-      hasAnchor_(block.timeAnchor.has_value()) {
-    anchor_ = block.timeAnchor.value_or(0.0);
-    period_ = block.samplePeriod.value_or(0.0);
-    if (!hasPeriod_) {
-        hz_ = sampleRateHz(block.rate);
+BlockClock::BlockClock(const SampleBlock& block) {
+    if (block.samplePeriod) {
+        kind_ = Kind::Period;
+        origin_ = std::bit_cast<std::uint64_t>(block.timeAnchor.value_or(0.0));
+        step_ = *block.samplePeriod;
+    } else {
+        kind_ = block.timeAnchor ? Kind::Anchor : Kind::Index;
+        origin_ = block.timeAnchor ? std::bit_cast<std::uint64_t>(*block.timeAnchor) : block.firstIndex;
+        step_ = sampleRateHz(block.rate);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace tovrin {
@@ -57,32 +58,47 @@ private:
 // first and last sample of the range are checked by sampleTimestamp itself
 // (which throws its errors); a time grows with the sample, so the samples in
 // between are then valid as well.
+//
+// The rule is kept in a form a store of many samples can hold per run of
+// samples: a kind and two numbers (the first index as its bits for Index).
 class BlockClock {
 public:
+    enum class Kind : std::uint8_t {
+        Period, // anchor + period * i
+        Anchor, // anchor + i / hz
+        Index,  // (first index + i) / hz
+    };
+
     BlockClock(const SampleBlock& block, std::uint64_t first, std::uint64_t last);
     // The same clock without the checks: at() is then only meaningful for
     // samples that a checked clock of the block covers.
     static BlockClock unchecked(const SampleBlock& block);
 
-    double at(std::uint64_t i) const {
-        if (hasPeriod_) {
-            return anchor_ + period_ * static_cast<double>(i);
+    double at(std::uint64_t i) const { return timeOf(kind_, origin_, step_, i); }
+
+    Kind kind() const { return kind_; }
+    std::uint64_t origin() const { return origin_; } // the anchor's bits, or the first index
+    double step() const { return step_; }            // the period, or the rate in hertz
+
+    // The time of sample i under a rule given by its parts.
+    static double timeOf(Kind kind, std::uint64_t origin, double step, std::uint64_t i) {
+        switch (kind) {
+        case Kind::Period:
+            return std::bit_cast<double>(origin) + step * static_cast<double>(i);
+        case Kind::Anchor:
+            return std::bit_cast<double>(origin) + static_cast<double>(i) / step;
+        case Kind::Index:
+        default:
+            return static_cast<double>(origin + i) / step;
         }
-        if (hasAnchor_) {
-            return anchor_ + static_cast<double>(i) / hz_;
-        }
-        return static_cast<double>(firstIndex_ + i) / hz_;
     }
 
 private:
     explicit BlockClock(const SampleBlock& block);
 
-    std::uint64_t firstIndex_;
-    bool hasPeriod_;
-    bool hasAnchor_;
-    double anchor_ = 0.0;
-    double period_ = 0.0;
-    double hz_ = 0.0;
+    Kind kind_;
+    std::uint64_t origin_;
+    double step_;
 };
 
 } // namespace tovrin

@@ -3,17 +3,63 @@
 #include "core/sample_block.h"
 #include "core/sample_rate.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
 namespace tovrin {
 
+// A queue of blocks in one vector whose taken front is compacted away now
+// and then, so that a queue that runs steadily allocates nothing (a deque
+// allocates and frees a node every few blocks). A block leaves the queue, and
+// is let go, when it is popped.
+class BlockQueue {
+public:
+    BlockQueue() = default;
+    BlockQueue(std::initializer_list<SampleBlockPtr> blocks) : blocks_(blocks) {}
+    BlockQueue& operator=(std::initializer_list<SampleBlockPtr> blocks) {
+        blocks_.assign(blocks);
+        head_ = 0;
+        return *this;
+    }
+
+    bool empty() const { return head_ == blocks_.size(); }
+    std::size_t size() const { return blocks_.size() - head_; }
+    const SampleBlockPtr& front() const { return blocks_[head_]; }
+    std::vector<SampleBlockPtr>::const_iterator begin() const { return blocks_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    std::vector<SampleBlockPtr>::const_iterator end() const { return blocks_.end(); }
+
+    void push_back(SampleBlockPtr block) {
+        if (head_ > 0 && head_ * 2 >= blocks_.size()) {
+            blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        blocks_.push_back(std::move(block));
+    }
+    void pop_front() {
+        blocks_[head_].reset();
+        ++head_;
+        if (head_ == blocks_.size()) {
+            blocks_.clear();
+            head_ = 0;
+        }
+    }
+    void clear() {
+        blocks_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<SampleBlockPtr> blocks_;
+    std::size_t head_ = 0; // blocks before it have been taken
+};
+
 // The blocks queued for one input of a calculated channel: shared, never
 // copied. consumed counts the samples of the front block already used.
 struct InputCache {
-    std::deque<SampleBlockPtr> blocks;
+    BlockQueue blocks;
     std::uint64_t consumed = 0;
 };
 

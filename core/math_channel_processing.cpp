@@ -77,13 +77,20 @@ void MathChannels::prepareChannelStorage() {
 
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const ChannelTable& channelTable) {
+    std::vector<SampleBlockPtr> result;
+    result.reserve(2 * channels.size());
+    process(blocks, count, channelTable, result);
+    return result;
+}
+
+void MathChannels::process(const SampleBlockPtr* blocks, std::size_t count, const ChannelTable& channelTable,
+                           std::vector<SampleBlockPtr>& result) {
+    result.clear();
     prepareChannelStorage();
     // The measured blocks, then each derived channel's blocks as they are
     // made, for the calculated channels that read them.
     std::vector<SampleBlockPtr>& working = working_;
     working.assign(blocks, blocks + count);
-    std::vector<SampleBlockPtr> result;
-    result.reserve(2 * channels.size());
     FilterBatch& filtered = filtered_;
     filtered.start(channels.size());
     outputRanges_.assign(channels.size(), OutputRange{});
@@ -119,7 +126,6 @@ std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, 
         }
         outputRanges_[c] = OutputRange{firstOutput, working.size()};
     }
-    return result;
 }
 
 // Filters the batch for the filter channel `first` together with the later

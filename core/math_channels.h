@@ -56,6 +56,10 @@ public:
     // blocks in index order. Input blocks are the source's, before scaling.
     std::vector<SampleBlockPtr> process(const SampleBlockPtr* blocks, std::size_t count,
                                         const ChannelTable& channelTable);
+    // The same, put into `derived` (emptied first), whose storage the caller
+    // keeps from one batch to the next.
+    void process(const SampleBlockPtr* blocks, std::size_t count, const ChannelTable& channelTable,
+                 std::vector<SampleBlockPtr>& derived);
 
     // Filters one input block of a filter channel; empty when nothing is kept.
     static SampleBlockPtr filterBlock(DerivedChannel& channel, const SampleBlock& block,

@@ -38,6 +38,7 @@
 #include "recording/recording_writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -217,6 +218,7 @@ private:
         double displayWindowSeconds = 10.0;
         double displayedSpacing = 0.0;    // the largest sample spacing of the displayed channels
         std::optional<double> runSeconds; // elapsed time while the run is running
+        bool keepSlots = true;            // the live display: the builder keeps its closed display buckets
     };
 
     // What block processing carries from one block of an iteration to the next.
@@ -236,8 +238,10 @@ private:
     void processBlock(const SampleBlockPtr& block, IterationState& iteration);
 
     // Status (acquisition_engine_status.cpp); mutex held.
+    // keepSlots: a build of the live display, whose series keep their
+    // closed display buckets for the next one.
     void rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
-                       double displayWindowSeconds);
+                       double displayWindowSeconds, bool keepSlots);
     void rebuildSnapshot();
     double elapsedSeconds() const;
 
@@ -324,15 +328,19 @@ private:
     std::string failureText_;
     RecordingWriter recordingWriter_;
     bool manualRecordingHasDeviceElectrical_ = false;
-    AcquisitionSnapshot snapshot_;
+    // The latest display snapshot. A new one replaces it whole, so that a
+    // poll takes it under the mutex as a pointer and copies it afterwards.
+    std::shared_ptr<const AcquisitionSnapshot> snapshot_ = std::make_shared<const AcquisitionSnapshot>();
     DisplayParameters display_;
     AmplitudeSpectrumPtr spectrum_;
     std::uint64_t spectrumIndex_ = 0;
     CalibrationCapture capture_;
     std::unordered_map<std::string, TaskEntry> tasks_;
     std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
+    std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
+    std::chrono::nanoseconds longestWorkerWait_{0}; // the worker's longest wait for the mutex (read by benchmarks)
 
-    SeriesBuilder seriesBuilder_; // working storage of the series, used under the mutex
+    SeriesBuilder seriesBuilder_; // the live series' kept display buckets, used under the mutex
     SpectrumFunction spectrumFunction_;
 };
 

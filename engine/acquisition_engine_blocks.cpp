@@ -67,6 +67,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     const bool blockUsable = (b.flags & unusableFlags) == 0;
     const BlockSampleReader reader(b, channel);
     bool lastAlarm = false;
+    live.useClock(clock);
 
     for (std::uint64_t i = 0; i < n; ++i) {
         const double raw = reader.rawValue(i);
@@ -87,7 +88,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
             if (alarm) {
                 flags |= SampleFlags::overRange;
             }
-            live.recordSample(time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
+            live.recordClockedSample(i, time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
         } else {
             live.inCleanRun = false;
             if (!countsNonFinite) {
@@ -101,6 +102,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         }
         lastAlarm = alarm;
     }
+    live.finishSamples();
 
     const SampleBlockPtr out = flags == b.flags ? block : withFlags(b, flags);
 

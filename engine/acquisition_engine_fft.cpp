@@ -39,8 +39,9 @@ void AcquisitionEngine::updateSpectrum(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t index = live.nextIndex;
     std::vector<double> values;
     values.reserve(static_cast<std::size_t>(window));
-    for (std::size_t i = live.history.size() - static_cast<std::size_t>(window); i < live.history.size(); ++i) {
-        values.push_back(live.history[i].value);
+    const StoredSamples& samples = live.samples();
+    for (std::uint64_t p = samples.endPosition() - window; p < samples.endPosition(); ++p) {
+        values.push_back(samples.value(p));
     }
 
     // The FFT runs without the mutex so that display polls do not wait for

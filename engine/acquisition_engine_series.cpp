@@ -85,7 +85,8 @@ void AcquisitionEngine::fillSeries(ChannelLiveStatus& status, const ChannelDescr
         request.statisticsIntervalSeconds = display_.statisticsIntervalSeconds;
         request.windowStart = seriesWindowStart(newest, lengths[k], spacing, request.mode,
                                                 request.statisticsIntervalSeconds, context.runSeconds);
-        DisplaySeries series = seriesBuilder_.build(live, request);
+        DisplaySeries series =
+            context.keepSlots ? seriesBuilder_.build(channel.id, live, request) : seriesBuilder_.build(live, request);
         if (k == 0) {
             status.points = std::move(series.points);
             status.bucketSeconds = series.bucketSeconds;
@@ -109,7 +110,8 @@ std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const st
         snapshot.elapsedSeconds = elapsedSeconds;
         snapshot.running = running_;
         const bool wholeHistory = length == 0.0;
-        rebuildStatus(snapshot, wholeHistory, noPlotWindows, wholeHistory ? kWholeHistoryDisplaySeconds : length);
+        rebuildStatus(snapshot, wholeHistory, noPlotWindows, wholeHistory ? kWholeHistoryDisplaySeconds : length,
+                      false);
     }
     return snapshots;
 }

@@ -58,16 +58,21 @@ double AcquisitionEngine::elapsedSeconds() const {
 }
 
 void AcquisitionEngine::rebuildSnapshot() {
-    rebuildStatus(snapshot_, display_.wholeHistory, display_.plotWindows, display_.displayWindowSeconds);
+    auto next = std::make_shared<AcquisitionSnapshot>();
+    seriesBuilder_.beginRound();
+    rebuildStatus(*next, display_.wholeHistory, display_.plotWindows, display_.displayWindowSeconds, true);
+    seriesBuilder_.forgetUnused();
+    snapshot_ = std::move(next);
 }
 
 void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory,
-                                      const std::vector<PlotWindowRequest>& plotWindows,
-                                      double displayWindowSeconds) {
+                                      const std::vector<PlotWindowRequest>& plotWindows, double displayWindowSeconds,
+                                      bool keepSlots) {
     target.channels.clear();
     target.spectrum = displayableSpectrum();
     target.channels.reserve(channels_.size());
-    const SeriesContext context = seriesContext(wholeHistory, plotWindows, displayWindowSeconds);
+    SeriesContext context = seriesContext(wholeHistory, plotWindows, displayWindowSeconds);
+    context.keepSlots = keepSlots;
     for (const ChannelDescriptor& channel : channels_) {
         ChannelLiveStatus& status = target.channels.emplace_back();
         status.id = channel.id;
@@ -117,6 +122,7 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
                                                    double statisticsIntervalSeconds) {
     validateDisplayParameters(plottedIds, plotWindows, displayWindowSeconds, statisticsIntervalSeconds);
     AcquisitionSnapshot result;
+    std::shared_ptr<const AcquisitionSnapshot> latest;
     std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> taskWriters;
     {
         const std::lock_guard lock(mutex_);
@@ -142,7 +148,7 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
             stored.plotWindows = plotWindows;
             rebuildSnapshot();
         }
-        result = snapshot_;
+        latest = snapshot_;
         result.running = running_;
         result.elapsedSeconds = elapsedSeconds();
         result.failureText = failureText_;
@@ -150,6 +156,9 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
         result.captureMessage = capture_.message;
         taskWriters = fillTaskStates(result);
     }
+    // The snapshot never changes once made: it is copied without the mutex.
+    result.channels = latest->channels;
+    result.spectrum = latest->spectrum;
     // The writers have locks of their own; their statuses are read without the engine's.
     std::vector<std::pair<std::string, RecordingWriter::Status>> taskRecording;
     taskRecording.reserve(taskWriters.size());

@@ -2,6 +2,7 @@
 
 #include "sources/source_group.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -45,13 +46,22 @@ void AcquisitionEngine::run() {
 void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyClock::TimePoint& nextSpectrum) {
     // Declared before the lock, so the blocks are let go after the mutex.
     std::vector<SampleBlockPtr> blocks = source_->read();
+    // How long the interface kept the worker waiting is measured in real
+    // time, whatever clock the run follows.
+    const auto waitFrom = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
+    longestWorkerWait_ = std::max(longestWorkerWait_, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                          std::chrono::steady_clock::now() - waitFrom));
+    // The derived blocks go into storage kept from one iteration to the next.
+    derivedBlocks_.clear();
     if (mathChannels_ && !blocks.empty()) {
-        std::vector<SampleBlockPtr> derived = mathChannels_->process(blocks.data(), blocks.size(), channels_);
-        blocks.insert(blocks.end(), std::make_move_iterator(derived.begin()), std::make_move_iterator(derived.end()));
+        mathChannels_->process(blocks.data(), blocks.size(), channels_, derivedBlocks_);
     }
     IterationState iteration;
     for (const SampleBlockPtr& block : blocks) {
+        processBlock(block, iteration);
+    }
+    for (const SampleBlockPtr& block : derivedBlocks_) {
         processBlock(block, iteration);
     }
     const SteadyClock::TimePoint now = clock_->now();

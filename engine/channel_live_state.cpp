@@ -3,102 +3,289 @@
 #include "core/sample_flags.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tovrin {
 
+std::uint64_t ChannelLiveState::newGeneration() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ChannelLiveState::ChannelLiveState(const ChannelLiveState& other)
+    : LiveCounters(other), coarseBuckets(other.coarseBuckets), store_(other.store_), closed_(other.closed_),
+      open_(other.open_), frontKey_(other.frontKey_), trimAbove_(other.trimAbove_), trimBefore_(other.trimBefore_),
+      groups_(other.groups_), groupStart_(other.groupStart_), groupMinimum_(other.groupMinimum_),
+      groupMaximum_(other.groupMaximum_), hasPoints_(other.hasPoints_),
+      newestTime_(other.newestTime_), previousTime_(other.previousTime_), windowEnd_(other.windowEnd_),
+      windowCursor_(other.windowCursor_), windowHeadBucket_(other.windowHeadBucket_),
+      windowHeadEnd_(other.windowHeadEnd_), windowMinima_(other.windowMinima_), windowMaxima_(other.windowMaxima_),
+      trimCursor_(other.trimCursor_), generation_(other.generation_) {}
+
+ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
+    if (this != &other) {
+        ChannelLiveState copy(other);
+        static_cast<LiveCounters&>(*this) = copy;
+        coarseBuckets = std::move(copy.coarseBuckets);
+        store_ = std::move(copy.store_);
+        closed_ = std::move(copy.closed_);
+        open_ = copy.open_;
+        frontKey_ = copy.frontKey_;
+        trimAbove_ = copy.trimAbove_;
+        trimBefore_ = copy.trimBefore_;
+        groups_ = std::move(copy.groups_);
+        groupStart_ = copy.groupStart_;
+        groupMinimum_ = copy.groupMinimum_;
+        groupMaximum_ = copy.groupMaximum_;
+        hasPoints_ = copy.hasPoints_;
+        newestTime_ = copy.newestTime_;
+        previousTime_ = copy.previousTime_;
+        windowEnd_ = copy.windowEnd_;
+        windowCursor_ = copy.windowCursor_;
+        windowHeadBucket_ = copy.windowHeadBucket_;
+        windowHeadEnd_ = copy.windowHeadEnd_;
+        windowMinima_ = std::move(copy.windowMinima_);
+        windowMaxima_ = std::move(copy.windowMaxima_);
+        trimCursor_ = copy.trimCursor_;
+        generation_ = copy.generation_;
+    }
+    return *this;
+}
+
 void ChannelLiveState::recordSample(double time, double value, double raw, bool gap, bool alarm, std::uint64_t index,
                                     std::uint32_t blockFlags) {
-    lastRaw = raw;
-    if (alarm || (blockFlags & (SampleFlags::deviceInvalid | SampleFlags::invalidValue)) != 0) {
-        inCleanRun = false;
-    } else if (gap || !inCleanRun) {
-        cleanRunStart = index;
-        inCleanRun = true;
-    }
-    rangeAlarmSeen = rangeAlarmSeen || alarm;
-    pendingGap = false;
-    if (!history.empty() && !gap) {
-        interval = time - history.back().time;
-    }
-    const SeriesPoint point{time, value, static_cast<std::uint8_t>(gap ? 1 : 0),
-                            static_cast<std::uint8_t>(alarm ? 1 : 0)};
-    history.push_back(point);
-    if (!hasExtremes) {
-        minimum = value;
-        maximum = value;
-        hasExtremes = true;
-    } else {
-        minimum = std::min(minimum, value);
-        maximum = std::max(maximum, value);
-    }
-    addToWindow(point);
-    addToBuckets(point);
-    expireWindow(time);
-    while (!history.empty() && time - kHistorySeconds > history.front().time) {
-        history.pop_front();
-    }
-    const std::int64_t oldestKept = millisecondKey(time - kHistorySeconds - std::max(4.0 * interval, 1.0));
-    while (!fineBuckets.empty() && fineBuckets.front().key < oldestKept) {
-        fineBuckets.pop_front();
-    }
+    const std::uint64_t position = store_.appendTimed(time, value, gap, alarm);
+    record(position, time, value, raw, gap, alarm, index, blockFlags);
+    finishSamples();
 }
 
-void ChannelLiveState::addToWindow(const SeriesPoint& point) {
-    const double v = point.value;
-    ++windowCount;
-    const double oldMean = windowMean;
-    windowMean += (v - oldMean) / static_cast<double>(windowCount);
-    windowM2 += (v - oldMean) * (v - windowMean);
-    windowSum += v;
-    windowSumSquares += v * v;
-    while (!windowMinima.empty() && windowMinima.back().value >= v) {
-        windowMinima.pop_back();
-    }
-    windowMinima.push_back(point);
-    while (!windowMaxima.empty() && windowMaxima.back().value <= v) {
-        windowMaxima.pop_back();
-    }
-    windowMaxima.push_back(point);
+
+void ChannelLiveState::finishSamples() {
+    updateWindow();
+    trimBuckets();
 }
 
-void ChannelLiveState::expireWindow(double now) {
-    while (windowCount > 0) {
-        const SeriesPoint& oldest = history[history.size() - windowCount];
-        if (!(now - kWindowSeconds > oldest.time)) {
-            break;
-        }
-        const double x = oldest.value;
-        if (windowCount == 1) {
-            windowMean = 0.0;
-            windowM2 = 0.0;
-        } else {
-            const double oldMean = windowMean;
-            windowMean = oldMean + (oldMean - x) / static_cast<double>(windowCount - 1);
-            windowM2 = std::max(windowM2 - (x - oldMean) * (x - windowMean), 0.0);
-        }
-        --windowCount;
-        windowSum -= x;
-        windowSumSquares -= x * x;
-        if (!windowMinima.empty() && windowMinima.front().time == oldest.time) {
-            windowMinima.pop_front();
-        }
-        if (!windowMaxima.empty() && windowMaxima.front().time == oldest.time) {
-            windowMaxima.pop_front();
-        }
-    }
-}
-
-void ChannelLiveState::addToBuckets(const SeriesPoint& point) {
-    const std::int64_t key = millisecondKey(point.time);
-    if (!fineBuckets.empty() && fineBuckets.back().key == key) {
-        fineBuckets.back().add(point);
+void ChannelLiveState::updateWindow() {
+    const std::uint64_t end = store_.endPosition();
+    if (windowEnd_ == end) {
         return;
     }
-    if (!fineBuckets.empty()) {
-        closeIntoCoarse(fineBuckets.back());
+    // The window keeps the points no more than 10 s older than the newest
+    // (which always stays).
+    const std::uint64_t oldest = windowEnd_ - windowCount;
+    const std::uint64_t kept =
+        windowCursor_.firstAtOrAfter(store_.times(), newestTime_ - kWindowSeconds, oldest, end - 1);
+    if (kept >= windowEnd_) {
+        // Nothing of the window before stays.
+        windowCount = 0;
+        windowSum = 0.0;
+        windowSumSquares = 0.0;
+        windowMean = 0.0;
+        windowM2 = 0.0;
+        addToWindow(kept, end);
+    } else {
+        removeFromWindow(oldest, kept);
+        addToWindow(windowEnd_, end);
     }
-    fineBuckets.push_back(SampleBucket::startingWith(key, point));
+    windowEnd_ = end;
+    advanceWindowHead(kept);
+}
+
+// Takes the points [from, to) out of the window's statistics (Chan's
+// combination in reverse); when fewer points stay than go, the statistics
+// of those that stay are taken afresh.
+void ChannelLiveState::removeFromWindow(std::uint64_t from, std::uint64_t to) {
+    if (from == to) {
+        return;
+    }
+    const std::uint64_t removed = to - from;
+    const std::uint64_t stays = windowCount - removed;
+    if (stays < removed) {
+        const StoredSamples::RangeSums rest = store_.sums(to, windowEnd_);
+        windowCount = rest.count;
+        windowSum = rest.sum;
+        windowSumSquares = rest.sumSquares;
+        windowMean = rest.mean;
+        windowM2 = rest.m2;
+        return;
+    }
+    const StoredSamples::RangeSums gone = store_.sums(from, to);
+    const double n = static_cast<double>(windowCount);
+    const double k = static_cast<double>(removed);
+    const double m = static_cast<double>(stays);
+    const double mean = (n * windowMean - k * gone.mean) / m;
+    const double d = gone.mean - mean;
+    windowM2 = std::max(windowM2 - gone.m2 - d * d * k * m / n, 0.0);
+    windowMean = mean;
+    windowSum -= gone.sum;
+    windowSumSquares -= gone.sumSquares;
+    windowCount = stays;
+}
+
+void ChannelLiveState::addToWindow(std::uint64_t from, std::uint64_t to) {
+    if (from == to) {
+        return;
+    }
+    const StoredSamples::RangeSums added = store_.sums(from, to);
+    const double n = static_cast<double>(windowCount);
+    const double m = static_cast<double>(added.count);
+    const double d = added.mean - windowMean;
+    windowMean += d * m / (n + m);
+    windowM2 += added.m2 + d * d * n * m / (n + m);
+    windowSum += added.sum;
+    windowSumSquares += added.sumSquares;
+    windowCount += added.count;
+}
+
+// The bucket of the window's oldest point, and the queued extremes of
+// buckets that are no longer wholly inside the window.
+void ChannelLiveState::advanceWindowHead(std::uint64_t oldest) {
+    if (oldest < windowHeadEnd_) {
+        return;
+    }
+    while (windowHeadBucket_ + 1 < endBucket() && bucketStart(windowHeadBucket_ + 1) <= oldest) {
+        ++windowHeadBucket_;
+    }
+    windowHeadEnd_ = windowHeadBucket_ + 1 < endBucket() ? bucketStart(windowHeadBucket_ + 1) : kNoEnd;
+    while (!windowMinima_.empty() && windowMinima_.front().bucket <= windowHeadBucket_) {
+        windowMinima_.pop_front();
+    }
+    while (!windowMaxima_.empty() && windowMaxima_.front().bucket <= windowHeadBucket_) {
+        windowMaxima_.pop_front();
+    }
+}
+
+void ChannelLiveState::openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key) {
+    if (open_.active) {
+        closeOpenBucket();
+        if (windowHeadEnd_ == kNoEnd) {
+            windowHeadEnd_ = position; // the window's first bucket has just closed
+        }
+    } else if (closed_.empty()) {
+        setFrontKey(key);
+        windowHeadBucket_ = closed_.endPosition();
+        windowHeadEnd_ = kNoEnd;
+    }
+    open_.active = true;
+    open_.gap = point.gap != 0;
+    open_.alarm = point.overRange != 0;
+    open_.key = key;
+    open_.start = position;
+    open_.sum = point.value;
+    open_.sumSquares = point.value * point.value;
+    open_.shiftedSum = 0.0;
+    open_.shiftedSquares = 0.0;
+    open_.first = point;
+    open_.last = point;
+    open_.minPoint = point;
+    open_.maxPoint = point;
+    open_.minPosition = position;
+    open_.maxPosition = position;
+}
+
+void ChannelLiveState::closeOpenBucket() {
+    open_.active = false;
+    closed_.push_back(static_cast<std::uint32_t>(open_.start));
+    const std::uint64_t number = closed_.endPosition() - 1;
+    const std::uint64_t end = store_.endPosition() - 1; // the sample in hand opens the next bucket
+
+    SampleBucket summary;
+    summary.key = open_.key;
+    summary.count = end - open_.start;
+    summary.sum = open_.sum;
+    summary.sumSquares = open_.sumSquares;
+    const double n = static_cast<double>(summary.count);
+    summary.mean = open_.sum / n;
+    summary.m2 = std::max(open_.shiftedSquares - open_.shiftedSum * open_.shiftedSum / n, 0.0);
+    summary.minPoint = open_.minPoint;
+    summary.maxPoint = open_.maxPoint;
+    summary.firstPoint = open_.first;
+    summary.lastPoint = open_.last;
+    summary.gap = open_.gap;
+    summary.alarm = open_.alarm;
+
+    if (number % kGroupBuckets == 0) {
+        groupStart_ = open_.start;
+        groupMinimum_ = open_.minPoint.value;
+        groupMaximum_ = open_.maxPoint.value;
+    } else {
+        groupMinimum_ = std::min(groupMinimum_, open_.minPoint.value);
+        groupMaximum_ = std::max(groupMaximum_, open_.maxPoint.value);
+    }
+    if ((number + 1) % kGroupBuckets == 0) {
+        closeGroup(end);
+    }
+    addToWindowExtremes(number);
+    closeIntoCoarse(summary);
+}
+
+// The statistics of a group's samples, taken in one pass over them when
+// its last bucket closes.
+void ChannelLiveState::closeGroup(std::uint64_t end) {
+    const StoredSamples::RangeSums sums = store_.sums(groupStart_, end);
+    groups_.push_back(Moments::of(sums.count, sums.mean, sums.m2, sums.sumSquares, groupMinimum_, groupMaximum_,
+                                  store_.anyAlarm(groupStart_, end)));
+}
+
+void ChannelLiveState::addToWindowExtremes(std::uint64_t number) {
+    const BucketExtreme low{number, open_.minPosition, open_.minPoint.value};
+    while (!windowMinima_.empty() && windowMinima_.back().value >= low.value) {
+        windowMinima_.pop_back();
+    }
+    windowMinima_.push_back(low);
+    const BucketExtreme high{number, open_.maxPosition, open_.maxPoint.value};
+    while (!windowMaxima_.empty() && windowMaxima_.back().value <= high.value) {
+        windowMaxima_.pop_back();
+    }
+    windowMaxima_.push_back(high);
+}
+
+SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
+    const std::uint64_t end = store_.endPosition();
+    const std::uint64_t oldest = windowEnd_ - windowCount;
+    std::uint64_t best = oldest;
+    double bestValue = store_.value(oldest);
+    const auto consider = [&](std::uint64_t position, double v) {
+        if (largest ? v > bestValue : v < bestValue) {
+            best = position;
+            bestValue = v;
+        }
+    };
+    // The window's first bucket, from its oldest point on; then the closed
+    // buckets after it and the open one.
+    for (std::uint64_t p = oldest + 1, stop = std::min(bucketEnd(windowHeadBucket_), windowEnd_); p < stop; ++p) {
+        consider(p, store_.value(p));
+    }
+    const RingQueue<BucketExtreme>& queue = largest ? windowMaxima_ : windowMinima_;
+    if (!queue.empty() && queue.front().bucket > windowHeadBucket_) {
+        consider(queue.front().position, queue.front().value);
+    }
+    if (open_.active && closed_.endPosition() > windowHeadBucket_) {
+        consider(largest ? open_.maxPosition : open_.minPosition,
+                 largest ? open_.maxPoint.value : open_.minPoint.value);
+    }
+    return best == end - 1 ? store_.pointAt(best, newestTime_) : store_.point(best);
+}
+
+void ChannelLiveState::setFrontKey(std::int64_t key) {
+    frontKey_ = key;
+    trimAbove_ = static_cast<double>(key) + 1.0;
+}
+
+// Drops the buckets, and the samples, before the latest keep-from time: a
+// key below key(t) just when t * 1000 reaches frontKey_ + 1.
+void ChannelLiveState::trimBuckets() {
+    if (!(trimBefore_ * 1000.0 >= trimAbove_)) {
+        return;
+    }
+    const std::int64_t oldestKept = millisecondKey(trimBefore_);
+    while (!closed_.empty() && bucketKey(closed_.frontPosition(), trimCursor_) < oldestKept) {
+        closed_.dropBefore(closed_.frontPosition() + 1);
+    }
+    setFrontKey(bucketKey(firstBucket(), trimCursor_));
+    store_.dropBefore(bucketStart(firstBucket()));
+    groups_.dropBefore(firstBucket() / kGroupBuckets);
 }
 
 void ChannelLiveState::closeIntoCoarse(const SampleBucket& bucket) {
@@ -129,10 +316,21 @@ void ChannelLiveState::halveCoarseResolution() {
 }
 
 void ChannelLiveState::resetStatistics() {
-    history.clear();
-    windowMinima.clear();
-    windowMaxima.clear();
-    fineBuckets.clear();
+    store_.clear();
+    // Bucket numbers go on from a whole group, so that groups stay aligned.
+    const std::uint64_t next = (closed_.endPosition() + kGroupBuckets) / kGroupBuckets * kGroupBuckets;
+    closed_.restartAt(next);
+    groups_.restartAt(next / kGroupBuckets);
+    open_ = OpenBucket{};
+    hasPoints_ = false;
+    trimBefore_ = -1e300;
+    windowEnd_ = store_.endPosition();
+    windowCursor_ = SampleTimes::Cursor{};
+    trimCursor_ = SampleTimes::Cursor{};
+    windowHeadBucket_ = next;
+    windowHeadEnd_ = kNoEnd;
+    windowMinima_.clear();
+    windowMaxima_.clear();
     coarseBuckets.clear();
     coarseBucketMs = 1;
     windowCount = 0;
@@ -145,6 +343,165 @@ void ChannelLiveState::resetStatistics() {
     hasExtremes = false;
     rangeAlarmSeen = false;
     inCleanRun = false;
+    generation_ = newGeneration();
+}
+
+std::uint64_t ChannelLiveState::historyFront() const {
+    if (!hasPoints_) {
+        return store_.endPosition();
+    }
+    // Points go once the newest is more than a minute later (the newest stays).
+    return store_.firstAtOrAfter(newestTime_ - kHistorySeconds, store_.frontPosition(), store_.endPosition() - 1);
+}
+
+std::uint64_t ChannelLiveState::widen(std::uint32_t low) const {
+    const std::uint64_t front = store_.frontPosition();
+    return front + static_cast<std::uint32_t>(low - static_cast<std::uint32_t>(front));
+}
+
+std::uint64_t ChannelLiveState::bucketStart(std::uint64_t number) const {
+    return number < closed_.endPosition() ? widen(closed_[number]) : open_.start;
+}
+
+std::uint64_t ChannelLiveState::bucketEnd(std::uint64_t number) const {
+    return number + 1 < endBucket() ? bucketStart(number + 1) : store_.endPosition();
+}
+
+std::int64_t ChannelLiveState::bucketKey(std::uint64_t number) const {
+    SampleTimes::Cursor cursor;
+    return bucketKey(number, cursor);
+}
+
+std::int64_t ChannelLiveState::bucketKey(std::uint64_t number, SampleTimes::Cursor& cursor) const {
+    if (number >= closed_.endPosition()) {
+        return open_.key;
+    }
+    return millisecondKey(cursor.at(store_.times(), bucketStart(number)));
+}
+
+BucketSpan ChannelLiveState::bucket(std::uint64_t number) const {
+    SampleTimes::Cursor cursor;
+    return bucket(number, cursor);
+}
+
+BucketSpan ChannelLiveState::bucket(std::uint64_t number, SampleTimes::Cursor& cursor) const {
+    BucketSpan span;
+    span.start = bucketStart(number);
+    span.end = bucketEnd(number);
+    span.key = number >= closed_.endPosition() ? open_.key : millisecondKey(cursor.at(store_.times(), span.start));
+    return span;
+}
+
+std::uint64_t ChannelLiveState::bucketAtOrAfterKey(std::int64_t key) const {
+    std::uint64_t low = firstBucket();
+    std::uint64_t high = endBucket();
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (bucketKey(middle) < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+SampleBucket ChannelLiveState::sampleBucket(std::uint64_t number) const {
+    return summarize(bucket(number));
+}
+
+SampleBucket ChannelLiveState::summarize(const BucketSpan& span) const {
+    const StoredSamples::RangeExtremes extremes = store_.extremes(span.start, span.end);
+    const StoredSamples::RangeSums sums = store_.sums(span.start, span.end);
+    SampleBucket result;
+    result.key = span.key;
+    result.count = sums.count;
+    result.sum = sums.sum;
+    result.sumSquares = sums.sumSquares;
+    result.mean = sums.mean;
+    result.m2 = sums.m2;
+    result.minPoint = store_.point(extremes.minimum);
+    result.maxPoint = store_.point(extremes.maximum);
+    result.firstPoint = store_.point(span.start);
+    result.lastPoint = store_.point(span.end - 1);
+    result.gap = store_.anyGap(span.start, span.end);
+    result.alarm = store_.anyAlarm(span.start, span.end);
+    return result;
+}
+
+Moments ChannelLiveState::momentsSince(double from) const {
+    Moments result;
+    const std::uint64_t end = endBucket();
+    std::uint64_t b = bucketAtOrAfterKey(millisecondKey(from));
+    if (b < end && bucketKey(b) == millisecondKey(from)) {
+        // The bucket that straddles the start: its samples inside count one by one.
+        const std::uint64_t stop = bucketEnd(b);
+        for (std::uint64_t p = store_.firstAtOrAfter(from, bucketStart(b), stop); p < stop; ++p) {
+            result.add(store_.value(p), store_.alarm(p));
+        }
+        ++b;
+    }
+    // Whole groups by their statistics, the buckets between them by their samples.
+    const std::uint64_t closedEnd = closed_.endPosition();
+    std::uint64_t stretch = b < end ? bucketStart(b) : store_.endPosition();
+    while (b < end) {
+        if (b % kGroupBuckets == 0 && b + kGroupBuckets <= closedEnd) {
+            result.merge(rangeMoments(stretch, bucketStart(b)));
+            result.merge(groups_[b / kGroupBuckets]);
+            b += kGroupBuckets;
+            stretch = b < end ? bucketStart(b) : store_.endPosition();
+        } else {
+            ++b;
+        }
+    }
+    result.merge(rangeMoments(stretch, store_.endPosition()));
+    return result;
+}
+
+Moments ChannelLiveState::rangeMoments(std::uint64_t from, std::uint64_t to) const {
+    if (from >= to) {
+        return {};
+    }
+    const StoredSamples::RangeSums sums = store_.sums(from, to);
+    const StoredSamples::RangeExtremes extremes = store_.extremes(from, to);
+    return Moments::of(sums.count, sums.mean, sums.m2, sums.sumSquares, store_.value(extremes.minimum),
+                       store_.value(extremes.maximum), store_.anyAlarm(from, to));
+}
+
+std::uint64_t ChannelLiveState::allocatedBytes() const {
+    return store_.allocatedBytes() + closed_.allocatedBytes() + groups_.allocatedBytes() +
+           coarseBuckets.capacity() * sizeof(SampleBucket);
+}
+
+// Views.
+
+std::size_t LiveHistory::size() const {
+    return static_cast<std::size_t>(state_->store_.endPosition() - state_->historyFront());
+}
+
+SeriesPoint LiveHistory::operator[](std::size_t i) const {
+    return state_->store_.point(state_->historyFront() + i);
+}
+
+SeriesPoint LiveHistory::back() const {
+    const std::uint64_t newest = state_->store_.endPosition() - 1;
+    return state_->store_.pointAt(newest, state_->newestTime_);
+}
+
+bool LiveWindowExtreme::empty() const {
+    return state_->windowCount == 0;
+}
+
+SeriesPoint LiveWindowExtreme::front() const {
+    return state_->windowExtreme(largest_);
+}
+
+std::size_t LiveFineBuckets::size() const {
+    return static_cast<std::size_t>(state_->endBucket() - state_->firstBucket());
+}
+
+SampleBucket LiveFineBuckets::operator[](std::size_t i) const {
+    return state_->sampleBucket(state_->firstBucket() + i);
 }
 
 } // namespace tovrin

@@ -1,45 +1,21 @@
 #pragma once
 
+#include "core/block_sample_reader.h"
+#include "core/sample_flags.h"
 #include "core/series_point.h"
-#include "engine/ring_queue.h"
+#include "engine/chunk_ring.h"
+#include "engine/live_state_views.h"
+#include "engine/moments.h"
 #include "engine/sample_bucket.h"
+#include "engine/stored_samples.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace tovrin {
 
-// The bounded live store of one channel: the points of the last minute of
-// sample time, running statistics of the last 10 s with monotonic queues for
-// its extremes, one bucket per millisecond of the last minute, and coarse
-// buckets of the whole history since the last reset whose width doubles
-// whenever they grow past 3200. Each sample costs amortised constant work and
-// memory stays bounded however long a run lasts.
-//
-// The engine owns one per channel and uses it only under its mutex; the
-// worker records samples and writes the block counters, the status and
-// display code reads the fields.
-class ChannelLiveState {
-public:
-    static constexpr double kWindowSeconds = 10.0;  // running statistics
-    static constexpr double kHistorySeconds = 60.0; // points and millisecond buckets
-    static constexpr std::size_t kMaxCoarseBuckets = 3200;
-
-    // Records one finite sample: time (s), engineering value, raw value, whether
-    // it starts a new line, whether it raised the range alarm, its sample index
-    // and the flags its block arrived with.
-    void recordSample(double time, double value, double raw, bool gap, bool alarm, std::uint64_t index,
-                      std::uint32_t blockFlags);
-
-    // Forgets the points and statistics; the counters and the expected next
-    // index stay, so the next block is still checked for index jumps.
-    void resetStatistics();
-
-    RingQueue<SeriesPoint> history;      // every finite sample of the last 60 s, oldest first
-    RingQueue<SeriesPoint> windowMinima; // values never decrease from front to back
-    RingQueue<SeriesPoint> windowMaxima; // values never increase from front to back
-    RingQueue<SampleBucket> fineBuckets; // one per millisecond holding samples; the newest is open
-    std::vector<SampleBucket> coarseBuckets; // closed millisecond buckets merged to coarseBucketMs
+// The counters and running statistics of a channel's live state.
+struct LiveCounters {
     std::int64_t coarseBucketMs = 1;
     double windowSum = 0.0;
     double windowSumSquares = 0.0;
@@ -62,13 +38,247 @@ public:
     std::uint64_t cleanRunStart = 0;
     bool inCleanRun = false;
     std::uint32_t flags = 0; // SampleFlags of the last block, overRange of its last sample
+};
+
+// A millisecond bucket as the display series read it: its key and its
+// samples' positions [start, end).
+struct BucketSpan {
+    std::int64_t key = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+// The bounded live store of one channel: the points of the last minute of
+// sample time, running statistics of the last 10 s, one bucket per
+// millisecond of the last minute, and coarse buckets of the whole history
+// since the last reset whose width doubles whenever they grow past 3200.
+// Each sample costs amortised constant work and memory stays bounded however
+// long a run lasts.
+//
+// The samples are kept in about nine bytes each (StoredSamples); a
+// millisecond bucket is where its samples start, and every 64 closed buckets
+// keep their statistics as a group, so that statistics over any part of the
+// minute merge groups instead of walking the samples. The window's extremes
+// follow the closed buckets' extremes in monotonic queues. The history, the
+// window's extremes and the millisecond buckets are read through views that
+// give points and buckets by value.
+//
+// The engine owns one per channel and uses it only under its mutex; the
+// worker records samples and writes the block counters, the status and
+// display code reads the fields.
+class ChannelLiveState : public LiveCounters {
+public:
+    static constexpr double kWindowSeconds = 10.0;  // running statistics
+    static constexpr double kHistorySeconds = 60.0; // points and millisecond buckets
+    static constexpr std::size_t kMaxCoarseBuckets = 3200;
+    static constexpr std::uint64_t kGroupBuckets = 64;
+
+    ChannelLiveState() = default;
+    ChannelLiveState(const ChannelLiveState& other);
+    ChannelLiveState& operator=(const ChannelLiveState& other);
+
+    // Records one finite sample: time (s), engineering value, raw value, whether
+    // it starts a new line, whether it raised the range alarm, its sample index
+    // and the flags its block arrived with.
+    void recordSample(double time, double value, double raw, bool gap, bool alarm, std::uint64_t index,
+                      std::uint32_t blockFlags);
+
+    // The same for the samples of one block, in three steps: useClock with
+    // the block's clock, recordClockedSample for each finite sample (sample
+    // `offset` of the block, whose time the clock gives as `time`), then
+    // finishSamples. The samples of a block share one stored time rule, and
+    // the 10 s window and the buckets' trimming are brought up to date once
+    // per block: the window statistics are read after finishSamples.
+    void useClock(const BlockClock& clock) { store_.useClock(clock); }
+    void recordClockedSample(std::uint64_t offset, double time, double value, double raw, bool gap, bool alarm,
+                             std::uint64_t index, std::uint32_t blockFlags) {
+        const std::uint64_t position = store_.appendClocked(offset, time, value, gap, alarm);
+        record(position, time, value, raw, gap, alarm, index, blockFlags);
+    }
+    void finishSamples();
+
+    // Forgets the points and statistics; the counters and the expected next
+    // index stay, so the next block is still checked for index jumps.
+    void resetStatistics();
+
+    // What the display series and statistics read.
+    const StoredSamples& samples() const { return store_; }
+    // Position of history's oldest point: the first sample of the last
+    // minute before the newest one.
+    std::uint64_t historyFront() const;
+    // Bucket numbers: [firstBucket, endBucket), the newest (open) one included.
+    std::uint64_t firstBucket() const { return closed_.frontPosition(); }
+    std::uint64_t endBucket() const { return closed_.endPosition() + (open_.active ? 1 : 0); }
+    BucketSpan bucket(std::uint64_t number) const;
+    std::int64_t bucketKey(std::uint64_t number) const;
+    // The same through a cursor, for walks along the buckets.
+    BucketSpan bucket(std::uint64_t number, SampleTimes::Cursor& cursor) const;
+    std::int64_t bucketKey(std::uint64_t number, SampleTimes::Cursor& cursor) const;
+    // The first bucket whose key is at least key (endBucket when none).
+    std::uint64_t bucketAtOrAfterKey(std::int64_t key) const;
+    // The bucket as a SampleBucket with every statistic.
+    SampleBucket sampleBucket(std::uint64_t number) const;
+    // Statistics of the samples from the first one at or after `from` (s).
+    Moments momentsSince(double from) const;
+    // Differs between any two states, and after each statistics reset, so
+    // that what is derived from the buckets can tell when to start over
+    // (a copy keeps it: its buckets are the same).
+    std::uint64_t generation() const { return generation_; }
+    // Bytes of storage the state holds for its samples and buckets.
+    std::uint64_t allocatedBytes() const;
+
+    LiveHistory history{this};           // every finite sample of the last 60 s, oldest first
+    LiveWindowExtreme windowMinima{this, false}; // front(): the smallest value of the 10 s window
+    LiveWindowExtreme windowMaxima{this, true};  // front(): the largest value of the 10 s window
+    LiveFineBuckets fineBuckets{this};   // one per millisecond holding samples; the newest is open
+    std::vector<SampleBucket> coarseBuckets; // closed millisecond buckets merged to coarseBucketMs
 
 private:
-    void addToWindow(const SeriesPoint& point);
-    void expireWindow(double now);
-    void addToBuckets(const SeriesPoint& point);
+    static constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+    static constexpr std::uint32_t kUncleanFlags = SampleFlags::deviceInvalid | SampleFlags::invalidValue;
+
+    // The newest bucket, whose extremes and flags are followed sample by
+    // sample so that closing it reads no times back.
+    struct OpenBucket {
+        bool active = false;
+        bool gap = false;
+        bool alarm = false;
+        std::int64_t key = 0;
+        std::uint64_t start = 0;
+        double sum = 0.0;
+        double sumSquares = 0.0;
+        // Sums of the values less the first, whose spread gives M2 without
+        // the cancellation of the plain sums.
+        double shiftedSum = 0.0;
+        double shiftedSquares = 0.0;
+        SeriesPoint first;
+        SeriesPoint last;
+        SeriesPoint minPoint;
+        SeriesPoint maxPoint;
+        std::uint64_t minPosition = 0;
+        std::uint64_t maxPosition = 0;
+    };
+
+    // A closed bucket's extreme, in the monotonic queues of the window's
+    // extremes.
+    struct BucketExtreme {
+        std::uint64_t bucket = 0;
+        std::uint64_t position = 0;
+        double value = 0.0;
+    };
+
+    void record(std::uint64_t position, double time, double value, double raw, bool gap, bool alarm,
+                std::uint64_t index, std::uint32_t blockFlags) {
+        lastRaw = raw;
+        noteCleanRun(gap, alarm, index, blockFlags);
+        rangeAlarmSeen = rangeAlarmSeen || alarm;
+        pendingGap = false;
+        if (hasPoints_ && !gap) {
+            interval = time - newestTime_;
+        }
+        hasPoints_ = true;
+        previousTime_ = newestTime_;
+        newestTime_ = time;
+        if (!hasExtremes) {
+            minimum = value;
+            maximum = value;
+            hasExtremes = true;
+        } else {
+            minimum = value < minimum ? value : minimum;
+            maximum = value > maximum ? value : maximum;
+        }
+        addToBuckets(position, time, value, gap, alarm);
+        // Buckets before this time's may go (kept back to the minute and a margin).
+        const double keepFrom = time - kHistorySeconds - (4.0 * interval > 1.0 ? 4.0 * interval : 1.0);
+        trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
+    }
+    void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags) {
+        if (alarm || (blockFlags & kUncleanFlags) != 0) {
+            inCleanRun = false;
+        } else if (gap || !inCleanRun) {
+            cleanRunStart = index;
+            inCleanRun = true;
+        }
+    }
+    void addToBuckets(std::uint64_t position, double time, double v, bool gap, bool alarm) {
+        const std::int64_t key = millisecondKey(time);
+        const SeriesPoint point{time, v, static_cast<std::uint8_t>(gap ? 1 : 0), static_cast<std::uint8_t>(alarm ? 1 : 0)};
+        if (open_.active && open_.key == key) {
+            open_.sum += v;
+            open_.sumSquares += v * v;
+            const double shifted = v - open_.first.value;
+            open_.shiftedSum += shifted;
+            open_.shiftedSquares += shifted * shifted;
+            if (v < open_.minPoint.value) {
+                open_.minPoint = point;
+                open_.minPosition = position;
+            }
+            if (v > open_.maxPoint.value) {
+                open_.maxPoint = point;
+                open_.maxPosition = position;
+            }
+            open_.last = point;
+            open_.gap = open_.gap || gap;
+            open_.alarm = open_.alarm || alarm;
+            return;
+        }
+        openBucket(position, point, key);
+    }
+    void openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key);
+    void closeOpenBucket();
+    // Brings the 10 s window up to the newest sample.
+    void updateWindow();
+    void removeFromWindow(std::uint64_t from, std::uint64_t to);
+    void addToWindow(std::uint64_t from, std::uint64_t to);
+    void advanceWindowHead(std::uint64_t oldest);
+    void closeGroup(std::uint64_t end);
+    void addToWindowExtremes(std::uint64_t number);
+    // The point of the smallest (or largest) value of the 10 s window.
+    SeriesPoint windowExtreme(bool largest) const;
+    void trimBuckets();
+    void setFrontKey(std::int64_t key);
     void closeIntoCoarse(const SampleBucket& bucket);
     void halveCoarseResolution();
+    std::uint64_t widen(std::uint32_t low) const;
+    std::uint64_t bucketStart(std::uint64_t number) const;
+    std::uint64_t bucketEnd(std::uint64_t number) const;
+    // A bucket's every statistic (M2 by a second pass over its samples).
+    SampleBucket summarize(const BucketSpan& span) const;
+    // Statistics of the samples [from, to).
+    Moments rangeMoments(std::uint64_t from, std::uint64_t to) const;
+
+    StoredSamples store_;
+    // The closed millisecond buckets, each by the low 32 bits of its first
+    // position (the rest is that of the stored samples); position: bucket number.
+    ChunkRing<std::uint32_t, 12> closed_;
+    OpenBucket open_;
+    std::int64_t frontKey_ = 0; // key of the first bucket, while one exists
+    double trimAbove_ = 0.0;    // frontKey_ + 1: the first bucket goes once a keep-from time * 1000 reaches it
+    double trimBefore_ = -1e300; // the latest keep-from time of the samples recorded
+    ChunkRing<Moments, 6> groups_; // statistics of kGroupBuckets buckets; position: bucket number / kGroupBuckets
+    std::uint64_t groupStart_ = 0; // of the group in progress: its first position and its extremes
+    double groupMinimum_ = 0.0;
+    double groupMaximum_ = 0.0;
+    bool hasPoints_ = false; // a sample has come since the last reset
+    double newestTime_ = 0.0;
+    double previousTime_ = 0.0;
+    std::uint64_t windowEnd_ = 0; // one past the newest sample in the window statistics
+    SampleTimes::Cursor windowCursor_;     // at the window's oldest point
+    std::uint64_t windowHeadBucket_ = 0;   // the bucket of the window's oldest point
+    std::uint64_t windowHeadEnd_ = kNoEnd; // its end, once a later bucket exists (else the maximum)
+    // Closed buckets after the window's first one, by their smallest (largest)
+    // value: values rise (fall) from front to back, so the front holds the
+    // window's extreme among them.
+    RingQueue<BucketExtreme> windowMinima_;
+    RingQueue<BucketExtreme> windowMaxima_;
+    SampleTimes::Cursor trimCursor_; // at the first bucket's first point
+    std::uint64_t generation_ = newGeneration();
+
+    static std::uint64_t newGeneration();
+
+    friend class LiveHistory;
+    friend class LiveWindowExtreme;
+    friend class LiveFineBuckets;
 };
 
 } // namespace tovrin

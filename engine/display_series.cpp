@@ -19,6 +19,11 @@ double reachOf(double windowSeconds) {
     return windowSeconds == 0.0 ? kWholeHistoryReachSeconds : windowSeconds;
 }
 
+bool isRawWindow(const SeriesRequest& request) {
+    return request.windowSeconds > 0.0 && request.windowSeconds <= kRawPointWindowSeconds &&
+           request.mode == DisplayMode::Envelope;
+}
+
 double statisticOf(const SampleBucket& bucket, DisplayMode mode) {
     const double count = static_cast<double>(bucket.count);
     switch (mode) {
@@ -34,30 +39,13 @@ double statisticOf(const SampleBucket& bucket, DisplayMode mode) {
     }
 }
 
-// Calls visit for every source bucket: from the fine bucket at firstFine to
-// the newest one, or, for the whole history, every coarse bucket followed by
-// the newest (still open) fine bucket.
-template <typename Visit>
-void forEachSourceBucket(const ChannelLiveState& live, std::size_t firstFine, bool wholeHistory, Visit&& visit) {
-    if (wholeHistory) {
-        for (const SampleBucket& bucket : live.coarseBuckets) {
-            visit(bucket);
-        }
-        if (!live.fineBuckets.empty()) {
-            visit(live.fineBuckets.back());
-        }
-        return;
-    }
-    for (std::size_t i = firstFine; i < live.fineBuckets.size(); ++i) {
-        visit(live.fineBuckets[i]);
-    }
-}
-
-// Position of the first fine bucket whose key is at least key.
-std::size_t firstFineAtOrAfter(const ChannelLiveState& live, std::int64_t key) {
-    const auto found = std::lower_bound(live.fineBuckets.begin(), live.fineBuckets.end(), key,
-                                        [](const SampleBucket& bucket, std::int64_t k) { return bucket.key < k; });
-    return static_cast<std::size_t>(found - live.fineBuckets.begin());
+// Statistics display buckets: about 800 per window, at least the statistics
+// interval, in whole multiples of unitMs.
+std::int64_t statisticsWidthMs(double spanSeconds, double intervalSeconds, std::int64_t unitMs) {
+    const double units =
+        std::ceil(std::max(spanSeconds / kStatisticsBucketsPerWindow, intervalSeconds) * 1000.0 /
+                  static_cast<double>(unitMs));
+    return unitMs * std::max<std::int64_t>(1, static_cast<std::int64_t>(units));
 }
 
 } // namespace
@@ -78,108 +66,150 @@ double seriesWindowStart(double newestTime, double windowSeconds, double spacing
     return start;
 }
 
+std::int64_t displayBucketMs(const SeriesRequest& request) {
+    const double reach = reachOf(request.windowSeconds);
+    if (request.mode != DisplayMode::Envelope) {
+        return statisticsWidthMs(reach, request.statisticsIntervalSeconds, 1);
+    }
+    // Two envelope points per bucket, about the series' limit over the window.
+    const double perBucket = reach * 1000.0 / static_cast<double>(kMaxSeriesPoints);
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(perBucket)));
+}
+
 DisplaySeries SeriesBuilder::build(const ChannelLiveState& live, const SeriesRequest& request) {
+    DisplaySlots fresh;
+    return buildWith(&fresh, live, request);
+}
+
+DisplaySeries SeriesBuilder::build(const std::string& key, const ChannelLiveState& live,
+                                   const SeriesRequest& request) {
+    if (request.windowSeconds == 0.0 || isRawWindow(request)) {
+        return buildWith(nullptr, live, request);
+    }
+    Kept& kept = kept_[{key, request.windowSeconds}];
+    kept.round = round_;
+    return buildWith(&kept.displayBuckets, live, request);
+}
+
+void SeriesBuilder::forgetUnused() {
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        it = it->second.round == round_ ? std::next(it) : kept_.erase(it);
+    }
+}
+
+DisplaySeries SeriesBuilder::buildWith(DisplaySlots* kept, const ChannelLiveState& live,
+                                       const SeriesRequest& request) {
     DisplaySeries series;
     series.windowSeconds = request.windowSeconds;
     output_.clear();
-    const double w = request.windowSeconds;
-    if (w > 0.0 && w <= kRawPointWindowSeconds && request.mode == DisplayMode::Envelope) {
+    if (isRawWindow(request)) {
         rawPoints(live, request.windowStart);
         series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
         return series;
     }
-
-    const bool wholeHistory = w == 0.0;
-    const double newest = live.history.back().time;
-    const std::int64_t unitMs = wholeHistory ? live.coarseBucketMs : 1;
-    double spanStart = newest - reachOf(w);
-    if (wholeHistory) {
-        spanStart = !live.coarseBuckets.empty() ? live.coarseBuckets.front().firstPoint.time
-                                                : live.fineBuckets.back().firstPoint.time;
+    if (request.windowSeconds == 0.0) {
+        wholeHistory(live, request, series);
+        series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
+        return series;
     }
-    const double span = (newest - spanStart) / kStatisticsBucketsPerWindow;
-    const double units =
-        std::ceil(std::max(span, request.statisticsIntervalSeconds) * 1000.0 / static_cast<double>(unitMs));
-    const std::int64_t widthMs = unitMs * std::max<std::int64_t>(1, static_cast<std::int64_t>(units));
 
-    std::size_t firstFine = 0;
+    const std::int64_t widthMs = displayBucketMs(request);
     const std::int64_t startKey = millisecondKey(request.windowStart);
-    if (!wholeHistory) {
-        if (request.mode == DisplayMode::Envelope) {
-            firstFine = firstFineAtOrAfter(live, startKey);
-            if (firstFine > 0) {
-                --firstFine; // one bucket earlier, so the line enters the window from the left edge
-            }
-        } else {
-            // Aligned to the display buckets, so that the first one is complete.
-            firstFine = firstFineAtOrAfter(live, widthMs * (startKey / widthMs));
-        }
-    }
-
+    std::uint64_t first = 0;
     if (request.mode == DisplayMode::Envelope) {
-        envelope(live, firstFine, wholeHistory);
+        first = live.bucketAtOrAfterKey(startKey);
+        if (first > live.firstBucket()) {
+            --first; // one bucket earlier, so the line enters the window from the left edge
+        }
     } else {
-        statisticsCurve(live, firstFine, wholeHistory, widthMs, request.mode);
+        // Aligned to the display buckets, so that the first one is complete.
+        first = live.bucketAtOrAfterKey(widthMs * (startKey / widthMs));
+    }
+    const bool statistics = request.mode != DisplayMode::Envelope;
+    kept->update(live, first, widthMs, statistics);
+    if (statistics) {
+        kept->forEachStatisticsPoint(request.mode, [&](const SeriesPoint& point) { appendPoint(point); });
         series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
+    } else {
+        kept->forEachEnvelopePoint([&](const SeriesPoint& point) { appendPoint(point); });
+        const SeriesPoint newest = live.history.back();
+        if (output_.empty() || output_.back().time != newest.time) {
+            appendPoint(newest);
+        }
     }
     series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
     return series;
 }
 
 void SeriesBuilder::rawPoints(const ChannelLiveState& live, double windowStart) {
-    const auto& history = live.history;
-    const auto atOrAfter = std::lower_bound(history.begin(), history.end(), windowStart,
-                                            [](const SeriesPoint& point, double t) { return point.time < t; });
-    std::size_t first = static_cast<std::size_t>(atOrAfter - history.begin());
-    if (first > 0) {
+    const StoredSamples& samples = live.samples();
+    const std::uint64_t end = samples.endPosition();
+    std::uint64_t first = samples.firstAtOrAfter(windowStart, live.historyFront(), end);
+    if (first > live.historyFront()) {
         --first; // the last point before the start, so the line reaches the left edge
     }
-    output_.reserve(history.size() - first);
-    for (std::size_t i = first; i < history.size(); ++i) {
-        output_.push_back(history[i]);
+    output_.reserve(static_cast<std::size_t>(end - first));
+    SampleTimes::Cursor cursor;
+    for (std::uint64_t p = first; p < end; ++p) {
+        output_.push_back(samples.pointAt(p, cursor.at(samples.times(), p)));
     }
 }
 
-void SeriesBuilder::envelope(const ChannelLiveState& live, std::size_t firstFine, bool wholeHistory) {
-    bool first = true;
-    forEachSourceBucket(live, firstFine, wholeHistory, [&](const SampleBucket& bucket) {
-        if (first) {
-            appendPoint(bucket.firstPoint);
-            first = false;
+// The whole history: every coarse bucket followed by the newest (still
+// open) millisecond bucket.
+void SeriesBuilder::wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series) {
+    const auto forEachBucket = [&](auto&& visit) {
+        for (const SampleBucket& bucket : live.coarseBuckets) {
+            visit(bucket);
         }
-        const bool minFirst = bucket.minPoint.time <= bucket.maxPoint.time;
-        SeriesPoint earlier = minFirst ? bucket.minPoint : bucket.maxPoint;
-        const bool extremeAlarm = bucket.minPoint.overRange != 0 || bucket.maxPoint.overRange != 0;
-        // The bucket's gap and an alarm that neither extreme carries show on
-        // its first emitted point.
-        earlier.gap = static_cast<std::uint8_t>(bucket.gap || earlier.gap != 0);
-        if (bucket.alarm && !extremeAlarm) {
-            earlier.overRange = 1;
+        if (!live.fineBuckets.empty()) {
+            visit(live.fineBuckets.back());
         }
-        appendPoint(earlier);
-        if (bucket.minPoint.time != bucket.maxPoint.time) {
-            SeriesPoint later = minFirst ? bucket.maxPoint : bucket.minPoint;
-            later.gap = static_cast<std::uint8_t>(bucket.gap || later.gap != 0);
-            appendPoint(later);
+    };
+    if (request.mode == DisplayMode::Envelope) {
+        bool first = true;
+        forEachBucket([&](const SampleBucket& bucket) {
+            if (first) {
+                appendPoint(bucket.firstPoint);
+                first = false;
+            }
+            const bool minFirst = bucket.minPoint.time <= bucket.maxPoint.time;
+            SeriesPoint earlier = minFirst ? bucket.minPoint : bucket.maxPoint;
+            const bool extremeAlarm = bucket.minPoint.overRange != 0 || bucket.maxPoint.overRange != 0;
+            // The bucket's gap and an alarm that neither extreme carries show
+            // on its first emitted point.
+            earlier.gap = static_cast<std::uint8_t>(bucket.gap || earlier.gap != 0);
+            if (bucket.alarm && !extremeAlarm) {
+                earlier.overRange = 1;
+            }
+            appendPoint(earlier);
+            if (bucket.minPoint.time != bucket.maxPoint.time) {
+                SeriesPoint later = minFirst ? bucket.maxPoint : bucket.minPoint;
+                later.gap = static_cast<std::uint8_t>(bucket.gap || later.gap != 0);
+                appendPoint(later);
+            }
+        });
+        const SeriesPoint newest = live.history.back();
+        if (output_.empty() || output_.back().time != newest.time) {
+            appendPoint(newest);
         }
-    });
-    const SeriesPoint& newest = live.history.back();
-    if (output_.empty() || output_.back().time != newest.time) {
-        appendPoint(newest);
+        return;
     }
-}
 
-void SeriesBuilder::statisticsCurve(const ChannelLiveState& live, std::size_t firstFine, bool wholeHistory,
-                                    std::int64_t widthMs, DisplayMode mode) {
+    const double newest = live.history.back().time;
+    const double spanStart = !live.coarseBuckets.empty() ? live.coarseBuckets.front().firstPoint.time
+                                                         : live.fineBuckets.back().firstPoint.time;
+    const std::int64_t widthMs =
+        statisticsWidthMs(newest - spanStart, request.statisticsIntervalSeconds, live.coarseBucketMs);
     SampleBucket accumulator;
     bool collecting = false;
     std::int64_t slot = 0;
     const auto flush = [&] {
-        appendPoint(SeriesPoint{accumulator.lastPoint.time, statisticOf(accumulator, mode),
-                         static_cast<std::uint8_t>(accumulator.gap ? 1 : 0),
-                         static_cast<std::uint8_t>(accumulator.alarm ? 1 : 0)});
+        appendPoint(SeriesPoint{accumulator.lastPoint.time, statisticOf(accumulator, request.mode),
+                                static_cast<std::uint8_t>(accumulator.gap ? 1 : 0),
+                                static_cast<std::uint8_t>(accumulator.alarm ? 1 : 0)});
     };
-    forEachSourceBucket(live, firstFine, wholeHistory, [&](const SampleBucket& bucket) {
+    forEachBucket([&](const SampleBucket& bucket) {
         const std::int64_t bucketSlot = bucket.key / widthMs;
         if (collecting && bucketSlot == slot) {
             accumulator.merge(bucket);
@@ -195,6 +225,7 @@ void SeriesBuilder::statisticsCurve(const ChannelLiveState& live, std::size_t fi
     if (collecting) {
         flush();
     }
+    series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
 }
 
 void SeriesBuilder::appendPoint(const SeriesPoint& point) {

@@ -1,14 +1,24 @@
 #pragma once
 
 // Turns a channel's live state into the points a plot draws for one window
-// length: the raw points of a short window, a min/max envelope of the
-// millisecond (or coarse) buckets, or one statistics point per display bucket.
-// Every series is reduced to at most kMaxSeriesPoints points.
+// length: the raw points of a short window, a min/max envelope of display
+// buckets, or one statistics point per display bucket. Every series is
+// reduced to at most kMaxSeriesPoints points.
+//
+// Display buckets are whole milliseconds aligned to multiples of their
+// width, so a bucket that has closed never changes: a builder keeps what
+// each closed bucket contributes and, on the next build of the same series,
+// computes only the buckets that closed since, the open one at the end and
+// the one that the window's start cuts.
 
 #include "engine/acquisition_snapshot.h"
 #include "engine/channel_live_state.h"
+#include "engine/display_slots.h"
 
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin {
@@ -34,21 +44,40 @@ struct SeriesRequest {
 double seriesWindowStart(double newestTime, double windowSeconds, double spacing, DisplayMode mode,
                          double statisticsIntervalSeconds, std::optional<double> runSeconds);
 
-// Builds series; keeps its working storage from one series to the next, so
-// that a snapshot rebuild does not allocate for the intermediate points.
-// Not thread-safe: the engine uses its one builder under its mutex.
+// Width in milliseconds of the display buckets of a series.
+std::int64_t displayBucketMs(const SeriesRequest& request);
+
+// Builds series. With a series key (the channel), it keeps the closed
+// display buckets of each key and window length for the next build of the
+// same series; without, it builds from the live state alone. Both give the
+// same points. Not thread-safe: the engine uses its one builder under its
+// mutex.
 class SeriesBuilder {
 public:
     // The live state must hold at least one point.
     DisplaySeries build(const ChannelLiveState& live, const SeriesRequest& request);
+    DisplaySeries build(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request);
+
+    // Marks the start of a round of builds; forgetUnused then drops the kept
+    // series that the round did not build.
+    void beginRound() { ++round_; }
+    void forgetUnused();
+    // Drops every kept series.
+    void forgetAll() { kept_.clear(); }
+    std::size_t keptSeries() const { return kept_.size(); }
 
 private:
+    DisplaySeries buildWith(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request);
     void rawPoints(const ChannelLiveState& live, double windowStart);
-    void envelope(const ChannelLiveState& live, std::size_t firstFine, bool wholeHistory);
-    void statisticsCurve(const ChannelLiveState& live, std::size_t firstFine, bool wholeHistory, std::int64_t widthMs,
-                         DisplayMode mode);
+    void wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series);
     void appendPoint(const SeriesPoint& point);
 
+    struct Kept {
+        DisplaySlots displayBuckets;
+        std::uint64_t round = 0;
+    };
+    std::map<std::pair<std::string, double>, Kept> kept_;
+    std::uint64_t round_ = 0;
     std::vector<SeriesPoint> output_;
 };
 

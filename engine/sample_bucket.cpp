@@ -4,10 +4,10 @@
 namespace tovrin {
 
 void SampleBucket::merge(const SampleBucket& later) {
-    const double total = static_cast<double>(count + later.count);
+    const double share = static_cast<double>(later.count) / static_cast<double>(count + later.count);
     const double d = later.mean - mean;
-    mean += d * static_cast<double>(later.count) / total;
-    m2 += later.m2 + d * d * static_cast<double>(count) * static_cast<double>(later.count) / total;
+    mean += d * share;
+    m2 += later.m2 + d * d * static_cast<double>(count) * share;
     if (later.minPoint.value < minPoint.value) {
         minPoint = later.minPoint;
     }

@@ -42,7 +42,7 @@ QToolButton#layoutLock:checked { background: $(#fcecef|#3a181e); border-color: $
 QPushButton#primaryAction {
     background: $accentTint; color: $accentText; border: 1px solid $(#eaf0ff|$accent); }
 QPushButton#primaryAction:hover { background: $(#424752|#f59e0b); color: $(#ffffff|#111317); }
-QPushButton#recordAction { background: $($accent|#f43f5e); color: #ffffff; border: 1px solid $($accent|#f43f5e); }
+QPushButton#recordAction { background: $($accent|#eb0d33); color: #ffffff; border: 1px solid $($accent|#eb0d33); }
 QPushButton#recordAction:hover { background: $(#244dc0|#e11d48); border-color: $(#244dc0|#e11d48); }
 QPushButton#recordAction:disabled, QPushButton#primaryAction:disabled {
     background: $(#edf0f3|#1c2028); color: $(#9da5af|#5c6473); border: 1px solid $(#e5ebf3|#262b35); }

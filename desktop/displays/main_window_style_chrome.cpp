@@ -27,7 +27,7 @@ QDialog#numericEditor QLabel#dialogHint {
     background: transparent; border: none; padding: 0px 0px 4px 0px; color: $secondary; }
 QFrame#brandDivider { background: $(#d4d9e0|$border); border: none; }
 QFrame#controlsDivider { background: $(#dfe6f0|$border); border: none; }
-QFrame#taskTriggerDivider {
+QFrame#taskTriggerDivider, QFrame#taskEndTriggerDivider {
     background: $(#e5ebf3|$border); border: none; min-height: 1px; max-height: 1px; }
 QToolBar#brandToolbar, QWidget#brandHeader { background: $bar; padding: 0px; spacing: 0px; }
 QToolBar#brandToolbar { border: none; border-bottom: 1px solid $border; }
@@ -43,7 +43,7 @@ QMenu::indicator {
 QMenu::indicator:checked { background: $accent; image: url($check); }
 QTabBar::tab {
     padding: 10px 20px; border: none; border-bottom: 2px solid transparent;
-    background: $(#ffffff|$bar); color: $(#738197|$secondary); }
+    background: $(#ffffff|$bar); color: $(#69778e|$secondary); }
 QTabBar::tab:hover { background: $(#f4f7ff|#22262f); color: $accentText; }
 QTabBar::tab:selected { background: $accentTint; color: $accentText; border-bottom: 2px solid $accent; }
 QMainWindow > QTabBar::tab {

@@ -93,6 +93,7 @@ public:
     std::vector<WaveformBinding> frameWaveforms() const;
 
     void setWaitingMessage(const QString& text);
+    const QString& waitingMessage() const { return waitingMessage_; }
     void setDisplayTypeLabel(const QString& text);
     void setLayoutLocked(bool locked);
     void applyTheme();

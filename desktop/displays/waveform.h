@@ -18,6 +18,7 @@
 //   waveform_gestures.cpp   mouse and keys: readouts, selection, cursor drag
 
 #include "core/steady_clock.h"
+#include "desktop/displays/curve_raster.h"
 #include "desktop/displays/waveform_series.h"
 
 #include <QColor>
@@ -185,6 +186,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The pixel comparisons of the curve paint look inside through this
+    // (defined only where they are).
+    friend struct WaveformPaintProbe;
+
     // A point of a curve read out in the header and marked by the crosshair.
     struct HoverPoint {
         std::string channelId;
@@ -281,6 +286,11 @@ private:
     void drawMarks(QPainter& painter, const PlotMapping& mapping);
 
     // waveform_curves.cpp
+    // The curves of one paint go through curveRaster_ when the painter maps
+    // the plot onto whole device pixels by a scale alone; else through the
+    // painter.
+    void beginCurves(QPainter& painter, const QRectF& plot);
+    void finishCurves(QPainter& painter);
     void drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping);
     void clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb, const CurveLimits& limits);
     void appendPiece(QPointF p, QPointF q, bool overRange);
@@ -380,6 +390,9 @@ private:
     WallClockContext paintedWallClock_;
 
     CurveBuffers curveBuffers_;
+    CurveRaster curveRaster_;
+    bool rasterCurves_ = false;        // this paint's curves go through curveRaster_
+    bool curvesThroughPainter_ = false; // never through it (set only by the pixel comparisons)
     std::shared_ptr<ValueLabelWidthGroup> valueLabelGroup_;
 
     // Controls (children).

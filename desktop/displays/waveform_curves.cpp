@@ -1,7 +1,9 @@
 // One curve's drawing: lines between finite points (open at gaps and holes),
 // split at the limit crossings into normal and over-range parts, dots where
-// a curve has no line, and a cheaper two-pass aliased line once a curve's
-// drawn length grows long.
+// a curve has no line, and a two-pass aliased line once a curve's drawn
+// length grows long. The antialiased parts go through the software raster
+// (curve_raster.h) whenever the painter maps the plot onto whole device
+// pixels, and are put onto the plot in one piece.
 #include "desktop/displays/waveform.h"
 
 #include "desktop/displays/over_range.h"
@@ -9,6 +11,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +20,12 @@ namespace tovrin::desktop {
 
 namespace {
 
-// Above this many device pixels of line, antialiased wide lines cost more
-// than the live refresh allows.
+// Above this many device pixels of line, a curve is drawn as two aliased
+// lines instead of an antialiased one.
 constexpr double kAntialiasedLengthLimit = 12000.0;
+constexpr double kCurveWidth = 1.5;     // cosmetic: device pixels
+constexpr double kDotWidth = 3.0;       // the dot of a curve without lines
+constexpr double kOverRangeWidth = 2.5; // over-range lines and dots
 
 // Pixel lengths stay far from overflow, so the plain root is enough (and
 // much cheaper than hypot, called once per piece).
@@ -38,6 +44,32 @@ void Waveform::CurveBuffers::clear() {
     overPoints.clear();
     shifted.clear();
     length = 0.0;
+}
+
+void Waveform::beginCurves(QPainter& painter, const QRectF& plot) {
+    const QTransform transform = painter.deviceTransform();
+    const double scale = transform.m11();
+    const QRectF area = transform.mapRect(plot);
+    const auto whole = [](double x) { return std::abs(x - std::round(x)) < 1e-6; };
+    rasterCurves_ = !curvesThroughPainter_ && transform.type() <= QTransform::TxScale && scale > 0.0 && transform.m22() == scale &&
+                    whole(area.left()) && whole(area.top()) && whole(area.right()) && whole(area.bottom()) &&
+                    area.width() >= 1.0 && area.height() >= 1.0 && area.width() * area.height() < 1e8;
+    if (rasterCurves_) {
+        curveRaster_.begin(area.toRect(), scale, QPointF(transform.dx(), transform.dy()));
+    }
+}
+
+// Puts what the curves drew onto the plot, in one piece.
+void Waveform::finishCurves(QPainter& painter) {
+    if (!rasterCurves_ || curveRaster_.drawn().isEmpty()) {
+        return;
+    }
+    const QTransform inverse = painter.deviceTransform().inverted();
+    const QRect drawn = curveRaster_.drawn();
+    const QRectF target = inverse.mapRect(QRectF(drawn.translated(curveRaster_.area().topLeft())));
+    painter.drawImage(target, curveRaster_.layer(), QRectF(drawn));
+    curveRaster_.begin(curveRaster_.area(), painter.deviceTransform().m11(),
+                       QPointF(painter.deviceTransform().dx(), painter.deviceTransform().dy()));
 }
 
 void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping) {
@@ -74,16 +106,28 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
         }
     }
 
+    // Pen widths in device pixels: the curve's pen is cosmetic, the others
+    // scale with the device.
+    const double deviceScale = std::abs(painter.deviceTransform().m11());
+    const QRgb curveColour = curve.color.rgba();
+    const QRgb overColour = QColor(QLatin1String(overRangeColor)).rgba();
     const bool antialiased = painter.renderHints().testFlag(QPainter::Antialiasing);
     if (!buffers.normalSegments.empty()) {
         const double devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
         if (buffers.length * devicePixelRatio <= kAntialiasedLengthLimit) {
-            QPen pen(curve.color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            pen.setCosmetic(true);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(pen);
-            painter.drawLines(buffers.normalSegments.data(), static_cast<int>(buffers.normalSegments.size()));
+            if (rasterCurves_) {
+                curveRaster_.strokes(buffers.normalSegments.data(), buffers.normalSegments.size(), kCurveWidth,
+                                     curveColour);
+            } else {
+                QPen pen(curve.color, kCurveWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                pen.setCosmetic(true);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setPen(pen);
+                painter.drawLines(buffers.normalSegments.data(), static_cast<int>(buffers.normalSegments.size()));
+            }
         } else {
+            // What the layer holds goes first, so that this curve lies over it.
+            finishCurves(painter);
             // Two aliased 1 px passes, the second one device pixel across the
             // line, look like the wide line at a fraction of the cost.
             QPen pen(curve.color, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -102,16 +146,29 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (buffers.normalSegments.empty() && buffers.overSegments.empty() && !buffers.normalPoints.empty()) {
-        painter.setPen(QPen(curve.color, 3.0, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPoints(buffers.normalPoints.data(), static_cast<int>(buffers.normalPoints.size()));
+        if (rasterCurves_) {
+            curveRaster_.dots(buffers.normalPoints.data(), buffers.normalPoints.size(), kDotWidth * deviceScale,
+                              curveColour);
+        } else {
+            painter.setPen(QPen(curve.color, kDotWidth, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPoints(buffers.normalPoints.data(), static_cast<int>(buffers.normalPoints.size()));
+        }
     }
     if (!buffers.overSegments.empty() || !buffers.overPoints.empty()) {
-        painter.setPen(QPen(QColor(QLatin1String(overRangeColor)), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (!buffers.overSegments.empty()) {
-            painter.drawLines(buffers.overSegments.data(), static_cast<int>(buffers.overSegments.size()));
-        }
-        if (!buffers.overPoints.empty()) {
-            painter.drawPoints(buffers.overPoints.data(), static_cast<int>(buffers.overPoints.size()));
+        if (rasterCurves_) {
+            curveRaster_.strokes(buffers.overSegments.data(), buffers.overSegments.size(), kOverRangeWidth * deviceScale,
+                                 overColour);
+            curveRaster_.dots(buffers.overPoints.data(), buffers.overPoints.size(), kOverRangeWidth * deviceScale,
+                              overColour);
+        } else {
+            painter.setPen(QPen(QColor(QLatin1String(overRangeColor)), kOverRangeWidth, Qt::SolidLine, Qt::RoundCap,
+                                Qt::RoundJoin));
+            if (!buffers.overSegments.empty()) {
+                painter.drawLines(buffers.overSegments.data(), static_cast<int>(buffers.overSegments.size()));
+            }
+            if (!buffers.overPoints.empty()) {
+                painter.drawPoints(buffers.overPoints.data(), static_cast<int>(buffers.overPoints.size()));
+            }
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, antialiased);

@@ -139,9 +139,11 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
 
     painter.save();
     painter.setClipRect(plot);
+    beginCurves(painter, plot);
     for (const WaveformSeries& curve : series_) {
         drawSeries(painter, curve, mapping);
     }
+    finishCurves(painter);
     drawMarks(painter, mapping);
     painter.restore();
     updateHoverTimer();

@@ -11,6 +11,7 @@
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/task_channel_header.h"
 
 #include <QBoxLayout>
@@ -89,8 +90,10 @@ QPushButton* addRowButton(const char* text, const char* objectName) {
     return button;
 }
 
+// The fixed-width fields hold option texts that some languages make longer
+// than the field: those are shortened, with the whole text as tool tip.
 QComboBox* optionCombo(const char* objectName) {
-    auto* combo = new QComboBox;
+    auto* combo = new ElidingComboBox;
     combo->setObjectName(QString::fromLatin1(objectName));
     return combo;
 }

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,24 @@ namespace {
 constexpr int kTabButtonHeight = 30;
 constexpr qint64 kStartDelaySeconds = 60;
 constexpr qint64 kEndDelaySeconds = 3600;
+
+// A task tab: the window's sheet sets the checked tab's text in a heavier
+// weight, which the button's own measure does not see; it reserves the room
+// the heavier text needs so that switching tabs never cuts a name off.
+class TaskTabButton : public QPushButton {
+public:
+    QSize sizeHint() const override { return withHeavierText(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return withHeavierText(QPushButton::minimumSizeHint()); }
+
+private:
+    QSize withHeavierText(QSize size) const {
+        QFont heavier = font();
+        heavier.setWeight(QFont::DemiBold);
+        const int extra = QFontMetrics(heavier).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+        size.rwidth() += std::max(extra, 0);
+        return size;
+    }
+};
 
 } // namespace
 
@@ -76,7 +95,7 @@ void AcquisitionTaskPanel::rebuildTaskTabs() {
     }
     tabButtons_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        auto* button = new QPushButton;
+        auto* button = new TaskTabButton;
         button->setObjectName(QStringLiteral("acquisitionTaskTab_%1").arg(i));
         button->setCheckable(true);
         button->setProperty("taskTab", true);

@@ -39,7 +39,7 @@ QIcon activeDot(bool dark) {
 QString badgeStyleSheet(bool dark) {
     return dark ? QStringLiteral("QLabel{background:#132e23;color:#4ade80;border:1px solid #1f513b;border-radius:7px;"
                                  "padding:0px 5px;font-size:10px;font-weight:600;}")
-                : QStringLiteral("QLabel{background:#e6f7ee;color:#15803d;border:1px solid #a7e3c2;border-radius:7px;"
+                : QStringLiteral("QLabel{background:#e6f7ee;color:#147739;border:1px solid #a7e3c2;border-radius:7px;"
                                  "padding:0px 5px;font-size:10px;font-weight:600;}");
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/panels/calibration_panel_forms.h"
 #include "desktop/panels/calibration_point_columns.h"
 #include "desktop/panels/fixed_height_cell.h"
+#include "desktop/panels/title_fitted_columns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,7 +194,7 @@ QWidget* CalibrationPanel::buildPointsCard() {
     calibrationPoints_->setItemDelegate(new ItemDelegate(calibrationPoints_));
     calibrationPoints_->setHorizontalHeaderLabels(
         {tr("方向 / 加载点"), tr("目标载荷"), tr("ADC 原始码均值"), tr("噪声 σ（count）"), tr("样本数 / 状态")});
-    calibrationPoints_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fitColumnsAboveTitles(*calibrationPoints_);
     calibrationPoints_->verticalHeader()->hide();
     calibrationPoints_->setSelectionBehavior(QAbstractItemView::SelectRows);
     calibrationPoints_->setSelectionMode(QAbstractItemView::SingleSelection);

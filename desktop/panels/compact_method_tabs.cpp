@@ -24,7 +24,7 @@ QColor tabTextColour(bool highlighted) {
     if (highlighted) {
         return QColor(dark ? QStringLiteral("#fbbf24") : QStringLiteral("#2f61e8"));
     }
-    return QColor(dark ? QStringLiteral("#a1a9b8") : QStringLiteral("#738197"));
+    return QColor(dark ? QStringLiteral("#a1a9b8") : QStringLiteral("#69778e"));
 }
 
 } // namespace

@@ -19,6 +19,23 @@ DividedTableHeader::DividedTableHeader(QWidget* table) : QHeaderView(Qt::Horizon
 
 DividedTableHeader::~DividedTableHeader() = default;
 
+void DividedTableHeader::showEvent(QShowEvent* event) {
+    QHeaderView::showEvent(event);
+    widenSectionsToTitles();
+}
+
+void DividedTableHeader::widenSectionsToTitles() {
+    for (int logical = 0; logical < count(); ++logical) {
+        if (isSectionHidden(logical) || sectionResizeMode(logical) != QHeaderView::Interactive) {
+            continue;
+        }
+        const int needed = sectionSizeHint(logical);
+        if (sectionSize(logical) < needed) {
+            resizeSection(logical, needed);
+        }
+    }
+}
+
 void DividedTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     // The header control leaves an empty clip region behind when the painter
     // had none, which would swallow the divider; the saved state keeps the

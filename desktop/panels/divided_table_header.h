@@ -1,7 +1,10 @@
 #pragma once
 
 // A horizontal table header that draws a short vertical divider after every
-// visible section but the last.
+// visible section but the last, and that widens a section too narrow for its
+// title when it is shown: the widths its table sets are measured before the
+// window's style sheet gives the titles their font and padding, and a title
+// in a longer language must not be cut.
 
 #include <QHeaderView>
 
@@ -16,10 +19,12 @@ public:
     ~DividedTableHeader() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     bool hasVisibleSectionAfter(int logicalIndex) const;
+    void widenSectionsToTitles();
 };
 
 } // namespace tovrin::desktop

@@ -2,6 +2,8 @@
 
 #include "desktop/panels/calibration_panel.h"
 #include "desktop/window/nameplate_settings.h"
+#include "desktop/window/widget_updates.h"
+#include "desktop/window/window_tick.h"
 
 namespace tovrin::desktop {
 
@@ -15,5 +17,9 @@ CalibrationPage::CalibrationPage(Controller& controller, NameplateSettings* name
 }
 
 CalibrationPage::~CalibrationPage() = default;
+
+void CalibrationPage::refreshAvailability(const WindowTick& tick) {
+    setEnabledIfChanged(calibrationPanel_, tick.selected != nullptr && !tick.selected->calculated);
+}
 
 } // namespace tovrin::desktop

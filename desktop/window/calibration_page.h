@@ -12,6 +12,7 @@ namespace tovrin::desktop {
 class CalibrationPanel;
 class Controller;
 class NameplateSettings;
+struct WindowTick;
 
 class CalibrationPage : public QScrollArea {
     Q_OBJECT
@@ -23,6 +24,11 @@ public:
 
     CalibrationPanel* calibrationPanel() const { return calibrationPanel_; }
     NameplateSettings* nameplate() const { return nameplate_; }
+
+    // The page's share of the window's refresh: a calibration belongs to a
+    // measured channel, so the panel is usable only while one is selected,
+    // running or not (a running calibration preview must stay stoppable).
+    void refreshAvailability(const WindowTick& tick);
 
 private:
     NameplateSettings* nameplate_;

@@ -13,9 +13,31 @@ QList<DeviceScenarioModel::Item> DeviceScenarioModel::fixedRows() {
     };
 }
 
+DeviceScenarioModel::Item DeviceScenarioModel::deviceRow(const DeviceListEntry& entry) {
+    const QString path = QString::fromStdString(entry.devicePath);
+    const QString text = entry.serialNumber.empty()
+                             ? desktop::tr("VMT620 · %1（待识别）").arg(path)
+                             : desktop::tr("VMT620 · SN %1").arg(QString::fromStdString(entry.serialNumber));
+    return Item{{Qt::DisplayRole, text},
+                {PortPathRole, path},
+                {UsbSerialRole, QString::fromStdString(entry.usbSerialNumber)},
+                {ConnectedRole, entry.connected},
+                {Qt::ToolTipRole, path}};
+}
+
 DeviceScenarioModel::DeviceScenarioModel(QObject* parent) : QAbstractListModel(parent), items_(fixedRows()) {}
 
 DeviceScenarioModel::~DeviceScenarioModel() = default;
+
+bool DeviceScenarioModel::replaceItems(QList<Item> items) {
+    if (items == items_) {
+        return false;
+    }
+    beginResetModel();
+    items_.swap(items);
+    endResetModel();
+    return true;
+}
 
 int DeviceScenarioModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(items_.size());

@@ -9,7 +9,10 @@
 //
 //   live_page.cpp            widget tree and the page's own connections
 //   live_display_editor.cpp  the display editor and its acquisition clock
+//   live_page_refresh.cpp    the page's share of the window's refresh
 //   live_page_display_wiring.cpp  what the cards and the engine get from the page
+
+#include "desktop/window/window_tick.h"
 
 #include <QWidget>
 
@@ -53,6 +56,16 @@ public:
     // buffered scrolling, the statistics window, the display mode and the
     // display-type label; cancelling changes nothing.
     void editMeasurementDisplay(int frame);
+
+    // The page's share of the window's refresh, run in the refresh's order.
+    // The badge: failure, acquiring (real or simulated) or stopped.
+    void refreshBadge(const WindowTick& tick);
+    // The task hint beside the badge and the plots' waiting message.
+    void refreshTaskHint(const WindowTick& tick);
+    // The live views, fed only while the display is not frozen: the plots,
+    // then the spectrum, the caption and the numeric cards of the selected
+    // channel.
+    void refreshLiveViews(const WindowTick& tick);
 
     // Hands the plotted channels and their plot windows to the engine, which
     // keeps display series for exactly those (live_page_display_wiring.cpp).

@@ -12,6 +12,9 @@
 //   main_window_ui.cpp                  buildUi: the widget tree
 //   main_window_wiring.cpp              the controller's signals and their handlers
 //   main_window_refresh.cpp             syncChannels and the refresh cycle
+//   main_window_actions.cpp             preview, freeze, recording, opening a recording
+//   main_window_devices.cpp             the scenario box and the connect button
+//   main_window_status.cpp              the status presentation, inspector and device tree
 //   main_window_configuration.cpp       the channel configuration table and its drafts
 //   main_window_calibration.cpp         the calibration page's share of the handlers
 //   main_window_live.cpp                the live display editor
@@ -103,6 +106,7 @@ public:
                                 const QModelIndex& previous); // main_window_pages.cpp
     void scenarioActivated(int row);           // main_window_devices.cpp
     void toggleDeviceConnection();             // main_window_devices.cpp
+    void updateDeviceSelector();               // main_window_devices.cpp
     void nameplateEdited();                    // main_window_nameplate.cpp
     void sensitivityUnitChanged(int index);    // main_window_nameplate.cpp
     void saveNameplate();                      // main_window_nameplate.cpp
@@ -147,6 +151,21 @@ private:
     void selectCalibrationMethodTab();                           // main_window_calibration.cpp
     void updateLayoutLockIcon();                                 // main_window_theme.cpp
     void setStatusDockingLocked(bool locked);                    // main_window_status_docking.cpp
+    // Leaves the frozen display: the live plots follow the acquisition again.
+    void leaveFrozenDisplay();                                   // main_window_actions.cpp
+    // Devices may be switched: the controller is idle and no settings wait.
+    bool devicesMayChange() const;                               // main_window_devices.cpp
+    // Connects the instruments of a row of the scenario box; on failure,
+    // false with the reason to show.
+    bool connectScenarioRow(int row, QString& failureDetail);    // main_window_devices.cpp
+
+    // The status presentation, the channel inspector and the device tree,
+    // at their places in syncChannels and refresh (main_window_status.cpp).
+    void resetStatusModel();
+    void rebuildDeviceTree();
+    void updateInspector();
+    void refreshStatusPanel();
+    void resetDeviceStatusPaging();
 
     // Destruction: no controller signal and no child's signal reaches the
     // window once its destructor has begun.

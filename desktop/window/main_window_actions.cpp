@@ -1,21 +1,101 @@
-// The acquisition buttons of the action row and the replay page's open button.
+// The acquisition buttons of the action row and the replay page's open
+// button. The handlers decide and delegate: the controller carries out each
+// operation and reports its refusals itself, in the status bar.
 #include "desktop/window/main_window.h"
 
 #include "desktop/displays/plot_deck.h"
+#include "desktop/window/recording_file_dialogs.h"
 #include "desktop/window/window_toolbar.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTabBar>
 
+#include <span>
+#include <vector>
+
 namespace tovrin::desktop {
 
-void MainWindow::togglePreview() {}
+namespace {
 
-void MainWindow::toggleFreeze() {}
+constexpr int kRecording = 1;
 
-void MainWindow::toggleRecording() {}
+// The first chosen file of an accepted dialog; empty otherwise.
+QString chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
 
-void MainWindow::openRecordingDialog() {}
+} // namespace
+
+void MainWindow::leaveFrozenDisplay() {
+    state_.displayFrozen = false;
+    if (parts_.livePlotDeck != nullptr) {
+        parts_.livePlotDeck->resumeLive();
+    }
+}
+
+void MainWindow::togglePreview() {
+    if (controller_->taskSummary().running) {
+        // Stopping the acquisition stops every task with it.
+        controller_->stopAcquisition();
+        return;
+    }
+    if (controller_->snapshot().running) {
+        controller_->stopAcquisition();
+        leaveFrozenDisplay();
+        return;
+    }
+    if (controller_->startPreview()) {
+        leaveFrozenDisplay();
+        if (parts_.workspaceTabs != nullptr) {
+            parts_.workspaceTabs->setCurrentIndex(kLiveTab);
+        }
+    }
+}
+
+void MainWindow::toggleFreeze() {
+    const bool resuming = state_.displayFrozen;
+    state_.displayFrozen = !resuming;
+    if (resuming) {
+        parts_.livePlotDeck->resumeLive();
+        showStatusMessage(tr("已恢复实时显示。"));
+    } else {
+        parts_.livePlotDeck->freeze(controller_->freezeSnapshots(
+            std::span<const double>(PlotDeck::frozenSpans, PlotDeck::kFrozenSpanCount)));
+        showStatusMessage(tr("显示已冻结，后台采集与记录仍在继续；点击“恢复显示”恢复实时刷新。"));
+    }
+    refresh();
+}
+
+void MainWindow::toggleRecording() {
+    if (static_cast<int>(controller_->snapshot().recording.state) == kRecording) {
+        controller_->stopRecording();
+        return;
+    }
+    const QString path = QDir(recordingDialogFolder())
+                             .filePath(defaultRecordingName(QDateTime::currentDateTime()));
+    const std::unique_ptr<QFileDialog> dialog = makeSaveRecordingDialog(this, path);
+    const QString chosen = chosenFile(*dialog);
+    if (!chosen.isEmpty()) {
+        // The writer never replaces a file: an existing name the user
+        // confirmed gets the controller's refusal and stays as it was.
+        controller_->startRecording(chosen);
+    }
+}
+
+void MainWindow::openRecordingDialog() {
+    const std::unique_ptr<QFileDialog> dialog = makeOpenRecordingDialog(this, recordingDialogFolder());
+    const QString chosen = chosenFile(*dialog);
+    if (!chosen.isEmpty()) {
+        openRecordingFile(chosen);
+    }
+}
 
 // The controller refuses when the source cannot keep the excitation on; the
 // button then shows what the source does.
@@ -26,16 +106,9 @@ void MainWindow::excitationPreheatClicked(bool checked) {
     refresh();
 }
 
-} // namespace tovrin::desktop
-
-namespace tovrin::desktop {
-
 // A task that starts acquiring shows its live plots, never a frozen picture.
 void MainWindow::onTaskStarted() {
-    state_.displayFrozen = false;
-    if (parts_.livePlotDeck != nullptr) {
-        parts_.livePlotDeck->resumeLive();
-    }
+    leaveFrozenDisplay();
     if (parts_.workspaceTabs != nullptr) {
         parts_.workspaceTabs->setCurrentIndex(kLiveTab);
     }

@@ -127,7 +127,11 @@ void StatusDock::showCurveColours(const std::map<std::string, QColor>& colours) 
     for (const auto& [id, colour] : colours) {
         names.insert(QString::fromStdString(id), colour.name(QColor::HexRgb));
     }
-    valuesTable_->setProperty("curveColors", names);
+    const QVariant value(names);
+    if (valuesTable_->property("curveColors") == value) {
+        return;
+    }
+    valuesTable_->setProperty("curveColors", value);
     valuesTable_->viewport()->update();
 }
 

@@ -8,6 +8,8 @@
 // it: the drag handle in the gap above the dock and the observer that lines
 // the table up with the page's plots.
 
+#include "desktop/window/window_tick.h"
+
 #include <QColor>
 #include <QDockWidget>
 
@@ -61,11 +63,21 @@ public:
 
     // "exportCsv" follows the export selection of the replay rows.
     void updateExportButton();
-    // The curve colours the table's channel dots take (channel id to colour).
+    // The curve colours the table's channel dots take (channel id to colour):
+    // the table delegate's "curveColors", channel id to "#rrggbb"; the table
+    // repaints when they changed.
     void showCurveColours(const std::map<std::string, QColor>& colours);
     // Lines the table up with the plots of the page shown
     // (status_dock_alignment.cpp).
     void layoutStatusContentInsets();
+
+    // The dock's share of the window's refresh (status_dock_refresh.cpp),
+    // both for the live rows only: the replay page keeps the table as the
+    // replay set it.
+    // The curve colours, as showCurveColours.
+    void refreshCurveColours(const WindowTick& tick, const std::map<std::string, QColor>& colours);
+    // The value and status columns, while the display is not frozen.
+    void refreshValues(const WindowTick& tick);
 
 private:
     void setUpValuesTable();

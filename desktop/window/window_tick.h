@@ -8,6 +8,7 @@
 
 #include "core/channel_descriptor.h"
 #include "desktop/controller/acquisition_task_definition.h"
+#include "desktop/controller/connected_device.h"
 #include "desktop/window/workspace_numbering.h"
 #include "engine/acquisition_snapshot.h"
 
@@ -33,6 +34,12 @@ struct WindowTick {
     bool pendingSettings = false; // input configurations or bridge nameplate drafts wait
     bool calibrationBusy = false; // the calibration panel has a session or capture in progress
     bool darkTheme = false;
+
+    // The header's device controls and the reading actions.
+    std::vector<DeviceListEntry> devices; // Controller::deviceList
+    bool canZero = false;                 // Controller::canZero
+    bool preheatSupported = false;        // Controller::supportsExcitationPreheat
+    bool preheatEnabled = false;          // Controller::excitationPreheatEnabled
 };
 
 } // namespace tovrin::desktop

@@ -7,8 +7,18 @@
 // and the display-row containers into which the live and replay pages put
 // their display buttons. The object builds these widgets and keeps pointers
 // to them; the window places them and connects them.
+//
+//   window_toolbar.cpp          the widgets
+//   window_toolbar_refresh.cpp  the toolbar's share of the window's refresh
+//   window_toolbar_devices.cpp  the scenario box's rows and a connection attempt
+
+#include "desktop/window/window_tick.h"
 
 #include <QObject>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -68,6 +78,28 @@ public:
     // The freeze button's look for the frozen flag.
     void showFrozen(bool frozen);
 
+    // The toolbar's share of the window's refresh, run in the refresh's order.
+    // The scenario box and its button: usable when idle without pending
+    // settings, and never while a connection attempt holds them.
+    void refreshDeviceControls(const WindowTick& tick);
+    // "primaryAction" and "recordAction": what a click does and whether it may.
+    void refreshAcquisitionActions(const WindowTick& tick);
+    // "freezeDisplay", "tareReading", "grossReading" and "excitationPreheat",
+    // after the window has settled the frozen state.
+    void refreshReadingActions(const WindowTick& tick);
+
+    // Rebuilds the scenario box's instrument rows from the controller's
+    // device list, keeps the shown instrument selected by its port path and
+    // USB serial, and sets the connect button for it. Does nothing while the
+    // box's list is open or while a rebuild runs.
+    void updateDeviceSelector(const std::vector<DeviceListEntry>& devices, bool realDevices);
+    // A connection attempt shows the wait cursor and holds the scenario box
+    // and its button disabled, repainted at once (the attempt blocks the
+    // event loop). Ending it restores the cursor and the enable state the
+    // refresh gives the controls.
+    void beginConnectionAttempt();
+    void endConnectionAttempt();
+
 private:
     QWidget* buildHeaderRow1();
     QWidget* buildHeaderRow2();
@@ -97,6 +129,12 @@ private:
     QWidget* displayRow_ = nullptr;
     QWidget* measurementDisplayActions_ = nullptr;
     QWidget* replayDisplayActions_ = nullptr;
+
+    bool updatingDeviceSelector_ = false;
+    int connectionAttempts_ = 0;       // attempts under way (one at a time in practice)
+    bool deviceControlsUsable_ = true; // the refresh's verdict, applied when no attempt runs
+    // The freeze button's look as last painted: frozen flag and dark theme.
+    std::optional<std::pair<bool, bool>> freezeLook_;
 };
 
 } // namespace tovrin::desktop

@@ -130,7 +130,8 @@ std::vector<std::unique_ptr<QWidget>> mainWindowTree() {
     lock->setCheckable(true);
     lock->setChecked(true);
     withText(named<QToolButton>(root, "arrow"), ">")->setProperty("deviceStatusArrow", true);
-    for (const char* name : {"brandDivider", "controlsDivider", "taskTriggerDivider", "acquisitionScenario"}) {
+    for (const char* name :
+         {"brandDivider", "controlsDivider", "taskTriggerDivider", "taskEndTriggerDivider", "acquisitionScenario"}) {
         named<QFrame>(root, name);
     }
     named<QComboBox>(root, "scenarioSelect")->addItems({QStringLiteral("A"), QStringLiteral("B")});
@@ -459,6 +460,10 @@ private slots:
         row(main, "QDialog QLabel#dialogHint", "background", "#f4f7ff", "#191c22");
         row(main, "QFrame#controlsDivider", "background", "#dfe6f0", "#2c313c");
         row(main, "QFrame#taskTriggerDivider", "max-height", "1px", "1px");
+        // The end conditions' rows are parted by the same line as the
+        // trigger conditions' rows.
+        row(main, "QFrame#taskEndTriggerDivider", "max-height", "1px", "1px");
+        row(main, "QFrame#taskEndTriggerDivider", "background", "#e5ebf3", "#2c313c");
         row(main, "QToolBar#brandToolbar", "border-bottom", "1px solid #e5ebf3", "1px solid #2c313c");
         row(main, "QMenu", "border-radius", "10px", "10px");
         row(main, "QPushButton#settingsButton", "min-height", "34px", "34px");
@@ -482,7 +487,7 @@ private slots:
         row(main, "QPushButton#connectVmt620", "min-width", "48px", "48px");
         row(main, "QToolButton#layoutLock:checked", "background", "#fcecef", "#3a181e");
         row(main, "QMainWindow > QTabBar::tab", "padding", "8px 16px", "8px 16px");
-        row(main, "QTabBar::tab", "color", "#738197", "#a1a9b8");
+        row(main, "QTabBar::tab", "color", "#69778e", "#a1a9b8");
         row(main, "QTabBar#workspaceTabs::tab", "padding", "12px 14px", "12px 14px");
         row(main, "QTabWidget::pane", "border-radius", "4px", "4px");
         row(main, "QPushButton", "padding", "7px 12px", "7px 12px");
@@ -547,35 +552,82 @@ private slots:
         QCOMPARE(ruleValue(builtSheet(builder, Theme::Dark), selector, property), dark);
     }
 
-    // A button under the pointer still reads: its hover text on its hover
-    // fill.
-    void hoveredButtonsRead_data() {
+    // A button reads at rest and under the pointer: its text on its fill.
+    void actionButtonsRead_data() {
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("hovered");
         for (const Theme theme : {Theme::Light, Theme::Dark}) {
             for (const char* name : {"primaryAction", "recordAction", "connectVmt620", "settingsButton", "apply"}) {
-                QTest::addRow("%s, %s", theme == Theme::Dark ? "dark" : "light", name)
-                    << theme << QString::fromLatin1(name);
+                for (const bool hovered : {false, true}) {
+                    QTest::addRow("%s, %s%s", theme == Theme::Dark ? "dark" : "light", name,
+                                  hovered ? ", hovered" : "")
+                        << theme << QString::fromLatin1(name) << hovered;
+                }
             }
         }
     }
-    void hoveredButtonsRead() {
+    void actionButtonsRead() {
         QFETCH(Theme, theme);
         QFETCH(QString, button);
+        QFETCH(bool, hovered);
         QMainWindow window;
         window.setStyleSheet(mainWindowStyleSheet(theme));
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
         auto* pushButton = new QPushButton(QStringLiteral("开始采集"));
         pushButton->setObjectName(button);
-        window.setCentralWidget(pushButton);
-        window.resize(160, 48);
+        layout->addWidget(pushButton);
+        auto* elsewhere = new QWidget;
+        elsewhere->setFixedSize(80, 40);
+        layout->addWidget(elsewhere);
+        window.setCentralWidget(row);
+        window.resize(260, 56);
+        window.move(40, 40);
+        // The pointer starts off the window: a button shown under it would
+        // count as hovered.
+        QCursor::setPos(window.geometry().bottomRight() + QPoint(100, 100));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // From outside onto the button, so the button sees the pointer enter.
-        QTest::mouseMove(&window, QPoint(-20, -20));
-        QTest::mouseMove(pushButton, pushButton->rect().center());
+        // Off the button, then onto it when hovered, so the button sees the
+        // pointer leave and enter.
+        QTest::mouseMove(elsewhere, elsewhere->rect().center());
+        if (hovered) {
+            QTest::mouseMove(pushButton, pushButton->rect().center());
+        }
         QCoreApplication::processEvents();
-        QVERIFY(pushButton->underMouse());
+        QCOMPARE(pushButton->underMouse(), hovered);
         const QStringList problems = testsupport::lowContrastTexts(window, {});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The tab bar's tab texts, the current one and the others, read on
+    // their tabs.
+    void tabTextsRead_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+    void tabTextsRead() {
+        QFETCH(Theme, theme);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        auto* tabs = new QTabWidget;
+        tabs->addTab(new QWidget, QStringLiteral("通道配置"));
+        tabs->addTab(new QWidget, QStringLiteral("标定"));
+        window.setCentralWidget(tabs);
+        window.resize(320, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(-20, -20));
+        QCoreApplication::processEvents();
+        const QTabBar* bar = tabs->tabBar();
+        std::vector<testsupport::TextArea> texts;
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            const QRect rect = bar->tabRect(tab);
+            texts.push_back({bar->tabText(tab), QRect(bar->mapTo(&window, rect.topLeft()), rect.size())});
+        }
+        const QStringList problems = testsupport::lowContrastTexts(window, texts);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 

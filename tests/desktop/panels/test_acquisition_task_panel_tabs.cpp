@@ -1,6 +1,8 @@
 // The task panel's tabs on the real controller: the first task, adding and
 // removing tasks with their ids, names and folders, and a task that keeps
 // every field when the user switches away and back.
+#include "core/language.h"
+#include "desktop/displays/style_sheets.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
 #include "task_panel_rig.h"
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -18,6 +21,7 @@ using namespace testsupport;
 using tovrin::desktop::AcquisitionTaskEntry;
 using tovrin::desktop::AcquisitionTaskMode;
 using tovrin::desktop::AcquisitionTaskPanelProbe;
+using tovrin::desktop::Theme;
 
 namespace {
 
@@ -161,12 +165,22 @@ void fillTriggerTask(PanelRig& rig) {
     setValue(rig, "acquisitionTaskChannelAutoTareSeconds_1", 2.5);
 }
 
+// One row per language of the interface.
+void addLanguageRows() {
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+        QTest::newRow(language) << QString::fromLatin1(language);
+    }
+}
+
 } // namespace
 
 class TaskPanelTabsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
+
     void aFreshPanelHoldsOneNormalTask() {
         PanelRig rig;
         QCOMPARE(tabTexts(rig), QStringList{"任务 1 · 常规采集"});
@@ -290,6 +304,64 @@ private slots:
         QCOMPARE(rig.panel.taskEntries()[1].threshold, stored);
         QVERIFY(rig.find<QPushButton>("acquisitionTaskTab_1")->isChecked());
         QCOMPARE(rig.find<QDoubleSpinBox>("acquisitionTaskThreshold")->value(), stored + 4.0);
+    }
+
+    // The window's sheet sets the current tab's text heavier than the
+    // others: whichever tab is current, its button holds that text whole.
+    void currentTabHoldsItsHeavierText_data() { addLanguageRows(); }
+    void currentTabHoldsItsHeavierText() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        PanelRig rig;
+        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        rig.click("addAcquisitionTask");
+        rig.click("addAcquisitionTask");
+        rig.panel.resize(1400, 900);
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        for (int current = 0; current < 3; ++current) {
+            rig.click(QStringLiteral("acquisitionTaskTab_%1").arg(current));
+            auto* tab = rig.find<QPushButton>(QStringLiteral("acquisitionTaskTab_%1").arg(current));
+            QVERIFY(tab->isChecked());
+            QCoreApplication::processEvents();
+            QFont heavier = tab->font();
+            heavier.setWeight(QFont::DemiBold);
+            // The room the style leaves for the text: the width less what
+            // the plain button adds around its text.
+            const int around = tab->QPushButton::sizeHint().width() - tab->fontMetrics().horizontalAdvance(tab->text());
+            QVERIFY2(QFontMetrics(heavier).horizontalAdvance(tab->text()) <= tab->width() - around,
+                     qPrintable(tab->text()));
+        }
+    }
+
+    // The option fields have a fixed width: each option's text fits, or
+    // the field shortens it and carries the whole text as its tool tip.
+    void optionTextsFitTheirFields_data() { addLanguageRows(); }
+    void optionTextsFitTheirFields() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        PanelRig rig;
+        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        rig.panel.resize(1400, 900);
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        for (const char* name : {"acquisitionTaskMode", "acquisitionTaskTriggerCondition", "acquisitionTaskTriggerLogic",
+                                 "acquisitionTaskEndCondition", "acquisitionTaskEndTriggerLogic"}) {
+            auto* combo = rig.find<QComboBox>(QString::fromLatin1(name));
+            QVERIFY2(combo != nullptr, name);
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.subControls = QStyle::SC_All;
+            option.frame = combo->hasFrame();
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            for (int index = 0; index < combo->count(); ++index) {
+                combo->setCurrentIndex(index);
+                const QString text = combo->itemText(index);
+                const bool fits = combo->fontMetrics().horizontalAdvance(text) <= field.width() - 2;
+                QVERIFY2(fits || combo->toolTip() == text, qPrintable(QString::fromLatin1(name) + ": " + text));
+            }
+        }
     }
 };
 

@@ -2,14 +2,17 @@
 // nameplate editor, the form rows, the tab chosen for a channel and the two
 // themes.
 #include "calibration_panel_rig.h"
+#include "core/language.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "desktop/panels/fixed_height_cell.h"
 #include "tests/support/contrast_check.h"
+#include "tests/support/header_titles.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QtTest>
@@ -40,9 +43,8 @@ QString shownText(const QWidget* widget) {
     return {};
 }
 
-// Texts and values at 4.5 : 1 against their background; a disabled control
-// still legible at 2 : 1; the "已启用" badge at the 4 : 1 its given colours
-// reach in the light theme.
+// Texts and values, the "已启用" badge among them, at 4.5 : 1 against their
+// background; a disabled control still legible at 2 : 1.
 QStringList unreadableTexts(QWidget& window) {
     const QImage image = renderWidget(window);
     QStringList problems;
@@ -50,9 +52,7 @@ QStringList unreadableTexts(QWidget& window) {
         if (!child->isVisibleTo(&window) || shownText(child).trimmed().isEmpty()) {
             continue;
         }
-        const double needed = !child->isEnabled()                              ? 2.0
-                              : child->objectName().endsWith(QLatin1String("TabBadge")) ? 4.0
-                                                                                 : 4.5;
+        const double needed = child->isEnabled() ? 4.5 : 2.0;
         const QRect area = QRect(child->mapTo(&window, QPoint(0, 0)), child->size()).adjusted(3, 3, -3, -3);
         const double contrast = textContrast(image, area);
         if (contrast < needed) {
@@ -69,7 +69,10 @@ class CalibrationPanelStructureTest : public QObject {
 
 private slots:
     void init() { PrivateStorage::clearSettings(); }
-    void cleanup() { tovrin::desktop::setTheme(Theme::Light, false); }
+    void cleanup() {
+        tovrin::desktop::setTheme(Theme::Light, false);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+    }
 
     void widgetsByName_data() {
         QTest::addColumn<QString>("name");
@@ -411,6 +414,40 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QStringList problems = unreadableTexts(window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The point table's titles fit their columns in every language: at the
+    // panel's smallest width the table scrolls sideways rather than cut
+    // them; where the width holds them all, the columns share it.
+    void pointTableTitlesFit_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("narrowest");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::addRow("%s, narrowest", language) << QString::fromLatin1(language) << true;
+            QTest::addRow("%s, wide", language) << QString::fromLatin1(language) << false;
+        }
+    }
+    void pointTableTitlesFit() {
+        QFETCH(QString, language);
+        QFETCH(bool, narrowest);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        PanelRig rig({benchBridge()});
+        QMainWindow window;
+        window.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        window.setCentralWidget(rig.release());
+        auto* panel = static_cast<CalibrationPanel*>(window.centralWidget());
+        panel->findChild<QTabWidget*>(QStringLiteral("calibrationModes"))->setCurrentIndex(1);
+        window.resize(narrowest ? window.minimumSizeHint().width() : 1800, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        auto* table = panel->findChild<QTableWidget*>(QStringLiteral("calibrationPoints"));
+        const QHeaderView* header = table->horizontalHeader();
+        const QStringList cut = cutHeaderTitles(*header);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        if (!narrowest) {
+            QCOMPARE(header->length(), table->viewport()->width());
+        }
     }
 };
 

@@ -144,7 +144,7 @@ private slots:
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<QColor>("highlighted");
         QTest::addColumn<QColor>("other");
-        QTest::newRow("light") << Theme::Light << QColor("#2f61e8") << QColor("#738197");
+        QTest::newRow("light") << Theme::Light << QColor("#2f61e8") << QColor("#69778e");
         QTest::newRow("dark") << Theme::Dark << QColor("#fbbf24") << QColor("#a1a9b8");
     }
     void textColours() {
@@ -207,7 +207,7 @@ private slots:
                 QCOMPARE(badge->text(), QStringLiteral("已启用"));
                 QCOMPARE(badge->height(), 18);
                 QVERIFY(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-                QVERIFY(badge->styleSheet().contains(QStringLiteral("color:#15803d")));
+                QVERIFY(badge->styleSheet().contains(QStringLiteral("color:#147739")));
             }
         }
         QCOMPARE(rig.p().findChildren<QLabel*>(QStringLiteral("loadingActiveTabBadge")).size() +

@@ -6,6 +6,7 @@
 #include "desktop/displays/theme.h"
 #include "math_panel_rig.h"
 #include "tests/support/contrast_check.h"
+#include "tests/support/header_titles.h"
 
 #include <QMainWindow>
 #include <QtTest>
@@ -17,7 +18,33 @@ class MathPanelThemeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { tovrin::desktop::setTheme(Theme::Light, false); }
+    void cleanup() {
+        tovrin::desktop::setTheme(Theme::Light, false);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+    }
+
+    // The table's titles fit their columns in every language, with the
+    // window's sheet giving them their font and padding.
+    void titlesFit_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::newRow(language) << QString::fromLatin1(language);
+        }
+    }
+    void titlesFit() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        MathPanelRig r(MathDevices::bridgeSimulator);
+        QMainWindow window;
+        window.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        window.setCentralWidget(r.panel.release()); // the window owns it from here
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* table = window.findChild<QTableWidget*>(QStringLiteral("mathChannelsTable"));
+        const QStringList cut = cutHeaderTitles(*table->horizontalHeader());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
 
     void textsAreReadable_data() {
         QTest::addColumn<Theme>("builtIn");

@@ -8,6 +8,7 @@
 #include "desktop/displays/style_sheets.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/configuration_page.h"
+#include "tests/support/header_titles.h"
 
 #include <QHeaderView>
 #include <QInputDialog>
@@ -105,19 +106,26 @@ private slots:
         QVERIFY(shown.page->userSizedColumns().empty());
     }
 
-    // English titles are wider than the Chinese the minimums were made for.
-    void englishTitlesFit() {
+    // The titles fit their columns in every language, measured while the
+    // language is in force (the header translates its titles when asked):
+    // the English ones are wider than the Chinese the minimums were made
+    // for, and the sheet sets them larger and heavier than the header's own
+    // font.
+    void titlesFit_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::newRow(language) << QString::fromLatin1(language);
+        }
+    }
+    void titlesFit() {
+        QFETCH(QString, language);
         PrivateHome home;
-        installLanguage(QCoreApplication::instance(), QStringLiteral("en"));
+        installLanguage(QCoreApplication::instance(), language);
         ControllerRig rig(noChannels());
         ShownPage shown(*rig.controller);
+        const QStringList cut = cutHeaderTitles(shown.header());
         installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
-        for (int column = 0; column < ChannelModel::ColumnCount; ++column) {
-            if (column != ChannelModel::ValueColumn) {
-                QVERIFY2(shown.header().sectionSize(column) >= shown.header().sectionSizeHint(column),
-                         qPrintable(QString::number(column)));
-            }
-        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // Column 1 follows the device labels within 196..280 px; column 6 the

@@ -438,9 +438,9 @@ private slots:
         QVERIFY(rig.controller->openRecording(path));
         QVERIFY(rig.controller->replayArchive() == nullptr);
         std::vector<double> raw;
-        // Read first: the order in which arguments are evaluated is the compiler's.
+        // Read first: the order in which arguments are evaluated is unspecified.
         std::vector<SeriesPoint> points = rig.controller->replayPoints(channel.id, &raw);
-        const ReplayChannelCache cache = cacheOfAllPoints(std::move(points), raw);
+        const ReplayChannelCache cache = cacheOfAllPoints(std::move(points), std::move(raw));
         const ReplayArchive archive(path.toStdString(), parseRecordingMetadata);
 
         for (double t = -0.5; t < 45.0; t += 0.0025) {

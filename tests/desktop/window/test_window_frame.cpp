@@ -60,12 +60,14 @@ const Binding kBindings[] = {
     {"settingsButton", "QPushButton", true, true},
     {"themeToggleButton", "tovrin::desktop::ThemeSwitchButton", true, true},
     {"acquisitionActions", "QWidget", true, true},
+    // The constructor's refresh: nothing acquires, so nothing to record,
+    // freeze or tare; the simulator cannot keep the excitation on.
     {"primaryAction", "QPushButton", true, true},
-    {"recordAction", "QPushButton", true, true},
-    {"freezeDisplay", "QPushButton", true, true},
-    {"tareReading", "QPushButton", true, true},
+    {"recordAction", "QPushButton", true, false},
+    {"freezeDisplay", "QPushButton", true, false},
+    {"tareReading", "QPushButton", true, false},
     {"grossReading", "QPushButton", true, true},
-    {"excitationPreheat", "QPushButton", false, true},
+    {"excitationPreheat", "QPushButton", false, false},
     {"measurementDisplayActions", "QWidget", true, true},
     {"workspaces", "QStackedWidget", true, true},
     {"sessionStatus", "QLabel", true, true},
@@ -83,10 +85,11 @@ const Binding kBindings[] = {
     {"bridgeSensitivityPerUnit", "QLabel", true, true},
     // The start's simulated bridge has no zero voltage: its form row is hidden.
     {"lvdtNameplateZeroVoltage", "QDoubleSpinBox", false, true},
-    {"saveNameplateSettings", "QPushButton", true, true},
-    {"discardNameplateSettings", "QPushButton", true, true},
-    {"applySettings", "QPushButton", true, true},
-    {"discardSettings", "QPushButton", true, true},
+    // Nothing waits to be saved or applied yet.
+    {"saveNameplateSettings", "QPushButton", true, false},
+    {"discardNameplateSettings", "QPushButton", true, false},
+    {"applySettings", "QPushButton", true, false},
+    {"discardSettings", "QPushButton", true, false},
     {"mathPanel", "tovrin::desktop::MathPanel", true, true},
     {"acquisitionTaskPanel", "tovrin::desktop::AcquisitionTaskPanel", true, true},
     {"calibrationScrollArea", "QScrollArea", true, true},
@@ -295,14 +298,18 @@ private slots:
         auto window = makeWindow();
         QSignalSpy messages(&window->controller(), &Controller::message);
 
-        // Without a reading the controller refuses to zero, and says why.
-        window->findChild<QPushButton*>(QStringLiteral("tareReading"))->click();
+        // Without a reading the controller refuses to zero, and says why. (The
+        // refresh disables both buttons here; the wiring is what is tested.)
+        auto* tare = window->findChild<QPushButton*>(QStringLiteral("tareReading"));
+        tare->setEnabled(true);
+        tare->click();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.takeFirst().front().toString(), QStringLiteral("请先开始预览并取得有效单位读数"));
 
         // The simulator cannot keep the excitation on: the button shows that.
         auto* preheat = window->findChild<QPushButton*>(QStringLiteral("excitationPreheat"));
         QVERIFY(!window->controller().supportsExcitationPreheat());
+        preheat->setEnabled(true);
         preheat->click();
         QVERIFY(!preheat->isChecked());
 

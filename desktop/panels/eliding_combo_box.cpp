@@ -1,0 +1,64 @@
+#include "desktop/panels/eliding_combo_box.h"
+
+#include <QEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace tovrin::desktop {
+
+namespace {
+
+// The label is drawn a pixel in from each side of the edit field.
+constexpr int kLabelInset = 2;
+constexpr int kIconGap = 4;
+
+} // namespace
+
+ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentTextChanged, this, [this] { updateElidedToolTip(); });
+}
+
+int ElidingComboBox::textRoom(const QStyleOptionComboBox& option) const {
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + kIconGap;
+    return field.width() - kLabelInset - icon;
+}
+
+bool ElidingComboBox::isTextElided() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return fontMetrics().horizontalAdvance(option.currentText) > textRoom(option);
+}
+
+void ElidingComboBox::paintEvent(QPaintEvent* /*event*/) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRoom(option));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void ElidingComboBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    updateElidedToolTip();
+}
+
+void ElidingComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateElidedToolTip();
+    }
+}
+
+void ElidingComboBox::updateElidedToolTip() {
+    const QString wanted = isTextElided() ? currentText() : QString();
+    if (toolTip() == elidedToolTip_ && wanted != elidedToolTip_) {
+        setToolTip(wanted);
+    }
+    elidedToolTip_ = wanted;
+}
+
+} // namespace tovrin::desktop

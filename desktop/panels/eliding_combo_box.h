@@ -1,0 +1,32 @@
+#pragma once
+
+// A combo box of a fixed width whose current text may be longer than the
+// width: the text is shown shortened with an ellipsis, and the whole text is
+// the combo box's tool tip while it is shortened.
+
+#include <QComboBox>
+
+class QStyleOptionComboBox;
+
+namespace tovrin::desktop {
+
+class ElidingComboBox : public QComboBox {
+public:
+    explicit ElidingComboBox(QWidget* parent = nullptr);
+
+    // Whether the current text is wider than the room the box shows it in.
+    bool isTextElided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int textRoom(const QStyleOptionComboBox& option) const;
+    void updateElidedToolTip();
+
+    QString elidedToolTip_; // the tool tip this box set itself, so one set by others is kept
+};
+
+} // namespace tovrin::desktop

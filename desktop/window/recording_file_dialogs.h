@@ -1,0 +1,32 @@
+#pragma once
+
+// The file dialogs of the manual recording and of opening a recording, and
+// the name a new recording is offered under.
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+namespace tovrin::desktop {
+
+// "TOVRIN_", the local time as yyyyMMdd_HHmmss, "_", the first six
+// hexadecimal digits of a new random UUID, ".tov": two recordings started
+// within one second get different names.
+QString defaultRecordingName(const QDateTime& localTime);
+
+// Where both dialogs start: the user's documents folder, or the home folder
+// when there is no documents folder (it need not exist on Linux).
+QString recordingDialogFolder();
+
+// "saveRecordingDialog": the widget-based save dialog at path, with the
+// ".tov" suffix added to a bare name; it asks before overwriting a file.
+std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QString& path);
+
+// "openRecordingDialog": the widget-based dialog of an existing recording.
+std::unique_ptr<QFileDialog> makeOpenRecordingDialog(QWidget* parent, const QString& folder);
+
+} // namespace tovrin::desktop

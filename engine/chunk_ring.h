@@ -1,0 +1,146 @@
+#pragma once
+
+#include "engine/ring_queue.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace tovrin {
+
+// A queue of elements addressed by their running position (0 for the first
+// element ever appended), kept in fixed chunks of 2^ChunkBits elements. The
+// storage follows the elements held to within one chunk at either end, so a
+// queue that slides along a time window neither grows by doubling nor
+// allocates once it has reached the window's size: a chunk that falls out
+// at the front is reused at the back.
+template <typename T, unsigned ChunkBits>
+class ChunkRing {
+public:
+    static constexpr std::uint64_t kChunkSize = std::uint64_t{1} << ChunkBits;
+
+    ChunkRing() = default;
+    ChunkRing(const ChunkRing& other) { *this = other; }
+    ChunkRing& operator=(const ChunkRing& other) {
+        if (this == &other) {
+            return *this;
+        }
+        clear();
+        front_ = other.front_;
+        end_ = other.end_;
+        firstChunk_ = other.firstChunk_;
+        for (std::size_t c = 0; c < other.chunks_.size(); ++c) {
+            auto chunk = std::make_unique<T[]>(kChunkSize);
+            std::copy(other.chunks_[c].get(), other.chunks_[c].get() + kChunkSize, chunk.get());
+            chunks_.push_back(std::move(chunk));
+        }
+        backChunk_ = chunks_.empty() ? nullptr : chunks_.back().get();
+        chunkLimit_ = other.chunkLimit_;
+        return *this;
+    }
+    ChunkRing(ChunkRing&& other) noexcept { swap(other); }
+    ChunkRing& operator=(ChunkRing&& other) noexcept {
+        ChunkRing moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    void swap(ChunkRing& other) noexcept {
+        chunks_.swap(other.chunks_);
+        std::swap(spare_, other.spare_);
+        std::swap(backChunk_, other.backChunk_);
+        std::swap(chunkLimit_, other.chunkLimit_);
+        std::swap(firstChunk_, other.firstChunk_);
+        std::swap(front_, other.front_);
+        std::swap(end_, other.end_);
+    }
+
+    // Position of the oldest element held, and one past the newest.
+    std::uint64_t frontPosition() const { return front_; }
+    std::uint64_t endPosition() const { return end_; }
+    std::uint64_t size() const { return end_ - front_; }
+    bool empty() const { return end_ == front_; }
+
+    const T& operator[](std::uint64_t position) const {
+        return chunks_[static_cast<std::size_t>((position >> ChunkBits) - firstChunk_)][position & (kChunkSize - 1)];
+    }
+    T& operator[](std::uint64_t position) {
+        return chunks_[static_cast<std::size_t>((position >> ChunkBits) - firstChunk_)][position & (kChunkSize - 1)];
+    }
+    // Calls visit(pointer, count) for the stretches of [from, to) that lie
+    // in one chunk each, in order.
+    template <typename Visit>
+    void forEachSpan(std::uint64_t from, std::uint64_t to, Visit&& visit) const {
+        while (from < to) {
+            const std::uint64_t chunkEnd = ((from >> ChunkBits) + 1) << ChunkBits;
+            const std::uint64_t stop = std::min(chunkEnd, to);
+            visit(&(*this)[from], static_cast<std::size_t>(stop - from));
+            from = stop;
+        }
+    }
+
+    // The newest element, which is always in the chunk that took it.
+    const T& back() const { return backChunk_[(end_ - 1) & (kChunkSize - 1)]; }
+    T& back() { return backChunk_[(end_ - 1) & (kChunkSize - 1)]; }
+
+    void push_back(const T& value) {
+        if (end_ == chunkLimit_) {
+            addChunk();
+        }
+        backChunk_[end_ & (kChunkSize - 1)] = value;
+        ++end_;
+    }
+
+    // Forgets the elements before position (at most up to the end); chunks
+    // that hold none of the rest are kept for reuse.
+    void dropBefore(std::uint64_t position) {
+        front_ = std::clamp(position, front_, end_);
+        while (!chunks_.empty() && ((firstChunk_ + 1) << ChunkBits) <= front_ && chunks_.size() > 1) {
+            spare_ = std::move(chunks_.front());
+            chunks_.pop_front();
+            ++firstChunk_;
+        }
+    }
+
+    // Empties the queue; the next element gets position `position` (not
+    // before the end), so positions taken before stay distinct from later ones.
+    void restartAt(std::uint64_t position) {
+        while (!chunks_.empty()) {
+            spare_ = std::move(chunks_.front());
+            chunks_.pop_front();
+        }
+        end_ = std::max(position, end_);
+        front_ = end_;
+        firstChunk_ = end_ >> ChunkBits;
+        backChunk_ = nullptr;
+        chunkLimit_ = end_;
+    }
+    void clear() { restartAt(end_); }
+
+    // Bytes of element storage allocated, the spare chunk included.
+    std::uint64_t allocatedBytes() const {
+        const std::uint64_t chunks = chunks_.size() + (spare_ ? 1 : 0);
+        return chunks * kChunkSize * sizeof(T) + chunks_.capacity() * sizeof(std::unique_ptr<T[]>);
+    }
+
+private:
+    // A chunk for the element at end_.
+    void addChunk() {
+        if (chunks_.empty()) {
+            firstChunk_ = end_ >> ChunkBits;
+        }
+        chunks_.push_back(spare_ ? std::move(spare_) : std::make_unique<T[]>(kChunkSize));
+        backChunk_ = chunks_.back().get();
+        chunkLimit_ = ((end_ >> ChunkBits) + 1) << ChunkBits;
+    }
+
+    RingQueue<std::unique_ptr<T[]>> chunks_;
+    std::unique_ptr<T[]> spare_;
+    T* backChunk_ = nullptr;      // the chunk that takes the next element
+    std::uint64_t chunkLimit_ = 0; // the position at which that chunk is full
+    std::uint64_t firstChunk_ = 0; // chunk number (position >> ChunkBits) of chunks_.front()
+    std::uint64_t front_ = 0;
+    std::uint64_t end_ = 0;
+};
+
+} // namespace tovrin

@@ -1,0 +1,170 @@
+#include "engine/stored_samples.h"
+
+#include <algorithm>
+
+namespace tovrin {
+
+bool StoredSamples::anyBit(std::uint64_t from, std::uint64_t to, unsigned shift) const {
+    while (from < to) {
+        const std::uint64_t word = from >> 5;
+        const std::uint64_t first = from & 31;
+        const std::uint64_t last = std::min<std::uint64_t>(32, first + (to - from)); // one past, within the word
+        const std::uint64_t span = last - first;
+        const std::uint64_t mask = (span == 32 ? 0xffffffffULL : ((std::uint64_t{1} << span) - 1)) << first;
+        if (((flags_[word] >> shift) & mask) != 0) {
+            return true;
+        }
+        from += span;
+    }
+    return false;
+}
+
+std::uint64_t StoredSamples::firstAtOrAfter(double t, std::uint64_t from, std::uint64_t to) const {
+    while (from < to) {
+        const std::uint64_t middle = from + (to - from) / 2;
+        if (times_.at(middle) < t) {
+            from = middle + 1;
+        } else {
+            to = middle;
+        }
+    }
+    return from;
+}
+
+// One pass: the plain sums, and the sums of the values less the first,
+// whose spread gives M2 without the cancellation of the plain sums.
+StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t to) const {
+    RangeSums result;
+    result.count = to - from;
+    if (result.count == 0) {
+        return result;
+    }
+    const double shift = values_[from];
+    double sum[2] = {0.0, 0.0};
+    double squares[2] = {0.0, 0.0};
+    double shifted[2] = {0.0, 0.0};
+    double shiftedSquares[2] = {0.0, 0.0};
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        double s0 = sum[0], s1 = sum[1], q0 = squares[0], q1 = squares[1];
+        double d0 = shifted[0], d1 = shifted[1], e0 = shiftedSquares[0], e1 = shiftedSquares[1];
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            s0 += v[i];
+            s1 += v[i + 1];
+            q0 += v[i] * v[i];
+            q1 += v[i + 1] * v[i + 1];
+            const double a = v[i] - shift;
+            const double b = v[i + 1] - shift;
+            d0 += a;
+            d1 += b;
+            e0 += a * a;
+            e1 += b * b;
+        }
+        if (i < n) {
+            const double a = v[i] - shift;
+            s0 += v[i];
+            q0 += v[i] * v[i];
+            d0 += a;
+            e0 += a * a;
+        }
+        sum[0] = s0, sum[1] = s1, squares[0] = q0, squares[1] = q1;
+        shifted[0] = d0, shifted[1] = d1, shiftedSquares[0] = e0, shiftedSquares[1] = e1;
+    });
+    const double n = static_cast<double>(result.count);
+    const double d = shifted[0] + shifted[1];
+    result.sum = sum[0] + sum[1];
+    result.sumSquares = squares[0] + squares[1];
+    result.mean = result.sum / n;
+    result.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
+    return result;
+}
+
+// Two passes, each without a branch on the data: the extremes and sums in
+// four lanes, then the first position of each extreme.
+StoredSamples::RangeExtremes StoredSamples::extremes(std::uint64_t from, std::uint64_t to) const {
+    double low[4] = {values_[from], values_[from], values_[from], values_[from]};
+    double high[4] = {low[0], low[0], low[0], low[0]};
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double squares[4] = {0.0, 0.0, 0.0, 0.0};
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        // Lanes in locals, so that they stay in registers.
+        double l0 = low[0], l1 = low[1], l2 = low[2], l3 = low[3];
+        double h0 = high[0], h1 = high[1], h2 = high[2], h3 = high[3];
+        double s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
+        double q0 = squares[0], q1 = squares[1], q2 = squares[2], q3 = squares[3];
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            l0 = std::min(l0, v[i]);
+            l1 = std::min(l1, v[i + 1]);
+            l2 = std::min(l2, v[i + 2]);
+            l3 = std::min(l3, v[i + 3]);
+            h0 = std::max(h0, v[i]);
+            h1 = std::max(h1, v[i + 1]);
+            h2 = std::max(h2, v[i + 2]);
+            h3 = std::max(h3, v[i + 3]);
+            s0 += v[i];
+            s1 += v[i + 1];
+            s2 += v[i + 2];
+            s3 += v[i + 3];
+            q0 += v[i] * v[i];
+            q1 += v[i + 1] * v[i + 1];
+            q2 += v[i + 2] * v[i + 2];
+            q3 += v[i + 3] * v[i + 3];
+        }
+        for (; i < n; ++i) {
+            l0 = std::min(l0, v[i]);
+            h0 = std::max(h0, v[i]);
+            s0 += v[i];
+            q0 += v[i] * v[i];
+        }
+        low[0] = l0, low[1] = l1, low[2] = l2, low[3] = l3;
+        high[0] = h0, high[1] = h1, high[2] = h2, high[3] = h3;
+        sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3;
+        squares[0] = q0, squares[1] = q1, squares[2] = q2, squares[3] = q3;
+    });
+    const double minimum = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+    const double maximum = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    RangeExtremes result;
+    result.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    result.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    // The first of equal extremes, as a walk in time order keeps it.
+    bool minimumFound = false;
+    bool maximumFound = false;
+    std::uint64_t position = from;
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        if (!minimumFound) {
+            const double* found = std::find(v, v + n, minimum);
+            if (found != v + n) {
+                result.minimum = position + static_cast<std::uint64_t>(found - v);
+                minimumFound = true;
+            }
+        }
+        if (!maximumFound) {
+            const double* found = std::find(v, v + n, maximum);
+            if (found != v + n) {
+                result.maximum = position + static_cast<std::uint64_t>(found - v);
+                maximumFound = true;
+            }
+        }
+        position += n;
+    });
+    return result;
+}
+
+
+void StoredSamples::dropBefore(std::uint64_t position) {
+    values_.dropBefore(position);
+    flags_.dropBefore(position >> 5);
+    times_.dropBefore(values_.frontPosition());
+}
+
+void StoredSamples::clear() {
+    // Positions go on from the next flag word, so a word holds the flags of
+    // one stretch of positions only.
+    const std::uint64_t next = (values_.endPosition() + 31) & ~std::uint64_t{31};
+    values_.restartAt(next);
+    flags_.restartAt(next >> 5);
+    times_.clear();
+}
+
+} // namespace tovrin

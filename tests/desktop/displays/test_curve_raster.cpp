@@ -1,0 +1,217 @@
+// The Waveform's curves drawn by the software raster against the same curves
+// drawn through QPainter: gaps, holes, over-range pieces, dots, long and
+// dense curves, in both themes and at a device pixel ratio of 2. The two
+// pictures may differ only along the curves' antialiased edges: where the
+// painter's picture is flat (the background, or the inside of a stroke) they
+// are the same (within the rounding of blending the curves in one piece), a
+// differing pixel differs by a part of a colour step across an edge, and the
+// curves leave the same ink.
+#include "desktop/displays/over_range.h"
+#include "desktop/displays/theme.h"
+#include "desktop/displays/waveform.h"
+#include "waveform_fixture.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tovrin::desktop {
+
+// Draws every curve through QPainter instead of the raster.
+struct WaveformPaintProbe {
+    static void drawThroughPainter(Waveform& waveform, bool on) { waveform.curvesThroughPainter_ = on; }
+};
+
+} // namespace tovrin::desktop
+
+using namespace tovrin::desktop;
+using fixture::point;
+
+Q_DECLARE_METATYPE(tovrin::desktop::Theme)
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Curves = std::vector<WaveformSeries>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Curves)
+
+namespace {
+
+// Envelope pairs of a slow sine: every second point a bucket's minimum, the
+// next its maximum, the peaks over the limits, a gap every 200 points.
+Curves denseEnvelopes(int curves, int points, double ripple) {
+    Curves list;
+    for (int k = 0; k < curves; ++k) {
+        WaveformSeries curve = fixture::curve(QStringLiteral("AI%1").arg(k + 1), {}, QColor::fromHsv(k * 45, 200, 200));
+        curve.lowLimit = -0.9;
+        curve.highLimit = 0.9;
+        curve.hasLimits = true;
+        for (int i = 0; i < points; ++i) {
+            const double t = 10.0 * i / (points - 1);
+            const double centre = 0.92 * std::sin(2.0 * std::numbers::pi * (0.3 + 0.05 * k) * t + k);
+            const double value = i % 2 == 0 ? centre - ripple : centre + ripple;
+            curve.points.push_back(point(t, value, i > 0 && i % 200 == 0 ? 1 : 0,
+                                         std::abs(value) > 0.9 ? 1 : 0));
+        }
+        curve.points[static_cast<std::size_t>(points / 2 + 17)].value = kNaN;
+        list.push_back(std::move(curve));
+    }
+    return list;
+}
+
+WaveformSeries limited(WaveformSeries curve, double low, double high) {
+    curve.lowLimit = low;
+    curve.highLimit = high;
+    curve.hasLimits = true;
+    return curve;
+}
+
+struct Painted {
+    QImage image;
+    QRect plot; // device pixels
+};
+
+Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool throughPainter) {
+    setTheme(theme, false);
+    Waveform waveform;
+    WaveformPaintProbe::drawThroughPainter(waveform, throughPainter);
+    waveform.resize(500, 320);
+    waveform.setYRange(-10.0, 10.0);
+    waveform.setSeries(Curves(curves), true, true, 10.0, 10.0, 0.01);
+    waveform.ensurePolished();
+    QImage image(waveform.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::white);
+    waveform.render(&image);
+    const QRectF plot = waveform.plotRect();
+    return {image, QRectF(plot.topLeft() * devicePixelRatio, plot.size() * devicePixelRatio).toRect()};
+}
+
+int channelDifference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Whether the pixel and its eight neighbours all have one colour.
+bool flatAround(const QImage& image, int x, int y) {
+    const QRgb centre = image.pixel(x, y);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = std::clamp(x + dx, 0, image.width() - 1);
+            const int py = std::clamp(y + dy, 0, image.height() - 1);
+            if (image.pixel(px, py) != centre) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The sum over the plot's pixels of their distance from its background
+// colour: how much ink shows.
+double inkOf(const QImage& image, const QRect& plot) {
+    const QRgb background = image.pixel(plot.topLeft() + QPoint(2, 2));
+    double ink = 0.0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y) {
+        for (int x = plot.left(); x <= plot.right(); ++x) {
+            ink += channelDifference(image.pixel(x, y), background);
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class CurveRasterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setTheme(Theme::Light, false); }
+
+    void sameCurvesAsThePainter_data() {
+        QTest::addColumn<Curves>("curves");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<double>("devicePixelRatio");
+        const QColor blue(0, 0, 255);
+        const Curves gapsAndHoles{fixture::curve(
+            QStringLiteral("AI1"),
+            {point(1, 2.5), point(2, 2.5), point(3, 2.5, 1), point(4, 6.0), point(5, kNaN), point(6, -4.0),
+             point(7, 3.0), point(8, 3.0, 1), point(9, -7.0)},
+            blue)};
+        const Curves overRange{
+            limited(fixture::curve(QStringLiteral("AI1"),
+                                   {point(1, -8.0, 0, 1), point(3, 8.0, 0, 1), point(5, 0.0), point(7, 8.0, 0, 1),
+                                    point(8, 7.0, 0, 1), point(9, -2.0)},
+                                   blue),
+                    -4.0, 4.0),
+            limited(fixture::curve(QStringLiteral("AI2"), {point(2, 6.0, 0, 1), point(4, 9.0, 0, 1)},
+                                   QColor(0, 160, 0)),
+                    -5.0, 5.0)};
+        const Curves dots{fixture::curve(QStringLiteral("AI1"), {point(2.5, 3.0)}, blue),
+                          fixture::curve(QStringLiteral("AI2"), {point(4.2, -2.0, 0, 1), point(6.0, kNaN)},
+                                         QColor(0, 160, 0)),
+                          fixture::curve(QStringLiteral("AI3"), {point(7.7, 6.5), point(8.1, kNaN), point(8.4, 6.5)},
+                                         QColor(200, 0, 200))};
+        const Curves steepAndFlat{fixture::curve(
+            QStringLiteral("AI1"), {point(0.5, -9.0), point(0.6, 9.0), point(4.0, 8.5), point(4.02, -8.0),
+                                    point(9.5, -7.0), point(9.6, 0.0)},
+            blue)};
+        const Curves dense = denseEnvelopes(8, 1600, 0.012);
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const char* name = theme == Theme::Light ? "light" : "dark";
+            QTest::addRow("gaps and holes, %s", name) << gapsAndHoles << theme << 1.0;
+            QTest::addRow("over-range pieces, %s", name) << overRange << theme << 1.0;
+            QTest::addRow("dots, %s", name) << dots << theme << 1.0;
+            QTest::addRow("steep and flat lines, %s", name) << steepAndFlat << theme << 1.0;
+            QTest::addRow("8 dense envelopes, %s", name) << dense << theme << 1.0;
+        }
+        QTest::newRow("over-range pieces at twice the pixels") << overRange << Theme::Light << 2.0;
+        QTest::newRow("dots at twice the pixels") << dots << Theme::Dark << 2.0;
+        QTest::newRow("8 dense envelopes at twice the pixels") << dense << Theme::Light << 2.0;
+    }
+
+    void sameCurvesAsThePainter() {
+        QFETCH(Curves, curves);
+        QFETCH(Theme, theme);
+        QFETCH(double, devicePixelRatio);
+        const Painted fromRaster = paint(curves, theme, devicePixelRatio, false);
+        const Painted fromPainter = paint(curves, theme, devicePixelRatio, true);
+        const QImage& raster = fromRaster.image;
+        const QImage& painter = fromPainter.image;
+        QCOMPARE(raster.size(), painter.size());
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < raster.height(); ++y) {
+            for (int x = 0; x < raster.width(); ++x) {
+                const int d = channelDifference(raster.pixel(x, y), painter.pixel(x, y));
+                if (d == 0) {
+                    continue;
+                }
+                ++differing;
+                largest = std::max(largest, d);
+                // Where the painter's picture is flat, the raster's is the same
+                // but for the rounding of putting the curves on in one piece.
+                QVERIFY2(d <= 2 || !flatAround(painter, x, y),
+                         qPrintable(QStringLiteral("pixel %1,%2 differs by %3 inside a flat area").arg(x).arg(y).arg(d)));
+            }
+        }
+        const double share = static_cast<double>(differing) / (raster.width() * raster.height());
+        qInfo("%.3f%% of the pixels differ, by at most %d of 255", 100.0 * share, largest);
+        // An edge pixel differs by a part of the step across the edge, never by all of it.
+        QVERIFY2(largest <= 160, qPrintable(QString::number(largest)));
+        // Each curve shows as much ink: the same widths, the same points.
+        const double rasterInk = inkOf(raster, fromPainter.plot);
+        const double painterInk = inkOf(painter, fromPainter.plot);
+        QVERIFY2(std::abs(rasterInk - painterInk) <= 0.06 * painterInk,
+                 qPrintable(QStringLiteral("ink %1 against %2").arg(rasterInk).arg(painterInk)));
+    }
+};
+
+QTEST_MAIN(CurveRasterTest)
+#include "test_curve_raster.moc"

@@ -1,0 +1,346 @@
+// The acquisition buttons on the real controller over the simulator:
+// starting and stopping the preview, freezing the display, recording to a
+// file chosen in the save dialog and opening a recording for replay.
+#include "modal_dialog.h"
+#include "simulator_window.h"
+
+#include "desktop/controller/controller.h"
+#include "desktop/displays/plot_deck.h"
+#include "desktop/window/configuration_page.h"
+#include "desktop/window/live_page.h"
+#include "desktop/window/recording_file_dialogs.h"
+#include "tests/desktop/controller/replay_recordings.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace tovrin;
+using namespace tovrin::desktop;
+
+namespace {
+
+const QRegularExpression kRecordingName(QStringLiteral(R"(^TOVRIN_\d{8}_\d{6}_[0-9a-f]{6}\.tov$)"));
+
+QPushButton* button(MainWindow& window, const char* name) {
+    return window.findChild<QPushButton*>(QLatin1String(name));
+}
+
+PlotDeck* liveDeck(MainWindow& window) {
+    return window.findChild<LivePage*>()->livePlotDeck();
+}
+
+QTabBar* tabs(MainWindow& window) {
+    return window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+}
+
+// The documents folder of the private home, created on request; the
+// dialogs start in the home folder without it.
+QString documentsFolder(bool create) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (create) {
+        QDir().mkpath(documents);
+    }
+    return create ? documents : QDir::homePath();
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Accepts the save dialog with the name it offers, or another path.
+void acceptSaveDialog(QString* offered, const QString& other = QString()) {
+    whenModal([offered, other](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        *offered = files.selectedFiles().value(0);
+        if (!other.isEmpty()) {
+            files.selectFile(other);
+        }
+        static_cast<QDialog&>(files).accept();
+    });
+}
+
+} // namespace
+
+class AcquisitionActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One click starts the preview and shows the live tab; it keeps running
+    // until the next click stops it.
+    void previewStartsAndStopsWithOneClick() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        window->setWorkspace(0);
+        QPushButton* primary = button(*window, "primaryAction");
+        primary->click();
+        QVERIFY(previewWithSamples(c));
+        QCOMPARE(tabs(*window)->currentIndex(), 1);
+        QCOMPARE(primary->text(), QStringLiteral("停止采集"));
+        QVERIFY(primary->isEnabled());
+
+        primary->click();
+        QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
+        QCOMPARE(primary->text(), QStringLiteral("开始预览"));
+        QVERIFY(primary->isEnabled());
+    }
+
+    // A preview started outside the button (the calibration panel, a
+    // self-test) is stopped by it, even while a nameplate edit waits to be
+    // saved: waiting settings hold back only starting.
+    void previewStartedElsewhereStopsOnClick_data() {
+        QTest::addColumn<bool>("draftPending");
+        QTest::newRow("nothing pending") << false;
+        QTest::newRow("bridge nameplate draft pending") << true;
+    }
+    void previewStartedElsewhereStopsOnClick() {
+        QFETCH(bool, draftPending);
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        QPushButton* primary = button(*window, "primaryAction");
+        if (draftPending) {
+            auto* sensitivity = window->findChild<QDoubleSpinBox*>(QStringLiteral("sensorSensitivityInput"));
+            sensitivity->setValue(sensitivity->value() + 0.25);
+            QVERIFY(window->findChild<ConfigurationPage*>()->hasPendingSettings());
+            window->refresh();
+            QCOMPARE(primary->text(), QStringLiteral("开始预览"));
+            QVERIFY(!primary->isEnabled());
+        }
+        QVERIFY(c.startPreview());
+        QVERIFY(previewWithSamples(c));
+        QCOMPARE(primary->text(), QStringLiteral("停止采集"));
+        QVERIFY(primary->isEnabled());
+        primary->click();
+        QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
+    }
+
+    void freezingHoldsThePlotsWhileAcquisitionGoesOn() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        PlotDeck* deck = liveDeck(*window);
+        QPushButton* freeze = button(*window, "freezeDisplay");
+        QVERIFY(freeze->isEnabled());
+
+        freeze->click();
+        QVERIFY(window->windowState().displayFrozen);
+        QVERIFY(deck->isFrozen());
+        QCOMPARE(freeze->text(), QStringLiteral("恢复显示"));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("显示已冻结，后台采集与记录仍在继续；点击“恢复显示”恢复实时刷新。"));
+        const std::uint64_t samples = c.snapshot().channels.front().samples;
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().channels.front().samples > samples; }));
+        QVERIFY(deck->isFrozen());
+        QVERIFY(c.snapshot().running);
+
+        freeze->click();
+        QVERIFY(!window->windowState().displayFrozen);
+        QVERIFY(!deck->isFrozen());
+        QCOMPARE(freeze->text(), QStringLiteral("冻结显示"));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已恢复实时显示。"));
+    }
+
+    // Whichever way the acquisition stops, the plots follow it again.
+    void stoppingWhileFrozenResumes_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("stop button") << true;
+        QTest::newRow("stopped by the controller") << false;
+    }
+    void stoppingWhileFrozenResumes() {
+        QFETCH(bool, byButton);
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        button(*window, "freezeDisplay")->click();
+        QVERIFY(window->windowState().displayFrozen);
+
+        if (byButton) {
+            button(*window, "primaryAction")->click();
+        } else {
+            c.stopAcquisition();
+        }
+        QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
+        QVERIFY(!window->windowState().displayFrozen);
+        QVERIFY(!liveDeck(*window)->isFrozen());
+        QPushButton* freeze = button(*window, "freezeDisplay");
+        QCOMPARE(freeze->text(), QStringLiteral("冻结显示"));
+        QVERIFY(!freeze->isChecked());
+        QVERIFY(!freeze->isEnabled());
+    }
+
+    void defaultNamesDifferWithinOneSecond() {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString first = defaultRecordingName(now);
+        const QString second = defaultRecordingName(now);
+        QVERIFY2(kRecordingName.match(first).hasMatch(), qPrintable(first));
+        QVERIFY2(kRecordingName.match(second).hasMatch(), qPrintable(second));
+        QVERIFY(first.startsWith(QStringLiteral("TOVRIN_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+        QVERIFY(first != second);
+    }
+
+    // The save dialog offers a new name in the documents folder (the home
+    // folder when there is none); cancelling it records nothing.
+    void saveDialogOffersANewName_data() {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+    void saveDialogOffersANewName() {
+        QFETCH(bool, documents);
+        PrivateWindowHome home;
+        const QString folder = documentsFolder(documents);
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+
+        QString offered;
+        QString objectName;
+        bool asksBeforeReplacing = false;
+        whenModal([&](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            offered = files.selectedFiles().value(0);
+            objectName = files.objectName();
+            asksBeforeReplacing = !files.testOption(QFileDialog::DontConfirmOverwrite) &&
+                                  files.acceptMode() == QFileDialog::AcceptSave &&
+                                  files.testOption(QFileDialog::DontUseNativeDialog);
+            files.reject();
+        });
+        button(*window, "recordAction")->click();
+        QCOMPARE(objectName, QStringLiteral("saveRecordingDialog"));
+        QVERIFY(asksBeforeReplacing);
+        QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY2(kRecordingName.match(QFileInfo(offered).fileName()).hasMatch(), qPrintable(offered));
+
+        c.refreshAcquisition();
+        QCOMPARE(c.snapshot().recording.state, RecordingWriter::State::Idle);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    }
+
+    void recordingStopsIntoACompleteFile() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        QPushButton* record = button(*window, "recordAction");
+
+        QString path;
+        acceptSaveDialog(&path);
+        record->click();
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Recording; }));
+        QCOMPARE(record->text(), QStringLiteral("■ 停止记录"));
+        const std::uint64_t samples = c.snapshot().channels.front().samples;
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().channels.front().samples > samples + 2000; }));
+
+        record->click();
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Finished; }));
+        QCOMPARE(record->text(), QStringLiteral("● 开始记录"));
+        button(*window, "primaryAction")->click();
+        QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
+
+        QVERIFY(window->openRecordingFile(path));
+        QVERIFY(refreshUntil(c, [&] { return !c.replayLoadProgress().loading; }));
+        c.finishReplayLoad();
+        QVERIFY(c.replayComplete());
+        QVERIFY(!c.replayChannels().empty());
+    }
+
+    // The dialog asks before it takes an existing name; the writer still
+    // never replaces a file, so the controller refuses and the file stays.
+    void anExistingFileIsNeverReplaced() {
+        PrivateWindowHome home;
+        const QString folder = documentsFolder(true);
+        const QString existing = QDir(folder).filePath(QStringLiteral("earlier.tov"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier measurement");
+        file.close();
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+
+        bool asked = false;
+        whenModal([&](QDialog& dialog) {
+            whenModal([&](QDialog& question) {
+                asked = true;
+                static_cast<QMessageBox&>(question).button(QMessageBox::Yes)->click();
+            });
+            auto& files = static_cast<QFileDialog&>(dialog);
+            files.selectFile(existing);
+            static_cast<QDialog&>(files).accept();
+        });
+        button(*window, "recordAction")->click();
+        QVERIFY(asked);
+        c.refreshAcquisition();
+        QVERIFY(c.snapshot().recording.state != RecordingWriter::State::Recording);
+        QCOMPARE(contentsOf(existing), QByteArray("an earlier measurement"));
+        QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+    }
+
+    // A recording opens in the replay tab; a file the controller refuses,
+    // or a cancelled dialog, keeps the tab.
+    void openDialogOpensForReplay_data() {
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("recording") << true << "recording" << 3;
+        QTest::newRow("not a recording") << true << "text" << 1;
+        QTest::newRow("cancelled, no documents folder") << false << "" << 1;
+    }
+    void openDialogOpensForReplay() {
+        QFETCH(bool, documents);
+        QFETCH(QString, content);
+        QFETCH(int, tab);
+        PrivateWindowHome home;
+        const QString folder = documentsFolder(documents);
+        const QString path = QDir(folder).filePath(QStringLiteral("run.tov"));
+        if (content == QStringLiteral("recording")) {
+            writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 200)});
+        } else if (content == QStringLiteral("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a recording");
+        }
+        auto window = makeSimulatorWindow();
+        QString objectName;
+        QString startFolder;
+        whenModal([&](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            objectName = files.objectName();
+            startFolder = files.directory().absolutePath();
+            if (content.isEmpty()) {
+                files.reject();
+                return;
+            }
+            files.selectFile(path);
+            static_cast<QDialog&>(files).accept();
+        });
+        window->findChild<QPushButton*>(QStringLiteral("openRecording"))->click();
+        QCOMPARE(objectName, QStringLiteral("openRecordingDialog"));
+        QCOMPARE(startFolder, QDir(folder).absolutePath());
+        QCOMPARE(tabs(*window)->currentIndex(), tab);
+        QCOMPARE(window->controller().replayPath(), tab == 3 ? path : QString());
+    }
+};
+
+QTEST_MAIN(AcquisitionActionsTest)
+#include "test_acquisition_actions.moc"
