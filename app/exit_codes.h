@@ -6,7 +6,7 @@ namespace tovrin::desktop {
 
 enum ExitCode : int {
     kExitSuccess = 0,
-    kExitUsage = 1,                    // parser error, several recordings, a self-test not available
+    kExitUsage = 1,                    // parser error, several recordings
     kExitDemoRecordingNotStarted = 2,
     kExitDemoReplayNotOpened = 3,
     kExitHardwareWithSimulation = 4,
@@ -16,7 +16,7 @@ enum ExitCode : int {
     kExitHardwareReportNotWritten = 8,
     kExitSensorSettingsFailed = 10,
     kExitSensorReportNotWritten = 11,
-    kExitStartupScreenshotFailed = 12,
+    kExitScreenshotNotWritten = 12,     // a screenshot mode's image, report or metadata file
     kExitRecordingNotOpened = 13,      // also a recording combined with acquisition or workspace options
     kExitUnsupportedLanguage = 14,
     kExitUnsupportedTheme = 15,

@@ -4,6 +4,7 @@
 #include "app/exit_codes.h"
 #include "app/instance_handoff.h"
 #include "app/launch_opener.h"
+#include "app/named_port_listing.h"
 #include "app/numeric_select_all_filter.h"
 #include "app/recording_open_filter.h"
 #include "app/self_tests.h"
@@ -52,7 +53,7 @@ int refuse(int code, const char* message) {
 // named on the command line, takes over the file-open requests, decides the
 // instrument discovery and arms the self-tests.
 std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& fileOpenFilter,
-                                       const QCommandLineParser& parser, const LaunchRequest& request) {
+                                       const LaunchRequest& request) {
     if (request.configure) {
         window.setWorkspace(static_cast<int>(Workspace::Configuration));
     }
@@ -70,7 +71,8 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     if (wantsAutoConnect(request, fileOpenWaited)) {
         window.controller().setAutoConnect(true);
     }
-    return armSelfTests(window, parser, request);
+    armSelfTests(window, request);
+    return std::nullopt;
 }
 
 } // namespace
@@ -121,12 +123,19 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         handoffServer.listen();
     }
 
-    MainWindow window(nullptr, &vmt620::enumerateSerialEndpoints, &vmt620::openSerialTransport);
+    // The port named for a hardware option is reached even when the system
+    // does not list it as the instrument's.
+    const QString port = request.wantsHardware() ? resolvedInstrumentPort(request.vmt620Port) : QString();
+    Controller::PortEnumerator enumerator = &vmt620::enumerateSerialEndpoints;
+    if (!port.isEmpty()) {
+        enumerator = enumeratorWithNamedPort(std::move(enumerator), port.toStdString());
+    }
+    MainWindow window(nullptr, std::move(enumerator), &vmt620::openSerialTransport);
     if (request.wantsHardware()) {
         if (request.simulateMulti || request.recordDemo) {
             return kExitHardwareWithSimulation;
         }
-        if (!window.controller().connectVmt620(request.vmt620Port)) {
+        if (!window.controller().connectVmt620(port)) {
             return kExitInstrumentNotConnected;
         }
     }
@@ -136,7 +145,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     if (request.verifySensorSettings) {
         return verifySensorSettings(window, request);
     }
-    if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, parser, request)) {
+    if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, request)) {
         return *ended;
     }
     if (beforeEventLoop) {

@@ -1,44 +1,33 @@
 #include "app/self_tests.h"
 
-#include "app/exit_codes.h"
-
-#include <cstdio>
+#include "app/self_test_run.h"
+#include "app/self_test_steps.h"
+#include "desktop/window/main_window.h"
 
 namespace tovrin::desktop {
 
-namespace {
-
-// The modes are not part of this version: a launch that asks for one ends
-// with a clear message rather than a silent success.
-int selfTestUnavailable(const char* option) {
-    std::fprintf(stderr, "The self-test --%s is not available in this version\n", option);
-    return kExitUsage;
-}
-
-} // namespace
-
-std::optional<int> armSelfTests(MainWindow& /*window*/, const QCommandLineParser& /*parser*/,
-                                const LaunchRequest& request) {
+void armSelfTests(MainWindow& window, const LaunchRequest& request) {
+    if (!request.configScreenshot && !request.startupScreenshot && !request.recordHardware && !request.screenshot &&
+        !request.recordDemo) {
+        return;
+    }
+    // A child of the window: its steps end with the window.
+    auto* run = new SelfTestRun(window);
     if (request.configScreenshot) {
-        return selfTestUnavailable("config-screenshot");
+        armConfigScreenshot(*run, *request.configScreenshot, request.calibration);
     }
     if (request.startupScreenshot) {
-        return selfTestUnavailable("startup-screenshot");
+        armStartupScreenshot(*run, *request.startupScreenshot);
     }
     if (request.recordHardware) {
-        return selfTestUnavailable("record-hardware");
+        armRecordHardware(*run, *request.recordHardware);
     }
     if (request.screenshot) {
-        return selfTestUnavailable("screenshot");
+        armScreenshot(*run, *request.screenshot);
     }
     if (request.recordDemo) {
-        return selfTestUnavailable("record-demo");
+        armRecordDemo(*run, *request.recordDemo);
     }
-    return std::nullopt;
-}
-
-int verifySensorSettings(MainWindow& /*window*/, const LaunchRequest& /*request*/) {
-    return selfTestUnavailable("verify-sensor-settings");
 }
 
 } // namespace tovrin::desktop

@@ -2,12 +2,11 @@
 
 // The unattended self-test modes: each runs a short fixed sequence of steps
 // on the window and its controller and ends the process with an exit code.
+//   self_tests.cpp             arming the modes a launch names
+//   self_test_steps.h          the steps of each windowed mode
+//   sensor_settings_check.cpp  the write-back check without a window
 
 #include "app/command_line.h"
-
-#include <optional>
-
-class QCommandLineParser;
 
 namespace tovrin::desktop {
 
@@ -15,12 +14,12 @@ class MainWindow;
 
 // Arms the steps of every self-test option the launch names, in the order
 // --config-screenshot, --startup-screenshot, --record-hardware, --screenshot,
-// --record-demo, to run once the event loop starts. Returns the exit code
-// when the launch must end at once instead.
-std::optional<int> armSelfTests(MainWindow& window, const QCommandLineParser& parser, const LaunchRequest& request);
+// --record-demo, to run once the event loop starts; the first step that
+// ends the run sets the exit code.
+void armSelfTests(MainWindow& window, const LaunchRequest& request);
 
 // The sensor-settings write-back check, run before the window is shown;
-// returns the exit code.
+// returns the exit code: 0 passed, 10 not passed, 11 report not written.
 int verifySensorSettings(MainWindow& window, const LaunchRequest& request);
 
 } // namespace tovrin::desktop

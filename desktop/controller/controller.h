@@ -10,6 +10,7 @@
 //   controller_session_log.cpp session-log lines and their "device" label
 //   controller_refresh.cpp     the 33 ms refresh and the run and recording events
 //   controller_display.cpp     display parameters and frozen snapshots
+//   controller_window_statistics.cpp  the live numeric cards' window statistics
 //   controller_recording.cpp   preview, manual recording, excitation preheat
 //   controller_simulated.cpp   switching to simulated devices
 //   controller_power.cpp       the idle-sleep lock while instruments acquire
@@ -170,6 +171,11 @@ public:
     void setDisplayedChannels(const std::vector<std::string>& ids, const std::vector<PlotWindowRequest>& windows);
     DisplayMode displayMode() const { return displayMode_; }
     double statisticsSeconds() const { return statisticsSeconds_; }
+    // The live numeric cards' statistics of a channel's newest `seconds`,
+    // from whichever engine runs at the time of the call. Never throws: a
+    // window outside 0.1 to 60 s is clamped, one that is not finite (and an
+    // engine that cannot answer) gives all-zero statistics.
+    WindowStatistics windowStatistics(const std::string& channelId, double seconds) const;
 
     // Replaces the engine with one on simulated devices.
     bool useSimulatedDevices(bool multi);

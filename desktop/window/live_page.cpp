@@ -59,6 +59,7 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
 
     liveNumericDeck_ = new NumericDeck(nullptr, false);
     liveNumericDeck_->setProperty("precisionTheme", true);
+    installStatisticsProvider();
     numericScrollArea_ = new NumericScrollArea(liveNumericDeck_, QStringLiteral("numericScrollArea"));
     layout->addWidget(numericScrollArea_);
 
@@ -75,6 +76,7 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     connect(editMeasurementDisplay_, &QPushButton::clicked, this, [this] { editMeasurementDisplay(0); });
     connect(editNumericDisplays_, &QPushButton::clicked, liveNumericDeck_, &NumericDeck::editNumericDisplays);
     connect(livePlotDeck_, &PlotDeck::editRequested, this, &LivePage::editMeasurementDisplay);
+    connectPlotDeck();
     // Queued: a click on a curve selects its channel after the deck has
     // finished handling the click.
     connect(

@@ -10,6 +10,7 @@
 //   live_page.cpp            widget tree and the page's own connections
 //   live_display_editor.cpp  the display editor and its acquisition clock
 //   live_page_refresh.cpp    the page's share of the window's refresh
+//   live_page_display_wiring.cpp  what the cards and the engine get from the page
 
 #include "desktop/window/window_tick.h"
 
@@ -66,9 +67,22 @@ public:
     // channel.
     void refreshLiveViews(const WindowTick& tick);
 
+    // Hands the plotted channels and their plot windows to the engine, which
+    // keeps display series for exactly those (live_page_display_wiring.cpp).
+    void pushDisplayedChannels();
+
+signals:
+    // The plot deck's curve colours changed; the cards have taken them, the
+    // window's status table may take them too (livePlotDeck()->curveColors()).
+    void curveColoursChanged();
+
 private:
     // live_display_editor.cpp
     void showAcquisitionClock(QWidget& editor) const;
+    // live_page_display_wiring.cpp
+    void installStatisticsProvider();
+    void connectPlotDeck();
+    void plotConfigurationChanged();
 
     Controller& controller_;
     QLabel* acquisitionBadge_ = nullptr;

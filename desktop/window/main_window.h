@@ -23,6 +23,7 @@
 //   main_window_docks.cpp               the docks' context menu
 //   main_window_status_docking.cpp      the status dock's placement manager
 //   main_window_layout_persistence.cpp  the window layout saved on close, restored at start
+//   main_window_display_wiring.cpp      the live curve colours on the status table
 
 #include "desktop/controller/controller.h"
 #include "desktop/window/window_parts.h"
@@ -118,8 +119,7 @@ public:
     void toggleRecording();                    // main_window_actions.cpp
     void openRecordingDialog();                // main_window_actions.cpp
     void excitationPreheatClicked(bool checked); // main_window_actions.cpp
-    void propagateLiveCurveColours();          // main_window_display_wiring.cpp
-    void pushDisplayedChannels();              // main_window_display_wiring.cpp
+    void showLiveCurveColours();               // main_window_display_wiring.cpp
     void onTaskStarted();                      // main_window_actions.cpp
 
 protected:

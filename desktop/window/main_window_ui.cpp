@@ -116,6 +116,7 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     surroundings.replayPlots = plotScrollArea(*parts_.replayPlotDeck);
     surroundings.replaySpectrum = parts_.replayWorkspace->replaySpectrumPanel();
     surroundings.calibration = parts_.calibrationPage;
+    surroundings.windowState = &state_;
     parts_.statusDock->attachGeometryHelpers(surroundings);
 }
 

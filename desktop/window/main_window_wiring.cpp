@@ -74,11 +74,7 @@ void MainWindow::connectActionRows() {
 }
 
 void MainWindow::connectPages() {
-    connect(parts_.livePlotDeck, &PlotDeck::configurationChanged, this, [this] {
-        propagateLiveCurveColours();
-        pushDisplayedChannels();
-    });
-    connect(parts_.livePlotDeck, &PlotDeck::plotRangesChanged, this, &MainWindow::pushDisplayedChannels);
+    connect(parts_.livePage, &LivePage::curveColoursChanged, this, &MainWindow::showLiveCurveColours);
     connect(parts_.configurationPage->acquisitionTaskPanel(), &AcquisitionTaskPanel::taskStarted, this,
             &MainWindow::onTaskStarted);
     QTableView* configTable = parts_.configurationPage->configTable();
@@ -127,6 +123,7 @@ void MainWindow::connectLate() {
     connect(parts_.replayWorkspace->openRecording(), &QPushButton::clicked, this, &MainWindow::openRecordingDialog);
     connect(parts_.statusDock->exportCsv(), &QPushButton::clicked, parts_.replayWorkspace,
             &ReplayWorkspace::exportReplayCsv);
+    connect(parts_.replayWorkspace, &ReplayWorkspace::statusNotice, this, &MainWindow::showStatusMessage);
     connectSideDocks();
 }
 

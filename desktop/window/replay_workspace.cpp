@@ -9,6 +9,7 @@
 #include "desktop/displays/waveform.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/numeric_scroll_area.h"
+#include "desktop/window/replay_spectrum_job.h"
 #include "desktop/window/replay_window_link.h"
 #include "desktop/window/spectrum_split.h"
 
@@ -50,6 +51,15 @@ ReplayWorkspace::ReplayWorkspace(Controller& controller, QWidget* displayActions
     connectDecks();
     connectPlayback();
     playbackStart_ = playbackClock_->now();
+    spectrumJobs_ = std::make_unique<ReplaySpectrumJobs>(
+        // Asked on this thread when a job starts: the job then reads nothing
+        // of the controller.
+        [this] { return controller_.replayArchiveLoader(); },
+        [this](const ChannelDescriptor* channel, AmplitudeSpectrumPtr spectrum, const QColor& colour,
+               std::optional<SpectrumPanel::ReplayWindow> window) {
+            replaySpectrumPanel_->setSpectrum(channel, std::move(spectrum), false, colour, window);
+        },
+        [this](const QString& text) { emit statusNotice(text); });
 }
 
 ReplayWorkspace::~ReplayWorkspace() {

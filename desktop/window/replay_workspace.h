@@ -53,6 +53,7 @@ class NumericDeck;
 class NumericScrollArea;
 class PlotDeck;
 class ReplayArchive;
+class ReplaySpectrumJobs;
 class ReplayWindowLink;
 class SpectrumPanel;
 class Waveform;
@@ -72,7 +73,9 @@ public:
     ReplayWorkspace(Controller& controller, QWidget* displayActions, std::unique_ptr<ReplayWindowLink> link,
                     SteadyClockPtr playbackClock = systemSteadyClock(),
                     SteadyClockPtr cardClock = systemSteadyClock());
-    // Cancels a running CSV export and waits for it; reports nothing.
+    // Cancels a running CSV export and waits for it; cancels a running
+    // spectrum job and waits for it (the cancel bounds the wait); reports
+    // nothing.
     ~ReplayWorkspace() override;
 
     QLabel* replayTimestamp() const { return replayTimestamp_; }
@@ -122,6 +125,8 @@ public:
     // The absolute path of the recording shown last.
     const QString& lastReplayFile() const { return lastReplayFile_; }
     int replaySpectrumResolution() const { return replaySpectrumResolution_; }
+    // Whether a spectrum job is in flight (finished ones wait for the next poll).
+    bool replaySpectrumJobRunning() const;
 
     // --- replay_workspace_rebuild.cpp
     // The controller opened another recording (or the same again): rebuilds
@@ -174,6 +179,8 @@ signals:
     void recordSnapshotShown(const tovrin::ChannelDescriptor* channel);
     // Playback started or paused (the status card says which).
     void playbackStateChanged();
+    // A text for the status bar (a spectrum job that failed).
+    void statusNotice(const QString& text);
 
 private:
     // The values of the cache entries at the position, by channel id; one
@@ -260,7 +267,8 @@ private:
     bool replayPositionReset_ = false;
     bool replayWallClock_ = false;
     std::int64_t replayGeneration_ = 0;
-    std::shared_ptr<const ReplayArchive> replaySpectrumArchive_; // kept for the spectrum jobs
+    // The spectrum jobs; they keep the archive a job opened for the next ones.
+    std::unique_ptr<ReplaySpectrumJobs> spectrumJobs_;
     QString lastReplayFile_;
     int replaySpectrumResolution_ = 0;
     // The frame Waveforms whose replay signals reach the page (the primary

@@ -11,6 +11,7 @@
 #include "desktop/displays/waveform.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/numeric_scroll_area.h"
+#include "desktop/window/replay_spectrum_job.h"
 #include "desktop/window/replay_texts.h"
 #include "desktop/window/replay_window_link.h"
 
@@ -65,7 +66,7 @@ std::shared_ptr<ReplayArchive> ReplayWorkspace::archive() const {
 void ReplayWorkspace::onReplayChanged() {
     pauseReplay();
     ++replayGeneration_;
-    replaySpectrumArchive_.reset();
+    spectrumJobs_->recordingReplaced();
 
     // Where the cursor was, as a share of the old timeline, for showing the
     // same file again.

@@ -49,7 +49,9 @@ StatusDock::~StatusDock() = default;
 void StatusDock::setUpValuesTable() {
     header_ = new StatusTableHeader(valuesTable_, statusModel_);
     valuesTable_->setHorizontalHeader(header_);
-    const auto sync = [this] { header_->syncOverlay(); };
+    // The header is the context and the capture: the dock is already gone
+    // while its children are destroyed and may still signal.
+    const auto sync = [header = header_] { header->syncOverlay(); };
     connect(statusModel_, &ChannelModel::exportSelectionChanged, header_, sync);
     connect(statusModel_, &QAbstractItemModel::modelReset, header_, sync);
     connect(header_, &QHeaderView::geometriesChanged, header_, sync);
@@ -116,8 +118,21 @@ void StatusDock::attachGeometryHelpers(const StatusDockSurroundings& surrounding
     connect(this, &QDockWidget::dockLocationChanged, contentAlignment_, &LayoutGeometryObserver::schedule);
 }
 
-void StatusDock::updateExportButton() {}
+void StatusDock::updateExportButton() {
+    exportCsv_->setEnabled(!statusModel_->exportSelection().empty());
+}
 
-void StatusDock::layoutStatusContentInsets() {}
+void StatusDock::showCurveColours(const std::map<std::string, QColor>& colours) {
+    QVariantMap names;
+    for (const auto& [id, colour] : colours) {
+        names.insert(QString::fromStdString(id), colour.name(QColor::HexRgb));
+    }
+    const QVariant value(names);
+    if (valuesTable_->property("curveColors") == value) {
+        return;
+    }
+    valuesTable_->setProperty("curveColors", value);
+    valuesTable_->viewport()->update();
+}
 
 } // namespace tovrin::desktop

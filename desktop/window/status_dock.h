@@ -28,6 +28,7 @@ class ChannelModel;
 class LayoutGeometryObserver;
 class StatusDockResizeHandle;
 class StatusTableHeader;
+struct WindowState;
 
 // What the geometry helpers watch beside the dock itself.
 struct StatusDockSurroundings {
@@ -38,6 +39,7 @@ struct StatusDockSurroundings {
     QScrollArea* replayPlots = nullptr; // the replay plot deck's scroll area
     QWidget* replaySpectrum = nullptr;
     QScrollArea* calibration = nullptr; // "calibrationScrollArea"
+    const WindowState* windowState = nullptr; // which page is shown
 };
 
 class StatusDock : public QDockWidget {
@@ -61,19 +63,28 @@ public:
 
     // "exportCsv" follows the export selection of the replay rows.
     void updateExportButton();
-    // Lines the table up with the plots of the page shown.
+    // The curve colours the table's channel dots take (channel id to colour):
+    // the table delegate's "curveColors", channel id to "#rrggbb"; the table
+    // repaints when they changed.
+    void showCurveColours(const std::map<std::string, QColor>& colours);
+    // Lines the table up with the plots of the page shown
+    // (status_dock_alignment.cpp).
     void layoutStatusContentInsets();
 
     // The dock's share of the window's refresh (status_dock_refresh.cpp),
     // both for the live rows only: the replay page keeps the table as the
     // replay set it.
-    // The table delegate's "curveColors": channel id to "#rrggbb".
+    // The curve colours, as showCurveColours.
     void refreshCurveColours(const WindowTick& tick, const std::map<std::string, QColor>& colours);
     // The value and status columns, while the display is not frozen.
     void refreshValues(const WindowTick& tick);
 
 private:
     void setUpValuesTable();
+    // status_dock_alignment.cpp
+    QScrollArea* currentPageScrollArea() const;
+    bool alignedWithCentralWidget() const;
+    void showContentInsetsInTitleBar(int left, int right);
 
     QWidget* channelStatusContent_ = nullptr;
     QTableView* valuesTable_ = nullptr;

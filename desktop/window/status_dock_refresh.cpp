@@ -2,11 +2,8 @@
 #include "desktop/window/status_dock.h"
 
 #include "desktop/panels/channel_model.h"
-#include "desktop/window/widget_updates.h"
 #include "desktop/window/workspace_numbering.h"
 
-#include <QTableView>
-#include <QVariantMap>
 
 namespace tovrin::desktop {
 
@@ -14,11 +11,7 @@ void StatusDock::refreshCurveColours(const WindowTick& tick, const std::map<std:
     if (tick.page == kReplayPage) {
         return;
     }
-    QVariantMap names;
-    for (const auto& [id, colour] : colours) {
-        names.insert(QString::fromStdString(id), colour.name(QColor::HexRgb));
-    }
-    setPropertyIfChanged(valuesTable_, "curveColors", names);
+    showCurveColours(colours);
 }
 
 void StatusDock::refreshValues(const WindowTick& tick) {

@@ -33,6 +33,10 @@ QProcessEnvironment ProgramHome::environment() const {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Leaks of the libraries the program uses, not of its own (a leak
+    // checker only reads this in a sanitizer build).
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                        QStringLiteral("suppressions=") + QStringLiteral(TOVRIN_LSAN_SUPPRESSIONS));
     return environment;
 }
 

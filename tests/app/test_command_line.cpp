@@ -152,33 +152,6 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         TOVRIN_TRY_COMPARE(received, QStringList{home.path() + QStringLiteral("/rec.tov")});
     }
-
-    // The self-test modes are not part of this version: asking for one ends
-    // with a message and a failure, never a silent success.
-    void selfTestsNotAvailableEndWithAMessage_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QByteArray>("errorLine");
-        QTest::newRow("screenshot") << QStringList{"--screenshot", "s.png"}
-                                    << QByteArray("The self-test --screenshot is not available in this version");
-        QTest::newRow("configuration screenshot")
-            << QStringList{"--config-screenshot", "c.png", "--calibration"}
-            << QByteArray("The self-test --config-screenshot is not available in this version");
-        QTest::newRow("record demo") << QStringList{"--record-demo", "d.tov"}
-                                     << QByteArray("The self-test --record-demo is not available in this version");
-        QTest::newRow("startup check after opening a recording in capitals")
-            << QStringList{"--startup-screenshot", "s.png", "REC.TOV"}
-            << QByteArray("The self-test --startup-screenshot is not available in this version");
-    }
-    void selfTestsNotAvailableEndWithAMessage() {
-        QFETCH(QStringList, arguments);
-        QFETCH(QByteArray, errorLine);
-        ProgramHome home;
-        writeRecordingIn(home, QStringLiteral("REC.TOV"));
-        const ProgramRun run = home.run(arguments);
-        QVERIFY2(run.finished, run.standardError.constData());
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(hasLine(run.standardError, errorLine), run.standardError.constData());
-    }
 };
 
 QTEST_MAIN(CommandLineTest)

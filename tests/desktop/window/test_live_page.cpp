@@ -170,7 +170,7 @@ private slots:
 
     // Layout and scrolling first, then the statistics window, then the
     // display mode, then the label: each controller setter refreshes, so
-    // the first refresh sees the new window with the old mode.
+    // the statistics window's refresh sees the new window with the old mode.
     void acceptedEditorAppliesInOrder() {
         PrivateHome home;
         ControllerRig rig(simulatorOptions());
@@ -202,12 +202,16 @@ private slots:
         });
         shown.page->editMeasurementDisplay(0);
 
-        QCOMPARE(seen.size(), std::size_t(2));
+        // The new layout hands its plotted channels to the engine, which
+        // refreshes before the scrolling is set.
+        QCOMPARE(seen.size(), std::size_t(3));
         QCOMPARE(seen[0].title, QStringLiteral("Load"));
-        QVERIFY(!seen[0].buffered);
-        QCOMPARE(seen[0].seconds, 0.5);
-        QCOMPARE(seen[0].mode, DisplayMode::Envelope);
-        QCOMPARE(seen[1].mode, DisplayMode::Rms);
+        QVERIFY(seen[0].buffered);
+        QVERIFY(seen[0].seconds != 0.5);
+        QVERIFY(!seen[1].buffered);
+        QCOMPARE(seen[1].seconds, 0.5);
+        QCOMPARE(seen[1].mode, DisplayMode::Envelope);
+        QCOMPARE(seen[2].mode, DisplayMode::Rms);
         QVERIFY(shown.page->liveWaveform()->headerCaption().startsWith(chosenType));
     }
 

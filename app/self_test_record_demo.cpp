@@ -1,0 +1,41 @@
+// --record-demo: a second of the simulator recorded and replayed. The file is
+// opened only once the writer has finished it, and judged once its load has
+// ended, so the check never races the writer or the background load.
+#include "app/self_test_steps.h"
+
+#include "app/exit_codes.h"
+#include "app/recorded_replay_wait.h"
+#include "app/self_test_run.h"
+#include "desktop/window/main_window.h"
+
+namespace tovrin::desktop {
+
+namespace {
+
+constexpr int kStartRecordingMs = 200;
+constexpr int kStopRecordingMs = 1400;
+constexpr int kReplayMs = 1800;
+
+} // namespace
+
+void armRecordDemo(SelfTestRun& run, const QString& path) {
+    Controller& controller = run.window().controller();
+    controller.startPreview();
+    run.after(kStartRecordingMs, [&run, &controller, path] {
+        if (!controller.startRecording(path)) {
+            run.end(kExitDemoRecordingNotStarted);
+        }
+    });
+    run.after(kStopRecordingMs, [&controller] { controller.stopRecording(); });
+    run.after(kReplayMs, [&run, &controller, path] {
+        controller.stopAcquisition();
+        auto wait = std::make_shared<RecordedReplayWait>(
+            std::make_shared<ControllerProgressView>(controller),
+            [&run, path] { return run.window().openRecordingFile(path); }, systemSteadyClock());
+        runRecordedReplayWait(&run, std::move(wait), [&run](const RecordedReplay& outcome) {
+            run.end(recordedReplayPassed(outcome) ? kExitSuccess : kExitDemoReplayNotOpened);
+        });
+    });
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,93 @@
+// --record-hardware: five seconds of the connected instrument recorded, then
+// the file judged as a user would meet it: opened in replay once the writer
+// has finished it, counted once its load has ended, and exported as CSV.
+#include "app/self_test_steps.h"
+
+#include "app/exit_codes.h"
+#include "app/recorded_replay_wait.h"
+#include "app/self_test_files.h"
+#include "app/self_test_reports.h"
+#include "app/self_test_run.h"
+#include "desktop/window/main_window.h"
+
+namespace tovrin::desktop {
+
+namespace {
+
+constexpr int kStartRecordingMs = 400;
+constexpr int kStopRecordingMs = 5400;
+
+// The state at the end of the recording, before the acquisition stops.
+struct RecordingEnd {
+    QString error;
+    std::uint64_t refreshes = 0;
+    std::int64_t longestIntervalMs = 0;
+};
+
+void startRecording(SelfTestRun& run, const QString& path) {
+    Controller& controller = run.window().controller();
+    if (!controller.snapshot().failureText.empty() || !controller.startRecording(path)) {
+        run.end(kExitHardwareRecordingFailed);
+    }
+    // From here the refresh counts its ticks and their longest interval.
+    controller.resetRefreshStatistics();
+}
+
+HardwareRecordingFindings judge(MainWindow& window, const QString& path, const RecordingEnd& end,
+                                const RecordedReplay& outcome) {
+    Controller& controller = window.controller();
+    HardwareRecordingFindings findings;
+    findings.device = controller.deviceDescription();
+    findings.error = end.error;
+    findings.uiRefreshes = end.refreshes;
+    findings.longestUiIntervalMs = end.longestIntervalMs;
+    if (outcome.opened) {
+        findings.counts = countRecordedSamples(controller);
+        findings.csv = controller.exportChannelCsv(path + QStringLiteral(".csv"), controller.selectedChannelId());
+    }
+    findings.complete = outcome.opened && outcome.complete && !outcome.timedOut && findings.counts.readable;
+    const std::vector<ChannelDescriptor>& channels = controller.visibleChannels();
+    if (!channels.empty()) {
+        findings.unit = QString::fromStdString(channels.front().sensor.unit);
+        findings.scaleValid = channels.front().scale.valid;
+    }
+    return findings;
+}
+
+void validate(SelfTestRun& run, const QString& path, const RecordingEnd& end, const RecordedReplay& outcome) {
+    MainWindow& window = run.window();
+    const HardwareRecordingFindings findings = judge(window, path, end, outcome);
+    if (!writeJsonReport(path + QStringLiteral(".report.json"), hardwareRecordingReport(findings))) {
+        run.end(kExitHardwareReportNotWritten);
+        return;
+    }
+    saveWidgetImage(window, path + QStringLiteral(".replay.png"));
+    run.end(findings.passed() ? kExitSuccess : kExitHardwareReportFailed);
+}
+
+void stopRecording(SelfTestRun& run, const QString& path) {
+    MainWindow& window = run.window();
+    Controller& controller = window.controller();
+    RecordingEnd end;
+    end.error = QString::fromStdString(controller.snapshot().failureText);
+    end.refreshes = controller.refreshCount();
+    end.longestIntervalMs = controller.longestRefreshIntervalMs();
+    saveWidgetImage(window, path + QStringLiteral(".live.png"));
+    controller.stopAcquisition();
+    auto wait = std::make_shared<RecordedReplayWait>(
+        std::make_shared<ControllerProgressView>(controller),
+        [&window, path] { return window.openRecordingFile(path); }, systemSteadyClock());
+    runRecordedReplayWait(&run, std::move(wait), [&run, path, end](const RecordedReplay& outcome) {
+        validate(run, path, end, outcome);
+    });
+}
+
+} // namespace
+
+void armRecordHardware(SelfTestRun& run, const QString& path) {
+    run.window().controller().startPreview();
+    run.after(kStartRecordingMs, [&run, path] { startRecording(run, path); });
+    run.after(kStopRecordingMs, [&run, path] { stopRecording(run, path); });
+}
+
+} // namespace tovrin::desktop

@@ -1,0 +1,49 @@
+#pragma once
+
+// The JSON reports of the self-tests and the facts they are built from.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace tovrin::desktop {
+
+class Controller;
+class MainWindow;
+
+// What --startup-screenshot found after start-up: the version, the devices,
+// the acquisition, the open recording and the status bar's notice.
+QJsonObject startupReport(const MainWindow& window);
+
+// The samples of the recording the controller has open.
+struct RecordedSampleCounts {
+    std::uint64_t samples = 0;
+    std::uint64_t alarmSamples = 0; // in blocks the device marked invalid
+    bool rawOnly = true;            // no block came from the simulator
+    bool readable = true;           // every block could be read back as opened
+};
+
+// Counts over the blocks the controller holds for the open recording or,
+// for one it keeps in its archive, over the archive's blocks read back.
+RecordedSampleCounts countRecordedSamples(const Controller& controller);
+
+// What --record-hardware found.
+struct HardwareRecordingFindings {
+    QString device;       // the connected instruments
+    bool complete = false; // opened in replay, loaded and complete
+    RecordedSampleCounts counts;
+    bool csv = false;     // the selected channel's CSV was written
+    std::uint64_t uiRefreshes = 0;
+    std::int64_t longestUiIntervalMs = 0;
+    QString unit;         // of the first listed channel's sensor
+    bool scaleValid = false;
+    QString error;        // the acquisition's failure at the end of the recording
+
+    bool passed() const;
+};
+
+// The counters go out as decimal digit strings.
+QJsonObject hardwareRecordingReport(const HardwareRecordingFindings& findings);
+
+} // namespace tovrin::desktop

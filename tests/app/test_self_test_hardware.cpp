@@ -1,0 +1,208 @@
+// The hardware modes through the built program against the scripted
+// instrument served on a pseudo-terminal: connecting at launch, the
+// five-second recording judged through replay and CSV, and the sensor
+// settings written back.
+#include "program_runner.h"
+#include "tests/support/async_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString in(const ProgramHome& home, const QString& name) {
+    return home.path() + QLatin1Char('/') + name;
+}
+
+// The instrument on its pseudo-terminal for as long as the test needs it;
+// closing its standard input ends it.
+class ServedInstrument {
+public:
+    explicit ServedInstrument(const QStringList& options) {
+        process_.start(QStringLiteral(TOVRIN_FAKE_INSTRUMENT_PTY), options);
+    }
+    ~ServedInstrument() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    ServedInstrument(const ServedInstrument&) = delete;
+    ServedInstrument& operator=(const ServedInstrument&) = delete;
+
+    // The terminal the program opens as the instrument's port; empty when
+    // the instrument did not start.
+    QString port() {
+        while (!process_.canReadLine() && process_.waitForReadyRead(tovrin::test::kAsyncLimitMs)) {
+        }
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+private:
+    QProcess process_;
+};
+
+// A terminal nobody answers on.
+class SilentTerminal {
+public:
+    SilentTerminal() {
+        char name[128] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
+            path_ = QString::fromLocal8Bit(name);
+        }
+    }
+    ~SilentTerminal() {
+        ::close(master_);
+        ::close(slave_);
+    }
+    SilentTerminal(const SilentTerminal&) = delete;
+    SilentTerminal& operator=(const SilentTerminal&) = delete;
+    QString path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+bool allDigits(const QJsonValue& value) {
+    const QString text = value.toString();
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+class SelfTestHardwareTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectsTheNamedPortAtLaunch() {
+        ServedInstrument instrument({});
+        const QString port = instrument.port();
+        QVERIFY(!port.isEmpty());
+        ProgramHome home;
+        // Named through a link, as /dev/serial/by-id/… names name a port.
+        const QString link = in(home, QStringLiteral("by-id-instrument"));
+        QVERIFY(QFile::link(port, link));
+        const ProgramRun run =
+            home.run({"--connect-vmt620", "--vmt620-port", link, "--startup-screenshot", "s.png"});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject report = readJson(in(home, QStringLiteral("s.png.json")));
+        QCOMPARE(report.value("hardwareConnected"), QJsonValue(true));
+    }
+
+    void aTerminalNobodyServesIsNotConnected() {
+        SilentTerminal silent;
+        QVERIFY(!silent.path().isEmpty());
+        ProgramHome home;
+        const ProgramRun run = home.run({"--connect-vmt620", "--vmt620-port", silent.path()});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 5);
+    }
+
+    void recordHardwareJudgesTheRecording_data() {
+        QTest::addColumn<QStringList>("instrumentOptions");
+        QTest::addColumn<bool>("reportBlocked");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("failureReported");
+        QTest::newRow("five seconds recorded") << QStringList{} << false << 0 << false;
+        QTest::newRow("the line drops while recording")
+            << QStringList{"--hang-up-after-ms", "3000"} << false << 7 << true;
+        QTest::newRow("report not writable") << QStringList{} << true << 8 << false;
+    }
+    void recordHardwareJudgesTheRecording() {
+        QFETCH(QStringList, instrumentOptions);
+        QFETCH(bool, reportBlocked);
+        QFETCH(int, exitCode);
+        QFETCH(bool, failureReported);
+        ServedInstrument instrument(instrumentOptions);
+        const QString port = instrument.port();
+        QVERIFY(!port.isEmpty());
+        ProgramHome home;
+        if (reportBlocked) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("h.tov.report.json")));
+        }
+        const ProgramRun run = home.run({"--record-hardware", "h.tov", "--vmt620-port", port});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY(!QImage(in(home, QStringLiteral("h.tov.live.png"))).isNull());
+        if (reportBlocked) {
+            QVERIFY(!QFileInfo::exists(in(home, QStringLiteral("h.tov.replay.png"))));
+            return;
+        }
+        QVERIFY(!QImage(in(home, QStringLiteral("h.tov.replay.png"))).isNull());
+        const QJsonObject report = readJson(in(home, QStringLiteral("h.tov.report.json")));
+        QCOMPARE(report.value("source"), QJsonValue("vmt620-cdc"));
+        QCOMPARE(report.value("passed"), QJsonValue(exitCode == 0));
+        QCOMPARE(report.value("error").toString().isEmpty(), !failureReported);
+        for (const char* counter : {"samples", "alarmSamples", "uiRefreshes", "longestUiIntervalMs"}) {
+            QVERIFY2(allDigits(report.value(counter)), counter);
+        }
+        QCOMPARE(report.value("rawOnly"), QJsonValue(true));
+        QVERIFY(report.value("device").toString().startsWith(port + QStringLiteral(" · ")));
+        QCOMPARE(report.value("unit"), QJsonValue("N"));
+        if (exitCode == 0) {
+            QCOMPARE(report.value("complete"), QJsonValue(true));
+            QVERIFY(report.value("samples").toString() != QStringLiteral("0"));
+            QVERIFY(QFileInfo(in(home, QStringLiteral("h.tov.csv"))).size() > 0);
+        }
+    }
+
+    void sensorSettingsAreWrittenBackUnchanged_data() {
+        QTest::addColumn<QStringList>("instrumentOptions");
+        QTest::addColumn<bool>("reportBlocked");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("written back") << QStringList{} << false << 0;
+        QTest::newRow("one refusal, retried") << QStringList{"--refuse-sensor-write", "once"} << false << 0;
+        QTest::newRow("always refused") << QStringList{"--refuse-sensor-write", "always"} << false << 10;
+        QTest::newRow("no sensor settings") << QStringList{"--no-sensor-settings"} << false << 10;
+        QTest::newRow("report not writable") << QStringList{} << true << 11;
+    }
+    void sensorSettingsAreWrittenBackUnchanged() {
+        QFETCH(QStringList, instrumentOptions);
+        QFETCH(bool, reportBlocked);
+        QFETCH(int, exitCode);
+        ServedInstrument instrument(instrumentOptions);
+        const QString port = instrument.port();
+        QVERIFY(!port.isEmpty());
+        ProgramHome home;
+        if (reportBlocked) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("r.json")));
+        }
+        const ProgramRun run = home.run({"--verify-sensor-settings", "r.json", "--vmt620-port", port});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, exitCode);
+        if (reportBlocked) {
+            return;
+        }
+        const QJsonObject report = readJson(in(home, QStringLiteral("r.json")));
+        QCOMPARE(report.value("passed"), QJsonValue(exitCode == 0));
+        QCOMPARE(report.value("serialPreserved"), QJsonValue(true));
+        QVERIFY(report.value("metadata").toObject().contains(QStringLiteral("channels")));
+    }
+};
+
+QTEST_MAIN(SelfTestHardwareTest)
+#include "test_self_test_hardware.moc"
