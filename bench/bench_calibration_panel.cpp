@@ -16,6 +16,7 @@
 #include "sources/vmt620/teds.h"
 #include "tests/support/fake_instrument.h"
 #include "tests/support/manual_clock.h"
+#include "bench/widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -248,16 +249,5 @@ BENCHMARK(BM_CalibrationPanelRefresh)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    printRounds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, printRounds);
 }

@@ -14,6 +14,7 @@
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/window_tick.h"
 #include "paired_timing.h"
+#include "bench/widget_bench_main.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -189,17 +190,8 @@ BENCHMARK(BM_ConfigurationPageRefresh)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    tovrin::desktop::setTheme(tovrin::desktop::Theme::Light, false);
-    printRounds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, [] {
+        tovrin::desktop::setTheme(tovrin::desktop::Theme::Light, false);
+        printRounds();
+    });
 }

@@ -13,6 +13,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/panels/math_panel.h"
 #include "paired_timing.h"
+#include "bench/widget_bench_main.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -231,21 +232,10 @@ BENCHMARK(BM_MathPanelStatusRefresh)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    setTheme(Theme::Light, false);
-    {
+    return bench::runWidgetBenchmarks(argc, argv, [] {
+        setTheme(Theme::Light, false);
         const std::unique_ptr<Controller> controller = makeController();
         printStatusRounds(*controller);
         printPaletteRounds(*controller);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

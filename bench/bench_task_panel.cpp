@@ -17,6 +17,7 @@
 #include "tests/desktop/controller/clocked_source.h"
 #include "tests/desktop/controller/fake_power_backend.h"
 #include "tests/support/manual_clock.h"
+#include "bench/widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -218,16 +219,5 @@ BENCHMARK(BM_TaskPanelRefresh)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    printFigures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, printFigures);
 }

@@ -28,6 +28,7 @@
 #include "desktop/window/status_dock.h"
 #include "desktop/window/window_parts.h"
 #include "desktop/window/window_tick_reading.h"
+#include "bench/widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -275,18 +276,5 @@ BENCHMARK(BM_WindowRefresh)->Unit(benchmark::kMicrosecond)->Iterations(200);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
-    QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
-    printRounds();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv, printRounds);
 }

@@ -43,25 +43,28 @@ void DividedTableHeader::paintSection(QPainter* painter, const QRect& rect, int 
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    if (!hasVisibleSectionAfter(logicalIndex)) {
-        return;
+    if (hasVisibleSectionAfter(*this, logicalIndex)) {
+        paintSectionDivider(*painter, rect, dividerColour());
     }
-    const int mid = (rect.top() + rect.bottom()) / 2;
-    painter->fillRect(QRect(QPoint(rect.right(), mid - 8), QPoint(rect.right(), mid + 8)), dividerColour());
 }
 
-bool DividedTableHeader::hasVisibleSectionAfter(int logicalIndex) const {
-    const int position = visualIndex(logicalIndex);
+bool hasVisibleSectionAfter(const QHeaderView& header, int logicalIndex) {
+    const int position = header.visualIndex(logicalIndex);
     if (position < 0) {
         return false;
     }
-    for (int next = position + 1; next < count(); ++next) {
-        const int logical = this->logicalIndex(next);
-        if (logical >= 0 && !isSectionHidden(logical)) {
+    for (int next = position + 1; next < header.count(); ++next) {
+        const int logical = header.logicalIndex(next);
+        if (logical >= 0 && !header.isSectionHidden(logical)) {
             return true;
         }
     }
     return false;
+}
+
+void paintSectionDivider(QPainter& painter, const QRect& section, const QColor& colour) {
+    const int middle = (section.top() + section.bottom()) / 2;
+    painter.fillRect(QRect(QPoint(section.right(), middle - 8), QPoint(section.right(), middle + 8)), colour);
 }
 
 } // namespace tovrin::desktop

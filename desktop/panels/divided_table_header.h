@@ -8,7 +8,17 @@
 
 #include <QHeaderView>
 
+class QColor;
+class QPainter;
+class QRect;
+
 namespace tovrin::desktop {
+
+// Whether a visible section follows the logical one in the header's visual
+// order: the last visible section draws no divider.
+bool hasVisibleSectionAfter(const QHeaderView& header, int logicalIndex);
+// The short vertical divider at the right edge of a section, centred on it.
+void paintSectionDivider(QPainter& painter, const QRect& section, const QColor& colour);
 
 class DividedTableHeader : public QHeaderView {
     Q_OBJECT
@@ -23,7 +33,6 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
-    bool hasVisibleSectionAfter(int logicalIndex) const;
     void widenSectionsToTitles();
 };
 

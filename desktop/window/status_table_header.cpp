@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/displays/theme.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/panels/divided_table_header.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -104,25 +105,9 @@ void StatusTableHeader::paintSection(QPainter* painter, const QRect& rect, int l
         QHeaderView::paintSection(painter, rect, logicalIndex);
     }
     painter->restore();
-    if (!hasVisibleSectionAfter(logicalIndex)) {
-        return;
+    if (hasVisibleSectionAfter(*this, logicalIndex)) {
+        paintSectionDivider(*painter, rect, dividerColour());
     }
-    const int middle = (rect.top() + rect.bottom()) / 2;
-    painter->fillRect(QRect(QPoint(rect.right(), middle - 8), QPoint(rect.right(), middle + 8)), dividerColour());
-}
-
-bool StatusTableHeader::hasVisibleSectionAfter(int logicalIndex) const {
-    const int position = visualIndex(logicalIndex);
-    if (position < 0) {
-        return false;
-    }
-    for (int next = position + 1; next < count(); ++next) {
-        const int logical = this->logicalIndex(next);
-        if (logical >= 0 && !isSectionHidden(logical)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace tovrin::desktop

@@ -44,7 +44,6 @@ private:
     void toggleAllExportChannels();
     // Column 1 to its contents, unless the user has resized it.
     void autoSizeDeviceColumn();
-    bool hasVisibleSectionAfter(int logicalIndex) const;
 
     QTableView* table_;
     ChannelModel* model_;
