@@ -16,8 +16,10 @@ set(TOVRIN_ICON_TREE "${CMAKE_BINARY_DIR}/desktop-icons")
 set(TOVRIN_ICON_STAMP "${TOVRIN_ICON_TREE}/hicolor/512x512/apps/${TOVRIN_DESKTOP_ID}.png")
 add_custom_command(
   OUTPUT "${TOVRIN_ICON_STAMP}"
-  # A sanitizer build's leak report of the framework must not stop the build.
-  COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+  # A sanitizer build's reports on the framework must not stop the build: a
+  # leak report, or the races ThreadSanitizer reads into Qt's own locking,
+  # which is built without it. The renderer is a build tool, not under test.
+  COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
           "$<TARGET_FILE:tovrin_render_desktop_icons>" "${TOVRIN_ICON_TREE}" "${TOVRIN_DESKTOP_ID}"
   DEPENDS tovrin_render_desktop_icons
   COMMENT "Rendering the desktop icons")
