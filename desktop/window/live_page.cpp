@@ -8,7 +8,7 @@
 #include "desktop/displays/waveform.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/numeric_scroll_area.h"
-#include "desktop/window/spectrum_split.h"
+#include "desktop/window/frequency_split.h"
 
 #include <QBoxLayout>
 #include <QLabel>

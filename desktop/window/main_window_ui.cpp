@@ -22,7 +22,7 @@
 #include "desktop/window/live_page.h"
 #include "desktop/window/replay_window_link.h"
 #include "desktop/window/replay_workspace.h"
-#include "desktop/window/spectrum_split.h"
+#include "desktop/window/frequency_split.h"
 #include "desktop/window/spin_editor_spacing.h"
 #include "desktop/window/status_dock.h"
 #include "desktop/window/toolbar_rows.h"

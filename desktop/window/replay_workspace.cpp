@@ -9,9 +9,9 @@
 #include "desktop/displays/waveform.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/numeric_scroll_area.h"
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 #include "desktop/window/replay_window_link.h"
-#include "desktop/window/spectrum_split.h"
+#include "desktop/window/frequency_split.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "desktop/displays/curve_palette.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 
 namespace tovrin::desktop {
 

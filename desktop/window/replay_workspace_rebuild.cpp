@@ -11,7 +11,7 @@
 #include "desktop/displays/waveform.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/numeric_scroll_area.h"
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 #include "desktop/window/replay_texts.h"
 #include "desktop/window/replay_window_link.h"
 

@@ -9,7 +9,7 @@
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/deferred_channel_rename.h"
 #include "desktop/window/layout_geometry_observer.h"
-#include "desktop/window/spectrum_split.h"
+#include "desktop/window/frequency_split.h"
 #include "desktop/window/status_dock.h"
 #include "desktop/window/window_state.h"
 #include "tests/desktop/controller/controller_rig.h"

@@ -1,4 +1,4 @@
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 
 #include "core/runtime_text.h"
 

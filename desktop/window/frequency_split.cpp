@@ -1,4 +1,4 @@
-#include "desktop/window/spectrum_split.h"
+#include "desktop/window/frequency_split.h"
 
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"

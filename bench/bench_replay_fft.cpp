@@ -5,7 +5,7 @@
 // recording with the file dropped from the page cache first, so the job reads
 // from the disk. Timed from the launch until the result is ready, against
 // the 80 ms of one poll.
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 #include "bench/hour_bridge_recording.h"
 #include "bench/limit_timings.h"
 
@@ -27,7 +27,7 @@ constexpr int kRounds = 15;
 constexpr double kPollMs = 80.0;
 
 void BM_ReplaySpectrumJobHourOneChannel(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_spectrum.tov").string();
+    const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_fft.tov").string();
     writeHour(path);
     const auto archive = std::make_shared<const ReplayArchive>(path, &benchParser);
     if (!archive->scanResult().complete) {

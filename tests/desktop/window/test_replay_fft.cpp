@@ -11,7 +11,7 @@
 #include "desktop/controller/recording_metadata_reader.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/frequency_plot.h"
-#include "desktop/window/replay_spectrum_job.h"
+#include "desktop/window/replay_fft_job.h"
 #include "tests/desktop/controller/controller_rig.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/support/async_wait.h"
@@ -382,4 +382,4 @@ private slots:
 };
 
 QTEST_MAIN(ReplaySpectrumTest)
-#include "test_replay_spectrum.moc"
+#include "test_replay_fft.moc"
