@@ -22,4 +22,8 @@ void ThemeSwitchButton::setDark(bool dark, bool /*animate*/) {
     update();
 }
 
+bool ThemeSwitchButton::isAnimating() const {
+    return false;
+}
+
 } // namespace tovrin::desktop

@@ -23,6 +23,8 @@ public:
     bool isDark() const { return dark_; }
     // 0 at the light position, 1 at the dark one.
     double progress() const { return progress_; }
+    // True while the knob slides.
+    bool isAnimating() const;
 
 private:
     double progress_;
