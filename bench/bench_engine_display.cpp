@@ -335,33 +335,36 @@ void BM_FreshRebuildAndCopy(benchmark::State& state) {
 }
 
 // What the interface thread waits for when the user changes a display
-// setting or freezes the display: a poll whose windows change length (8
-// windows of 60 s and of 30 s in turn), one whose display mode switches,
-// and the frozen snapshots of 8 window lengths. Each is the wall time of the
-// call, against the 5 ms of a refresh.
+// setting or freezes the display: a poll whose 8 windows change length
+// (60 s to 30 s and back), one whose display mode switches, and the frozen
+// snapshots of the plot deck's spans. Each is the wall time of the call
+// after 33 ms of new samples, against the 5 ms of a refresh.
 void BM_SettingChangeWait(benchmark::State& state) {
     DisplayRig rig;
     const auto minuteWindows = pairsOfWindows(60.0);
     const auto halfMinuteWindows = pairsOfWindows(30.0);
-    const std::vector<double> frozenLengths{0.0, 2.0, 5.0, 10.0, 20.0, 30.0, 45.0, 60.0};
-    rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
+    const std::vector<double> frozenSpans{0.25, 1.0, 5.0, 20.0, 60.0, 0.0};
     std::vector<double> lengthChanges;
     std::vector<double> modeChanges;
     std::vector<double> freezes;
     for (auto _ : state) {
         for (int round = 0; round < kPairs; ++round) {
+            const bool shorter = round % 2 == 0;
+            rig.poll(shorter ? minuteWindows : halfMinuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
             lengthChanges.push_back(wallMs([&] {
-                benchmark::DoNotOptimize(rig.poll(round % 2 == 0 ? halfMinuteWindows : minuteWindows,
-                                                  tovrin::DisplayMode::Envelope));
+                benchmark::DoNotOptimize(
+                    rig.poll(shorter ? halfMinuteWindows : minuteWindows, tovrin::DisplayMode::Envelope));
             }));
+            rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
             modeChanges.push_back(wallMs([&] {
                 benchmark::DoNotOptimize(rig.poll(minuteWindows, tovrin::DisplayMode::Mean));
             }));
             rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
+            rig.refreshSamples();
             freezes.push_back(wallMs([&] {
-                benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenLengths, 62.0));
+                benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
             }));
         }
     }
@@ -372,9 +375,9 @@ void BM_SettingChangeWait(benchmark::State& state) {
         std::printf("    against the %.0f ms goal: %.2f of it: %s\n", kGoalMs, spread.median / kGoalMs,
                     spread.median <= kGoalMs ? "met" : "MISSED");
     };
-    report("window length 30 s <-> 60 s, 8 windows", lengthChanges);
-    report("display mode 0 -> 1, 8 windows of 60 s ", modeChanges);
-    report("freeze, 8 window lengths               ", freezes);
+    report("8 windows from 60 s to 30 s and back    ", lengthChanges);
+    report("display mode 0 -> 1, 8 windows of 60 s  ", modeChanges);
+    report("freeze, spans 0.25/1/5/20/60 s and all  ", freezes);
 }
 
 BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);
