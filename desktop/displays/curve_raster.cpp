@@ -220,6 +220,10 @@ void CurveRaster::coverAlong(const Scan& scan, QPointF a, QPointF b, double radi
     double an = Steep ? a.x() : a.y();
     double bm = Steep ? b.y() : b.x();
     double bn = Steep ? b.x() : b.y();
+    // A shape with an end beyond any number has no pixels to give.
+    if (!std::isfinite(am) || !std::isfinite(an) || !std::isfinite(bm) || !std::isfinite(bn)) {
+        return;
+    }
     if (bm < am) {
         std::swap(am, bm);
         std::swap(an, bn);
