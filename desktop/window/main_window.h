@@ -102,7 +102,9 @@ public:
     void editMeasurementDisplay(int frame); // main_window_live.cpp
     void onReplayChanged();                 // main_window_replay.cpp
     void updateReplayProgress();            // main_window_replay.cpp
-    void applyTheme(bool dark, bool persist); // main_window_theme.cpp
+    // The one path of a theme change at run time: every part restyles itself
+    // in a fixed order; persist saves "ui/theme" (main_window_theme.cpp).
+    void applyTheme(bool dark, bool persist);
     // Rearranges the docks for a status-dock placement.
     void applyStatusDockPlacement(const StatusDockPlacement& placement); // main_window_status_docking.cpp
     // The status dock's placement manager; null until the constructor made it.

@@ -2,6 +2,7 @@
 // pop-up and the context menu in their order; what the workspace entries,
 // the keyboard shortcuts and the theme entries do; opening the folder of
 // the session log.
+#include "modal_dialog.h"
 #include "shown_window.h"
 
 #include "desktop/window/replay_workspace.h"
@@ -245,6 +246,37 @@ private slots:
         QVERIFY(popupDark->isChecked());
         QVERIFY(!popupLight->isChecked());
         window->applyTheme(false, false);
+    }
+
+    void dialogEntriesOpenTheirDialogs_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("语言…") << "languageSettingsAction" << "languageSettingsDialog";
+        QTest::newRow("关于本软件…") << "aboutSoftwareAction" << "aboutSoftwareDialog";
+        QTest::newRow("关于 on the menu bar") << "关于" << "aboutSoftwareDialog";
+    }
+    void dialogEntriesOpenTheirDialogs() {
+        QFETCH(QString, entry);
+        QFETCH(QString, dialog);
+        PrivateWindowHome home;
+        auto window = makeWindow();
+        QAction* action = window->findChild<QAction*>(entry);
+        for (QAction* bar : window->menuBar()->actions()) {
+            if (action == nullptr && bar->text() == entry) {
+                action = bar;
+            }
+        }
+        QVERIFY(action != nullptr);
+        QString opened;
+        const QWidget* parent = nullptr;
+        whenModal([&](QDialog& shown) {
+            opened = shown.objectName();
+            parent = shown.parentWidget();
+            shown.reject();
+        });
+        action->trigger();
+        QCOMPARE(opened, dialog);
+        QCOMPARE(parent, window.get());
     }
 
     void runtimeLogFolderOpensTheLogsFolder_data() {
