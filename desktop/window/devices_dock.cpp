@@ -3,6 +3,8 @@
 #include "desktop/window/devices_dock.h"
 
 #include "core/translation.h"
+#include "desktop/displays/style_sheets.h"
+#include "desktop/displays/theme.h"
 #include "desktop/window/device_status_slide.h"
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kArrowWidth = 26;
 constexpr int kArrowHeight = 24;
+constexpr int kMinimumWidth = 236;
 
 } // namespace
 
@@ -42,7 +46,16 @@ DevicesDock::DevicesDock(QWidget* parent) : QDockWidget(desktop::tr("设备与�
     layout->addWidget(deviceTree_, 1);
     buildStatusCard(deviceSidebar_);
     layout->addWidget(sidebarStatusCard_);
-    setWidget(deviceSidebar_);
+
+    deviceSidebarScroll_ = new QScrollArea;
+    deviceSidebarScroll_->setObjectName(QStringLiteral("deviceSidebarScroll"));
+    deviceSidebarScroll_->setWidgetResizable(true);
+    deviceSidebarScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    deviceSidebarScroll_->setFrameShape(QFrame::NoFrame);
+    deviceSidebarScroll_->setStyleSheet(deviceSidebarStyleSheet(isDarkTheme() ? Theme::Dark : Theme::Light));
+    deviceSidebarScroll_->setWidget(deviceSidebar_);
+    setWidget(deviceSidebarScroll_);
+    setMinimumWidth(kMinimumWidth);
 }
 
 DevicesDock::~DevicesDock() {

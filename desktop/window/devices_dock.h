@@ -7,8 +7,9 @@
 // in the tree selects (a channel of the live list or of the recording, or a
 // device's summary in the properties dock).
 //
-// The frame (scroll area, style sheet, widths and handles) and the name
-// editor of the tree's items are the window's dock set-up.
+// The dock's frame is a scroll area "deviceSidebarScroll" with the
+// sidebar's style sheet, at least 236 px wide; the width handle and the
+// name editor of the tree's items are the window's dock set-up.
 
 #include "core/channel_descriptor.h"
 #include "desktop/window/status_texts.h"
@@ -23,6 +24,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,6 +42,8 @@ public:
 
     QTreeWidget* deviceTree() const { return deviceTree_; }
     QAction* renameChannelAction() const { return renameChannelAction_; }
+    // The dock's widget: the sidebar in a scroll area styled for the theme.
+    QScrollArea* deviceSidebarScroll() const { return deviceSidebarScroll_; }
     QWidget* deviceSidebar() const { return deviceSidebar_; }
     QWidget* sidebarStatusCard() const { return sidebarStatusCard_; }
     QLabel* sidebarDeviceInfo() const { return sidebarDeviceInfo_; }
@@ -89,6 +93,7 @@ private:
     QTreeWidget* deviceTree_ = nullptr;
     QAction* renameChannelAction_ = nullptr;
     QMenu* deviceTreeMenu_ = nullptr;
+    QScrollArea* deviceSidebarScroll_ = nullptr;
     QWidget* deviceSidebar_ = nullptr;
     QWidget* sidebarStatusCard_ = nullptr;
     QLabel* sidebarDeviceInfo_ = nullptr;

@@ -21,11 +21,17 @@
 //   main_window_replay.cpp              the open recording's changes and load progress
 //   main_window_theme.cpp               theme switching and the padlock icon
 //   main_window_docks.cpp               the docks' context menu
+//   main_window_menus.cpp               the menus and what their actions reach
+//   main_window_panel_layouts.cpp       the default dock layout, the presets,
+//                                       the status-panel placements, focus mode
+//   main_window_dialogs.cpp             the language and about dialogs, the
+//                                       session log's folder
 //   main_window_status_docking.cpp      the status dock's placement manager
 //   main_window_layout_persistence.cpp  the window layout saved on close, restored at start
 //   main_window_display_wiring.cpp      the live curve colours on the status table
 
 #include "desktop/controller/controller.h"
+#include "desktop/window/runtime_log_folder.h"
 #include "desktop/window/window_parts.h"
 #include "desktop/window/window_state.h"
 
@@ -36,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QCloseEvent;
 class QMenu;
@@ -48,6 +55,7 @@ namespace tovrin::desktop {
 
 class ReplayWindowLink;
 class StatusDocking;
+class WindowMenus;
 struct PageChannels;
 struct StatusDockPlacement;
 
@@ -94,11 +102,42 @@ public:
     void editMeasurementDisplay(int frame); // main_window_live.cpp
     void onReplayChanged();                 // main_window_replay.cpp
     void updateReplayProgress();            // main_window_replay.cpp
-    void applyTheme(bool dark, bool persist); // main_window_theme.cpp
+    // The one path of a theme change at run time: every part restyles itself
+    // in a fixed order; persist saves "ui/theme" (main_window_theme.cpp).
+    void applyTheme(bool dark, bool persist);
     // Rearranges the docks for a status-dock placement.
     void applyStatusDockPlacement(const StatusDockPlacement& placement); // main_window_status_docking.cpp
     // The status dock's placement manager; null until the constructor made it.
     StatusDocking* statusDocking() const { return statusDocking_.get(); }
+    // The window's context menu "panelsContextMenu"; the caller owns it.
+    QMenu* createPopupMenu() override; // main_window_docks.cpp
+    // The menus and their actions; null until buildUi made them.
+    const WindowMenus* menus() const { return menus_; }
+
+    // The dock layouts (main_window_panel_layouts.cpp). The default puts
+    // the devices dock left, the properties dock right and the status dock
+    // along the whole bottom edge. Presets 0 (properties over status on the
+    // right), 1 (properties beside status at the bottom) and 2 (both as
+    // tabs on the right, status in front; any other number) start from it.
+    void restoreDefaultLayout();
+    void applyPanelLayout(int preset);
+    // The status dock across the whole bottom edge (true) or under the
+    // middle column only.
+    void setStatusPanelFullWidth(bool fullWidth);
+    // Checks the placement the status dock has now; neither when it is not
+    // docked at the bottom.
+    void syncStatusPanelMenu();
+    // Hides (on) or shows every dock.
+    void setFocusMode(bool on);
+
+    // The settings menu's dialogs and the folder of the session log
+    // (main_window_dialogs.cpp). A folder that cannot be opened is reported
+    // in the status bar.
+    void showLanguageDialog();
+    void showAboutDialog();
+    void openRuntimeLogFolder();
+    // What opens the folder; the desktop's default handler unless replaced.
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
 
     // Handlers the widget tree connects (main_window_ui.cpp builds it).
     void showTabPage(int tab);                 // main_window_pages.cpp
@@ -124,13 +163,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp
-    QMenu* createPopupMenu() override;           // main_window_docks.cpp
 
 private:
     // Construction, in the order the constructor runs them.
     void setWindowIcons();
     void setDockLayoutOptions();
     void buildUi();             // main_window_ui.cpp
+    void buildMenus();          // main_window_menus.cpp
+    void connectMenus();        // main_window_menus.cpp
     void buildPages(QStackedWidget* workspaces); // main_window_ui.cpp
     void attachConfigurationPage(); // main_window_configuration.cpp
     void connectHeader();       // main_window_wiring.cpp
@@ -195,6 +235,8 @@ private:
     WindowParts parts_;
     // Deleted first by the destructor, before the docks it manages.
     std::unique_ptr<StatusDocking> statusDocking_;
+    WindowMenus* menus_ = nullptr; // a child of the window
+    UrlOpener urlOpener_ = desktopUrlOpener();
 };
 
 } // namespace tovrin::desktop

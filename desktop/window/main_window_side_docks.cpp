@@ -1,14 +1,24 @@
 // The two side docks: the devices dock on the left, the properties dock on
-// the right, and what their clicks reach of the window.
+// the right, their width handles, and what their clicks reach of the window.
 #include "desktop/window/main_window.h"
 
 #include "desktop/window/devices_dock.h"
 #include "desktop/window/properties_dock.h"
+#include "core/translation.h"
 #include "desktop/window/replay_workspace.h"
+#include "desktop/window/side_dock_resize_handle.h"
 
 #include <QTabBar>
 
 namespace tovrin::desktop {
+
+namespace {
+
+// The widths at construction; a reset gives the properties dock less.
+constexpr int kDevicesWidth = 236;
+constexpr int kPropertiesWidth = 270;
+
+} // namespace
 
 void MainWindow::buildSideDocks() {
     parts_.devices = new DevicesDock(this);
@@ -18,6 +28,12 @@ void MainWindow::buildSideDocks() {
     parts_.propertiesDock = parts_.properties;
     addDockWidget(Qt::RightDockWidgetArea, parts_.properties);
     parts_.properties->show();
+    resizeDocks({parts_.devices, parts_.properties}, {kDevicesWidth, kPropertiesWidth}, Qt::Horizontal);
+
+    new SideDockResizeHandle(this, parts_.devices, parts_.workspaces, QStringLiteral("deviceDockResizeHandle"),
+                             desktop::tr("拖动调整设备与通道的宽度"));
+    new SideDockResizeHandle(this, parts_.properties, parts_.workspaces, QStringLiteral("propertiesDockResizeHandle"),
+                             desktop::tr("拖动调整通道属性的宽度"));
 }
 
 void MainWindow::connectSideDocks() {

@@ -35,9 +35,4 @@ void MainWindow::setStatusDockingLocked(bool locked) {
     }
 }
 
-// The docks are rearranged by the window's dock-layout commands, which are
-// not part of this window yet: until then a placement leaves the docks as
-// they are.
-void MainWindow::applyStatusDockPlacement(const StatusDockPlacement& /*placement*/) {}
-
 } // namespace tovrin::desktop

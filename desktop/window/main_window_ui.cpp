@@ -9,9 +9,11 @@
 //   6. the pages: configuration, live with the status dock, replay,
 //      calibration (inserted at index 1), then the status dock's helpers;
 //      the devices dock (left) and the properties dock (right)
+//      with their width handles
 //   7. the status-bar label
-//   8. the late connections, once every part exists
-//   9. the page of the current tab, which runs the page-change handler once
+//   8. the menus: 文件, 工作区, 视图, 设置 with the settings button's pop-up, 关于
+//   9. the late connections, once every part exists
+//  10. the page of the current tab, which runs the page-change handler once
 #include "desktop/window/main_window.h"
 
 #include "desktop/displays/frequency_panel.h"
@@ -74,6 +76,7 @@ void MainWindow::buildUi() {
     parts_.sessionStatus = new QLabel;
     parts_.sessionStatus->setObjectName(QStringLiteral("sessionStatus"));
     statusBar()->addWidget(parts_.sessionStatus, 1);
+    buildMenus();
 
     connectLate();
     workspaces->setCurrentIndex(pageOfTab(parts_.workspaceTabs->currentIndex()));

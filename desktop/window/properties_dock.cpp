@@ -1,6 +1,8 @@
 #include "desktop/window/properties_dock.h"
 
 #include "core/translation.h"
+#include "desktop/displays/style_sheets.h"
+#include "desktop/displays/theme.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +20,8 @@ void setTextIfChanged(QLabel& label, const QString& text) {
         label.setText(text);
     }
 }
+
+constexpr int kMinimumWidth = 240;
 
 } // namespace
 
@@ -65,7 +69,9 @@ PropertiesDock::PropertiesDock(QWidget* parent) : QDockWidget(desktop::tr("é€šé
     auto* shell = new QVBoxLayout(inspectorShell_);
     shell->setContentsMargins(12, 0, 12, 12);
     shell->addWidget(propertiesScrollArea_);
+    inspectorShell_->setStyleSheet(inspectorStyleSheet(isDarkTheme() ? Theme::Dark : Theme::Light));
     setWidget(inspectorShell_);
+    setMinimumWidth(kMinimumWidth);
 
     connect(editInspectorChannel_, &QPushButton::clicked, this, &PropertiesDock::editChannelRequested);
     connect(showInspectorDetails_, &QPushButton::clicked, this, &PropertiesDock::showDeviceDetails);

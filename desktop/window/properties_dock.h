@@ -6,8 +6,8 @@
 // "editInspectorChannel" and "showInspectorDetails". The texts come from
 // channel_properties_texts.h; the dock sets them only when they changed.
 //
-// The frame (shell style sheet, widths and handle) is the window's dock
-// set-up.
+// The dock's frame is the shell "inspectorShell" with the inspector's style
+// sheet, at least 240 px wide; the width handle is the window's dock set-up.
 
 #include "desktop/window/channel_properties_texts.h"
 

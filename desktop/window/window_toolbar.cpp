@@ -242,6 +242,7 @@ QWidget* WindowToolbar::buildDisplayRow(QWidget* parent) {
 
 void WindowToolbar::showFrozen(bool frozen) {
     setFreezeButtonState(freezeDisplay_, frozen);
+    freezeLook_ = std::pair{frozen, isDarkTheme()};
 }
 
 } // namespace tovrin::desktop

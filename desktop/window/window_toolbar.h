@@ -11,6 +11,7 @@
 //   window_toolbar.cpp          the widgets
 //   window_toolbar_refresh.cpp  the toolbar's share of the window's refresh
 //   window_toolbar_devices.cpp  the scenario box's rows and a connection attempt
+//   window_toolbar_theme.cpp    the header's share of a theme change
 
 #include "desktop/window/window_tick.h"
 
@@ -75,8 +76,12 @@ public:
     QWidget* measurementDisplayActions() const { return measurementDisplayActions_; }
     QWidget* replayDisplayActions() const { return replayDisplayActions_; }
 
-    // The freeze button's look for the frozen flag.
+    // The freeze button's look for the frozen flag, in the current theme.
     void showFrozen(bool frozen);
+    // The header's share of a theme change, in this order: the wordmark,
+    // the tab glyphs, the switch's slide to dark (true) or light, the
+    // settings wrench.
+    void applyHeaderTheme(bool dark);
 
     // The toolbar's share of the window's refresh, run in the refresh's order.
     // The scenario box and its button: usable when idle without pending

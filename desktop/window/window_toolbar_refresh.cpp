@@ -60,7 +60,6 @@ void WindowToolbar::refreshReadingActions(const WindowTick& tick) {
     const std::pair<bool, bool> look{tick.displayFrozen, tick.darkTheme};
     if (freezeLook_ != look) {
         showFrozen(tick.displayFrozen);
-        freezeLook_ = look;
     }
 
     const bool tarable = selectedChannelTarable(tick);
