@@ -21,8 +21,12 @@ else()
 endif()
 
 # Headers parsed once per target instead of once per source file: with
-# sanitizers on, parsing Qt Test alone is a fifth of a test's compile. Only
-# standard and Qt headers, which do not change under a developer.
+# sanitizers on, parsing Qt Test alone is a fifth of a test's compile. These
+# are the standard and Qt headers every target shares; a library or a test
+# folder adds, with PRECOMPILE, the few project headers most of its files
+# reach (the controller, the engine, a test rig), which were otherwise half
+# or more of each of its compiles. Editing one of those rebuilds the whole
+# target, which its files mostly needed anyway.
 set(TOVRIN_PRECOMPILED <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
     <string> <vector>)
 set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
