@@ -79,7 +79,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         const bool afterGap = live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
         const double time = clock.at(i);
         if (watched) {
-            evaluateTriggers(b, finite && !alarm && blockUsable, afterGap, value, time);
+            gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
         }
         if (capturing) {
             captureSample(channel, raw, value, inputOverRange, alarm, flags, indexJump);
@@ -92,6 +92,9 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         } else {
             live.inCleanRun = false;
             if (!countsNonFinite) {
+                if (watched) {
+                    evaluateTriggers(b, i + 1); // the samples up to this one were seen
+                }
                 fail("Non-finite sample");
             }
             if (scale.voltageInput) {
@@ -101,6 +104,9 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
             live.pendingGap = true;
         }
         lastAlarm = alarm;
+    }
+    if (watched) {
+        evaluateTriggers(b, n);
     }
     live.finishSamples();
 
