@@ -223,8 +223,10 @@ private:
 
     // What block processing carries from one block of an iteration to the next.
     struct IterationState {
-        SampleBlockPtr previousBlock;                     // the last non-device-calculated block
-        const ChannelDescriptor* previousChannel = nullptr; // its table entry
+        // The last non-device-calculated block (the iteration's block lists
+        // hold it until the iteration ends) and its table entry.
+        const SampleBlock* previousBlock = nullptr;
+        const ChannelDescriptor* previousChannel = nullptr;
     };
 
     // Worker (acquisition_engine_worker.cpp).
