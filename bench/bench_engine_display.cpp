@@ -13,6 +13,9 @@
 // 5 ms. The engines' own worker never rebuilds in between (their clock
 // stands still), so that each measured rebuild takes in the whole 33 ms.
 //
+// The interface thread's wait for a display setting change or a freeze,
+// against the same 5 ms.
+//
 // For information: a rebuild whose series start afresh (the display mode
 // switched), a poll that only copies the largest snapshot (every channel in
 // 8 windows of different lengths), and the window statistics of 60 s.
@@ -331,9 +334,56 @@ void BM_FreshRebuildAndCopy(benchmark::State& state) {
     printSpread("window statistics of 60 s, one channel    ", benchtiming::spreadOf(statistics), "ms");
 }
 
+// What the interface thread waits for when the user changes a display
+// setting or freezes the display: a poll whose 8 windows change length
+// (60 s to 30 s and back), one whose display mode switches, and the frozen
+// snapshots of the plot deck's spans. Each is the wall time of the call
+// after 33 ms of new samples, against the 5 ms of a refresh.
+void BM_SettingChangeWait(benchmark::State& state) {
+    DisplayRig rig;
+    const auto minuteWindows = pairsOfWindows(60.0);
+    const auto halfMinuteWindows = pairsOfWindows(30.0);
+    const std::vector<double> frozenSpans{0.25, 1.0, 5.0, 20.0, 60.0, 0.0};
+    std::vector<double> lengthChanges;
+    std::vector<double> modeChanges;
+    std::vector<double> freezes;
+    for (auto _ : state) {
+        for (int round = 0; round < kPairs; ++round) {
+            const bool shorter = round % 2 == 0;
+            rig.poll(shorter ? minuteWindows : halfMinuteWindows, tovrin::DisplayMode::Envelope);
+            rig.refreshSamples();
+            lengthChanges.push_back(wallMs([&] {
+                benchmark::DoNotOptimize(
+                    rig.poll(shorter ? halfMinuteWindows : minuteWindows, tovrin::DisplayMode::Envelope));
+            }));
+            rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
+            rig.refreshSamples();
+            modeChanges.push_back(wallMs([&] {
+                benchmark::DoNotOptimize(rig.poll(minuteWindows, tovrin::DisplayMode::Mean));
+            }));
+            rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
+            rig.refreshSamples();
+            freezes.push_back(wallMs([&] {
+                benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
+            }));
+        }
+    }
+    std::printf("interface thread's wait for a setting change, 16 channels at 4800 S/s with a minute of history:\n");
+    const auto report = [](const char* what, const std::vector<double>& values) {
+        const benchtiming::Spread spread = benchtiming::spreadOf(values);
+        printSpread(what, spread, "ms");
+        std::printf("    against the %.0f ms goal: %.2f of it: %s\n", kGoalMs, spread.median / kGoalMs,
+                    spread.median <= kGoalMs ? "met" : "MISSED");
+    };
+    report("8 windows from 60 s to 30 s and back    ", lengthChanges);
+    report("display mode 0 -> 1, 8 windows of 60 s  ", modeChanges);
+    report("freeze, spans 0.25/1/5/20/60 s and all  ", freezes);
+}
+
 BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshRebuildMode1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshRebuildAndCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingChangeWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

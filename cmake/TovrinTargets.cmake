@@ -29,7 +29,9 @@ set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
 set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
 # Extra options of the test programs' own code (not of the libraries they
 # test): the optimised build runs the tests against libraries built as users
-# build them, while the tests' large tables of cases need no -O2 of their own.
+# build them, while the tests' large tables of cases need no -O2 of their own;
+# the sanitizer build leaves out the fuzzers' coverage counters, which only the
+# libraries under fuzzing need and which cost a fifth of a test's compile.
 set(TOVRIN_TEST_CXX_FLAGS "" CACHE STRING "Compile options added to the test programs and their fixtures")
 separate_arguments(TOVRIN_TEST_OPTIONS UNIX_COMMAND "${TOVRIN_TEST_CXX_FLAGS}")
 # So that ccache sees the precompiled header in use and can cache with it.

@@ -110,8 +110,10 @@ std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const st
         snapshot.elapsedSeconds = elapsedSeconds;
         snapshot.running = running_;
         const bool wholeHistory = length == 0.0;
+        // The live display's kept display buckets serve a frozen window of
+        // the same length, and give the same points as a fresh build.
         rebuildStatus(snapshot, wholeHistory, noPlotWindows, wholeHistory ? kWholeHistoryDisplaySeconds : length,
-                      false);
+                      true);
     }
     return snapshots;
 }

@@ -61,7 +61,7 @@ void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std
         if (slotStop >= end) {
             break;
         }
-        keep(live, nextBucket_, slotStop, slot);
+        keep(live, nextBucket_, slotStop, slot, cursor);
         nextBucket_ = slotStop;
     }
 
@@ -79,7 +79,7 @@ void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std
     } else {
         firstPoint_ = live.samples().point(head.start);
         hasPoints_ = true;
-        envelopePoints(live, head, headEnd < end ? headPoints_ : tailPoints_);
+        envelopePoints(live, head, headEnd < end ? headPoints_ : tailPoints_, headCursor);
         if (headEnd >= end) {
             return;
         }
@@ -91,7 +91,7 @@ void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std
             tailStatistics_ = statisticsOf(live, tail);
             hasTail_ = true;
         } else {
-            envelopePoints(live, tail, tailPoints_);
+            envelopePoints(live, tail, tailPoints_, tailCursor);
         }
     }
 }
@@ -113,8 +113,8 @@ void DisplaySlots::dropFront() {
     marks_.pop_front();
 }
 
-void DisplaySlots::keep(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to, std::int64_t number) {
-    SampleTimes::Cursor cursor;
+void DisplaySlots::keep(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to, std::int64_t number,
+                        SampleTimes::Cursor& cursor) {
     const Aggregate slot = aggregate(live, from, to, cursor);
     SlotMark mark;
     mark.slot = number;
@@ -122,7 +122,7 @@ void DisplaySlots::keep(const ChannelLiveState& live, std::uint64_t from, std::u
         statistics_.push_back(statisticsOf(live, slot));
     } else {
         scratch_.clear();
-        envelopePoints(live, slot, scratch_);
+        envelopePoints(live, slot, scratch_, cursor);
         for (const SeriesPoint& point : scratch_) {
             points_.push_back(point);
         }
@@ -136,15 +136,31 @@ std::int64_t DisplaySlots::slotOf(std::int64_t key) const {
     return key % widthMs_ < 0 ? quotient - 1 : quotient;
 }
 
+// Bucket keys grow by at least one per bucket, so the slot's end lies no
+// further than its key range allows: at that bound when every millisecond
+// holds samples, else found by halving, without walking the slot's buckets.
 std::uint64_t DisplaySlots::slotEnd(const ChannelLiveState& live, std::uint64_t from, SampleTimes::Cursor& cursor,
                                     std::int64_t& slot) const {
     const std::uint64_t end = live.endBucket();
-    slot = slotOf(live.bucketKey(from, cursor));
-    std::uint64_t b = from + 1;
-    while (b < end && slotOf(live.bucketKey(b, cursor)) == slot) {
-        ++b;
+    const std::int64_t key = live.bucketKey(from, cursor);
+    slot = slotOf(key);
+    const std::int64_t nextSlotKey = (slot + 1) * widthMs_;
+    const std::uint64_t bound = std::min(end, from + static_cast<std::uint64_t>(nextSlotKey - key));
+    if (bound <= from + 1 || live.bucketKey(bound - 1, cursor) < nextSlotKey) {
+        return bound;
     }
-    return b;
+    // The first bucket in (from, bound - 1] whose key reaches the next slot.
+    std::uint64_t low = from + 1;
+    std::uint64_t high = bound - 1;
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (live.bucketKey(middle, cursor) < nextSlotKey) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 DisplaySlots::Aggregate DisplaySlots::aggregate(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to,
@@ -161,10 +177,9 @@ DisplaySlots::Aggregate DisplaySlots::aggregate(const ChannelLiveState& live, st
     return slot;
 }
 
-void DisplaySlots::envelopePoints(const ChannelLiveState& live, const Aggregate& slot,
-                                  std::vector<SeriesPoint>& out) {
+void DisplaySlots::envelopePoints(const ChannelLiveState& live, const Aggregate& slot, std::vector<SeriesPoint>& out,
+                                  SampleTimes::Cursor& cursor) {
     const StoredSamples& samples = live.samples();
-    SampleTimes::Cursor cursor;
     const std::uint64_t earlierAt = std::min(slot.minimum, slot.maximum);
     const std::uint64_t laterAt = std::max(slot.minimum, slot.maximum);
     SeriesPoint earlier = samples.pointAt(earlierAt, cursor.at(samples.times(), earlierAt));

@@ -92,7 +92,8 @@ private:
     void forgetKept();
     void dropFront();
     // Keeps the closed slot `number` of buckets [from, to).
-    void keep(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to, std::int64_t number);
+    void keep(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to, std::int64_t number,
+              SampleTimes::Cursor& cursor);
     std::int64_t slotOf(std::int64_t key) const;
     // One past the last bucket of the slot that bucket `from` is in (whose
     // number goes to slot); endBucket when that slot is still open.
@@ -101,7 +102,8 @@ private:
     static Aggregate aggregate(const ChannelLiveState& live, std::uint64_t from, std::uint64_t to,
                                SampleTimes::Cursor& cursor);
     // The slot's envelope points (one or two), appended to out.
-    static void envelopePoints(const ChannelLiveState& live, const Aggregate& slot, std::vector<SeriesPoint>& out);
+    static void envelopePoints(const ChannelLiveState& live, const Aggregate& slot, std::vector<SeriesPoint>& out,
+                               SampleTimes::Cursor& cursor);
     static SlotStatistics statisticsOf(const ChannelLiveState& live, const Aggregate& slot);
 
     // What the kept slots were made for.

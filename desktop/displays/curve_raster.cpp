@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace tovrin::desktop {
@@ -69,52 +70,120 @@ double discBetween(double low, double high, double r) {
 } // namespace
 
 void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
-    // What the last paint drew is cleared; the rest of the layer is still clear.
-    if (layer_.size() != area.size()) {
-        layer_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        layer_.fill(Qt::transparent);
+    const int height = area.height();
+    if (strip_.height() != height) {
+        // The strip's layer is clear but for what a strip drew, which its
+        // drawing clears.
+        strip_ = QImage(kStripWidth, height, QImage::Format_ARGB32_Premultiplied);
+        strip_.fill(Qt::transparent);
         // Room past the last column and row for a last group of pixels.
-        stride_ = static_cast<std::size_t>(area.width()) + kGroup;
-        coverage_.assign(stride_ * (static_cast<std::size_t>(area.height()) + kGroup), 0);
-        rowFrom_.assign(static_cast<std::size_t>(area.height()), INT_MAX);
-        rowTo_.assign(static_cast<std::size_t>(area.height()), -1);
-    } else if (!drawn_.isEmpty()) {
-        for (int row = drawn_.top(); row <= drawn_.bottom(); ++row) {
-            auto* line = reinterpret_cast<std::uint32_t*>(layer_.scanLine(row));
-            std::memset(line + drawn_.left(), 0, static_cast<std::size_t>(drawn_.width()) * sizeof(std::uint32_t));
-        }
+        stride_ = static_cast<std::size_t>(kStripWidth) + kGroup;
+        coverage_.assign(stride_ * (static_cast<std::size_t>(height) + kGroup), 0);
+        rowFrom_.assign(static_cast<std::size_t>(height), INT_MAX);
+        rowTo_.assign(static_cast<std::size_t>(height), -1);
     }
     area_ = area;
     scale_ = scale;
     shift_ = offset - QPointF(area.topLeft());
-    drawn_ = QRect();
+    shapeEnds_.clear();
+    sets_.clear();
+    runs_.clear();
+}
+
+void CurveRaster::strokes(const QLineF* segments, std::size_t count, double width, QRgb colour) {
+    for (std::size_t i = 0; i < count; ++i) {
+        shapeEnds_.push_back(onLayer(segments[i].p1()));
+        shapeEnds_.push_back(onLayer(segments[i].p2()));
+    }
+    addShapes(count, width / 2.0, colour);
+}
+
+void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, QRgb colour) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPointF centre = onLayer(centres[i]);
+        shapeEnds_.push_back(centre);
+        shapeEnds_.push_back(centre);
+    }
+    addShapes(count, width / 2.0, colour);
+}
+
+// Notes the last `count` shapes as a set, and the columns each of its runs
+// may reach (all of them where a coordinate is not a number).
+void CurveRaster::addShapes(std::size_t count, double radius, QRgb colour) {
+    if (count == 0) {
+        return;
+    }
+    ShapeSet set;
+    set.first = shapeEnds_.size() - 2 * count;
+    set.count = count;
+    set.firstRun = runs_.size();
+    set.radius = radius;
+    set.colour = colour;
+    const double reach = radius + 1.0;
+    for (std::size_t run = 0; run < count; run += kRun) {
+        double left = std::numeric_limits<double>::infinity();
+        double right = -left;
+        bool numbers = true;
+        for (std::size_t i = run; i < std::min(run + kRun, count); ++i) {
+            const QPointF a = shapeEnds_[set.first + 2 * i];
+            const QPointF b = shapeEnds_[set.first + 2 * i + 1];
+            numbers = numbers && a.x() == a.x() && b.x() == b.x();
+            left = std::min({left, a.x(), b.x()});
+            right = std::max({right, a.x(), b.x()});
+        }
+        if (numbers) {
+            runs_.push_back({left - reach, right + reach});
+        } else {
+            runs_.push_back({-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()});
+        }
+    }
+    sets_.push_back(set);
+}
+
+void CurveRaster::finish(QPainter& painter) {
+    if (!sets_.empty()) {
+        for (int left = 0; left < area_.width(); left += kStripWidth) {
+            drawStrip(painter, left, std::min(left + kStripWidth, area_.width()));
+        }
+    }
+    shapeEnds_.clear();
+    sets_.clear();
+    runs_.clear();
+}
+
+// Every set in order, each run that reaches the strip covered and blended,
+// then the strip's drawn part put onto the painter and cleared.
+void CurveRaster::drawStrip(QPainter& painter, int left, int right) {
     drawnLeft_ = INT_MAX;
     drawnTop_ = INT_MAX;
     drawnRight_ = -1;
     drawnBottom_ = -1;
     rowsFrom_ = INT_MAX;
     rowsTo_ = -1;
-}
-
-void CurveRaster::strokes(const QLineF* segments, std::size_t count, double width, QRgb colour) {
-    for (std::size_t i = 0; i < count; ++i) {
-        cover(onLayer(segments[i].p1()), onLayer(segments[i].p2()), width / 2.0);
-        if (i % kRun == kRun - 1) {
-            blend(colour);
+    for (const ShapeSet& set : sets_) {
+        for (std::size_t run = 0; run * kRun < set.count; ++run) {
+            const RunReach& reach = runs_[set.firstRun + run];
+            if (reach.right < left || reach.left > right) {
+                continue;
+            }
+            const std::size_t end = std::min((run + 1) * kRun, set.count);
+            for (std::size_t i = run * kRun; i < end; ++i) {
+                cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], set.radius, left, right);
+            }
+            blend(set.colour, left);
         }
     }
-    blend(colour);
-}
-
-void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, QRgb colour) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const QPointF centre = onLayer(centres[i]);
-        cover(centre, centre, width / 2.0);
-        if (i % kRun == kRun - 1) {
-            blend(colour);
-        }
+    if (drawnLeft_ > drawnRight_) {
+        return;
     }
-    blend(colour);
+    const QRect drawn(QPoint(drawnLeft_ - left, drawnTop_), QPoint(drawnRight_ - left, drawnBottom_));
+    const QTransform inverse = painter.deviceTransform().inverted();
+    const QRectF target = inverse.mapRect(QRectF(drawn.translated(area_.left() + left, area_.top())));
+    painter.drawImage(target, strip_, QRectF(drawn));
+    for (int row = drawn.top(); row <= drawn.bottom(); ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(strip_.scanLine(row));
+        std::memset(line + drawn.left(), 0, static_cast<std::size_t>(drawn.width()) * sizeof(std::uint32_t));
+    }
 }
 
 // Scans the capsule along its major axis: each line of pixels across it
@@ -124,32 +193,60 @@ void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, 
 // across the line). Beyond the segment's ends the round cap narrows the
 // interval to its chord, and a line only partly within the cap's reach
 // gets that part.
-void CurveRaster::cover(QPointF a, QPointF b, double radius) {
-    const bool steep = std::abs(b.y() - a.y()) >= std::abs(b.x() - a.x());
-    double am = steep ? a.y() : a.x();
-    double an = steep ? a.x() : a.y();
-    double bm = steep ? b.y() : b.x();
-    double bn = steep ? b.x() : b.y();
+void CurveRaster::cover(QPointF a, QPointF b, double radius, int left, int right) {
+    Scan scan;
+    scan.steep = std::abs(b.y() - a.y()) >= std::abs(b.x() - a.x());
+    scan.stripLeft = left;
+    scan.coverage = coverage_.data();
+    scan.stride = stride_;
+    if (scan.steep) {
+        scan.minorFrom = left;
+        scan.minorTo = right;
+        scan.majorFrom = 0;
+        scan.majorTo = area_.height();
+        coverAlong<true>(scan, a, b, radius);
+    } else {
+        scan.minorFrom = 0;
+        scan.minorTo = area_.height();
+        scan.majorFrom = left;
+        scan.majorTo = right;
+        coverAlong<false>(scan, a, b, radius);
+    }
+}
+
+template <bool Steep>
+void CurveRaster::coverAlong(const Scan& scan, QPointF a, QPointF b, double radius) {
+    double am = Steep ? a.y() : a.x();
+    double an = Steep ? a.x() : a.y();
+    double bm = Steep ? b.y() : b.x();
+    double bn = Steep ? b.x() : b.y();
+    // A shape with an end beyond any number has no pixels to give.
+    if (!std::isfinite(am) || !std::isfinite(an) || !std::isfinite(bm) || !std::isfinite(bn)) {
+        return;
+    }
     if (bm < am) {
         std::swap(am, bm);
         std::swap(an, bn);
     }
-    const double slope = bm > am ? (bn - an) / (bm - am) : 0.0;
     const double reach = radius + 0.5;
-    const int majorLimit = steep ? layer_.height() : layer_.width();
-    const int minorLimit = steep ? layer_.width() : layer_.height();
-    // Only the lines within the layer are scanned, whatever the values were.
-    const double scanFrom = std::max(am - reach, -1.0);
-    const double scanTo = std::min(bm + reach, majorLimit + 1.0);
+    // The capsule's lines across and its reach along them, within the strip
+    // whatever the values were.
+    const double lowestAcross = std::min(an, bn) - 2.0 * reach;
+    const double highestAcross = std::max(an, bn) + 2.0 * reach;
+    if (!(highestAcross >= scan.minorFrom - 1.0 && lowestAcross <= scan.minorTo + 1.0)) {
+        return;
+    }
+    const double scanFrom = std::max(am - reach, scan.majorFrom - 1.0);
+    const double scanTo = std::min(bm + reach, scan.majorTo + 1.0);
     if (!(scanFrom <= scanTo)) {
         return;
     }
-    const int first = std::max(0, floorToInt(scanFrom + 0.5));
-    const int last = std::min(majorLimit - 1, floorToInt(scanTo - 0.5));
+    const int first = std::max(scan.majorFrom, floorToInt(scanFrom + 0.5));
+    const int last = std::min(scan.majorTo - 1, floorToInt(scanTo - 0.5));
     if (first > last) {
         return;
     }
-    const Scan scan{steep, minorLimit, coverage_.data(), stride_};
+    const double slope = bm > am ? (bn - an) / (bm - am) : 0.0;
     const CapShapes& shapes = capShapes(radius);
     const double half = radius * std::sqrt(1.0 + slope * slope); // the band's half width across
     // The cap before the segment, the band, the cap after it; a dot is all
@@ -157,16 +254,24 @@ void CurveRaster::cover(QPointF a, QPointF b, double radius) {
     const bool dot = !(bm > am) && !(bn != an);
     int line = first;
     for (; line <= last && (dot || line + 0.5 < am); ++line) {
-        coverCap(scan, shapes, line, std::abs(am - (line + 0.5)), an, dot ? 0.0 : half);
+        coverCap<Steep>(scan, shapes, line, std::abs(am - (line + 0.5)), an, dot ? 0.0 : half);
     }
     double middle = an + (line + 0.5 - am) * slope;
+    // (with room for the rounding of its edges to fixed point)
+    const double margin = 1.0 / kSubpixels;
+    const bool bandInside =
+        std::min(an, bn) - half >= scan.minorFrom + margin && std::max(an, bn) + half <= scan.minorTo - margin;
     for (; line <= last && line + 0.5 <= bm; ++line, middle += slope) {
-        coverLine(scan, line, middle - half, middle - half, middle + half, middle + half, 255.0);
+        if (bandInside) {
+            coverBandLine<Steep>(scan, line, middle, half);
+        } else {
+            coverLine<Steep>(scan, line, middle - half, middle - half, middle + half, middle + half, 255.0);
+        }
     }
     for (; line <= last; ++line) {
-        coverCap(scan, shapes, line, line + 0.5 - bm, bn, half);
+        coverCap<Steep>(scan, shapes, line, line + 0.5 - bm, bn, half);
     }
-    if (steep) {
+    if (Steep) {
         rowsFrom_ = std::min(rowsFrom_, first);
         rowsTo_ = std::max(rowsTo_, last);
     }
@@ -215,6 +320,7 @@ const CurveRaster::CapShapes& CurveRaster::capShapes(double radius) {
 // reaches back over the end) at the share that gives the line the cap's ink.
 // `beyond` is how far the line's middle lies past the end (for a dot, from
 // its centre); band is the band's half width across (0 for a dot).
+template <bool Steep>
 void CurveRaster::coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end,
                            double band) {
     const std::vector<CapShape>& table = band > 0.0 ? shapes.ends : shapes.dots;
@@ -230,58 +336,68 @@ void CurveRaster::coverCap(const Scan& scan, const CapShapes& shapes, int line, 
     }
     const double narrow = std::min(shape.narrow, wide);
     const double share = wide > narrow ? std::clamp((area - 2.0 * narrow) / (2.0 * (wide - narrow)), 0.0, 1.0) : 1.0;
-    coverLine(scan, line, end - wide, end - narrow, end + narrow, end + wide, share * 255.0);
-}
-
-void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
-                            double outerHigh, double sideWeight) {
-    if (scan.steep) {
-        coverLineAcross<true>(scan, line, outerLow, innerLow, innerHigh, outerHigh, sideWeight);
-    } else {
-        coverLineAcross<false>(scan, line, outerLow, innerLow, innerHigh, outerHigh, sideWeight);
-    }
+    coverLine<Steep>(scan, line, end - wide, end - narrow, end + narrow, end + wide, share * 255.0);
 }
 
 // One line of pixels: full over [innerLow, innerHigh], at sideWeight (255
 // full) over the rest of [outerLow, outerHigh]; each pixel takes its
-// overlap with each part.
+// overlap with each part. The edges are taken in fixed point (kSubpixels
+// steps per pixel), which keeps a pixel's share within one step of 255.
 template <bool Steep>
-void CurveRaster::coverLineAcross(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
-                                  double outerHigh, double sideWeight) {
-    if (outerHigh < -1.0 || outerLow > scan.minorLimit + 1.0) {
+void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
+                            double outerHigh, double sideWeight) {
+    const double lowest = scan.minorFrom - 2.0;
+    const double highest = scan.minorTo + 2.0;
+    if (!(outerHigh >= lowest + 1.0 && outerLow <= highest - 1.0)) {
         return;
     }
-    const int from = floorToInt(outerLow);
-    const int to = floorToInt(outerHigh);
-    std::uint8_t* const coverage = scan.coverage;
-    const std::size_t stride = scan.stride;
-    const auto overlap = [](double a, double low, double high) {
-        return std::max(std::min(a + 1.0, high) - std::max(a, low), 0.0);
+    // Edges held to just outside the strip: a pixel's share depends only on
+    // the part of an edge over it. The bias keeps the values positive, so
+    // that the conversion rounds the way floor does.
+    const auto fixed = [&](double x) {
+        const double held = std::clamp(x, lowest, highest);
+        return static_cast<int>((held + kFixedBias) * kSubpixels + 0.5) - kFixedBias * kSubpixels;
     };
+    const int oLow = fixed(outerLow);
+    const int iLow = fixed(innerLow);
+    const int iHigh = fixed(innerHigh);
+    const int oHigh = fixed(outerHigh);
+    const int side = static_cast<int>(sideWeight + 0.5);
+    const int from = oLow >> kSubpixelBits;
+    const int to = (oHigh - 1) >> kSubpixelBits;
+    const int clippedFrom = std::max(from, scan.minorFrom);
+    const int clippedTo = std::min(to, scan.minorTo - 1);
+    if (clippedFrom > clippedTo) {
+        return;
+    }
+    // Steep: a row of the strip's coverage; else a column of it.
+    std::uint8_t* const base = Steep ? scan.coverage + static_cast<std::size_t>(line) * scan.stride -
+                                           static_cast<std::ptrdiff_t>(scan.stripLeft)
+                                     : scan.coverage + static_cast<std::size_t>(line - scan.stripLeft);
+    const std::size_t step = Steep ? 1 : scan.stride;
     const auto put = [&](int across) {
-        const double a = across;
-        const double inner = overlap(a, innerLow, innerHigh);
-        const double covered = inner * 255.0 + (overlap(a, outerLow, outerHigh) - inner) * sideWeight;
-        const auto value = static_cast<std::uint8_t>(std::min(covered, 255.0) + 0.5);
-        std::uint8_t& held = Steep ? coverage[static_cast<std::size_t>(line) * stride + static_cast<std::size_t>(across)]
-                                   : coverage[static_cast<std::size_t>(across) * stride + static_cast<std::size_t>(line)];
+        const int low = across * kSubpixels;
+        const int high = low + kSubpixels;
+        const int inner = std::max(std::min(iHigh, high) - std::max(iLow, low), 0);
+        const int outer = std::max(std::min(oHigh, high) - std::max(oLow, low), 0);
+        const int value = (inner * 255 + (outer - inner) * side + kSubpixels / 2) >> kSubpixelBits;
+        std::uint8_t& held = base[static_cast<std::ptrdiff_t>(across) * static_cast<std::ptrdiff_t>(step)];
         // Shapes of one run add up (to full): where they meet, their edges
         // make up the pixels between them.
-        held = static_cast<std::uint8_t>(std::min<int>(held + value, 255));
+        held = static_cast<std::uint8_t>(std::min(held + value, 255));
     };
-    if (to - from < kGroup && from >= 0 && from < scan.minorLimit) {
+    if (to - from < kGroup && from == clippedFrom && to == clippedTo) {
         // One group of pixels without a branch each, as a thin stroke's
-        // line always is (the coverage has room past the layer's edge).
+        // line always is: the pixels past `to` take nothing, and the
+        // coverage has room for them past the strip's edge.
         for (int k = 0; k < kGroup; ++k) {
             put(from + k);
         }
     } else {
-        for (int across = std::max(from, 0); across <= std::min(to, scan.minorLimit - 1); ++across) {
+        for (int across = clippedFrom; across <= clippedTo; ++across) {
             put(across);
         }
     }
-    const int clippedFrom = std::max(from, 0);
-    const int clippedTo = std::min(to, scan.minorLimit - 1);
     if (Steep) {
         markRow(line, clippedFrom, clippedTo);
     } else {
@@ -293,16 +409,63 @@ void CurveRaster::coverLineAcross(const Scan& scan, int line, double outerLow, d
     }
 }
 
+// A line of the band that lies within the strip: covered whole over
+// [middle - half, middle + half], each pixel by its overlap with it.
+template <bool Steep>
+void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, double half) {
+    const int centre = static_cast<int>((middle + kFixedBias) * kSubpixels + 0.5) - kFixedBias * kSubpixels;
+    const int reach = static_cast<int>(half * kSubpixels + 0.5);
+    const int low = centre - reach;
+    const int high = centre + reach;
+    const int from = low >> kSubpixelBits;
+    const int to = (high - 1) >> kSubpixelBits;
+    if (from > to) {
+        return;
+    }
+    std::uint8_t* const base = Steep ? scan.coverage + static_cast<std::size_t>(line) * scan.stride -
+                                           static_cast<std::ptrdiff_t>(scan.stripLeft)
+                                     : scan.coverage + static_cast<std::size_t>(line - scan.stripLeft);
+    const std::ptrdiff_t step = Steep ? 1 : static_cast<std::ptrdiff_t>(scan.stride);
+    // A pixel's overlap: how far the high edge is past its start, less how
+    // far the low edge is, each within the pixel.
+    const auto put = [&](int across) {
+        const int start = across * kSubpixels;
+        const int overlap = std::clamp(high - start, 0, kSubpixels) - std::clamp(low - start, 0, kSubpixels);
+        std::uint8_t& held = base[static_cast<std::ptrdiff_t>(across) * step];
+        held = static_cast<std::uint8_t>(std::min(held + ((overlap * 255 + kSubpixels / 2) >> kSubpixelBits), 255));
+    };
+    if (to - from < kGroup) {
+        for (int k = 0; k < kGroup; ++k) {
+            put(from + k);
+        }
+    } else {
+        for (int across = from; across <= to; ++across) {
+            put(across);
+        }
+    }
+    if (Steep) {
+        markRow(line, from, to);
+    } else {
+        for (int row = from; row <= to; ++row) {
+            markRow(row, line, line);
+        }
+        rowsFrom_ = std::min(rowsFrom_, from);
+        rowsTo_ = std::max(rowsTo_, to);
+    }
+}
+
 // Source-over of the colour at each pixel's coverage, as the raster engine
 // blends a premultiplied colour at a constant alpha (a pixel not covered
-// blends nothing: its source is 0 and the rest is kept whole).
-void CurveRaster::blend(QRgb colour) {
+// blends nothing: its source is 0 and the rest is kept whole). Columns are
+// the layer's; the strip starts at `left`.
+void CurveRaster::blend(QRgb colour, int left) {
     if (rowsFrom_ > rowsTo_) {
         return;
     }
     const std::uint32_t source = qPremultiply(colour);
-    auto* const layer = reinterpret_cast<std::uint32_t*>(layer_.bits());
-    const auto layerStride = static_cast<std::size_t>(layer_.bytesPerLine()) / sizeof(std::uint32_t);
+    const bool opaque = qAlpha(source) == 255; // a whole pixel of it hides what was there
+    auto* const layer = reinterpret_cast<std::uint32_t*>(strip_.bits());
+    const auto layerStride = static_cast<std::size_t>(strip_.bytesPerLine()) / sizeof(std::uint32_t);
     for (int row = rowsFrom_; row <= rowsTo_; ++row) {
         const auto r = static_cast<std::size_t>(row);
         const int from = rowFrom_[r];
@@ -314,11 +477,19 @@ void CurveRaster::blend(QRgb colour) {
         rowTo_[r] = -1;
         std::uint32_t* const pixels = layer + r * layerStride;
         std::uint8_t* const line = coverage_.data() + r * stride_;
-        for (int column = from; column <= to; ++column) {
-            const std::uint32_t s = byteMultiply(source, line[column]);
+        for (int column = from - left; column <= to - left; ++column) {
+            const std::uint32_t covered = line[column];
+            if (covered == 0) {
+                continue;
+            }
+            line[column] = 0;
+            if (covered == 255 && opaque) {
+                pixels[column] = source;
+                continue;
+            }
+            const std::uint32_t s = byteMultiply(source, covered);
             pixels[column] = s + byteMultiply(pixels[column], 255 - qAlpha(s));
         }
-        std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
         drawnLeft_ = std::min(drawnLeft_, from);
         drawnRight_ = std::max(drawnRight_, to);
         drawnTop_ = std::min(drawnTop_, row);
@@ -326,7 +497,6 @@ void CurveRaster::blend(QRgb colour) {
     }
     rowsFrom_ = INT_MAX;
     rowsTo_ = -1;
-    drawn_ = QRect(QPoint(drawnLeft_, drawnTop_), QPoint(drawnRight_, drawnBottom_));
 }
 
 } // namespace tovrin::desktop

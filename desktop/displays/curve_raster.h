@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QLineF>
 #include <QPointF>
 #include <QRect>
@@ -15,18 +16,26 @@
 namespace tovrin::desktop {
 
 // Draws a plot's curves in software onto a transparent layer of device
-// pixels, which is then put over the plot in one piece: antialiased strokes
-// with round caps and joins, and round dots. Like the raster engine's wide
-// lines, the strokes of a set are blended in runs of kRun: each run once,
-// as the union of its shapes. A pixel's coverage is the share of it that a
-// band as wide as the stroke covers across the nearest point of the
-// stroke's centre line; shapes of one run take the larger coverage where
-// they overlap. The cost follows the pixels drawn, so a curve of many short
-// segments costs what its ink costs.
+// pixels, which is then put over the plot: antialiased strokes with round
+// caps and joins, and round dots. Like the raster engine's wide lines, the
+// strokes of a set are blended in runs of kRun: each run once, as the union
+// of its shapes. A pixel's coverage is the share of it that a band as wide
+// as the stroke covers across the nearest point of the stroke's centre line;
+// shapes of one run add up where they overlap. The cost follows the pixels
+// drawn, so a curve of many short segments costs what its ink costs.
+//
+// The shapes are kept until finish, which draws them strip by strip of
+// kStripWidth columns, every set in order within a strip: a strip's layer and
+// coverage stay in the processor's cache while all the curves cross it,
+// where a whole plot's would not. Each pixel lies in one strip, so the
+// picture is the one a single layer would hold.
 class CurveRaster {
 public:
     static constexpr std::size_t kRun = 16;
     static constexpr int kGroup = 4; // pixels across a stroke done together
+    static constexpr int kStripWidth = 128;
+    // The largest layer side: its edges in fixed point stay far from overflow.
+    static constexpr int kLargestSide = 1 << 16;
 
     // Starts a layer over `area` (device pixels, not empty), transparent;
     // coordinates given later map to device pixels as p * scale + offset.
@@ -38,23 +47,48 @@ public:
     // Round dots of diameter `width` device pixels at the centres.
     void dots(const QPointF* centres, std::size_t count, double width, QRgb colour);
 
-    // What was drawn since begin: the layer and the part of it drawn on.
-    const QImage& layer() const { return layer_; }
-    QRect area() const { return area_; }
-    QRect drawn() const { return drawn_; }
+    // Draws what was given since begin onto the painter, whose device
+    // transform maps the layer's area onto whole device pixels, and starts
+    // over on the same area.
+    void finish(QPainter& painter);
+
+    // Whether anything was given since begin.
+    bool empty() const { return sets_.empty(); }
 
 private:
-    // Where one capsule's lines of pixels go.
+    // Shapes of one colour and width: ends [first, first + count) of
+    // shapeEnds_ (two per shape), and their runs from firstRun on.
+    struct ShapeSet {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::size_t firstRun = 0;
+        double radius = 0.0;
+        QRgb colour = 0;
+    };
+    // The columns a run's shapes may reach.
+    struct RunReach {
+        double left = 0.0;
+        double right = 0.0;
+    };
+    // Where one capsule's lines of pixels go: across the minor axis within
+    // [minorFrom, minorTo), along the major axis within [majorFrom, majorTo).
     struct Scan {
-        bool steep = true;   // lines are rows (else columns)
-        int minorLimit = 0;  // pixels along a line
+        bool steep = true; // lines are rows (else columns)
+        int minorFrom = 0;
+        int minorTo = 0;
+        int majorFrom = 0;
+        int majorTo = 0;
+        int stripLeft = 0; // the strip's first column
         std::uint8_t* coverage = nullptr;
         std::size_t stride = 0;
     };
 
+    void addShapes(std::size_t count, double radius, QRgb colour);
+    // Draws the strip of columns [left, right) onto the painter.
+    void drawStrip(QPainter& painter, int left, int right);
     // One capsule: the points within `radius` of the segment a-b (device
-    // coordinates relative to the layer).
-    void cover(QPointF a, QPointF b, double radius);
+    // coordinates relative to the layer), within the strip.
+    void cover(QPointF a, QPointF b, double radius, int left, int right);
     // How a round cap covers a line of pixels whose middle lies a distance
     // past a segment's end (or from a dot's centre), per radius, in steps of
     // 1 / kCapSteps pixel: the cap's area in the line, its narrowest and
@@ -72,21 +106,30 @@ private:
         std::vector<CapShape> dots;
     };
     static constexpr int kCapSteps = 64;
+    // Edges across a line of pixels in fixed point: kSubpixels steps per
+    // pixel, biased by kFixedBias pixels while rounded.
+    static constexpr int kSubpixelBits = 8;
+    static constexpr int kSubpixels = 1 << kSubpixelBits;
+    static constexpr int kFixedBias = 4;
     const CapShapes& capShapes(double radius);
 
     // A line of pixels `beyond` past a segment's end (a dot's centre), at
     // `end` across; band: the band's half width across (0 for a dot).
+    template <bool Steep>
     void coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end, double band);
     // A line of pixels covered whole over [innerLow, innerHigh] and at
     // sideWeight (255 whole) over the rest of [outerLow, outerHigh].
+    template <bool Steep>
     void coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh, double outerHigh,
                    double sideWeight);
+    // A line of the band, within the strip, centred on middle.
     template <bool Steep>
-    void coverLineAcross(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh,
-                         double outerHigh, double sideWeight);
+    void coverBandLine(const Scan& scan, int line, double middle, double half);
+    template <bool Steep>
+    void coverAlong(const Scan& scan, QPointF a, QPointF b, double radius);
     QPointF onLayer(QPointF p) const { return {p.x() * scale_ + shift_.x(), p.y() * scale_ + shift_.y()}; }
-    // Blends the covered pixels in colour and clears the coverage.
-    void blend(QRgb colour);
+    // Blends the covered pixels of the strip in colour and clears the coverage.
+    void blend(QRgb colour, int left);
     void markRow(int row, int from, int to) {
         const auto r = static_cast<std::size_t>(row);
         rowFrom_[r] = from < rowFrom_[r] ? from : rowFrom_[r];
@@ -96,14 +139,18 @@ private:
     QRect area_;
     double scale_ = 1.0;
     QPointF shift_; // offset less the area's corner
-    QImage layer_;
-    QRect drawn_; // layer coordinates
-    int drawnLeft_ = INT_MAX;
+    // What was given since begin.
+    std::vector<QPointF> shapeEnds_;
+    std::vector<ShapeSet> sets_;
+    std::vector<RunReach> runs_;
+    // One strip: its layer (kStripWidth columns) and the part drawn on.
+    QImage strip_;
+    int drawnLeft_ = INT_MAX; // layer columns
     int drawnTop_ = INT_MAX;
     int drawnRight_ = -1;
     int drawnBottom_ = -1;
-    std::vector<std::uint8_t> coverage_; // one per layer pixel, 0 outside the shapes in hand
-    std::size_t stride_ = 0;             // per row: the width and room for a last group
+    std::vector<std::uint8_t> coverage_; // one per strip pixel, 0 outside the shapes in hand
+    std::size_t stride_ = 0;             // per row: the strip's width and room for a last group
     // Per row, the columns [from, to] that the shapes in hand may cover.
     std::vector<int> rowFrom_;
     std::vector<int> rowTo_;

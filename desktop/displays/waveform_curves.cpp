@@ -3,7 +3,7 @@
 // a curve has no line, and a two-pass aliased line once a curve's drawn
 // length grows long. The antialiased parts go through the software raster
 // (curve_raster.h) whenever the painter maps the plot onto whole device
-// pixels, and are put onto the plot in one piece.
+// pixels, and are put onto the plot strip by strip.
 #include "desktop/displays/waveform.h"
 
 #include "desktop/displays/over_range.h"
@@ -53,23 +53,18 @@ void Waveform::beginCurves(QPainter& painter, const QRectF& plot) {
     const auto whole = [](double x) { return std::abs(x - std::round(x)) < 1e-6; };
     rasterCurves_ = !curvesThroughPainter_ && transform.type() <= QTransform::TxScale && scale > 0.0 && transform.m22() == scale &&
                     whole(area.left()) && whole(area.top()) && whole(area.right()) && whole(area.bottom()) &&
-                    area.width() >= 1.0 && area.height() >= 1.0 && area.width() * area.height() < 1e8;
+                    area.width() >= 1.0 && area.height() >= 1.0 && area.width() <= CurveRaster::kLargestSide &&
+                    area.height() <= CurveRaster::kLargestSide && area.width() * area.height() < 1e8;
     if (rasterCurves_) {
         curveRaster_.begin(area.toRect(), scale, QPointF(transform.dx(), transform.dy()));
     }
 }
 
-// Puts what the curves drew onto the plot, in one piece.
+// Puts what the curves drew onto the plot.
 void Waveform::finishCurves(QPainter& painter) {
-    if (!rasterCurves_ || curveRaster_.drawn().isEmpty()) {
-        return;
+    if (rasterCurves_ && !curveRaster_.empty()) {
+        curveRaster_.finish(painter);
     }
-    const QTransform inverse = painter.deviceTransform().inverted();
-    const QRect drawn = curveRaster_.drawn();
-    const QRectF target = inverse.mapRect(QRectF(drawn.translated(curveRaster_.area().topLeft())));
-    painter.drawImage(target, curveRaster_.layer(), QRectF(drawn));
-    curveRaster_.begin(curveRaster_.area(), painter.deviceTransform().m11(),
-                       QPointF(painter.deviceTransform().dx(), painter.deviceTransform().dy()));
 }
 
 void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping) {

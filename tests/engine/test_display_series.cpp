@@ -120,20 +120,26 @@ private slots:
 
     void statisticsCurves_data() {
         QTest::addColumn<DisplayMode>("mode");
-        QTest::newRow("mean") << DisplayMode::Mean;
-        QTest::newRow("rms") << DisplayMode::Rms;
-        QTest::newRow("maximum") << DisplayMode::Maximum;
-        QTest::newRow("minimum") << DisplayMode::Minimum;
+        QTest::addColumn<int>("rateHz");
+        QTest::newRow("mean") << DisplayMode::Mean << 1000;
+        QTest::newRow("rms") << DisplayMode::Rms << 1000;
+        QTest::newRow("maximum") << DisplayMode::Maximum << 1000;
+        QTest::newRow("minimum") << DisplayMode::Minimum << 1000;
+        // Most milliseconds hold no sample, so a bucket's number runs behind its key.
+        QTest::newRow("mean, 250 S/s") << DisplayMode::Mean << 250;
+        QTest::newRow("maximum, 250 S/s") << DisplayMode::Maximum << 250;
     }
 
     // A 10 s window with a 0.1 s statistics interval: one point per complete
     // 100 ms bucket at its last sample, valued by the mode.
     void statisticsCurves() {
         QFETCH(DisplayMode, mode);
-        const SampleRate rate{1000, 1};
+        QFETCH(int, rateHz);
+        const SampleRate rate{static_cast<std::uint64_t>(rateHz), 1};
+        const std::uint64_t samples = static_cast<std::uint64_t>(rateHz) * 25 / 2;
         EngineRig rig(channelsAt(rate));
         rig.start();
-        feedWobble(rig, 12500, rate);
+        feedWobble(rig, samples, rate);
         rig.stop();
         const ChannelLiveStatus a = statusOf(pollA(rig, {{{kBridgeA}, 10.0}}, mode), kBridgeA);
         QCOMPARE(a.bucketSeconds, 0.1);
@@ -145,8 +151,8 @@ private slots:
             double sum = 0.0, squares = 0.0, lastTime = -1.0;
             double low = std::numeric_limits<double>::max(), high = std::numeric_limits<double>::lowest();
             int n = 0;
-            for (std::uint64_t k = 0; k < 12500; ++k) {
-                const double t = k / 1000.0;
+            for (std::uint64_t k = 0; k < samples; ++k) {
+                const double t = static_cast<double>(k) / rateHz;
                 if (millisecondKey(t) / 100 != slot) {
                     continue;
                 }
@@ -159,7 +165,7 @@ private slots:
                 lastTime = t;
             }
             QCOMPARE(point.time, lastTime);
-            QVERIFY(n >= 99); // complete buckets only
+            QVERIFY(n >= rateHz / 10 - 1); // complete buckets only
             const double expected = mode == DisplayMode::Mean  ? sum / n
                                     : mode == DisplayMode::Rms ? std::sqrt(squares / n)
                                     : mode == DisplayMode::Maximum ? high

@@ -37,6 +37,15 @@ struct Observed {
     }
 };
 
+// Counts the Show events that reach the object it is installed on.
+struct ShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        shows += event->type() == QEvent::Show ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class LayoutHelpersTest : public QObject {
@@ -123,10 +132,15 @@ private slots:
         }
         auto* layout = new QVBoxLayout(host);
         auto* spin = new QDoubleSpinBox;
+        ShowCounter counter;
+        spin->installEventFilter(&counter);
         layout->addWidget(spin);
         host->show();
         QCoreApplication::processEvents();
         QCOMPARE(spin->findChild<QLineEdit*>()->textMargins().left(), leftMargin);
+        // The margin is set on the way; the spin box still gets its Show.
+        QCOMPARE(counter.shows, 1);
+        spin->removeEventFilter(&counter);
         qApp->removeEventFilter(spacing);
     }
 
