@@ -2,25 +2,26 @@
 // "greater" condition per channel, every channel recorded (pre 1 s, hold
 // 0.1 s, so the pre-trigger buffer fills and is trimmed as it does while
 // waiting). The recorder is driven as the engine's worker drives it: per
-// block watchesChannel, evaluateTrigger for each sample, then ingestBlock;
+// block watchesChannel, the samples' condition inputs gathered and handed to
+// evaluateTriggerRun, then ingestBlock;
 // poll once per batch. A block holds the 32 raw codes of one instrument
 // sample frame; a batch holds 2 blocks per channel (13.3 ms of data). The
 // blocks and their sample times are made before each batch, outside the
 // timed part. No trigger fires: with
 // "any" no condition holds, with "all" 15 of the 16 hold.
 //
-// Prints, per logic, seconds of data per wall-clock second (the multiple of
-// real time; target >= 500x), median with min and max over runs that
-// alternate between the logics, and the allocations evaluateTrigger makes
+// Prints, per logic, seconds of data per CPU second of the feeding thread
+// (the multiple of real time on one core; target >= 500x), median with min and max over runs that
+// alternate between the logics, and the allocations evaluateTriggerRun makes
 // after a warm-up (target 0), counted by a replaced operator new.
 #include "core/steady_clock.h"
 #include "engine/task_recorder.h"
+#include "paired_timing.h"
 #include "recording/recording_writer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -157,19 +158,32 @@ struct WaitingTask {
     }
 
     // One worker iteration's share of the task: the batch's blocks, then poll.
-    // With `CountEvaluation` only the allocations inside evaluateTrigger count.
+    // With `CountEvaluation` only the allocations inside evaluateTriggerRun count.
     template <bool CountEvaluation> void feed(const std::vector<TimedBlock>& batch) {
         for (const auto& [block, times] : batch) {
             if (recorder.watchesChannel(block->channelId)) {
+                // The worker notes each sample's condition inputs as it goes
+                // through the block, then hands them over together.
                 const auto& values = std::get<tovrin::RealSamples>(block->values);
-                for (std::size_t i = 0; i < values.size(); ++i) {
-                    if constexpr (CountEvaluation) {
-                        countingAllocations.store(true, std::memory_order_relaxed);
-                    }
-                    recorder.evaluateTrigger(block->channelId, true, false, values[i], times[i]);
-                    if constexpr (CountEvaluation) {
-                        countingAllocations.store(false, std::memory_order_relaxed);
-                    }
+                const std::size_t n = values.size();
+                usable.resize(n);
+                afterGap.resize(n);
+                sampleTimes.resize(n);
+                sampleValues.resize(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    usable[i] = 1;
+                    afterGap[i] = 0;
+                    sampleTimes[i] = times[i];
+                    sampleValues[i] = values[i];
+                }
+                const tovrin::ConditionSampleRun run{usable.data(), afterGap.data(), sampleTimes.data(),
+                                                     sampleValues.data(), n};
+                if constexpr (CountEvaluation) {
+                    countingAllocations.store(true, std::memory_order_relaxed);
+                }
+                recorder.evaluateTriggerRun(block->channelId, run);
+                if constexpr (CountEvaluation) {
+                    countingAllocations.store(false, std::memory_order_relaxed);
                 }
             }
             recorder.ingestBlock(block, false);
@@ -177,29 +191,32 @@ struct WaitingTask {
         recorder.poll();
     }
 
+    std::vector<std::uint8_t> usable;
+    std::vector<std::uint8_t> afterGap;
+    std::vector<double> sampleTimes;
+    std::vector<double> sampleValues;
     tovrin::RecordingWriter writer;
     tovrin::TaskRecorder recorder;
 };
 
-// Wall-clock seconds the recorder takes for kSeconds of data; making the
-// blocks is not counted.
+// CPU seconds of the feeding thread the recorder takes for kSeconds of data
+// (so that the turns other processes of a shared machine take are not
+// counted); making the blocks is not counted.
 double runSeconds(TriggerLogic logic, const std::filesystem::path& folder) {
     WaitingTask task(logic, folder);
-    std::chrono::steady_clock::duration spent{};
+    double spent = 0.0;
     for (std::size_t b = 0; b < kBatches; ++b) {
         const std::vector<TimedBlock> batch = makeBatch(b);
-        const auto begin = std::chrono::steady_clock::now();
-        task.feed<false>(batch);
-        spent += std::chrono::steady_clock::now() - begin;
+        spent += benchtiming::threadSeconds([&] { task.feed<false>(batch); });
     }
     if (task.recorder.status().state != tovrin::TaskState::WaitingForTrigger) {
         std::fprintf(stderr, "the task left its waiting state\n");
         std::abort();
     }
-    return std::chrono::duration<double>(spent).count();
+    return spent;
 }
 
-// Allocations inside evaluateTrigger over the second half of the data, the
+// Allocations inside evaluateTriggerRun over the second half of the data, the
 // first half serving as warm-up.
 std::int64_t allocationsAfterWarmUp(TriggerLogic logic, const std::filesystem::path& folder) {
     WaitingTask task(logic, folder);
@@ -246,7 +263,7 @@ void BM_TriggerTaskWaiting(benchmark::State& state) {
          {std::tuple{"any", figuresOf(anyMultiples), anyAllocations},
           std::tuple{"all", figuresOf(allMultiples), allAllocations}}) {
         std::printf("logic %s: %.0fx real time (median; min %.0fx, max %.0fx); target >= %.0fx: %s (%.2f of "
-                    "target); evaluateTrigger allocations after warm-up: %lld (target 0)\n",
+                    "target); evaluateTriggerRun allocations after warm-up: %lld (target 0)\n",
                     name, multiples.median, multiples.minimum, multiples.maximum, kTarget,
                     multiples.median >= kTarget ? "met" : "MISSED", multiples.median / kTarget,
                     static_cast<long long>(allocations));

@@ -1,5 +1,7 @@
 #include "core/block_sample_reader.h"
 
+#include "core/sample_flags.h"
+
 #include <cmath>
 #include <limits>
 
@@ -36,10 +38,26 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
             companionReal_ = std::get<RealSamples>(companion->values).data();
         }
     }
-}
-
-bool BlockSampleReader::overRange(std::uint64_t i, double x) const {
-    return channelOverRange(*channel_, rawValue(i)) || block_->isOverRange(channel_->scale, x);
+    const ChannelScale& scale = channel.scale;
+    if (scale.valid) {
+        scaling_ = scale.points.empty() || scale.referenceFrequencyHz ? Scaling::Linear : Scaling::Table;
+        factor_ = scale.factor;
+        offset_ = scale.offset;
+    }
+    rawLimit_ = channelRawLimit(channel);
+    if (scale.valid && !scale.referenceFrequencyHz) {
+        if (scale.outputRange && *scale.outputRange > 0.0) {
+            rangeRule_ = RangeRule::OutputRange;
+            outputRange_ = *scale.outputRange;
+            zeroShift_ = scale.offset - scale.baseOffset;
+        } else if (!scale.points.empty()) {
+            rangeRule_ = RangeRule::TableInputs;
+            lowestInput_ = scale.points.front().first;
+            highestInput_ = scale.points.back().first;
+        }
+    }
+    flagOverRange_ = (scale.points.empty() && (block.flags & SampleFlags::overRange) != 0) ||
+                     (scale.voltageInput && companion && (companion->flags & SampleFlags::overRange) != 0);
 }
 
 bool BlockSampleReader::anyOverRange(std::uint64_t from, std::uint64_t to) const {

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "core/channel_descriptor.h"
+#include "core/channel_scale.h"
 #include "core/sample_block.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace tovrin {
 
 // Reads one block's samples the way the derived channels need them, giving
-// exactly what SampleBlock::value, SampleBlock::scaleInput, channelOverRange
-// and SampleBlock::isOverRange give, with their per-sample dispatch taken out
-// of the loops that run for every sample of every derived channel.
+// exactly what SampleBlock::value, SampleBlock::scaleInput, applyScale,
+// channelOverRange and SampleBlock::isOverRange give, with their per-sample
+// dispatch taken out of the loops that run for every sample of every channel.
 class BlockSampleReader {
 public:
     BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel);
@@ -35,8 +37,45 @@ public:
         return block_->scaleInput(i, channel_->scale); // no or a short companion
     }
 
+    // applyScale of the channel's scale at x.
+    double engineeringValue(double x) const {
+        switch (scaling_) {
+        case Scaling::PassThrough:
+            return x;
+        case Scaling::Linear:
+            return std::fma(factor_, x, offset_);
+        case Scaling::Table:
+        default:
+            return applyScale(channel_->scale, x);
+        }
+    }
+
+    // channelOverRange of the channel for a raw value.
+    bool rawOverRange(double raw) const { return std::fabs(raw) > rawLimit_; }
+
+    // SampleBlock::isOverRange with the channel's scale for scale input x,
+    // whose engineering value (engineeringValue(x)) is `value`.
+    bool scaleOverRange(double x, double value) const {
+        if (flagOverRange_) {
+            return true;
+        }
+        switch (rangeRule_) {
+        case RangeRule::OutputRange: {
+            const double d = value - zeroShift_;
+            return !std::isfinite(d) || std::fabs(d) > outputRange_;
+        }
+        case RangeRule::TableInputs:
+            return x < lowestInput_ || x > highestInput_;
+        case RangeRule::None:
+        default:
+            return false;
+        }
+    }
+
     // Whether sample i, with scale input x, is over range.
-    bool overRange(std::uint64_t i, double x) const;
+    bool overRange(std::uint64_t i, double x) const {
+        return rawOverRange(rawValue(i)) || scaleOverRange(x, engineeringValue(x));
+    }
 
     // Whether any sample in [from, to) is over range. The channel's limit is
     // a limit on the magnitude of the raw value, so the largest magnitude
@@ -45,8 +84,24 @@ public:
     bool anyOverRange(std::uint64_t from, std::uint64_t to) const;
 
 private:
+    // The scale's rules, worked out once per block: the rules of applyScale,
+    // channelOverRange and isOverRange that depend on the channel, the scale
+    // or the block's flags only.
+    enum class Scaling : std::uint8_t { PassThrough, Linear, Table };
+    enum class RangeRule : std::uint8_t { None, OutputRange, TableInputs };
+
     const SampleBlock* block_;
     const ChannelDescriptor* channel_;
+    Scaling scaling_ = Scaling::PassThrough;
+    RangeRule rangeRule_ = RangeRule::None;
+    bool flagOverRange_ = false; // the block's (or its companion's) flags say over range
+    double factor_ = 1.0;
+    double offset_ = 0.0;
+    double rawLimit_ = 0.0;     // raw magnitudes above it are over range (infinity: none is)
+    double zeroShift_ = 0.0;    // offset - baseOffset
+    double outputRange_ = 0.0;
+    double lowestInput_ = 0.0;  // the table's first and last input
+    double highestInput_ = 0.0;
     const std::int32_t* raw_ = nullptr;
     const double* real_ = nullptr;
     bool voltageInput_;

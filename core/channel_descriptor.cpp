@@ -1,22 +1,27 @@
 #include "core/channel_descriptor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tovrin {
 
-bool channelOverRange(const ChannelDescriptor& channel, double x) {
+double channelRawLimit(const ChannelDescriptor& channel) {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
     if (channel.calculated) {
-        return false;
+        return kNone;
     }
     if (channel.input != InputKind::bridge) {
-        return channel.voltageLimit && std::fabs(x) > *channel.voltageLimit;
+        return channel.voltageLimit ? *channel.voltageLimit : kNone;
     }
     if (!channel.bridgeLimitMvPerV || channel.gain == 0) {
-        return false;
+        return kNone;
     }
     // The raw code at which the bridge ratio reaches the limit.
-    const double limitCode = channel.gain * 8388608.0 * *channel.bridgeLimitMvPerV / 1000.0;
-    return std::fabs(x) > limitCode;
+    return channel.gain * 8388608.0 * *channel.bridgeLimitMvPerV / 1000.0;
+}
+
+bool channelOverRange(const ChannelDescriptor& channel, double x) {
+    return std::fabs(x) > channelRawLimit(channel);
 }
 
 } // namespace tovrin

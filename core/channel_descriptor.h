@@ -131,5 +131,8 @@ inline constexpr const char* kVoltageChannelSuffix = "/voltage";
 // Whether x, a sample's own value (raw code for bridge, volts otherwise), is
 // beyond the channel's input range. Calculated channels have no range test.
 bool channelOverRange(const ChannelDescriptor& channel, double x);
+// The magnitude above which a value is beyond the channel's input range
+// (infinity when no value is): channelOverRange is |x| above it.
+double channelRawLimit(const ChannelDescriptor& channel);
 
 } // namespace tovrin

@@ -223,8 +223,10 @@ private:
 
     // What block processing carries from one block of an iteration to the next.
     struct IterationState {
-        SampleBlockPtr previousBlock;                     // the last non-device-calculated block
-        const ChannelDescriptor* previousChannel = nullptr; // its table entry
+        // The last non-device-calculated block (the iteration's block lists
+        // hold it until the iteration ends) and its table entry.
+        const SampleBlock* previousBlock = nullptr;
+        const ChannelDescriptor* previousChannel = nullptr;
     };
 
     // Worker (acquisition_engine_worker.cpp).
@@ -289,7 +291,11 @@ private:
     bool isChannelInTaskRecording(const std::string& channelId) const;
     TaskStatus combinedTaskStatus() const;
     bool anyTaskWatches(const SampleBlock& block);
-    void evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value, double time);
+    // The watchers' samples of the block in hand, gathered sample by sample
+    // and handed over together once the block's samples are through (before
+    // the block is routed to the tasks).
+    void gatherTriggerSample(std::uint64_t i, bool usable, bool afterGap, double value, double time);
+    void evaluateTriggers(const SampleBlock& block, std::uint64_t count);
     bool routeToActiveTasks(const SampleBlockPtr& block, bool verified);
     void pollTasks(SteadyClock::TimePoint now);
     void stopTasks(const std::string& message);
@@ -337,6 +343,12 @@ private:
     CalibrationCapture capture_;
     std::unordered_map<std::string, TaskEntry> tasks_;
     std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
+    struct TriggerSamples {
+        std::vector<std::uint8_t> usable;
+        std::vector<std::uint8_t> afterGap;
+        std::vector<double> times;
+        std::vector<double> values;
+    } triggerSamples_; // of the block in hand, for watchers_ (worker, mutex held)
     std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
     std::chrono::nanoseconds longestWorkerWait_{0}; // the worker's longest wait for the mutex (read by benchmarks)
 

@@ -72,14 +72,14 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     for (std::uint64_t i = 0; i < n; ++i) {
         const double raw = reader.rawValue(i);
         const double input = reader.scaleInput(i);
-        const double value = std::isfinite(input) ? applyScale(scale, input) : input;
-        const bool inputOverRange = channelOverRange(channel, raw);
+        const double value = std::isfinite(input) ? reader.engineeringValue(input) : input;
+        const bool inputOverRange = reader.rawOverRange(raw);
         const bool finite = std::isfinite(value);
-        const bool alarm = finite && (inputOverRange || b.isOverRange(scale, input));
+        const bool alarm = finite && (inputOverRange || reader.scaleOverRange(input, value));
         const bool afterGap = live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
         const double time = clock.at(i);
         if (watched) {
-            evaluateTriggers(b, finite && !alarm && blockUsable, afterGap, value, time);
+            gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
         }
         if (capturing) {
             captureSample(channel, raw, value, inputOverRange, alarm, flags, indexJump);
@@ -92,6 +92,9 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         } else {
             live.inCleanRun = false;
             if (!countsNonFinite) {
+                if (watched) {
+                    evaluateTriggers(b, i + 1); // the samples up to this one were seen
+                }
                 fail("Non-finite sample");
             }
             if (scale.voltageInput) {
@@ -102,9 +105,17 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         }
         lastAlarm = alarm;
     }
+    if (watched) {
+        evaluateTriggers(b, n);
+    }
     live.finishSamples();
 
-    const SampleBlockPtr out = flags == b.flags ? block : withFlags(b, flags);
+    // A copy only when the flags changed; otherwise the block itself goes on.
+    SampleBlockPtr flagged;
+    if (flags != b.flags) {
+        flagged = withFlags(b, flags);
+    }
+    const SampleBlockPtr& out = flagged ? flagged : block;
 
     bool verified = false;
     if (verifiableVoltageChannel(channel) && iteration.previousBlock &&
@@ -117,10 +128,10 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     }
 
     if (channel.deviceCalculated) {
-        iteration.previousBlock.reset();
+        iteration.previousBlock = nullptr;
         iteration.previousChannel = nullptr;
     } else {
-        iteration.previousBlock = block;
+        iteration.previousBlock = &b;
         iteration.previousChannel = &channel;
     }
 

@@ -32,13 +32,30 @@ bool AcquisitionEngine::anyTaskWatches(const SampleBlock& block) {
             watchers_.push_back(entry.recorder.get());
         }
     }
+    if (!watchers_.empty()) {
+        const std::size_t n = static_cast<std::size_t>(block.sampleCount());
+        triggerSamples_.usable.resize(n);
+        triggerSamples_.afterGap.resize(n);
+        triggerSamples_.times.resize(n);
+        triggerSamples_.values.resize(n);
+    }
     return !watchers_.empty();
 }
 
-void AcquisitionEngine::evaluateTriggers(const SampleBlock& block, bool usable, bool afterGap, double value,
-                                         double time) {
+void AcquisitionEngine::gatherTriggerSample(std::uint64_t i, bool usable, bool afterGap, double value, double time) {
+    const auto k = static_cast<std::size_t>(i);
+    triggerSamples_.usable[k] = usable ? 1 : 0;
+    triggerSamples_.afterGap[k] = afterGap ? 1 : 0;
+    triggerSamples_.times[k] = time;
+    triggerSamples_.values[k] = value;
+}
+
+void AcquisitionEngine::evaluateTriggers(const SampleBlock& block, std::uint64_t count) {
+    const ConditionSampleRun run{triggerSamples_.usable.data(), triggerSamples_.afterGap.data(),
+                                triggerSamples_.times.data(), triggerSamples_.values.data(),
+                                static_cast<std::size_t>(count)};
     for (TaskRecorder* watcher : watchers_) {
-        watcher->evaluateTrigger(block.channelId, usable, afterGap, value, time);
+        watcher->evaluateTriggerRun(block.channelId, run);
     }
 }
 

@@ -67,6 +67,9 @@ public:
     // a discontinuity. Before a trigger it feeds the start conditions, after
     // it the end conditions.
     void evaluateTrigger(std::string_view channelId, bool usable, bool afterGap, double value, double time);
+    // The samples of one block of the channel: exactly evaluateTrigger for
+    // each in turn, with the channel's conditions looked up once.
+    void evaluateTriggerRun(std::string_view channelId, const ConditionSampleRun& samples);
 
     // New metadata for the next file of a waiting trigger task; false, with
     // nothing changed, in any other state or for an empty text.
@@ -107,6 +110,8 @@ private:
     bool endsAtPassed() const;
 
     // Trigger detection (task_recorder_trigger.cpp).
+    bool evaluatesTriggers() const;
+    void evaluateSample(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
     void evaluateEndConditions(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
     void trackEndValuesBeforeTrigger(const TriggerChannelIndex::Entry& on, const ConditionSample& sample);
     void disarmChannel(const TriggerChannelIndex::Entry& on);

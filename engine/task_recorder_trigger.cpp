@@ -60,17 +60,37 @@ bool TaskRecorder::watchesChannel(std::string_view channelId) const {
     return trigger_ && isActiveTaskState(state_) && conditionChannels_.find(channelId) != nullptr;
 }
 
-void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool afterGap, double value,
-                                   double time) {
+inline bool TaskRecorder::evaluatesTriggers() const {
     const bool active = state_ == TaskState::WaitingForTrigger || state_ == TaskState::Recording ||
                         state_ == TaskState::Finalizing;
-    if (!trigger_ || triggerStates_.empty() || !active) {
+    return trigger_ && !triggerStates_.empty() && active;
+}
+
+void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool afterGap, double value,
+                                   double time) {
+    if (!evaluatesTriggers()) {
+        return;
+    }
+    const TriggerChannelIndex::Entry* found = conditionChannels_.find(channelId);
+    evaluateSample(found ? *found : kNoConditions, ConditionSample{usable, afterGap, time, value});
+}
+
+// The task's state stays as it is while samples are evaluated (only poll and
+// the start and stop calls change it), so one check serves the whole run.
+void TaskRecorder::evaluateTriggerRun(std::string_view channelId, const ConditionSampleRun& samples) {
+    if (!evaluatesTriggers()) {
         return;
     }
     const TriggerChannelIndex::Entry* found = conditionChannels_.find(channelId);
     const TriggerChannelIndex::Entry& on = found ? *found : kNoConditions;
-    const ConditionSample sample{usable, afterGap, time, value};
+    for (std::size_t i = 0; i < samples.count; ++i) {
+        evaluateSample(on, ConditionSample{samples.usable[i] != 0, samples.afterGap[i] != 0, samples.times[i],
+                                           samples.values[i]});
+    }
+}
 
+[[gnu::always_inline]] inline void TaskRecorder::evaluateSample(const TriggerChannelIndex::Entry& on,
+                                                                const ConditionSample& sample) {
     if (triggerTime_ || state_ == TaskState::Recording) {
         evaluateEndConditions(on, sample);
         return;
@@ -78,10 +98,10 @@ void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool
     if (!on.endConditions.empty()) {
         trackEndValuesBeforeTrigger(on, sample);
     }
-    if (!usable || afterGap) {
+    if (!sample.usable || sample.afterGap) {
         disarmChannel(on);
     }
-    if (!usable || state_ != TaskState::WaitingForTrigger) {
+    if (!sample.usable || state_ != TaskState::WaitingForTrigger) {
         return;
     }
     if (usesSinglePath()) {

@@ -4,6 +4,7 @@
 // to start and end their recordings, and the little state a condition keeps
 // from one sample to the next.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +61,16 @@ struct ConditionSample {
     bool afterGap = false; // follows a discontinuity of its channel
     double time = 0.0;     // seconds on the acquisition time base
     double value = 0.0;    // engineering value
+};
+
+// The samples of one block of a condition channel, in the order the worker
+// produces them: per sample the fields of a ConditionSample.
+struct ConditionSampleRun {
+    const std::uint8_t* usable = nullptr;
+    const std::uint8_t* afterGap = nullptr;
+    const double* times = nullptr;
+    const double* values = nullptr;
+    std::size_t count = 0;
 };
 
 // The kinds that use the upper threshold.

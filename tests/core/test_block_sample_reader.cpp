@@ -37,19 +37,21 @@ private slots:
     void matchesTheBlockHelpers_data() {
         QTest::addColumn<int>("values");    // 0 raw codes, 1 doubles with NaN
         QTest::addColumn<int>("companion"); // 0 none, 1 raw, 2 doubles, 3 shorter than the block
-        QTest::addColumn<int>("scale");     // 0 linear, 1 voltage linear, 2 points, 3 output range, 4 invalid
+        // 0 linear, 1 voltage linear, 2 points, 3 output range, 4 invalid, 5 points with a reference frequency
+        QTest::addColumn<int>("scale");
         QTest::addColumn<uint>("flags");
-        QTest::addColumn<bool>("bridgeLimit");
+        // 0 none, 1 a bridge limit, 2 a voltage input with a limit, 3 a calculated channel with a bridge limit
+        QTest::addColumn<int>("limit");
         for (int values = 0; values < 2; ++values) {
-            for (int scale = 0; scale < 5; ++scale) {
+            for (int scale = 0; scale < 6; ++scale) {
                 for (int companion = 0; companion < 4; ++companion) {
                     if (scale != 1 && companion != 1) {
                         continue; // the companion matters only to a voltage-input scale
                     }
                     for (uint flags : {0u, uint(SampleFlags::overRange)}) {
-                        for (bool limit : {false, true}) {
+                        for (int limit = 0; limit < 4; ++limit) {
                             QTest::addRow("values %d scale %d companion %d flags %u limit %d", values, scale,
-                                          companion, flags, int(limit))
+                                          companion, flags, limit)
                                 << values << companion << scale << flags << limit;
                         }
                     }
@@ -62,7 +64,7 @@ private slots:
         QFETCH(int, companion);
         QFETCH(int, scale);
         QFETCH(uint, flags);
-        QFETCH(bool, bridgeLimit);
+        QFETCH(int, limit);
         const int n = 12;
         SampleValues own;
         if (values == 0) {
@@ -91,14 +93,23 @@ private slots:
         }
         const SampleBlockPtr block = withValues(own, flags, voltage);
         ChannelDescriptor channel = bridgeChannel("dev1/ai1", "AI1", 0.001);
-        if (bridgeLimit) {
+        if (limit == 1 || limit == 3) {
             channel.bridgeLimitMvPerV = 1.0; // code limit 268435.456
         }
+        if (limit == 2) {
+            channel.input = InputKind::voltage;
+            channel.voltageLimit = 250000.0;
+        }
+        channel.calculated = limit == 3;
         switch (scale) {
         case 1: channel.scale.voltageInput = true; break;
         case 2: channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}}; break;
         case 3: channel.scale.outputRange = 250.0; break;
         case 4: channel.scale.valid = false; break;
+        case 5:
+            channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}};
+            channel.scale.referenceFrequencyHz = 160.0;
+            break;
         default: break;
         }
         const BlockSampleReader reader(*block, channel);
@@ -113,6 +124,11 @@ private slots:
             QVERIFY(sameDouble(reader.scaleInput(k), x));
             const bool expected = channelOverRange(channel, block->value(k)) || block->isOverRange(channel.scale, x);
             QCOMPARE(reader.overRange(k, x), expected);
+            // The parts the worker takes one by one.
+            const double value = applyScale(channel.scale, x);
+            QVERIFY(sameDouble(reader.engineeringValue(x), value));
+            QCOMPARE(reader.rawOverRange(block->value(k)), channelOverRange(channel, block->value(k)));
+            QCOMPARE(reader.scaleOverRange(x, value), block->isOverRange(channel.scale, x));
         }
         const int last = companion == 3 && scale == 1 ? n - 2 : n;
         for (int from = 0; from < last; from += 3) {

@@ -317,6 +317,91 @@ private slots:
             QString::fromStdString(r.rig.path("task-" + std::to_string(fileStarts.size() + 1) + ".tov"))));
     }
 
+    // A block's samples handed over together give what handing them over one
+    // by one gives: the same files at the same times and the same state after
+    // every iteration. Two noisy channels cross their thresholds often, with
+    // stretches of unreadable samples and index gaps; blocks of one sample,
+    // 32, odd sizes, or whatever is due.
+    void aBlockAtATimeEqualsSampleBySample_data() {
+        QTest::addColumn<int>("logic");
+        QTest::addColumn<uint>("blockSamples");
+        QTest::addColumn<bool>("endConditions");
+        const auto logic = [](TriggerLogic value) { return static_cast<int>(value); };
+        for (const uint size : {1u, 32u, 7u, 33u, 0u}) {
+            for (const bool ends : {false, true}) {
+                const QByteArray suffix = (size == 0 ? QByteArray("of what is due") : "of " + QByteArray::number(size)) +
+                                          (ends ? ", end conditions" : "");
+                QTest::newRow(("any, blocks " + suffix).constData()) << logic(TriggerLogic::any) << size << ends;
+                QTest::newRow(("all, blocks " + suffix).constData()) << logic(TriggerLogic::all) << size << ends;
+                QTest::newRow(("groups, blocks " + suffix).constData())
+                    << logic(TriggerLogic::groups) << size << ends;
+                QTest::newRow(("expression, blocks " + suffix).constData())
+                    << logic(TriggerLogic::expression) << size << ends;
+            }
+        }
+        QTest::newRow("at_least_n 1, blocks of 5") << logic(TriggerLogic::atLeastN) << 5u << false;
+    }
+    void aBlockAtATimeEqualsSampleBySample() {
+        QFETCH(int, logic);
+        QFETCH(uint, blockSamples);
+        QFETCH(bool, endConditions);
+
+        const auto setUp = [&](TriggerRig& r) {
+            const Signal noisy1 = [](double t) {
+                if (t > 4.0 && t < 4.3) {
+                    return kNaN; // unreadable
+                }
+                return 5.0 + 2.0 * std::sin(4.4 * t) + 0.5 * std::sin(97.0 * t);
+            };
+            const Signal noisy2 = [](double t) { return 5.0 + 2.0 * std::sin(2.9 * t + 1.0) + 0.3 * std::sin(61.0 * t); };
+            Stream& c1 = r.addChannel("c1", 200, noisy1);
+            Stream& c2 = r.addChannel("c2", 200, noisy2);
+            r.addChannel("rec", 200, timeItself());
+            c1.gaps = {{2.5, 2.52}, {9.0, 9.3}};
+            c2.gaps = {{6.1, 6.105}};
+            c1.samplesPerBlock = blockSamples;
+            c2.samplesPerBlock = blockSamples;
+            r.trigger.triggerConditions = {greaterThan5("c1", 1),
+                                           {"c2", TriggerConditionKind::risingEdge, 5.5, 0.0, 2}};
+            r.trigger.triggerLogic = static_cast<TriggerLogic>(logic);
+            r.trigger.triggerExpression = "C1 && C2";
+            r.trigger.holdSeconds = 0.05;
+            r.trigger.preSeconds = 0.2;
+            r.trigger.repeatCount = 0;
+            if (endConditions) {
+                r.trigger.endConditions = {{"c1", TriggerConditionKind::less, 4.0, 0.0, 1},
+                                           {"c2", TriggerConditionKind::outside, 3.5, 6.5, 1}};
+                r.trigger.endLogic = TriggerLogic::any;
+                r.trigger.endHoldSeconds = 0.02;
+            } else {
+                r.trigger.postSeconds = 0.4;
+            }
+            r.start({"rec", "c1"});
+        };
+        TriggerRig oneByOne;
+        TriggerRig together;
+        together.wholeBlocks = true;
+        setUp(oneByOne);
+        setUp(together);
+        for (int k = 1; k <= 150; ++k) {
+            oneByOne.iterate(k * 0.1);
+            together.iterate(k * 0.1);
+            const TaskStatus expected = oneByOne.rig.recorder.status();
+            const TaskStatus actual = together.rig.recorder.status();
+            QCOMPARE(actual.state, expected.state);
+            QCOMPARE(actual.finishedFiles, expected.finishedFiles);
+        }
+        const std::uint64_t files = oneByOne.rig.recorder.status().finishedFiles;
+        QVERIFY(files >= 2); // the signals do trigger
+        for (std::uint64_t n = 1; n <= files; ++n) {
+            for (const char* channel : {"rec", "c1"}) {
+                const std::vector<double> expected = oneByOne.fileTimes(int(n), channel);
+                QVERIFY(!expected.empty());
+                QCOMPARE(together.fileTimes(int(n), channel), expected);
+            }
+        }
+    }
+
     // A rising edge stays latched above its threshold; after a file it must
     // fall back and cross again.
     void edgeNeedsANewCrossingAfterAFile() {

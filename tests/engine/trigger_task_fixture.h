@@ -2,7 +2,8 @@
 
 // A trigger task driven the way the engine's worker drives it: each
 // iteration delivers one block per channel (every sample of a watched channel
-// through evaluateTrigger first, then the block), then polls. Channels are
+// through evaluateTrigger, or the block's samples through evaluateTriggerRun,
+// first, then the block), then polls. Channels are
 // scripted signals; the steady clock moves with the acquisition time, and a
 // file being closed is waited for by joining the writer thread.
 
@@ -118,6 +119,7 @@ struct TriggerRig {
     std::deque<Stream> streams; // references stay valid as channels are added
     double clockTime = 0.0;
     std::vector<double> openedAt; // iterations at which a file opened
+    bool wholeBlocks = false;     // a block's samples go to evaluateTriggerRun together
     tovrin::TaskState lastState = tovrin::TaskState::Idle;
 
 private:
@@ -172,10 +174,23 @@ private:
         const bool jumped = delivered(s) && from != expectedNext[s.id];
         expectedNext[s.id] = to;
         if (rig.recorder.watchesChannel(s.id)) {
-            for (std::uint64_t i = 0; i < to - from; ++i) {
-                const double value = block->value(i);
-                rig.recorder.evaluateTrigger(s.id, std::isfinite(value), i == 0 && jumped, value,
-                                             timeOf(s, from + i));
+            const std::uint64_t n = to - from;
+            std::vector<std::uint8_t> usable(n);
+            std::vector<std::uint8_t> afterGap(n);
+            std::vector<double> times(n);
+            std::vector<double> values(n);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                values[i] = block->value(i);
+                usable[i] = std::isfinite(values[i]) ? 1 : 0;
+                afterGap[i] = i == 0 && jumped ? 1 : 0;
+                times[i] = timeOf(s, from + i);
+                if (!wholeBlocks) {
+                    rig.recorder.evaluateTrigger(s.id, usable[i] != 0, afterGap[i] != 0, values[i], times[i]);
+                }
+            }
+            if (wholeBlocks) {
+                rig.recorder.evaluateTriggerRun(
+                    s.id, tovrin::ConditionSampleRun{usable.data(), afterGap.data(), times.data(), values.data(), n});
             }
         }
         rig.recorder.ingestBlock(block, false);
