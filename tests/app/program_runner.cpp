@@ -1,6 +1,8 @@
 #include "program_runner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 
 namespace testsupport {
 
@@ -11,6 +13,14 @@ namespace {
 constexpr int kRunLimitMs = 120000;
 
 } // namespace
+
+QJsonObject readJsonFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
 
 ProgramHome::ProgramHome() {
     for (const QString& folder : {configFolder(), dataFolder(), runtimeFolder()}) {

@@ -2,6 +2,7 @@
 // data, configuration and runtime folders in a temporary home of the test.
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -17,6 +18,9 @@ struct ProgramRun {
     QByteArray standardError;
 };
 
+// The JSON object a file holds; empty when it cannot be read.
+QJsonObject readJsonFile(const QString& path);
+
 class ProgramHome {
 public:
     ProgramHome();
@@ -24,6 +28,8 @@ public:
     QString configFolder() const { return home_.path() + QStringLiteral("/config"); }
     QString dataFolder() const { return home_.path() + QStringLiteral("/data"); }
     QString runtimeFolder() const { return home_.path() + QStringLiteral("/runtime"); }
+    // A file directly in the home, where the self-tests are told to write.
+    QString file(const QString& name) const { return home_.path() + QLatin1Char('/') + name; }
     // Points this process's own folders at the same home, so that it meets
     // the program on the same instance socket.
     void useInThisProcess() const;

@@ -21,18 +21,6 @@ using namespace testsupport;
 
 namespace {
 
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QString in(const ProgramHome& home, const QString& name) {
-    return home.path() + QLatin1Char('/') + name;
-}
-
 // The instrument on its pseudo-terminal for as long as the test needs it;
 // closing its standard input ends it.
 class ServedInstrument {
@@ -103,13 +91,13 @@ private slots:
         QVERIFY(!port.isEmpty());
         ProgramHome home;
         // Named through a link, as /dev/serial/by-id/… names name a port.
-        const QString link = in(home, QStringLiteral("by-id-instrument"));
+        const QString link = home.file(QStringLiteral("by-id-instrument"));
         QVERIFY(QFile::link(port, link));
         const ProgramRun run =
             home.run({"--connect-vmt620", "--vmt620-port", link, "--startup-screenshot", "s.png"});
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, 0);
-        const QJsonObject report = readJson(in(home, QStringLiteral("s.png.json")));
+        const QJsonObject report = readJsonFile(home.file(QStringLiteral("s.png.json")));
         QCOMPARE(report.value("hardwareConnected"), QJsonValue(true));
     }
 
@@ -147,13 +135,13 @@ private slots:
         const ProgramRun run = home.run({"--record-hardware", "h.tov", "--vmt620-port", port});
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
-        QVERIFY(!QImage(in(home, QStringLiteral("h.tov.live.png"))).isNull());
+        QVERIFY(!QImage(home.file(QStringLiteral("h.tov.live.png"))).isNull());
         if (reportBlocked) {
-            QVERIFY(!QFileInfo::exists(in(home, QStringLiteral("h.tov.replay.png"))));
+            QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("h.tov.replay.png"))));
             return;
         }
-        QVERIFY(!QImage(in(home, QStringLiteral("h.tov.replay.png"))).isNull());
-        const QJsonObject report = readJson(in(home, QStringLiteral("h.tov.report.json")));
+        QVERIFY(!QImage(home.file(QStringLiteral("h.tov.replay.png"))).isNull());
+        const QJsonObject report = readJsonFile(home.file(QStringLiteral("h.tov.report.json")));
         QCOMPARE(report.value("source"), QJsonValue("vmt620-cdc"));
         QCOMPARE(report.value("passed"), QJsonValue(exitCode == 0));
         QCOMPARE(report.value("error").toString().isEmpty(), !failureReported);
@@ -166,7 +154,7 @@ private slots:
         if (exitCode == 0) {
             QCOMPARE(report.value("complete"), QJsonValue(true));
             QVERIFY(report.value("samples").toString() != QStringLiteral("0"));
-            QVERIFY(QFileInfo(in(home, QStringLiteral("h.tov.csv"))).size() > 0);
+            QVERIFY(QFileInfo(home.file(QStringLiteral("h.tov.csv"))).size() > 0);
         }
     }
 
@@ -197,7 +185,7 @@ private slots:
         if (reportBlocked) {
             return;
         }
-        const QJsonObject report = readJson(in(home, QStringLiteral("r.json")));
+        const QJsonObject report = readJsonFile(home.file(QStringLiteral("r.json")));
         QCOMPARE(report.value("passed"), QJsonValue(exitCode == 0));
         QCOMPARE(report.value("serialPreserved"), QJsonValue(true));
         QVERIFY(report.value("metadata").toObject().contains(QStringLiteral("channels")));

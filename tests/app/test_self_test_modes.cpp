@@ -18,20 +18,8 @@ using namespace testsupport;
 
 namespace {
 
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 bool decodable(const QString& path) {
     return !QImage(path).isNull();
-}
-
-QString in(const ProgramHome& home, const QString& name) {
-    return home.path() + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -79,13 +67,13 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         for (const QString& name : written) {
             if (name.endsWith(QLatin1String(".json"))) {
-                QVERIFY2(!readJson(in(home, name)).isEmpty(), qPrintable(name));
+                QVERIFY2(!readJsonFile(home.file(name)).isEmpty(), qPrintable(name));
             } else {
-                QVERIFY2(decodable(in(home, name)), qPrintable(name));
+                QVERIFY2(decodable(home.file(name)), qPrintable(name));
             }
         }
         for (const QString& name : notWritten) {
-            QVERIFY2(!QFileInfo::exists(in(home, name)), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(home.file(name)), qPrintable(name));
         }
     }
 
@@ -95,7 +83,7 @@ private slots:
         const ProgramRun run = home.run({"--config-screenshot", "c.png"});
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, 0);
-        QJsonObject written = readJson(in(home, QStringLiteral("c.png.metadata.json")));
+        QJsonObject written = readJsonFile(home.file(QStringLiteral("c.png.metadata.json")));
 
         PrivateWindowHome windowHome;
         const std::unique_ptr<tovrin::desktop::MainWindow> window = makeWindow();
@@ -115,7 +103,7 @@ private slots:
         QFETCH(bool, withRecording);
         ProgramHome home;
         QStringList arguments{"--startup-screenshot", "s.png"};
-        const QString recording = in(home, QStringLiteral("REC.TOV"));
+        const QString recording = home.file(QStringLiteral("REC.TOV"));
         if (withRecording) {
             writeRecording(recording, {ratiometricBridge()}, {rampBlock(0, 200)});
             arguments.append(QStringLiteral("REC.TOV"));
@@ -123,9 +111,9 @@ private slots:
         const ProgramRun run = home.run(arguments);
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(decodable(in(home, QStringLiteral("s.png"))));
+        QVERIFY(decodable(home.file(QStringLiteral("s.png"))));
 
-        const QJsonObject report = readJson(in(home, QStringLiteral("s.png.json")));
+        const QJsonObject report = readJsonFile(home.file(QStringLiteral("s.png.json")));
         QCOMPARE(report.keys(), (QStringList{"hardwareConnected", "notice", "replayChannels", "replayComplete",
                                              "replayPath", "running", "version"}));
         QCOMPARE(report.value("version"), QJsonValue("1.6.2"));
@@ -154,10 +142,10 @@ private slots:
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode != 0) {
-            QVERIFY(!QFileInfo::exists(in(home, path)));
+            QVERIFY(!QFileInfo::exists(home.file(path)));
             return;
         }
-        tovrin::RecordingReader reader(in(home, path).toStdString());
+        tovrin::RecordingReader reader(home.file(path).toStdString());
         const tovrin::RecordingScanResult scan = reader.scan(nullptr, 1U << 30, {});
         QVERIFY(scan.complete);
         QVERIFY(!scan.blocks.empty());

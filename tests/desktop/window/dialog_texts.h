@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QtTest>
 
 namespace testsupport {
 
@@ -35,6 +36,18 @@ inline QStringList cutTexts(QDialog& dialog) {
         }
     }
     return cut;
+}
+
+// The rows of a test over both themes and the three languages: columns
+// "dark" and "language".
+inline void addThemeLanguageRows() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
+    for (const bool dark : {false, true}) {
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::addRow("%s, %s", dark ? "dark" : "light", language) << dark << QString::fromLatin1(language);
+        }
+    }
 }
 
 } // namespace testsupport

@@ -258,15 +258,7 @@ private slots:
 
     // Every text shows whole in the fixed 600 px and reads against its
     // background, in each theme and language.
-    void textsFitAndRead_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (const bool dark : {false, true}) {
-            for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-                QTest::addRow("%s, %s", dark ? "dark" : "light", language) << dark << QString::fromLatin1(language);
-            }
-        }
-    }
+    void textsFitAndRead_data() { addThemeLanguageRows(); }
     void textsFitAndRead() {
         QFETCH(bool, dark);
         QFETCH(QString, language);

@@ -123,15 +123,7 @@ private slots:
 
     // Every text shows whole at the smallest width and reads against its
     // background, in each theme and language.
-    void textsFitAndRead_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (const bool dark : {false, true}) {
-            for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-                QTest::addRow("%s, %s", dark ? "dark" : "light", language) << dark << QString::fromLatin1(language);
-            }
-        }
-    }
+    void textsFitAndRead_data() { testsupport::addThemeLanguageRows(); }
     void textsFitAndRead() {
         QFETCH(bool, dark);
         QFETCH(QString, language);
