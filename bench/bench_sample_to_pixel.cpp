@@ -224,11 +224,15 @@ public:
     int steadyChecks() const { return steadyChecks_; }
 
 private:
-    // AI1 becomes a voltage input; six other inputs fill the other frames.
+    // The multi-type device's AI1 (the bridge instrument has an AI1 too)
+    // becomes a voltage input; two other inputs fill the second frame.
     void chooseChannels() {
         Controller& c = controller();
         for (const tovrin::ChannelDescriptor& channel : c.visibleChannels()) {
-            if (channel.name == "AI1") {
+            const auto& types = channel.measurementType;
+            if (stepId_.empty() && channel.name == "AI1" && channel.inputModeSwitchable && types &&
+                std::find(types->supported.begin(), types->supported.end(), tovrin::MeasurementType::voltage) !=
+                    types->supported.end()) {
                 stepId_ = channel.id;
             }
         }
