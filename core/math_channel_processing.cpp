@@ -368,7 +368,7 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
             if (firstValid != 0) {
                 channel.formula.reset(); // as the invalid samples ahead of the first time did
             }
-            [[maybe_unused]] const BlockClock checked(timing, timingOffset + firstValid, timingOffset + length - 1);
+            scaledInputs_.front()->checkClock(timingOffset + firstValid, timingOffset + length - 1);
             times = scaledInputs_.front()->sampleTimes() + timingOffset;
         } else {
             times_.assign(readable, 0.0); // every sample is invalid and none is timed
