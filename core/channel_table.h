@@ -8,6 +8,7 @@
 #include "core/channel_descriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,10 +22,16 @@ class ChannelTable {
 public:
     using const_iterator = std::vector<ChannelDescriptor>::const_iterator;
 
-    ChannelTable() = default;
+    ChannelTable();
     // A list of channels is a table: functions that look channels up take a
     // table, and a caller holding a list indexes it once per call.
     ChannelTable(std::vector<ChannelDescriptor> channels); // NOLINT(google-explicit-constructor)
+    ChannelTable(const ChannelTable&) = default;
+    ChannelTable& operator=(const ChannelTable&) = default;
+    // The table moved from is left empty, with a layout of its own.
+    ChannelTable(ChannelTable&& other) noexcept;
+    ChannelTable& operator=(ChannelTable&& other) noexcept;
+    ~ChannelTable() = default;
 
     const std::vector<ChannelDescriptor>& list() const { return channels_; }
     operator const std::vector<ChannelDescriptor>&() const { return channels_; } // NOLINT
@@ -39,6 +46,12 @@ public:
 
     // Every channel, for changing settings in place; ids stay as they are.
     std::span<ChannelDescriptor> allForChange() { return channels_; }
+
+    // Names the arrangement of ids the table holds: a new number whenever
+    // channels are added, removed or the table is replaced, the same number in
+    // a copy. Positions found once stay right while the layout is the same, so
+    // per-block code can keep them instead of looking ids up every time.
+    std::uint64_t layout() const { return layout_; }
 
     void clear();
     // Appends a channel; a repeated id is kept in the list but not indexed.
@@ -60,6 +73,7 @@ private:
 
     std::vector<ChannelDescriptor> channels_;
     std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> positions_;
+    std::uint64_t layout_;
 };
 
 } // namespace tovrin

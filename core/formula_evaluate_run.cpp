@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -259,7 +261,15 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             a += m;
             continue;
         }
-        std::size_t firstFailed = 0;
+        // A mark is zero (of either sign) or NaN: most columns have no NaN,
+        // which one pass over the bits tells; only then is the first one sought.
+        std::uint64_t marked = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, failed + k, sizeof bits);
+            marked |= bits << 1; // the sign bit shifted out
+        }
+        std::size_t firstFailed = marked == 0 ? m : 0;
         while (firstFailed < m && failed[firstFailed] == 0.0) {
             ++firstFailed;
         }

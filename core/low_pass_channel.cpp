@@ -174,9 +174,35 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                 // visit, each gathering the block's flags of the samples up
                 // to it (gathering the same flags twice changes nothing).
                 const bool anyKept = k.nextOffset < to;
-                for (std::uint64_t i = k.nextOffset; i < to; i = k.nextOffset) {
+                for (std::uint64_t i = k.nextOffset; i < to && !k.pastProduced; i = k.nextOffset) {
                     state.pendingFlags |= block.flags;
                     keep(i, stepped[static_cast<std::size_t>(i - from) * filterCount + m]);
+                }
+                if (k.nextOffset < to) {
+                    // Past what was produced every kept sample is appended:
+                    // the first takes the flags pending before it, the others
+                    // only the block's.
+                    const std::uint64_t i = k.nextOffset;
+                    const std::uint64_t count = (to - 1 - i) / d + 1;
+                    state.pendingFlags |= block.flags;
+                    const std::size_t old = values.size();
+                    values.resize(old + static_cast<std::size_t>(count));
+                    double* out = values.data() + old;
+                    const double* in = stepped.data() + static_cast<std::size_t>(i - from) * filterCount + m;
+                    const std::size_t stride = static_cast<std::size_t>(d) * filterCount;
+                    const bool restInvalid = (block.flags & SampleFlags::invalidValue) != 0;
+                    for (std::size_t q = 0; q < count; ++q) {
+                        out[q] = restInvalid ? std::numeric_limits<double>::quiet_NaN() : in[q * stride];
+                    }
+                    if ((state.pendingFlags & SampleFlags::invalidValue) != 0) {
+                        out[0] = std::numeric_limits<double>::quiet_NaN();
+                    }
+                    k.flags |= state.pendingFlags;
+                    state.pendingFlags = 0;
+                    if (!k.firstOffset) {
+                        k.firstOffset = i;
+                    }
+                    k.nextOffset = i + count * d;
                 }
                 if (!anyKept || k.nextOffset - d + 1 < to) {
                     state.pendingFlags |= block.flags; // samples after the last kept one

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -14,19 +15,35 @@
 namespace tovrin {
 namespace {
 
-const ChannelDescriptor& inputDescriptor(const ChannelTable& table, const std::string& id) {
-    if (const ChannelDescriptor* channel = table.find(id)) {
-        return *channel;
-    }
-    throw std::logic_error("Missing calculation input descriptor");
-}
-
 bool validSourceBlock(const SampleBlockPtr& block) {
     if (!block) {
         return false;
     }
     const std::uint64_t n = block->sampleCount();
     return n != 0 && n <= std::numeric_limits<std::uint64_t>::max() - block->firstIndex;
+}
+
+// The samples that are not finite, two at a time in one vector register
+// (written out, since the compiler keeps the plain loop scalar).
+std::uint64_t nonFiniteCount(const double* values, std::size_t n) {
+    using Lanes = double __attribute__((vector_size(16)));
+    using LaneCounts = std::int64_t __attribute__((vector_size(16)));
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const Lanes largest = {kLargest, kLargest};
+    const LaneCounts magnitude = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
+    LaneCounts counts = {0, 0};
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        Lanes v;
+        std::memcpy(&v, values + k, sizeof v);
+        const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<LaneCounts>(v) & magnitude);
+        counts -= ~(size <= largest); // all ones (minus one) where not finite; NaN compares false
+    }
+    std::uint64_t count = static_cast<std::uint64_t>(counts[0] + counts[1]);
+    for (; k < n; ++k) {
+        count += std::fabs(values[k]) <= kLargest ? 0u : 1u;
+    }
+    return count;
 }
 
 std::string invalidCountNotice(std::uint64_t count) {
@@ -40,14 +57,19 @@ void MathChannels::prepareChannelStorage() {
         return;
     }
     outputPools_ = std::vector<SampleBlockPool>(channels.size());
-    inputIdHashes_.assign(channels.size(), {});
+    inputIds_.clear();
+    inputNumbers_.assign(channels.size(), {});
     inputProducers_.assign(channels.size(), {});
-    const std::hash<std::string> hashId;
+    cacheLimits_.assign(channels.size(), 0);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (const std::string& id : channels[c].inputIds) {
-            inputIdHashes_[c].push_back(hashId(id));
+            const auto known = std::find(inputIds_.begin(), inputIds_.end(), id);
+            inputNumbers_[c].push_back(static_cast<std::size_t>(known - inputIds_.begin()));
+            if (known == inputIds_.end()) {
+                inputIds_.push_back(id);
+            }
         }
-        inputProducers_[c].assign(channels[c].inputIds.size(), kNoProducer);
+        inputProducers_[c].assign(channels[c].inputIds.size(), kNone);
         for (std::size_t j = 0; j < channels[c].inputIds.size(); ++j) {
             for (std::size_t p = 0; p < c; ++p) {
                 if (channels[p].definition.id == channels[c].inputIds[j]) {
@@ -55,7 +77,10 @@ void MathChannels::prepareChannelStorage() {
                 }
             }
         }
+        cacheLimits_[c] = calculationCacheLimit(channels[c].rate);
     }
+    locatedLayout_ = 0;
+    blockInputs_.clear();
     // The filter channels of one input and rate run together; the group is
     // listed under its first channel.
     filterGroups_.assign(channels.size(), {});
@@ -75,6 +100,44 @@ void MathChannels::prepareChannelStorage() {
     }
 }
 
+void MathChannels::locateInputs(const ChannelTable& channelTable) {
+    if (channelTable.layout() == locatedLayout_) {
+        return;
+    }
+    inputPositions_.assign(inputIds_.size(), kNone);
+    for (std::size_t i = 0; i < inputIds_.size(); ++i) {
+        inputPositions_[i] = channelTable.positionOf(inputIds_[i]).value_or(kNone);
+    }
+    locatedLayout_ = channelTable.layout();
+}
+
+const ChannelDescriptor& MathChannels::inputDescriptor(const ChannelTable& channelTable, std::size_t input) const {
+    const std::size_t position = inputPositions_[input];
+    if (position == kNone) {
+        throw std::logic_error("Missing calculation input descriptor");
+    }
+    return channelTable[position];
+}
+
+void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) {
+    // A source sends its channels in the same order batch after batch: the
+    // id a position carried last time is tried first.
+    blockInputs_.resize(count, kNone);
+    for (std::size_t b = 0; b < count; ++b) {
+        std::size_t& input = blockInputs_[b];
+        if (!blocks[b]) {
+            input = kNone;
+            continue;
+        }
+        const std::string& id = blocks[b]->channelId;
+        if (input != kNone && inputIds_[input] == id) {
+            continue;
+        }
+        const auto found = std::find(inputIds_.begin(), inputIds_.end(), id);
+        input = found == inputIds_.end() ? kNone : static_cast<std::size_t>(found - inputIds_.begin());
+    }
+}
+
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
                                                   const ChannelTable& channelTable) {
     std::vector<SampleBlockPtr> result;
@@ -87,27 +150,23 @@ void MathChannels::process(const SampleBlockPtr* blocks, std::size_t count, cons
                            std::vector<SampleBlockPtr>& result) {
     result.clear();
     prepareChannelStorage();
-    // The measured blocks, then each derived channel's blocks as they are
-    // made, for the calculated channels that read them.
-    std::vector<SampleBlockPtr>& working = working_;
-    working.assign(blocks, blocks + count);
+    locateInputs(channelTable);
+    routeBlocks(blocks, count);
     FilterBatch& filtered = filtered_;
     filtered.start(channels.size());
     outputRanges_.assign(channels.size(), OutputRange{});
-    // Let go of this batch's blocks however the batch ends.
+    // Let go of this batch's scaled blocks however the batch ends.
     struct ReleaseBatch {
         ScaledBlockCache& cache;
-        std::vector<SampleBlockPtr>& working;
-        ~ReleaseBatch() {
-            cache.clear();
-            working.clear();
-        }
-    } release{scaled_, working};
-    std::size_t validated = 0; // blocks of the working list known to be valid
-    workingIdHashes_.clear();
+        ~ReleaseBatch() { cache.clear(); }
+    } release{scaled_};
+    // The measured blocks, then each derived channel's blocks as they are
+    // made, are read by the calculated channels; this many of them are known
+    // to be valid.
+    std::size_t validated = 0;
     for (std::size_t c = 0; c < channels.size(); ++c) {
         DerivedChannel& channel = channels[c];
-        const std::size_t firstOutput = working.size();
+        const std::size_t firstOutput = result.size();
         if (channel.lowPass) {
             if (!filtered.done[c]) {
                 filterGroup(c, blocks, count, channelTable);
@@ -116,15 +175,12 @@ void MathChannels::process(const SampleBlockPtr* blocks, std::size_t count, cons
                 std::rethrow_exception(filtered.failures[c]);
             }
             for (SampleBlockPtr& out : filtered.outputs[c]) {
-                working.push_back(out);
                 result.push_back(std::move(out));
             }
         } else {
-            const std::size_t firstResult = result.size();
-            processCalculated(c, working, count, validated, channelTable, result);
-            working.insert(working.end(), result.begin() + static_cast<std::ptrdiff_t>(firstResult), result.end());
+            processCalculated(c, blocks, count, validated, channelTable, result);
         }
-        outputRanges_[c] = OutputRange{firstOutput, working.size()};
+        outputRanges_[c] = OutputRange{firstOutput, result.size()};
     }
 }
 
@@ -145,8 +201,8 @@ void MathChannels::FilterBatch::start(std::size_t channelCount) {
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
                                const ChannelTable& channelTable) {
     FilterBatch& filtered = filtered_;
-    const std::string& inputId = channels[first].inputIds.front();
-    const ChannelDescriptor& input = inputDescriptor(channelTable, inputId);
+    const std::size_t inputNumber = inputNumbers_[first].front();
+    const ChannelDescriptor& input = inputDescriptor(channelTable, inputNumber);
     std::vector<std::size_t>& members = groupMembers_;
     std::vector<LowPassChannelRun>& runs = groupRuns_;
     members.clear();
@@ -167,7 +223,7 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
     failures.assign(members.size(), nullptr);
     for (std::size_t i = 0; i < count; ++i) {
         const SampleBlockPtr& block = blocks[i];
-        if (!block || block->sampleCount() == 0 || block->channelId != input.id) {
+        if (blockInputs_[i] != inputNumber || block->sampleCount() == 0) {
             continue;
         }
         try {
@@ -216,46 +272,39 @@ SampleBlockPtr MathChannels::filterBlock(DerivedChannel& channel, const SampleBl
         SampleBlockPtr(SampleBlockPtr(), &block), input);
 }
 
-void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working,
-                                     std::size_t measured, std::size_t& validated,
-                                     const ChannelTable& channelTable,
+void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks, std::size_t count,
+                                     std::size_t& validated, const ChannelTable& channelTable,
                                      std::vector<SampleBlockPtr>& result) {
     DerivedChannel& channel = channels[c];
-    // Every block of the working list must be valid, used or not. A block
-    // stays what it is, so each is checked once per batch.
-    // Each measured block's channel id is hashed once per batch too, so that
-    // finding a channel's inputs among them compares numbers before strings.
-    // The blocks of a derived input are known without a search: those its
-    // channel made in this batch.
-    const std::hash<std::string> hashId;
-    for (; validated < working.size(); ++validated) {
-        if (!validSourceBlock(working[validated])) {
+    // Every block of the batch must be valid, used or not. A block stays what
+    // it is, so each is checked once per batch.
+    for (; validated < count + result.size(); ++validated) {
+        if (!validSourceBlock(validated < count ? blocks[validated] : result[validated - count])) {
             throw std::runtime_error("Invalid calculation source block");
         }
-        if (validated < measured) {
-            workingIdHashes_.push_back(hashId(working[validated]->channelId));
-        }
     }
+    // A measured input's blocks are those routed to its id; a derived
+    // input's are those its channel made in this batch.
     const std::size_t inputCount = channel.inputIds.size();
-    const std::vector<std::size_t>& inputIdHashes = inputIdHashes_[c];
     for (std::size_t j = 0; j < inputCount; ++j) {
-        for (std::size_t b = 0; b < measured; ++b) {
-            if (workingIdHashes_[b] == inputIdHashes[j] && working[b]->channelId == channel.inputIds[j]) {
-                channel.caches[j].blocks.push_back(working[b]);
+        const std::size_t number = inputNumbers_[c][j];
+        for (std::size_t b = 0; b < count; ++b) {
+            if (blockInputs_[b] == number) {
+                channel.caches[j].blocks.push_back(blocks[b]);
             }
         }
         const std::size_t producer = inputProducers_[c][j];
-        if (producer != kNoProducer) {
+        if (producer != kNone) {
             const OutputRange& made = outputRanges_[producer];
             for (std::size_t b = made.first; b < made.end; ++b) {
-                channel.caches[j].blocks.push_back(working[b]);
+                channel.caches[j].blocks.push_back(result[b]);
             }
         }
     }
     std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
     inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, channel.inputIds[j]);
+        inputs[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
     }
     inputColumns_.resize(inputCount);
 
@@ -319,7 +368,7 @@ void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBloc
             if (firstValid != 0) {
                 channel.formula.reset(); // as the invalid samples ahead of the first time did
             }
-            [[maybe_unused]] const BlockClock checked(timing, timingOffset + firstValid, timingOffset + length - 1);
+            scaledInputs_.front()->checkClock(timingOffset + firstValid, timingOffset + length - 1);
             times = scaledInputs_.front()->sampleTimes() + timingOffset;
         } else {
             times_.assign(readable, 0.0); // every sample is invalid and none is timed
@@ -330,10 +379,7 @@ void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBloc
         values.resize(readable);
         channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
                                     values.data());
-        std::uint64_t invalidCount = 0;
-        for (const double y : values) {
-            invalidCount += std::isfinite(y) ? 0 : 1;
-        }
+        const std::uint64_t invalidCount = nonFiniteCount(values.data(), values.size());
         if (readable < length) {
             // Reading the sample where a companion ends fails as it would
             // from the block itself.
@@ -360,7 +406,7 @@ void MathChannels::processCalculated(std::size_t c, const std::vector<SampleBloc
         consumeThrough(channel.caches, end);
     }
 
-    if (boundInputCaches(channel.caches, calculationCacheLimit(channel.rate))) {
+    if (boundInputCaches(channel.caches, cacheLimits_[c])) {
         channel.desynchronized = true;
         channel.notice = "输入未同步，已丢弃过期运算缓存并标记缺口";
     }

@@ -85,12 +85,19 @@ private:
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
                      const ChannelTable& channelTable);
-    // Working holds the measured blocks first, then the derived ones.
-    void processCalculated(std::size_t c, const std::vector<SampleBlockPtr>& working, std::size_t measured,
-                           std::size_t& validated, const ChannelTable& channelTable,
-                           std::vector<SampleBlockPtr>& result);
+    // The batch's blocks are the measured ones, then the derived ones made so
+    // far (in result).
+    void processCalculated(std::size_t c, const SampleBlockPtr* blocks, std::size_t count, std::size_t& validated,
+                           const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result);
     // Fills the per-channel storage below once the channels are built.
     void prepareChannelStorage();
+    // Finds where each input id stands in the table, once per table layout.
+    void locateInputs(const ChannelTable& channelTable);
+    // The descriptor of input id number `input` in the table; logic_error when
+    // the table lacks it.
+    const ChannelDescriptor& inputDescriptor(const ChannelTable& channelTable, std::size_t input) const;
+    // Which input id each measured block of the batch carries.
+    void routeBlocks(const SampleBlockPtr* blocks, std::size_t count);
 
     // Working storage kept from batch to batch so that a batch of small
     // blocks does not pay for allocations: the filter results, one group of
@@ -103,9 +110,7 @@ private:
     std::vector<SampleBlockPtr> groupOutputs_;
     std::vector<std::exception_ptr> groupFailures_;
     LowPassScratch lowPassScratch_;
-    std::vector<SampleBlockPtr> working_;      // the batch's measured and derived blocks
-    std::vector<std::size_t> workingIdHashes_; // per measured block of the batch, its channel id's hash
-    // Per channel, where its blocks of this batch lie in the working list.
+    // Per channel, where its blocks of this batch lie in the result.
     struct OutputRange {
         std::size_t first = 0;
         std::size_t end = 0;
@@ -118,15 +123,24 @@ private:
     std::vector<std::uint64_t> offsets_;
     std::vector<double> times_; // the times of a window without a valid sample
     ScaledBlockCache scaled_; // the batch's blocks, scaled once for every channel
-    // Per channel in build order: where its output blocks come from and its
-    // input ids' hashes, so that a batch of small blocks allocates no output
-    // blocks.
-    std::vector<SampleBlockPool> outputPools_;
-    std::vector<std::vector<std::size_t>> inputIdHashes_;
-    std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
-    // Per channel per input, the earlier channel that makes it, if any.
-    static constexpr std::size_t kNoProducer = static_cast<std::size_t>(-1);
+
+    // Worked out once for the built channels, so that a batch of small blocks
+    // neither looks ids up nor compares them per channel: every id the
+    // channels read, numbered; per channel the numbers of its inputs, the
+    // earlier channel making each (if any), its output blocks' pool and its
+    // input cache bound; the filter groups.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::string> inputIds_;
+    std::vector<std::vector<std::size_t>> inputNumbers_;
     std::vector<std::vector<std::size_t>> inputProducers_;
+    std::vector<SampleBlockPool> outputPools_;
+    std::vector<std::uint64_t> cacheLimits_;
+    std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
+    // Per input id its position in the table of the layout below (kNone: absent).
+    std::vector<std::size_t> inputPositions_;
+    std::uint64_t locatedLayout_ = 0; // no table has layout 0
+    // Per measured block of the batch, the number of its input id (kNone: no input's).
+    std::vector<std::size_t> blockInputs_;
 };
 
 } // namespace tovrin

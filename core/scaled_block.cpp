@@ -10,6 +10,7 @@ void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& in
     block = source;
     channel = &input;
     timed_ = false;
+    clockChecked_ = false;
     const SampleBlock& b = *source;
     const ChannelScale& scale = input.scale;
     const std::uint64_t n = b.sampleCount();
@@ -46,6 +47,16 @@ const double* ScaledBlock::sampleTimes() const {
         timed_ = true;
     }
     return times_.data();
+}
+
+void ScaledBlock::checkClock(std::uint64_t first, std::uint64_t last) const {
+    if (clockChecked_ && first >= checkedFirst_ && last <= checkedLast_) {
+        return;
+    }
+    [[maybe_unused]] const BlockClock checked(*block, first, last);
+    clockChecked_ = true;
+    checkedFirst_ = first;
+    checkedLast_ = last;
 }
 
 const ScaledBlock& ScaledBlockCache::get(const SampleBlockPtr& block, const ChannelDescriptor& channel) {

@@ -29,9 +29,17 @@ struct ScaledBlock {
     // block whose clock has already been checked over the samples used.
     const double* sampleTimes() const;
 
+    // Checks the block's clock over samples first ... last as a checked
+    // BlockClock does, throwing the same. A sample's time grows with its
+    // index, so a range inside one already found good needs no new check.
+    void checkClock(std::uint64_t first, std::uint64_t last) const;
+
 private:
     mutable std::vector<double> times_; // a cache of what the block says, hence mutable
     mutable bool timed_ = false;
+    mutable bool clockChecked_ = false; // over checkedFirst_ ... checkedLast_
+    mutable std::uint64_t checkedFirst_ = 0;
+    mutable std::uint64_t checkedLast_ = 0;
 };
 
 // The scaled blocks of one batch, looked up by block and channel.

@@ -32,6 +32,7 @@ private slots:
     void copiesAnswerFromTheirOwnList();
     void growsAndClears();
     void changesInPlaceKeepTheIndex();
+    void layoutNamesTheArrangementOfIds();
 };
 
 void ChannelTableTest::findsByIdInListOrder_data() {
@@ -110,6 +111,36 @@ void ChannelTableTest::changesInPlaceKeepTheIndex() {
     QCOMPARE(table.find("dev/ai1/voltage")->name, std::string("renamed"));
     QVERIFY(table.find("dev/ai1")->calculated);
     QVERIFY(table.findForChange("missing") == nullptr);
+}
+
+// Code that keeps positions found once asks the layout whether they still
+// hold: every change of which ids stand where must give a new one, and only
+// a copy of the same list may share it.
+void ChannelTableTest::layoutNamesTheArrangementOfIds() {
+    ChannelTable table = sample();
+    const std::uint64_t built = table.layout();
+    ChannelTable copy = table;
+    QCOMPARE(copy.layout(), built);
+    table.findForChange("dev/ai1")->name = "renamed";
+    table.allForChange()[1].calculated = true;
+    QCOMPARE(table.layout(), built);
+
+    QVERIFY(sample().layout() != built); // the same ids, but not this table's copy
+    table.push_back(channel("dev/ai2", "second"));
+    const std::uint64_t grown = table.layout();
+    QVERIFY(grown != built);
+    ChannelTable moved = std::move(table);
+    QCOMPARE(moved.layout(), grown);
+    QVERIFY(table.empty()); // NOLINT(bugprone-use-after-move): the moved-from table is defined as empty
+    QVERIFY(table.layout() != grown);
+    copy = moved;
+    QCOMPARE(copy.layout(), grown);
+    copy = ChannelTable({channel("dev/ai2", "second")});
+    QVERIFY(copy.layout() != grown);
+    const std::uint64_t replaced = copy.layout();
+    copy.clear();
+    QVERIFY(copy.layout() != replaced);
+    QVERIFY(ChannelTable().layout() != ChannelTable().layout());
 }
 
 QTEST_GUILESS_MAIN(ChannelTableTest)

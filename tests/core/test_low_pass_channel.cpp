@@ -316,6 +316,7 @@ private slots:
             const std::uint32_t flags = pick == 0   ? SampleFlags::gap
                                         : pick == 1 ? SampleFlags::deviceInvalid
                                         : pick == 2 ? SampleFlags::simulated
+                                        : pick == 3 ? SampleFlags::invalidValue
                                                     : 0u;
             const bool overRanges = next(3) == 0;
             const SampleBlockPtr block = rawBlock(

@@ -7,9 +7,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -68,7 +70,42 @@ bool sameBlock(const SampleBlock& a, const SampleBlock& b) {
 }
 
 
+
+// What changes between two batches of a running acquisition.
+enum class ConfigurationChange {
+    TableReordered,    // the same channels in another order
+    InputRescaled,     // an input's scale changed in place
+    DeviceReconnected, // a new table: other scales, another channel, other positions
+    ChannelAdded,
+    ChannelRemoved,
+    FormulaEdited,
+    CutoffChanged,
+};
+
+std::vector<MathChannelDefinition> changingDefinitions() {
+    MathChannelDefinition slow = filter("math/f", 2);
+    slow.lowPass->cutoffHz = 100.0;
+    return {calculated("math/s", "x * 2 + y", kA, kB), calculated("math/i", "integral(x)", kB), slow,
+            filter("math/g", 1, kB), calculated("math/c", "[math/g] - x")};
+}
+
+// Batches of both inputs in blocks of uneven sizes, with a skipped stretch.
+std::vector<std::vector<SampleBlockPtr>> changingBatches() {
+    auto wave = [](std::uint64_t k) { return static_cast<std::int32_t>(900.0 * std::sin(0.07 * k) + 5 * (k % 17)); };
+    std::vector<std::vector<SampleBlockPtr>> batches;
+    const std::uint64_t sizes[] = {32, 7, 33, 5, 64, 1, 32, 19, 40, 3};
+    std::uint64_t first = 0;
+    for (std::size_t b = 0; b < std::size(sizes); ++b) {
+        first += b == 6 ? 11 : 0;
+        batches.push_back({rawBlock(kA, first, sizes[b], wave), rawBlock(kB, first, sizes[b], wave)});
+        first += sizes[b];
+    }
+    return batches;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ConfigurationChange)
 
 class MathChannelProcessingTest : public QObject {
     Q_OBJECT
@@ -354,6 +391,82 @@ private slots:
             QVERIFY2(sameBlock(*held[i], snapshots[i]), qPrintable(QString("held block %1 changed").arg(i)));
         }
         QCOMPARE(reused, SampleBlockPool::kReusesBlocks); // the released blocks did come back
+    }
+
+    // Kept look-ups must follow every change of the channels or definitions
+    // between batches: the running object, handed the engine's table as it
+    // changes, gives batch for batch what one gives that is handed the same
+    // channels always in the order it was built with (or is built anew at
+    // the change, as the engine builds one).
+    void configurationChangeBetweenBatches_data() {
+        QTest::addColumn<ConfigurationChange>("change");
+        QTest::newRow("table reordered") << ConfigurationChange::TableReordered;
+        QTest::newRow("input rescaled in place") << ConfigurationChange::InputRescaled;
+        QTest::newRow("device reconnected") << ConfigurationChange::DeviceReconnected;
+        QTest::newRow("channel added") << ConfigurationChange::ChannelAdded;
+        QTest::newRow("channel removed") << ConfigurationChange::ChannelRemoved;
+        QTest::newRow("formula edited") << ConfigurationChange::FormulaEdited;
+        QTest::newRow("filter cut-off changed") << ConfigurationChange::CutoffChanged;
+    }
+
+    void configurationChangeBetweenBatches() {
+        QFETCH(ConfigurationChange, change);
+        constexpr std::size_t kChangeAt = 4;
+        const auto batches = changingBatches();
+        std::vector<ChannelDescriptor> inputs = twoInputs();
+        std::vector<MathChannelDefinition> definitions = changingDefinitions();
+        MathChannels running(inputs, definitions);
+        ChannelTable table = running.descriptors; // the engine's table, kept between batches
+        std::unique_ptr<MathChannels> fresh = std::make_unique<MathChannels>(inputs, definitions);
+        std::vector<ChannelDescriptor> freshList = fresh->descriptors.list();
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            if (b == kChangeAt) {
+                switch (change) {
+                case ConfigurationChange::TableReordered: {
+                    std::vector<ChannelDescriptor> reordered = freshList;
+                    std::swap(reordered[0], reordered[1]);
+                    table = ChannelTable(reordered);
+                    break;
+                }
+                case ConfigurationChange::InputRescaled:
+                    table.findForChange(kA)->scale.factor = 3.0;
+                    freshList[0].scale.factor = 3.0;
+                    break;
+                case ConfigurationChange::DeviceReconnected: {
+                    const ChannelDescriptor c = bridgeChannel("dev1/c", "C");
+                    const ChannelDescriptor b = bridgeChannel(kB, "B", 0.25);
+                    const ChannelDescriptor a = bridgeChannel(kA, "A", 2.0);
+                    freshList = MathChannels({a, b}, definitions).descriptors.list();
+                    table = MathChannels({c, b, a}, definitions).descriptors;
+                    break;
+                }
+                case ConfigurationChange::ChannelAdded:
+                case ConfigurationChange::ChannelRemoved:
+                case ConfigurationChange::FormulaEdited:
+                case ConfigurationChange::CutoffChanged:
+                    if (change == ConfigurationChange::ChannelAdded) {
+                        definitions.insert(definitions.begin(), calculated("math/q", "x / 4 - y", kB, kA));
+                    } else if (change == ConfigurationChange::ChannelRemoved) {
+                        definitions.erase(definitions.begin());
+                    } else if (change == ConfigurationChange::FormulaEdited) {
+                        definitions[0].expression = "x - 2 * y";
+                    } else {
+                        definitions[2].lowPass->cutoffHz = 400.0;
+                    }
+                    running = MathChannels(inputs, definitions);
+                    table = running.descriptors;
+                    fresh = std::make_unique<MathChannels>(inputs, definitions);
+                    freshList = fresh->descriptors.list();
+                    break;
+                }
+            }
+            const auto kept = running.process(batches[b].data(), batches[b].size(), table);
+            const auto afresh = fresh->process(batches[b].data(), batches[b].size(), ChannelTable(freshList));
+            QCOMPARE(kept.size(), afresh.size());
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                QVERIFY2(sameBlock(*kept[i], *afresh[i]), qPrintable(QString("batch %1 block %2").arg(b).arg(i)));
+            }
+        }
     }
 
     // The engine adopts a new object by moving it; the state moves with it.
