@@ -32,7 +32,10 @@ namespace tovrin::desktop {
 class CurveRaster {
 public:
     static constexpr std::size_t kRun = 16;
-    static constexpr int kGroup = 4; // pixels across a stroke done together
+    // Pixels across a stroke done together: along a column, and along a row
+    // (in the processor's lanes where it has them).
+    static constexpr int kGroup = 4;
+    static constexpr int kRowGroup = 8;
     static constexpr int kStripWidth = 128;
     // The largest layer side: its edges in fixed point stay far from overflow.
     static constexpr int kLargestSide = 1 << 16;
