@@ -235,7 +235,6 @@ private:
         std::vector<QPointF> normalPoints;
         std::vector<QPointF> overPoints;
         std::vector<QLineF> shifted;
-        double length = 0.0;
         void clear();
     };
 
