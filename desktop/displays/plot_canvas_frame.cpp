@@ -231,14 +231,13 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
     }
     const QColor border = dark ? QColor(0x2c313c) : QColor(0xe5ebf3);
     painter.setPen(QPen(border, 1));
-    const auto outline = [&] {
-        painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), kCornerRadius, kCornerRadius);
-    };
+    const QRectF outline(0.5, 0.5, width() - 1, height() - 1);
     // Where the frame lands on whole device pixels, its straight edges are
     // the border's colour one pixel wide and its inside the fill, as the
     // outline's stroke and fill cover those pixels whole; they are filled
-    // plainly, much cheaper than stroking the whole outline, and only the
-    // rounded corners are drawn as the outline.
+    // plainly, much cheaper than stroking the whole outline. Each rounded
+    // corner is drawn as a small rounded rectangle sharing that corner: the
+    // same arc and edges there, so the same pixels.
     const QTransform device = painter.deviceTransform();
     const int corner = static_cast<int>(kCornerRadius) + 2;
     const int w = width();
@@ -247,7 +246,7 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
                        device.m11() == std::round(device.m11()) && device.dx() == std::round(device.dx()) &&
                        device.dy() == std::round(device.dy());
     if (!whole || w <= 2 * corner || h <= 2 * corner) {
-        outline();
+        painter.drawRoundedRect(outline, kCornerRadius, kCornerRadius);
         return;
     }
     painter.fillRect(QRect(corner, 1, w - 2 * corner, h - 2), fill);
@@ -257,10 +256,14 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(QRect(corner, h - 1, w - 2 * corner, 1), border);
     painter.fillRect(QRect(0, corner, 1, h - 2 * corner), border);
     painter.fillRect(QRect(w - 1, corner, 1, h - 2 * corner), border);
+    const double side = 3.0 * corner;
+    const double right = outline.right() - side;
+    const double bottom = outline.bottom() - side;
     for (const QPoint at : {QPoint(0, 0), QPoint(w - corner, 0), QPoint(0, h - corner), QPoint(w - corner, h - corner)}) {
+        const QRectF shape(at.x() == 0 ? outline.left() : right, at.y() == 0 ? outline.top() : bottom, side, side);
         painter.save();
         painter.setClipRect(QRect(at, QSize(corner, corner)));
-        outline();
+        painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
         painter.restore();
     }
 }
