@@ -1,5 +1,7 @@
 #include "desktop/displays/curve_raster.h"
 
+#include "desktop/displays/curve_raster_lanes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,7 @@ namespace tovrin::desktop {
 
 namespace {
 
+#ifndef TOVRIN_CURVE_RASTER_LANES
 // x * a / 255 for each byte of x, rounded as the raster engine rounds.
 inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
     std::uint32_t t = (x & 0xff00ff) * a;
@@ -21,6 +24,7 @@ inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
     x &= 0xff00ff00;
     return x | t;
 }
+#endif
 
 // floor of a coordinate already held near the layer, without the library
 // call that the baseline instruction set needs for std::floor.
@@ -74,10 +78,11 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     if (strip_.height() != height) {
         // The strip's layer is clear but for what a strip drew, which its
         // drawing clears.
-        strip_ = QImage(kStripWidth, height, QImage::Format_ARGB32_Premultiplied);
+        // (with room past the last column for a last group of pixels)
+        strip_ = QImage(kStripWidth + kGroup, height, QImage::Format_ARGB32_Premultiplied);
         strip_.fill(Qt::transparent);
         // Room past the last column and row for a last group of pixels.
-        stride_ = static_cast<std::size_t>(kStripWidth) + kGroup;
+        stride_ = static_cast<std::size_t>(kStripWidth) + kRowGroup;
         coverage_.assign(stride_ * (static_cast<std::size_t>(height) + kGroup), 0);
         rowFrom_.assign(static_cast<std::size_t>(height), INT_MAX);
         rowTo_.assign(static_cast<std::size_t>(height), -1);
@@ -386,12 +391,21 @@ void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double 
         // make up the pixels between them.
         held = static_cast<std::uint8_t>(std::min(held + value, 255));
     };
-    if (to - from < kGroup && from == clippedFrom && to == clippedTo) {
+    constexpr int group = Steep ? kRowGroup : kGroup;
+    if (to - from < group && from == clippedFrom && to == clippedTo) {
         // One group of pixels without a branch each, as a thin stroke's
         // line always is: the pixels past `to` take nothing, and the
         // coverage has room for them past the strip's edge.
-        for (int k = 0; k < kGroup; ++k) {
-            put(from + k);
+#ifdef TOVRIN_CURVE_RASTER_LANES
+        if constexpr (Steep) {
+            const int start = from * kSubpixels;
+            curvelanes::addEightPixels(base + from, oLow - start, iLow - start, iHigh - start, oHigh - start, side);
+        } else
+#endif
+        {
+            for (int k = 0; k < group; ++k) {
+                put(from + k);
+            }
         }
     } else {
         for (int across = clippedFrom; across <= clippedTo; ++across) {
@@ -434,9 +448,18 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, doubl
         std::uint8_t& held = base[static_cast<std::ptrdiff_t>(across) * step];
         held = static_cast<std::uint8_t>(std::min(held + ((overlap * 255 + kSubpixels / 2) >> kSubpixelBits), 255));
     };
-    if (to - from < kGroup) {
-        for (int k = 0; k < kGroup; ++k) {
-            put(from + k);
+    constexpr int group = Steep ? kRowGroup : kGroup;
+    if (to - from < group) {
+#ifdef TOVRIN_CURVE_RASTER_LANES
+        if constexpr (Steep) {
+            const int start = from * kSubpixels;
+            curvelanes::addEightPixels(base + from, low - start, low - start, high - start, high - start, 255);
+        } else
+#endif
+        {
+            for (int k = 0; k < group; ++k) {
+                put(from + k);
+            }
         }
     } else {
         for (int across = from; across <= to; ++across) {
@@ -463,20 +486,40 @@ void CurveRaster::blend(QRgb colour, int left) {
         return;
     }
     const std::uint32_t source = qPremultiply(colour);
-    const bool opaque = qAlpha(source) == 255; // a whole pixel of it hides what was there
     auto* const layer = reinterpret_cast<std::uint32_t*>(strip_.bits());
     const auto layerStride = static_cast<std::size_t>(strip_.bytesPerLine()) / sizeof(std::uint32_t);
+    int* const rowFrom = rowFrom_.data();
+    int* const rowTo = rowTo_.data();
+    std::uint8_t* const coverage = coverage_.data();
+    int drawnLeft = drawnLeft_;
+    int drawnRight = drawnRight_;
+    int drawnTop = drawnTop_;
+    int drawnBottom = drawnBottom_;
     for (int row = rowsFrom_; row <= rowsTo_; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const int from = rowFrom_[r];
-        const int to = rowTo_[r];
+        const int from = rowFrom[r];
+        const int to = rowTo[r];
         if (from > to) {
             continue;
         }
-        rowFrom_[r] = INT_MAX;
-        rowTo_[r] = -1;
+        rowFrom[r] = INT_MAX;
+        rowTo[r] = -1;
         std::uint32_t* const pixels = layer + r * layerStride;
-        std::uint8_t* const line = coverage_.data() + r * stride_;
+        std::uint8_t* const line = coverage + r * stride_;
+#ifdef TOVRIN_CURVE_RASTER_LANES
+        // Four pixels at a time, skipping those that nothing covers. Past
+        // `to` the coverage is 0, which leaves a pixel as it is, and both
+        // the coverage and the layer have room for a last group.
+        for (int column = from - left; column <= to - left; column += 4) {
+            std::uint32_t covered = 0;
+            std::memcpy(&covered, line + column, sizeof covered);
+            if (covered != 0) {
+                std::memset(line + column, 0, sizeof covered);
+                curvelanes::blendFourPixels(pixels + column, covered, source);
+            }
+        }
+#else
+        const bool opaque = qAlpha(source) == 255; // a whole pixel of it hides what was there
         for (int column = from - left; column <= to - left; ++column) {
             const std::uint32_t covered = line[column];
             if (covered == 0) {
@@ -490,11 +533,16 @@ void CurveRaster::blend(QRgb colour, int left) {
             const std::uint32_t s = byteMultiply(source, covered);
             pixels[column] = s + byteMultiply(pixels[column], 255 - qAlpha(s));
         }
-        drawnLeft_ = std::min(drawnLeft_, from);
-        drawnRight_ = std::max(drawnRight_, to);
-        drawnTop_ = std::min(drawnTop_, row);
-        drawnBottom_ = std::max(drawnBottom_, row);
+#endif
+        drawnLeft = std::min(drawnLeft, from);
+        drawnRight = std::max(drawnRight, to);
+        drawnTop = std::min(drawnTop, row);
+        drawnBottom = std::max(drawnBottom, row);
     }
+    drawnLeft_ = drawnLeft;
+    drawnRight_ = drawnRight;
+    drawnTop_ = drawnTop;
+    drawnBottom_ = drawnBottom;
     rowsFrom_ = INT_MAX;
     rowsTo_ = -1;
 }

@@ -32,7 +32,10 @@ namespace tovrin::desktop {
 class CurveRaster {
 public:
     static constexpr std::size_t kRun = 16;
-    static constexpr int kGroup = 4; // pixels across a stroke done together
+    // Pixels across a stroke done together: along a column, and along a row
+    // (in the processor's lanes where it has them).
+    static constexpr int kGroup = 4;
+    static constexpr int kRowGroup = 8;
     static constexpr int kStripWidth = 128;
     // The largest layer side: its edges in fixed point stay far from overflow.
     static constexpr int kLargestSide = 1 << 16;
@@ -113,18 +116,22 @@ private:
     static constexpr int kFixedBias = 4;
     const CapShapes& capShapes(double radius);
 
+    // The three per-line steps below run a hundred thousand times a paint:
+    // they are built into the scan of each capsule, not called.
+    //
     // A line of pixels `beyond` past a segment's end (a dot's centre), at
     // `end` across; band: the band's half width across (0 for a dot).
     template <bool Steep>
-    void coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end, double band);
+    [[gnu::always_inline]] inline void coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond,
+                                                double end, double band);
     // A line of pixels covered whole over [innerLow, innerHigh] and at
     // sideWeight (255 whole) over the rest of [outerLow, outerHigh].
     template <bool Steep>
-    void coverLine(const Scan& scan, int line, double outerLow, double innerLow, double innerHigh, double outerHigh,
-                   double sideWeight);
+    [[gnu::always_inline]] inline void coverLine(const Scan& scan, int line, double outerLow, double innerLow,
+                                                 double innerHigh, double outerHigh, double sideWeight);
     // A line of the band, within the strip, centred on middle.
     template <bool Steep>
-    void coverBandLine(const Scan& scan, int line, double middle, double half);
+    [[gnu::always_inline]] inline void coverBandLine(const Scan& scan, int line, double middle, double half);
     template <bool Steep>
     void coverAlong(const Scan& scan, QPointF a, QPointF b, double radius);
     QPointF onLayer(QPointF p) const { return {p.x() * scale_ + shift_.x(), p.y() * scale_ + shift_.y()}; }

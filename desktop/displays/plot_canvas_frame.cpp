@@ -7,6 +7,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
+
+#include <cmath>
 
 namespace tovrin::desktop {
 
@@ -219,13 +222,49 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
     const bool dark = isDarkTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
+    const QColor fill = dark ? QColor(0x191c22) : QColor(Qt::white);
+    painter.setBrush(fill);
     if (dragging_ && moving_) {
         painter.setPen(QPen(dark ? QColor(0xf59e0b) : QColor(0x488ec4), 2));
         painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), kCornerRadius, kCornerRadius);
-    } else {
-        painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
-        painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), kCornerRadius, kCornerRadius);
+        return;
+    }
+    const QColor border = dark ? QColor(0x2c313c) : QColor(0xe5ebf3);
+    painter.setPen(QPen(border, 1));
+    const QRectF outline(0.5, 0.5, width() - 1, height() - 1);
+    // Where the frame lands on whole device pixels, its straight edges are
+    // the border's colour one pixel wide and its inside the fill, as the
+    // outline's stroke and fill cover those pixels whole; they are filled
+    // plainly, much cheaper than stroking the whole outline. Each rounded
+    // corner is drawn as a small rounded rectangle sharing that corner: the
+    // same arc and edges there, so the same pixels.
+    const QTransform device = painter.deviceTransform();
+    const int corner = static_cast<int>(kCornerRadius) + 2;
+    const int w = width();
+    const int h = height();
+    const bool whole = device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
+                       device.m11() == std::round(device.m11()) && device.dx() == std::round(device.dx()) &&
+                       device.dy() == std::round(device.dy());
+    if (!whole || w <= 2 * corner || h <= 2 * corner) {
+        painter.drawRoundedRect(outline, kCornerRadius, kCornerRadius);
+        return;
+    }
+    painter.fillRect(QRect(corner, 1, w - 2 * corner, h - 2), fill);
+    painter.fillRect(QRect(1, corner, corner - 1, h - 2 * corner), fill);
+    painter.fillRect(QRect(w - corner, corner, corner - 1, h - 2 * corner), fill);
+    painter.fillRect(QRect(corner, 0, w - 2 * corner, 1), border);
+    painter.fillRect(QRect(corner, h - 1, w - 2 * corner, 1), border);
+    painter.fillRect(QRect(0, corner, 1, h - 2 * corner), border);
+    painter.fillRect(QRect(w - 1, corner, 1, h - 2 * corner), border);
+    const double side = 3.0 * corner;
+    const double right = outline.right() - side;
+    const double bottom = outline.bottom() - side;
+    for (const QPoint at : {QPoint(0, 0), QPoint(w - corner, 0), QPoint(0, h - corner), QPoint(w - corner, h - corner)}) {
+        const QRectF shape(at.x() == 0 ? outline.left() : right, at.y() == 0 ? outline.top() : bottom, side, side);
+        painter.save();
+        painter.setClipRect(QRect(at, QSize(corner, corner)));
+        painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
+        painter.restore();
     }
 }
 

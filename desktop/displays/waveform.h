@@ -23,9 +23,13 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
+#include <QImage>
 #include <QLineF>
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +41,6 @@
 
 class QKeyEvent;
 class QMouseEvent;
-class QPainter;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -232,7 +235,6 @@ private:
         std::vector<QPointF> normalPoints;
         std::vector<QPointF> overPoints;
         std::vector<QLineF> shifted;
-        double length = 0.0;
         void clear();
     };
 
@@ -246,6 +248,33 @@ private:
         double x(double t) const { return plot.x() + (t - from) / (to - from) * plot.width(); }
         double y(double v) const { return plot.y() + plot.height() - (v - low) / (high - low) * plot.height(); }
         QPointF map(double t, double v) const { return {x(t), y(v)}; }
+    };
+
+    // The fixed part of a paint: the backgrounds, the value grid and its
+    // labels (waveform_chrome.cpp). It changes with the size, the theme, the
+    // value range and the font, not with the curves.
+    struct ChromeDescription {
+        QSize size;
+        QColor widgetBackground;
+        QColor plotBackground;
+        QColor grid;
+        QColor axisText;
+        QRectF plot;
+        int labelWidth = 0;
+        std::vector<QString> valueLabels;
+        bool operator==(const ChromeDescription&) const = default;
+    };
+    // What else decides the pixels of the fixed part: the device they land
+    // on and the painter's font and hints.
+    struct ChromeTarget {
+        QSize pixels;
+        double devicePixelRatio = 1.0;
+        QImage::Format format = QImage::Format_Invalid;
+        int dpiX = 0;
+        int dpiY = 0;
+        QFont font;
+        QPainter::RenderHints hints;
+        bool operator==(const ChromeTarget&) const = default;
     };
 
     // The limits a curve's segments are split at.
@@ -284,6 +313,12 @@ private:
     void drawTimeAxis(QPainter& painter, const PlotMapping& mapping, double titleTop);
     void drawAxisTitle(QPainter& painter, double titleTop);
     void drawMarks(QPainter& painter, const PlotMapping& mapping);
+
+    // waveform_chrome.cpp: the fixed part, from the image kept of the last
+    // one drawn while neither it nor the device changed.
+    void drawChrome(QPainter& painter, const ChromeDescription& chrome);
+    std::optional<ChromeTarget> chromeTarget(const QPainter& painter) const;
+    static void paintChrome(QPainter& painter, const ChromeDescription& chrome);
 
     // waveform_curves.cpp
     // The curves of one paint go through curveRaster_ when the painter maps
@@ -388,6 +423,12 @@ private:
     Range paintedYRange_{-0.01, 0.01};
     QRectF axisToggleRect_;
     WallClockContext paintedWallClock_;
+
+    // The fixed part as last drawn, and what it was drawn from.
+    QImage chromeImage_;
+    ChromeDescription chromeDrawn_;
+    ChromeTarget chromeDrawnFor_;
+    bool chromeUncached_ = false; // always painted afresh (set only by the pixel comparisons)
 
     CurveBuffers curveBuffers_;
     CurveRaster curveRaster_;

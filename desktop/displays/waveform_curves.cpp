@@ -27,12 +27,16 @@ constexpr double kCurveWidth = 1.5;     // cosmetic: device pixels
 constexpr double kDotWidth = 3.0;       // the dot of a curve without lines
 constexpr double kOverRangeWidth = 2.5; // over-range lines and dots
 
-// Pixel lengths stay far from overflow, so the plain root is enough (and
-// much cheaper than hypot, called once per piece).
-double lengthOf(QPointF p, QPointF q) {
-    const double dx = q.x() - p.x();
-    const double dy = q.y() - p.y();
-    return std::sqrt(dx * dx + dy * dy);
+// The summed length of the pieces. Pixel lengths stay far from overflow,
+// so the plain root is enough (and much cheaper than hypot).
+double lengthOf(const std::vector<QLineF>& pieces) {
+    double length = 0.0;
+    for (const QLineF& piece : pieces) {
+        const double dx = piece.x2() - piece.x1();
+        const double dy = piece.y2() - piece.y1();
+        length += std::sqrt(dx * dx + dy * dy);
+    }
+    return length;
 }
 
 } // namespace
@@ -43,7 +47,6 @@ void Waveform::CurveBuffers::clear() {
     normalPoints.clear();
     overPoints.clear();
     shifted.clear();
-    length = 0.0;
 }
 
 void Waveform::beginCurves(QPainter& painter, const QRectF& plot) {
@@ -109,7 +112,8 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     const bool antialiased = painter.renderHints().testFlag(QPainter::Antialiasing);
     if (!buffers.normalSegments.empty()) {
         const double devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-        if (buffers.length * devicePixelRatio <= kAntialiasedLengthLimit) {
+        const double length = lengthOf(buffers.normalSegments) + lengthOf(buffers.overSegments);
+        if (length * devicePixelRatio <= kAntialiasedLengthLimit) {
             if (rasterCurves_) {
                 curveRaster_.strokes(buffers.normalSegments.data(), buffers.normalSegments.size(), kCurveWidth,
                                      curveColour);
@@ -225,7 +229,6 @@ void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
         p = clippedP;
         q = clippedQ;
     }
-    curveBuffers_.length += lengthOf(p, q);
     (overRange ? curveBuffers_.overSegments : curveBuffers_.normalSegments).emplace_back(p, q);
 }
 

@@ -90,7 +90,6 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
     const PaintColours colours = paintColours(plotBackground_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(rect(), colours.widgetBackground);
 
     const auto [from, to] = visibleTimeRange();
     if (autoY_) {
@@ -106,24 +105,20 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
     plotRect_ = QRectF(labelWidth + 12, 12, std::max(w - labelWidth - (withControls ? 52 : 32), 1),
                        std::max(h - (withControls ? 66 : 52), 1));
     const QRectF plot = plotRect_;
-    painter.fillRect(plot, colours.plotBackground);
     paintedTimeRange_ = {from, to};
     paintedYRange_ = {yLow_, yHigh_};
 
     if (!anyFiniteValue()) {
+        painter.fillRect(rect(), colours.widgetBackground);
+        painter.fillRect(plot, colours.plotBackground);
         painter.setPen(colours.waitingText);
         painter.drawText(plot.adjusted(20, 12, -20, -12), Qt::AlignCenter | Qt::TextWordWrap, placeholderText());
         updateHoverTimer();
         return;
     }
 
-    for (int k = 0; k < kValueLabels; ++k) {
-        const double y = plot.y() + plot.height() * k / (kValueLabels - 1);
-        painter.setPen(QPen(colours.grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(colours.axisText);
-        painter.drawText(QRectF(0, y - 10, labelWidth + 4, 20), Qt::AlignRight | Qt::AlignVCenter, labels[k]);
-    }
+    drawChrome(painter, ChromeDescription{size(), colours.widgetBackground, colours.plotBackground, colours.grid,
+                                          colours.axisText, plot, labelWidth, labels});
 
     paintedWallClock_ = WallClockContext{};
     if (wallClockAxis_ && wallClockOrigin_.isValid()) {

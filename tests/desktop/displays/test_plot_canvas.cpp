@@ -2,12 +2,16 @@
 // resizing frames with snapping, reordering by dropping a frame on another
 // frame's place, and the lock.
 #include "desktop/displays/plot_canvas.h"
+#include "desktop/displays/theme.h"
 
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QtTest>
 #include <memory>
 
 using namespace tovrin::desktop;
+
+Q_DECLARE_METATYPE(tovrin::desktop::Theme)
 
 namespace {
 
@@ -82,6 +86,50 @@ class PlotCanvasTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { setTheme(Theme::Light, false); }
+
+    // A frame is a rounded outline, filled: drawn in parts where it lands
+    // on whole device pixels, it must give the very pixels of the outline
+    // drawn whole, over whatever lies beneath its corners.
+    void framePaintIsTheRoundedOutline_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::newRow("light") << Theme::Light << QSize(400, 300) << 1.0;
+        QTest::newRow("dark") << Theme::Dark << QSize(400, 300) << 1.0;
+        QTest::newRow("odd size") << Theme::Light << QSize(333, 281) << 1.0;
+        QTest::newRow("twice the pixels") << Theme::Dark << QSize(333, 281) << 2.0;
+        QTest::newRow("one and a half times the pixels") << Theme::Light << QSize(333, 281) << 1.5;
+    }
+    void framePaintIsTheRoundedOutline() {
+        QFETCH(Theme, theme);
+        QFETCH(QSize, size);
+        QFETCH(double, devicePixelRatio);
+        setTheme(theme, false);
+        PlotCanvas canvas(true);
+        canvas.resize(size);
+        PlotCanvasFrame* frame = canvas.addFrame(0, 0, 1, 1);
+        QCOMPARE(frame->size(), size);
+        const auto blank = [&] {
+            QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(devicePixelRatio);
+            image.fill(QColor(200, 40, 160)); // shows through the corners
+            return image;
+        };
+        QImage painted = blank();
+        frame->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren); // over the image as it is
+        QImage expected = blank();
+        {
+            const bool dark = theme == Theme::Dark;
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
+            painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
+            painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12.0, 12.0);
+        }
+        QCOMPARE(painted, expected);
+    }
+
     void minimumSizeFromFractions_data() {
         QTest::addColumn<bool>("single");
         QTest::addColumn<QVector<QRectF>>("fractions");

@@ -1,6 +1,7 @@
 // What the Waveform paints, checked at known pixels: over-range parts split
 // at the limit crossings, gaps and holes, lone points, long zigzags, the
 // waiting text, and readable texts in both themes.
+#include "core/language.h"
 #include "desktop/displays/over_range.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
@@ -12,10 +13,23 @@
 #include <cmath>
 #include <limits>
 
+namespace tovrin::desktop {
+
+// Paints the fixed part of every paint (backgrounds, value grid and labels)
+// afresh, as without the image kept of it.
+struct WaveformPaintProbe {
+    static void paintChromeAfresh(Waveform& waveform) { waveform.chromeUncached_ = true; }
+};
+
+} // namespace tovrin::desktop
+
 using namespace tovrin::desktop;
 using fixture::point;
 
 namespace {
+
+// What changes between two paints of one waveform.
+enum class Change { Theme, Size, ValueRange, Language, PlotBackground, Font, DevicePixelRatio, TimeWindow };
 
 const QColor kCurve(0, 0, 255);
 const QColor kRed = QColor(QLatin1String(overRangeColor));
@@ -42,13 +56,96 @@ struct PaintedWaveform {
     }
 };
 
+void apply(Waveform& waveform, Change change) {
+    switch (change) {
+    case Change::Theme:
+        setTheme(Theme::Dark, false);
+        waveform.applyTheme();
+        break;
+    case Change::Size:
+        waveform.resize(560, 330);
+        break;
+    case Change::ValueRange:
+        waveform.setYRange(-250.0, 250.0);
+        break;
+    case Change::Language:
+        installLanguage(QCoreApplication::instance(), QStringLiteral("en"));
+        break;
+    case Change::PlotBackground:
+        waveform.setPlotBackground(QColor(0x20, 0x30, 0x40));
+        break;
+    case Change::Font: {
+        QFont font = waveform.font();
+        font.setPixelSize(17);
+        waveform.setFont(font);
+        break;
+    }
+    case Change::DevicePixelRatio:
+        break; // the next paint's image has twice the pixels
+    case Change::TimeWindow:
+        waveform.setDisplaySeconds(5.0);
+        break;
+    }
+}
+
+QImage renderAt(Waveform& waveform, double devicePixelRatio) {
+    QImage image(waveform.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::white);
+    waveform.render(&image);
+    return image;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class WaveformPaintTest : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { setTheme(Theme::Light, false); }
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
+
+    // The backgrounds, the value grid and the value labels are kept between
+    // paints: after any change, the paint is what a waveform that never
+    // kept them paints, and the change shows.
+    void keptChromeFollowsEveryChange_data() {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("theme") << Change::Theme;
+        QTest::newRow("size") << Change::Size;
+        QTest::newRow("value range") << Change::ValueRange;
+        QTest::newRow("language") << Change::Language;
+        QTest::newRow("plot background") << Change::PlotBackground;
+        QTest::newRow("font") << Change::Font;
+        QTest::newRow("device pixel ratio") << Change::DevicePixelRatio;
+        QTest::newRow("time window") << Change::TimeWindow;
+    }
+    void keptChromeFollowsEveryChange() {
+        QFETCH(Change, change);
+        const double ratio = change == Change::DevicePixelRatio ? 2.0 : 1.0;
+        const auto prepare = [](Waveform& waveform) {
+            waveform.resize(500, 300);
+            waveform.setYRange(-10.0, 10.0);
+            waveform.setSeries(
+                {fixture::curve(QStringLiteral("AI1"), {point(1, -3), point(5, 4), point(9, 1)}, kCurve)}, true,
+                true, 10.0, 10.0, 0.01);
+            waveform.ensurePolished();
+        };
+        Waveform kept;
+        prepare(kept);
+        const QImage before = renderAt(kept, 1.0);
+        QCOMPARE(renderAt(kept, 1.0), before); // from what was kept
+        apply(kept, change);
+        const QImage after = renderAt(kept, ratio);
+
+        Waveform fresh;
+        WaveformPaintProbe::paintChromeAfresh(fresh);
+        prepare(fresh);
+        apply(fresh, change);
+        QCOMPARE(after, renderAt(fresh, ratio));
+        QVERIFY(after.scaled(before.size()) != before);
+    }
 
     // One segment from t = 2 to t = 8; the probes are values along it.
     void overRangePartsSwitchAtTheLimits_data() {
