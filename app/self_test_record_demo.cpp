@@ -12,8 +12,8 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kStartRecordingMs = 200;
-constexpr int kStopRecordingMs = 1400;
+constexpr int kDemoStartRecordingMs = 200;
+constexpr int kDemoStopRecordingMs = 1400;
 constexpr int kReplayMs = 1800;
 
 } // namespace
@@ -21,12 +21,12 @@ constexpr int kReplayMs = 1800;
 void armRecordDemo(SelfTestRun& run, const QString& path) {
     Controller& controller = run.window().controller();
     controller.startPreview();
-    run.after(kStartRecordingMs, [&run, &controller, path] {
+    run.after(kDemoStartRecordingMs, [&run, &controller, path] {
         if (!controller.startRecording(path)) {
             run.end(kExitDemoRecordingNotStarted);
         }
     });
-    run.after(kStopRecordingMs, [&controller] { controller.stopRecording(); });
+    run.after(kDemoStopRecordingMs, [&controller] { controller.stopRecording(); });
     run.after(kReplayMs, [&run, &controller, path] {
         controller.stopAcquisition();
         auto wait = std::make_shared<RecordedReplayWait>(

@@ -14,8 +14,8 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kStartRecordingMs = 400;
-constexpr int kStopRecordingMs = 5400;
+constexpr int kHardwareStartRecordingMs = 400;
+constexpr int kHardwareStopRecordingMs = 5400;
 
 // The state at the end of the recording, before the acquisition stops.
 struct RecordingEnd {
@@ -86,8 +86,8 @@ void stopRecording(SelfTestRun& run, const QString& path) {
 
 void armRecordHardware(SelfTestRun& run, const QString& path) {
     run.window().controller().startPreview();
-    run.after(kStartRecordingMs, [&run, path] { startRecording(run, path); });
-    run.after(kStopRecordingMs, [&run, path] { stopRecording(run, path); });
+    run.after(kHardwareStartRecordingMs, [&run, path] { startRecording(run, path); });
+    run.after(kHardwareStopRecordingMs, [&run, path] { stopRecording(run, path); });
 }
 
 } // namespace tovrin::desktop

@@ -11,7 +11,7 @@ namespace tovrin {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using formula_kernels::kNaN;
 
 } // namespace
 

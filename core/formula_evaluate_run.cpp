@@ -28,7 +28,7 @@ namespace tovrin {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using formula_kernels::kNaN;
 constexpr std::size_t kColumn = 256;       // samples per column
 constexpr std::size_t kRestartColumn = 16; // after a failure, start small again
 

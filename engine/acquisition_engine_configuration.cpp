@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+#include "core/vector_contains.h"
 
 #include "engine/settings_carry_over.h"
 
@@ -20,11 +21,6 @@ std::optional<ChannelDescriptor> freshEntry(const DataSource& source, const std:
         return *channel;
     }
     return std::nullopt;
-}
-
-template <typename T>
-bool contains(const std::vector<T>& values, const T& value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 // Passes the device's failure on; when re-reading the table failed as well,

@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+#include "engine/writer_clock.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,10 +7,6 @@
 namespace tovrin {
 
 namespace {
-
-RecordingWriter::Clock writerClock(const SteadyClockPtr& clock) {
-    return [clock] { return clock->now(); };
-}
 
 bool isClosingFile(RecordingWriter::State state) {
     return state == RecordingWriter::State::Stopping;

@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+#include "core/vector_contains.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,6 @@ namespace tovrin {
 namespace {
 
 constexpr double kWholeHistoryDisplaySeconds = 60.0;
-
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 bool validWindowLength(double seconds) {
     return seconds == 0.0 || (std::isfinite(seconds) && seconds >= 0.1 && seconds <= 60.0);

@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+#include "core/vector_contains.h"
 
 #include "engine/task_status_fold.h"
 
@@ -42,10 +43,6 @@ void validateDisplayParameters(const std::vector<std::string>& plottedIds,
 
 bool isFormulaChannel(const ChannelDescriptor& channel) {
     return channel.calculated && !channel.deviceCalculated;
-}
-
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/acquisition_engine.h"
+#include "engine/writer_clock.h"
 #include "engine/task_status_fold.h"
 
 #include <stdexcept>
@@ -9,10 +10,6 @@ namespace {
 
 constexpr const char* kNeedsPreview = "请先启动预览，并退出校准采点，再启动采集任务。";
 constexpr const char* kNeedsNoManualRecording = "请先停止手动记录，再启动采集任务。";
-
-RecordingWriter::Clock writerClock(const SteadyClockPtr& clock) {
-    return [clock] { return clock->now(); };
-}
 
 } // namespace
 

@@ -12,6 +12,15 @@
 
 namespace tovrin {
 
+// The most a trigger task buffers for the time before a trigger: the running
+// buffer is held to it, and a task whose estimate exceeds it is refused.
+inline constexpr std::uint64_t kPreTriggerBudgetBytes = 8388608;
+
+// Every comparison of trigger times leans 1e-9 s towards firing, so that
+// sample times computed as index / rate do not miss a boundary by a rounding
+// error.
+inline constexpr double kTriggerTimeSlack = 1e-9;
+
 struct BufferedBlock {
     std::uint64_t sequence = 0; // arrival number within the task, from 1
     SampleBlockPtr block;

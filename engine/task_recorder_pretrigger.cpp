@@ -15,11 +15,8 @@
 namespace tovrin {
 namespace {
 
-// The running buffer is held to the same figure as the estimate checked at start.
-constexpr std::uint64_t kPreTriggerBudgetBytes = 8388608;
 // How long a trigger may wait for a channel that has not yet delivered up to it.
 constexpr std::chrono::seconds kPreTriggerWait{6};
-constexpr double kTimeSlack = 1e-9;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double firstTime(const BufferedBlock& buffered) {
@@ -86,7 +83,7 @@ void TaskRecorder::trimPreTriggerBuffer() {
 // Every recorded channel must reach back, without a break, to just after the
 // start of the pre-trigger time.
 bool TaskRecorder::preTriggerCovered(double triggerTime) const {
-    const double t0 = triggerTime - trigger_->preSeconds + kTimeSlack;
+    const double t0 = triggerTime - trigger_->preSeconds + kTriggerTimeSlack;
     return std::none_of(channels_.begin(), channels_.end(), [&](const auto& entry) {
         const ChannelBuffer& channel = entry.second;
         return (channel.continuousSince && *channel.continuousSince > t0) ||

@@ -8,12 +8,8 @@
 namespace tovrin {
 namespace {
 
-// Every comparison of times leans 1e-9 s towards firing, so that sample times
-// computed as index / rate do not miss a boundary by a rounding error.
-constexpr double kTimeSlack = 1e-9;
-
 bool heldFor(double seconds, double since, double time) {
-    return seconds <= time - since + kTimeSlack;
+    return seconds <= time - since + kTriggerTimeSlack;
 }
 
 bool hasSamples(const ConditionState& state) {
@@ -21,7 +17,7 @@ bool hasSamples(const ConditionState& state) {
 }
 
 bool hasHistory(const ConditionState& state, double seconds, double since) {
-    return state.firstSampleTime && seconds <= since - *state.firstSampleTime + kTimeSlack;
+    return state.firstSampleTime && seconds <= since - *state.firstSampleTime + kTriggerTimeSlack;
 }
 
 bool satisfiedWithSamples(const ConditionState& state) {

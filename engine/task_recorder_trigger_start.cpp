@@ -13,7 +13,6 @@ namespace {
 
 // The cost estimate of the buffer kept before a trigger may not exceed this;
 // the running buffer is held to the same figure.
-constexpr double kPreTriggerBudgetBytes = 8388608.0;
 
 bool allConditionsValid(const std::vector<TriggerCondition>& conditions, const ChannelTable& table) {
     return std::all_of(conditions.begin(), conditions.end(), [&](const TriggerCondition& condition) {
@@ -133,7 +132,7 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
             bytesPerSecond += sampleRateHz(channel.rate) * 8.0;
         }
     }
-    if (bytesPerSecond * (trigger.preSeconds + trigger.holdSeconds) > kPreTriggerBudgetBytes) {
+    if (bytesPerSecond * (trigger.preSeconds + trigger.holdSeconds) > static_cast<double>(kPreTriggerBudgetBytes)) {
         fail(task_messages::kPreTriggerBufferTooSmall);
         currentFile_.clear();
         throw std::invalid_argument(task_messages::kPreTriggerBufferTooSmall);

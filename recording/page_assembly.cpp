@@ -16,8 +16,6 @@ namespace {
 constexpr std::string_view kVoltageSuffix = "/voltage";
 constexpr auto kPageLifetime = std::chrono::seconds(1);
 
-unsigned sampleWidth(const SampleBlock& block) { return block.holdsRawCodes() ? 4U : 8U; }
-
 double lastSampleTimestamp(const SampleBlock& block) {
     const std::uint64_t count = block.sampleCount();
     return count == 0 ? 0.0 : sampleTimestamp(block, count - 1);

@@ -5,6 +5,7 @@
 // sample encodings, the per-record statistics of the tail index, and the
 // tail index and footer themselves.
 
+#include "core/sample_block.h"
 #include "core/sample_rate.h"
 
 #include <cstddef>
@@ -98,6 +99,9 @@ struct TailIndexContent {
     std::uint64_t lowestFrameOffset = 0;
     std::uint64_t highestFrameOffset = 0;
 };
+
+// Bytes per stored sample of a block: 32-bit raw codes or 64-bit values.
+inline unsigned sampleWidth(const SampleBlock& block) { return block.holdsRawCodes() ? 4U : 8U; }
 
 // Decoded-size estimate of a record: the footer's and the reader's budget unit.
 inline std::uint64_t recordDecodedEstimate(std::size_t idLength, std::uint64_t count, unsigned width) {

@@ -32,8 +32,6 @@ std::size_t footerPayloadBytes(std::uint32_t version) {
     return version <= 6 ? 16 : 24;
 }
 
-unsigned sampleWidth(const SampleBlock& block) { return block.holdsRawCodes() ? 4U : 8U; }
-
 // Only a regular file is a recording. Opening a FIFO for reading would wait
 // for a writer that may never come, so the type is checked before the open.
 void openRecording(std::ifstream& stream, const std::string& path) {

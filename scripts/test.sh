@@ -11,6 +11,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
 
+# The compiler cache pays only once it holds results: filling an empty one (a
+# fresh machine) costs a tenth more than compiling, so that run goes without.
+if [ "$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')" = 0 ]; then
+  export CCACHE_DISABLE=1
+fi
+
 cmake --preset asan
 cmake --build --preset asan
 scripts/fuzz-check.sh

@@ -16,4 +16,8 @@ std::string endpointKey(const vmt620::SerialEndpoint& endpoint) {
     return endpoint.devicePath + '\n' + endpoint.usbSerialNumber;
 }
 
+bool isVoltageInput(const ChannelDescriptor& channel) {
+    return channel.input == InputKind::iepe || channel.input == InputKind::voltage;
+}
+
 } // namespace tovrin::desktop

@@ -20,4 +20,7 @@ QString toQString(const std::string& text);
 // the same port when their keys are equal.
 std::string endpointKey(const vmt620::SerialEndpoint& endpoint);
 
+// An IEPE or voltage input: scaled by a voltage nameplate, not a bridge's.
+bool isVoltageInput(const ChannelDescriptor& channel);
+
 } // namespace tovrin::desktop

@@ -32,10 +32,6 @@ constexpr std::size_t kMinLoadingPoints = 2;
 constexpr std::size_t kMaxLoadingPoints = 11;
 constexpr double kMultipointSensitivityMvPerV = 1.0;
 
-bool isVoltageInput(const ChannelDescriptor& channel) {
-    return channel.input == InputKind::iepe || channel.input == InputKind::voltage;
-}
-
 QString revisionNow(QStringView method) {
     return calibrationRevision(method, QDateTime::currentDateTimeUtc());
 }

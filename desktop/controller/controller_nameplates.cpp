@@ -29,10 +29,6 @@ bool isTtlChannel(const ChannelDescriptor& channel) {
     return channel.measurementType && channel.measurementType->current == MeasurementType::ttl;
 }
 
-bool isVoltageInput(const ChannelDescriptor& channel) {
-    return channel.input == InputKind::iepe || channel.input == InputKind::voltage;
-}
-
 bool sameBridgeSettings(const BridgeSettings& a, const BridgeSettings& b) {
     return a.unitCode == b.unitCode && a.sensitivityMvPerV == b.sensitivityMvPerV && a.range == b.range &&
            a.valid == b.valid;

@@ -13,14 +13,6 @@
 
 namespace tovrin::desktop {
 
-namespace {
-
-bool isVoltageInput(const ChannelDescriptor* channel) {
-    return channel && (channel->input == InputKind::iepe || channel->input == InputKind::voltage);
-}
-
-} // namespace
-
 bool Controller::savedCalibration() {
     try {
         const ChannelDescriptor* selected = selectedChannel();
@@ -30,7 +22,7 @@ bool Controller::savedCalibration() {
         if (!isIdle()) {
             throw std::logic_error(trStdString("请先停止采集和记录"));
         }
-        if (isVoltageInput(selected)) {
+        if (selected && isVoltageInput(*selected)) {
             std::optional<SavedCalibrationView> view = readVoltageInputCalibration(*selected, false);
             if (!view) {
                 throw std::runtime_error(trStdString("当前通道和传感器类型还没有保存标定"));
@@ -51,7 +43,7 @@ bool Controller::enableMultipointCalibration() {
         emit message(desktop::tr("请先停止采集和记录"));
         return false;
     }
-    if (isVoltageInput(selectedChannel())) {
+    if (const ChannelDescriptor* selected = selectedChannel(); selected && isVoltageInput(*selected)) {
         if (!savedCalibration()) {
             return false;
         }

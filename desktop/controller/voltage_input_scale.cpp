@@ -1,4 +1,5 @@
 #include "desktop/controller/voltage_input_scale.h"
+#include "desktop/controller/channel_helpers.h"
 
 #include "core/calibration.h"
 #include "core/sample_rate.h"
@@ -13,10 +14,6 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr double kMinReferenceFrequencyHz = 1.0;
-
-bool isVoltageInput(const ChannelDescriptor& channel) {
-    return channel.input == InputKind::iepe || channel.input == InputKind::voltage;
-}
 
 bool withinCalibratedRange(const ChannelDescriptor& channel, const CalibrationPoints& points) {
     if (!isVoltageInput(channel) || !channel.voltageLimit || !(*channel.voltageLimit > 0.0) ||

@@ -4,6 +4,7 @@
 // frame snaps to the nearest candidate closer than 9 px, and the guides show
 // the lines it landed on.
 #include "desktop/displays/plot_canvas.h"
+#include "core/vector_contains.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +19,6 @@ constexpr int kSnapDistance = 9;
 constexpr int kGap = 8;
 // A targeted slot still counts this far outside its rectangle.
 constexpr int kSlotHysteresis = 10;
-
-bool contains(const std::vector<int>& values, int value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
 
 } // namespace
 

@@ -39,9 +39,12 @@ class PlotCanvas;
 class ValueLabelWidthGroup;
 class Waveform;
 
+// The longest title a plot frame takes.
+inline constexpr int kMaximumPlotTitleLength = 64;
+
 // One plot frame as the user defines it.
 struct PlotFrameSpec {
-    QString title;                     // 1 to 64 characters, not blank
+    QString title;                     // 1 to kMaximumPlotTitleLength characters, not blank
     std::vector<std::string> channels; // drawn in this order; empty when following the selection
     bool autoY = true;
     double low = -1.0;

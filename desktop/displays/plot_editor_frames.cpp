@@ -23,8 +23,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kMaximumTitleLength = 64;
-
 QDoubleSpinBox* limitSpinBox(const char* objectName, QWidget* parent) {
     auto* spin = new QDoubleSpinBox(parent);
     spin->setObjectName(QString::fromLatin1(objectName));
@@ -84,7 +82,7 @@ QWidget* PlotEditor::buildFramesTab(int deckArrangement, bool replay) {
     auto* titleForm = new QFormLayout;
     title_ = new QLineEdit(page);
     title_->setObjectName(QStringLiteral("plotFrameTitle"));
-    title_->setMaxLength(kMaximumTitleLength);
+    title_->setMaxLength(kMaximumPlotTitleLength);
     titleForm->addRow(tr("图框名称"), title_);
     right->addLayout(titleForm);
     right->addWidget(new QLabel(tr("选择本图框显示的原始 / 运算通道（可多选）"), page));

@@ -14,7 +14,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr qsizetype kMaximumTitleLength = 64;
 // A rectangle may reach past the canvas by a millionth; the sum of two
 // decimal fractions lands a rounding step either side of the limit, so the
 // comparison allows that step too.
@@ -22,7 +21,7 @@ constexpr double kRectangleSlack = 1.000001 + 1e-12;
 constexpr double kSmallestFraction = 0.01;
 
 bool validTitle(const QString& title) {
-    return !title.trimmed().isEmpty() && title.size() <= kMaximumTitleLength;
+    return !title.trimmed().isEmpty() && title.size() <= kMaximumPlotTitleLength;
 }
 
 bool validRectangle(double x, double y, double width, double height) {
@@ -207,7 +206,7 @@ void PlotDeck::setLayout(std::vector<PlotFrameSpec> frames, int arrangement,
                 frame.channels = {id};
                 frame.x = frame.y = frame.width = frame.height = 0.0;
                 if (const ChannelDescriptor* channel = channelById(id)) {
-                    frame.title = translateCoreLabel(channel->name).left(kMaximumTitleLength);
+                    frame.title = translateCoreLabel(channel->name).left(kMaximumPlotTitleLength);
                 }
                 frames.push_back(std::move(frame));
             }

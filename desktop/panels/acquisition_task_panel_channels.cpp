@@ -29,7 +29,6 @@ constexpr int kNameColumn = 0;
 constexpr int kDeviceColumn = 1;
 constexpr int kAutoZeroColumn = 2;
 constexpr int kAutoZeroSecondsColumn = 3;
-constexpr double kDefaultAutoZeroSeconds = 1.0;
 
 QTableWidgetItem* textItem(const QString& text, Qt::ItemFlags flags) {
     auto* item = new QTableWidgetItem(text);

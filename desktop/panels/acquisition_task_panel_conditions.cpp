@@ -37,8 +37,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kFieldWidth = 300;
-constexpr int kFieldHeight = 36;
 constexpr int kRowChannelWidth = 220;
 constexpr int kMaxExtraTriggerRows = kMaxTaskConditions - 1; // C1 is the form's own
 

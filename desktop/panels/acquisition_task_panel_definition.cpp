@@ -7,6 +7,7 @@
 #include "desktop/panels/acquisition_task_panel.h"
 
 #include "desktop/controller/controller.h"
+#include "desktop/panels/acquisition_task_panel_options.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
 #include "desktop/panels/item_check_state.h"
 
@@ -18,8 +19,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-constexpr double kDefaultAutoZeroSeconds = 1.0;
 
 template <typename Value>
 std::optional<Value> lookUp(const std::map<std::string, Value>& map, const std::string& id) {

@@ -36,8 +36,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kFieldWidth = 300;
-constexpr int kFieldHeight = 36;
 constexpr int kTabButtonHeight = 30;
 constexpr int kAddRowButtonHeight = 32;
 constexpr double kValueLimit = 1e12;

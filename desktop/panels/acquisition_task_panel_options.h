@@ -18,6 +18,13 @@ inline constexpr int kMaxTaskConditions = 8;
 inline constexpr int kTaskGroups = 4;
 inline constexpr int kMaxRepeatCount = 1000000;
 
+// The size of the panel's option fields.
+inline constexpr int kFieldWidth = 300;
+inline constexpr int kFieldHeight = 36;
+
+// The auto-zero averaging time a channel starts with.
+inline constexpr double kDefaultAutoZeroSeconds = 1.0;
+
 // The folder of the last task that started.
 inline constexpr QStringView kOutputDirectoryKey = u"acquisitionTask/outputDirectory";
 

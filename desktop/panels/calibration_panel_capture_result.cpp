@@ -4,6 +4,7 @@
 #include "desktop/panels/calibration_panel.h"
 
 #include "core/runtime_text.h"
+#include "core/sample_flags.h"
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/panels/calibration_point_columns.h"
@@ -17,9 +18,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-constexpr std::uint32_t kAlarmFlag = 1; // a measurement-condition alarm in the window
-constexpr std::uint32_t kLostFramesFlag = 2;
 
 void setCell(QTableWidget* table, int row, int column, const QString& text, const QVariant& colour) {
     if (QTableWidgetItem* cell = table->item(row, column)) {
@@ -72,7 +70,7 @@ void CalibrationPanel::takeCaptureResult(const CapturedPoint& result) {
     const bool iepe = channel && channel->input == InputKind::iepe;
     const bool voltageInput = iepe || (channel && channel->input == InputKind::voltage);
     const bool noAc = iepe && result.standardDeviation <= 0.0;
-    const bool flagged = (result.flags & (kAlarmFlag | kLostFramesFlag)) != 0;
+    const bool flagged = (result.flags & (SampleFlags::deviceInvalid | SampleFlags::gap)) != 0;
     const bool accepted = result.complete && result.message.isEmpty() && !flagged && !noAc;
     const QString message = translateRuntimeText(result.message);
 
@@ -83,8 +81,8 @@ void CalibrationPanel::takeCaptureResult(const CapturedPoint& result) {
         const double shownMean = iepe ? result.standardDeviation : result.mean;
         const double shownNoise = iepe ? result.mean : result.standardDeviation;
         const QString verdict = !message.isEmpty()                      ? message
-                                : (result.flags & kAlarmFlag) != 0      ? tr("报警，未接受")
-                                : (result.flags & kLostFramesFlag) != 0 ? tr("丢帧，未接受")
+                                : (result.flags & SampleFlags::deviceInvalid) != 0      ? tr("报警，未接受")
+                                : (result.flags & SampleFlags::gap) != 0 ? tr("丢帧，未接受")
                                 : noAc                                  ? tr("无交流信号，未接受")
                                                                         : tr("已采集");
         const QVariant colour = accepted ? QVariant() : QVariant(QBrush(QColor(kRefusedReadingColour)));

@@ -3,6 +3,7 @@
 
 #include "desktop/panels/calibration_panel.h"
 
+#include "core/sample_flags.h"
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
@@ -13,8 +14,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-constexpr std::uint32_t kAlarmFlag = 1; // the device's measurement-condition alarm
 
 const ChannelLiveStatus* liveStatus(const AcquisitionSnapshot& snapshot, const std::string& id) {
     for (const ChannelLiveStatus& status : snapshot.channels) {
@@ -59,7 +58,9 @@ void CalibrationPanel::showLiveReading(const RefreshFacts& f) {
                                                     : QStringLiteral("count");
         reading = tr("当前原始码 %1 count　换算值 %2 %3　%4")
                       .arg(QString::number(status->lastRaw, 'f', 1), QString::number(status->lastValue, 'f', decimals),
-                           unit, (status->flags & kAlarmFlag) != 0 ? tr("测量条件报警，不能用于采点") : QString());
+                           unit,
+                           (status->flags & SampleFlags::deviceInvalid) != 0 ? tr("测量条件报警，不能用于采点")
+                                                                             : QString());
     }
     setTextIfChanged(calibrationLiveReading_, reading);
 }

@@ -1,12 +1,11 @@
 #include "desktop/panels/channel_editor_rules.h"
 
 #include "core/translation.h"
+#include "desktop/panels/channel_model.h"
 
 namespace tovrin::desktop {
 
 namespace {
-
-constexpr int kCalibrationColumn = 11;
 
 bool isInputColumn(int column) {
     return column >= 2 && column <= 5;
@@ -15,7 +14,7 @@ bool isInputColumn(int column) {
 } // namespace
 
 bool rowEditorEnabled(int column, bool idle, bool selectedRow, bool calibrationBusy) {
-    if (column == kCalibrationColumn) {
+    if (column == ChannelModel::SettingsColumn) {
         return true;
     }
     if (!idle) {

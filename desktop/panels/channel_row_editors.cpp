@@ -32,7 +32,7 @@ constexpr int kExcitationColumn = ChannelModel::ExcitationColumn;
 constexpr int kQuantityColumn = ChannelModel::QuantityColumn;
 constexpr int kRateColumn = ChannelModel::SampleRateColumn;
 constexpr int kLowPassColumn = ChannelModel::LowPassColumn;
-constexpr int kCalibrationColumn = ChannelModel::SettingsColumn;
+constexpr int kSettingsColumn = ChannelModel::SettingsColumn;
 constexpr int kRateColumnFloor = 110;
 // A combo box's arrow and frame and the cell's inset around its text.
 constexpr int kRateTextPadding = 54;
@@ -146,7 +146,7 @@ void ChannelRowEditors::removeAll() {
             {kModeColumn, editors.inputMode},     {kModeColumn, editors.bridgeType},
             {kRangeColumn, editors.range},        {kExcitationColumn, editors.excitation},
             {kQuantityColumn, editors.quantity},  {kRateColumn, editors.rate},
-            {kLowPassColumn, editors.lowPass},    {kCalibrationColumn, editors.calibration},
+            {kLowPassColumn, editors.lowPass},    {kSettingsColumn, editors.calibration},
         };
         for (const auto& [column, editor] : cells) {
             if (editor == nullptr) {
@@ -172,7 +172,7 @@ void ChannelRowEditors::applyEnableRules(bool idle, const std::string& selectedI
             {kModeColumn, editors.inputMode},   {kModeColumn, editors.bridgeType}, {kRangeColumn, editors.range},
             {kExcitationColumn, editors.excitation}, {kQuantityColumn, editors.quantity},
             {kRateColumn, editors.rate},        {kLowPassColumn, editors.lowPass},
-            {kCalibrationColumn, editors.calibration},
+            {kSettingsColumn, editors.calibration},
         };
         for (const auto& [column, editor] : cells) {
             if (editor != nullptr) {
@@ -374,7 +374,7 @@ void ChannelRowEditors::updateCalibrationButton(int row, Row& editors, const Cha
         return;
     }
     bool created = false;
-    QPushButton* button = buttonIn(editors.calibration, row, kCalibrationColumn, "channelCalibrationSettings_%1",
+    QPushButton* button = buttonIn(editors.calibration, row, kSettingsColumn, "channelCalibrationSettings_%1",
                                    created);
     if (!created) {
         widths.calibration = std::max(widths.calibration, button->sizeHint().width() + kButtonPadding);

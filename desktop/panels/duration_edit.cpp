@@ -14,7 +14,7 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kFieldHeight = 36;
+constexpr int kDurationEditHeight = 36;
 constexpr int kPreferredWidth = 300;
 
 // The seconds field: 5 shows as "5" and 1.50 as "1.5"; typed text is parsed
@@ -42,7 +42,7 @@ protected:
 void setUnit(QAbstractSpinBox& field, const QString& name, const QString& unit) {
     field.setObjectName(name);
     field.setAccessibleName(unit);
-    field.setFixedHeight(kFieldHeight);
+    field.setFixedHeight(kDurationEditHeight);
 }
 
 template <typename Field, typename Value>
@@ -61,7 +61,7 @@ DurationEdit::DurationEdit(const char* objectName, QWidget* parent, double initi
     setObjectName(name);
     setProperty("durationEdit", true);
     // Fixed at its size hint: 300 wide unless the fields need more.
-    setFixedHeight(kFieldHeight);
+    setFixedHeight(kDurationEditHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* layout = new QHBoxLayout(this);
@@ -96,7 +96,7 @@ DurationEdit::DurationEdit(const char* objectName, QWidget* parent, double initi
 }
 
 QSize DurationEdit::sizeHint() const {
-    return {std::max(kPreferredWidth, layout()->minimumSize().width()), kFieldHeight};
+    return {std::max(kPreferredWidth, layout()->minimumSize().width()), kDurationEditHeight};
 }
 
 QSize DurationEdit::minimumSizeHint() const {

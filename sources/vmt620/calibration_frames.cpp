@@ -9,7 +9,7 @@ namespace tovrin::vmt620 {
 
 namespace {
 
-constexpr std::size_t kPointsOffset = 16;
+constexpr std::size_t kCalibrationPointsOffset = 16;
 constexpr std::uint8_t kMaxState = 2;
 constexpr std::uint8_t kLastDeviceUnitCode = 50;
 constexpr std::uint8_t kNoUnit = 255;
@@ -33,7 +33,7 @@ CalibrationFrame parseCalibrationFrame(std::span<const std::uint8_t> frame) {
     calibration.rateMsps = readU32(frame, 8);
     calibration.points.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = kPointsOffset + 8 * i;
+        const std::size_t at = kCalibrationPointsOffset + 8 * i;
         calibration.points.emplace_back(readI32(frame, at), readI32(frame, at + 4));
     }
     return calibration;

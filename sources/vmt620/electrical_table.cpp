@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kFrameLength = 116;
 constexpr std::size_t kCrcOffset = 112;
-constexpr std::size_t kPointsOffset = 24;
+constexpr std::size_t kElectricalPointsOffset = 24;
 constexpr std::size_t kMaxPoints = 11;
 constexpr std::uint8_t kMaxCommitState = 3;
 constexpr std::uint32_t kChopRateLimitMsps = 50000;
@@ -79,7 +79,7 @@ ElectricalTableBank parseElectricalTable(std::span<const std::uint8_t> frame) {
     table.reserved = readU32(frame, 20);
     table.points.reserve(count);
     for (std::size_t j = 0; j < count; ++j) {
-        const std::size_t at = kPointsOffset + 8 * j;
+        const std::size_t at = kElectricalPointsOffset + 8 * j;
         table.points.emplace_back(readI32(frame, at), readI32(frame, at + 4));
     }
     return table;

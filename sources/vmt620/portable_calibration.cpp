@@ -21,7 +21,7 @@ constexpr std::size_t kIdentityOffset = 32;
 constexpr std::size_t kIdentityField = 16;
 constexpr std::size_t kRevisionOffset = 48;
 constexpr std::size_t kRevisionField = 64;
-constexpr std::size_t kPointsOffset = 112;
+constexpr std::size_t kPortablePointsOffset = 112;
 constexpr std::size_t kPointSlot = 16;
 constexpr double kMaxMicrovolts = 250000.0;
 
@@ -94,8 +94,8 @@ PortableCalibrationPayload encodePortableCalibration(const PortableCalibration& 
         if (std::abs(microvolts) > kMaxMicrovolts) {
             throw std::invalid_argument("Portable voltage out of range");
         }
-        writeF64(out + kPointsOffset + kPointSlot * i, microvolts);
-        writeF64(out + kPointsOffset + kPointSlot * i + 8, load);
+        writeF64(out + kPortablePointsOffset + kPointSlot * i, microvolts);
+        writeF64(out + kPortablePointsOffset + kPointSlot * i + 8, load);
     }
     return payload;
 }
@@ -122,7 +122,7 @@ PortableCalibration decodePortableCalibration(const PortableCalibrationPayload& 
     calibration.revision = readTerminatedText(in + kRevisionOffset, kRevisionField);
     calibration.points.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* slot = in + kPointsOffset + kPointSlot * i;
+        const std::uint8_t* slot = in + kPortablePointsOffset + kPointSlot * i;
         calibration.points.emplace_back(readF64(slot), readF64(slot + 8));
     }
     if (encodePortableCalibration(calibration) != payload) {

@@ -12,7 +12,6 @@ namespace tovrin::vmt620 {
 namespace {
 
 constexpr std::uint8_t kStatusNoSensor = 1;
-constexpr std::uint8_t kBridgeTemplate = 33;
 constexpr std::size_t kPageBytes = 64;
 // Shorter images hold no template id.
 constexpr std::size_t kMinTemplateImage = 10;

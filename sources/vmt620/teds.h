@@ -52,6 +52,9 @@ struct ForceUnit {
 // The encoded image is always 128 bytes in paged form.
 inline constexpr std::size_t kTedsImageSize = 128;
 
+// The template id of the bridge sensor TEDS, the one template read and written.
+inline constexpr std::uint8_t kBridgeTemplate = 33;
+
 // The 0x84 answer (4-byte error form or 44 + L bytes). Throws
 // std::invalid_argument for a frame of the wrong shape; the instrument's own
 // failures arrive as a non-zero status.

@@ -11,6 +11,9 @@
 
 namespace tovrin::vmt620::teds_bits {
 
+// Text is packed as 7-bit ASCII characters.
+inline constexpr unsigned kCharBits = 7;
+
 inline std::uint32_t read(std::span<const std::uint8_t> bytes, std::size_t bit, unsigned width) {
     std::uint32_t value = 0;
     for (unsigned i = 0; i < width; ++i) {

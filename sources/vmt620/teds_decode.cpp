@@ -14,12 +14,11 @@ namespace tovrin::vmt620 {
 
 namespace {
 
-constexpr std::uint8_t kBridgeTemplate = 33;
 constexpr std::size_t kPageSize = 32;
 constexpr std::size_t kBasicBits = 146;      // through the maximum electrical value
 constexpr std::size_t kBridgeBlockEnd = 199; // through the maximum excitation
 constexpr std::size_t kCalibrationBits = 54; // date, initials, period, location
-constexpr unsigned kCharBits = 7;
+using teds_bits::kCharBits;
 constexpr std::int64_t kTedsEpochYear = 1998;
 
 bool isStandardTemplateId(unsigned id) {

@@ -18,7 +18,7 @@ constexpr std::size_t kTemplateBytes = 116;
 constexpr std::size_t kUserDataBit = 255;
 constexpr std::size_t kUserDataBitLimit = 915; // a character must start below this bit
 constexpr std::size_t kMaxUserChars = 95;
-constexpr unsigned kCharBits = 7;
+using teds_bits::kCharBits;
 constexpr const char* kRangeRefusal = "TEDS 量程上限必须大于下限";
 constexpr const char* kSensitivityRefusal = "TEDS 灵敏度须在 ±0.000001 至 ±1000 mV/V 之间";
 

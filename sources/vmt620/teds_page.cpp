@@ -1,6 +1,7 @@
 #include "sources/vmt620/teds_page.h"
 
 #include "sources/vmt620/response_type.h"
+#include "sources/vmt620/teds.h"
 #include "sources/vmt620/wire_bytes.h"
 
 #include <stdexcept>
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::size_t kDataOffset = 12;
 constexpr std::uint8_t kMaxPageBytes = 64;
-constexpr std::uint16_t kMaxImageLength = 128;
 
 } // namespace
 
@@ -20,7 +20,7 @@ TedsPage parseTedsPage(std::span<const std::uint8_t> frame, std::uint16_t expect
     const std::uint8_t count = frame[5];
     const std::uint16_t totalLength = readU16(frame, 6);
     const bool valid = readU16(frame, 2) == expectedSequence && page <= 1 && frame[4] == page &&
-                       count <= kMaxPageBytes && totalLength <= kMaxImageLength && readU32(frame, 8) == 0;
+                       count <= kMaxPageBytes && totalLength <= kTedsImageSize && readU32(frame, 8) == 0;
     if (!valid) {
         throw std::invalid_argument("Invalid VMT620 TEDS page response");
     }

@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::size_t kErrorFrameLength = 4;
 constexpr std::size_t kHeaderLength = 44;
-constexpr std::size_t kMaxImageLength = 64;
-constexpr std::uint8_t kBridgeTemplate = 33;
+constexpr std::size_t kMaxAnswerImageLength = 64;
 
 } // namespace
 
@@ -33,7 +32,7 @@ TedsReadResult parseTedsResponse(std::span<const std::uint8_t> frame) {
         throw std::invalid_argument("Truncated TEDS frame");
     }
     const std::size_t imageLength = readU16(frame, 42);
-    if (imageLength > kMaxImageLength || frame.size() != kHeaderLength + imageLength) {
+    if (imageLength > kMaxAnswerImageLength || frame.size() != kHeaderLength + imageLength) {
         throw std::invalid_argument("TEDS payload length mismatch");
     }
     result.familyCode = frame[2];
