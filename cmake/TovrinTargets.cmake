@@ -37,9 +37,9 @@ set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
 # the sanitizer build leaves out the fuzzers' coverage counters, which only the
 # libraries under fuzzing need and which cost a fifth of a test's compile, and
 # compiles the tests' code unoptimised: its libraries are built at -O1, which
-# the fuzzers want and which runs the tests with a third less CPU than -O0
-# (the heaviest three to five times less),
-# while the tests' tables of cases would only take longer to compile.
+# the fuzzers want and which runs the tests with a third less CPU than -O0 (the
+# heaviest three to five times less), while the tests' tables of cases would
+# only take longer to compile.
 set(TOVRIN_TEST_CXX_FLAGS "" CACHE STRING "Compile options added to the test programs and their fixtures")
 separate_arguments(TOVRIN_TEST_OPTIONS UNIX_COMMAND "${TOVRIN_TEST_CXX_FLAGS}")
 # So that ccache sees the precompiled header in use and can cache with it.
