@@ -390,7 +390,11 @@ private slots:
         for (std::size_t i = 0; i < held.size(); ++i) {
             QVERIFY2(sameBlock(*held[i], snapshots[i]), qPrintable(QString("held block %1 changed").arg(i)));
         }
-        QCOMPARE(reused, SampleBlockPool::kReusesBlocks); // the released blocks did come back
+        // The released blocks did come back. Without pooling the allocator
+        // may hand a freed block's address out again, which says nothing.
+        if (SampleBlockPool::kReusesBlocks) {
+            QVERIFY(reused);
+        }
     }
 
     // Kept look-ups must follow every change of the channels or definitions
