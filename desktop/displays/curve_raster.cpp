@@ -412,15 +412,7 @@ void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double 
             put(across);
         }
     }
-    if (Steep) {
-        markRow(line, clippedFrom, clippedTo);
-    } else {
-        for (int row = clippedFrom; row <= clippedTo; ++row) {
-            markRow(row, line, line);
-        }
-        rowsFrom_ = std::min(rowsFrom_, clippedFrom);
-        rowsTo_ = std::max(rowsTo_, clippedTo);
-    }
+    markLine<Steep>(line, clippedFrom, clippedTo);
 }
 
 // A line of the band that lies within the strip: covered whole over
@@ -466,15 +458,7 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, doubl
             put(across);
         }
     }
-    if (Steep) {
-        markRow(line, from, to);
-    } else {
-        for (int row = from; row <= to; ++row) {
-            markRow(row, line, line);
-        }
-        rowsFrom_ = std::min(rowsFrom_, from);
-        rowsTo_ = std::max(rowsTo_, to);
-    }
+    markLine<Steep>(line, from, to);
 }
 
 // Source-over of the colour at each pixel's coverage, as the raster engine

@@ -142,6 +142,20 @@ private:
         rowFrom_[r] = from < rowFrom_[r] ? from : rowFrom_[r];
         rowTo_[r] = to > rowTo_[r] ? to : rowTo_[r];
     }
+    // Marks the pixels [from, to] across one line as covered: a row's span
+    // when lines are rows, else one column in each of those rows.
+    template <bool Steep>
+    [[gnu::always_inline]] void markLine(int line, int from, int to) {
+        if (Steep) {
+            markRow(line, from, to);
+        } else {
+            for (int row = from; row <= to; ++row) {
+                markRow(row, line, line);
+            }
+            rowsFrom_ = from < rowsFrom_ ? from : rowsFrom_;
+            rowsTo_ = to > rowsTo_ ? to : rowsTo_;
+        }
+    }
 
     QRect area_;
     double scale_ = 1.0;
