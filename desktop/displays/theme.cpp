@@ -12,7 +12,7 @@ namespace {
 
 const QString kThemeKey = QStringLiteral("ui/theme");
 
-std::atomic<int> currentTheme{static_cast<int>(Theme::Light)};
+std::atomic<int> appliedThemeValue{static_cast<int>(Theme::Light)};
 
 QSettings applicationSettings() {
     return QSettings(QStringLiteral("TOVRIN"), QStringLiteral("TovrinMeasurement"));
@@ -50,7 +50,7 @@ constexpr QPalette::ColorRole kDisabledRoles[] = {QPalette::Text, QPalette::Butt
 } // namespace
 
 bool isDarkTheme() {
-    return currentTheme.load() == static_cast<int>(Theme::Dark);
+    return appliedThemeValue.load() == static_cast<int>(Theme::Dark);
 }
 
 bool darkThemeActive() {
@@ -64,7 +64,7 @@ Theme loadSavedTheme() {
 
 void setTheme(Theme theme, bool persist) {
     const Theme stored = isDark(theme) ? Theme::Dark : Theme::Light;
-    currentTheme.store(static_cast<int>(stored));
+    appliedThemeValue.store(static_cast<int>(stored));
     if (persist) {
         applicationSettings().setValue(kThemeKey, isDark(stored) ? QStringLiteral("dark") : QStringLiteral("light"));
     }
