@@ -48,15 +48,40 @@ DisplaySettingsButton::DisplaySettingsButton(QWidget* parent) : QPushButton(pare
     setStyleSheet(QStringLiteral("border:0;padding:0;background:transparent;"));
 }
 
-void DisplaySettingsButton::paintEvent(QPaintEvent* /*event*/) {
+void DisplaySettingsButton::paintGear(QPainter& painter, const QColor& colour, bool bright) const {
     static const QPainterPath gear = gearPath();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setOpacity(underMouse() || hasFocus() ? 0.9 : 0.5);
+    painter.setOpacity(bright ? 0.9 : 0.5);
     painter.translate((width() - 1) / 2, (height() - 1) / 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isDarkTheme() ? QColor(0xa1, 0xa9, 0xb8) : QColor(0x59, 0x66, 0x75));
+    painter.setBrush(colour);
     painter.drawPath(gear);
+}
+
+// On whole device pixels the kept picture gives the very pixels of a fresh
+// paint: the gear's edge pixels hold the fill's colour times its coverage
+// over transparency, and drawing them over the background blends them as
+// filling over it does.
+void DisplaySettingsButton::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QColor colour = isDarkTheme() ? QColor(0xa1, 0xa9, 0xb8) : QColor(0x59, 0x66, 0x75);
+    const bool bright = underMouse() || hasFocus();
+    const std::optional<WholePixelTarget> target = wholePixelTarget(painter, size());
+    if (!target) {
+        picture_ = QImage();
+        paintGear(painter, colour, bright);
+        return;
+    }
+    const GearLook look{*target, colour, bright};
+    if (picture_.isNull() || !(look == pictureLook_)) {
+        picture_ = QImage(target->pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(target->devicePixelRatio);
+        picture_.fill(Qt::transparent);
+        QPainter gear(&picture_);
+        paintGear(gear, colour, bright);
+        pictureLook_ = look;
+    }
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 } // namespace tovrin::desktop

@@ -5,6 +5,7 @@
 #include "desktop/displays/badge_style.h"
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/plot_canvas.h"
+#include "desktop/displays/plot_frame_header_label_p.h"
 #include "desktop/displays/plot_frame_header_p.h"
 #include "desktop/displays/readout_elide.h"
 #include "desktop/displays/waveform.h"
@@ -28,7 +29,7 @@ const char* const kDefaultTitle = "时域波形";
 constexpr int kSpareRow = 5;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, Qt::TextFormat format) {
-    auto* label = new QLabel(parent);
+    auto* label = new HeaderLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(format);
     return label;

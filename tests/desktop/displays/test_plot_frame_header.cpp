@@ -1,6 +1,6 @@
 // The plot frame header: which labels show, wrapping into five rows and
-// back, the Waveform's minimum height, readable texts in both themes, and
-// the gear of the edit button.
+// back, the Waveform's minimum height, readable texts in both themes, the
+// gear of the edit button, and the pictures its labels and gear keep.
 #include "core/language.h"
 #include "desktop/displays/display_settings_button.h"
 #include "desktop/displays/plot_canvas.h"
@@ -82,6 +82,44 @@ std::vector<WaveformSeries> measuredCurves(int count) {
 void resizeCanvas(PlotCanvas& canvas, int width) {
     canvas.resize(width, 400);
     QCoreApplication::processEvents();
+}
+
+// What may change between two paints of a header.
+enum class HeaderChange { Title, Legend, Reading, Language, Theme, Font, Resize, PixelRatio, GearHovered };
+
+struct HeaderPaint {
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    qreal ratio = 1.0;
+};
+
+// The header as a deck paints it: onto premultiplied pixels the labels and
+// the gear put their kept pictures; onto plain ARGB32 pixels they paint
+// themselves afresh.
+QImage paintHeader(PlotFrameHeader& header, HeaderPaint paint) {
+    QCoreApplication::processEvents();
+    QImage image((QSizeF(header.size()) * paint.ratio).toSize(), paint.format);
+    image.setDevicePixelRatio(paint.ratio);
+    image.fill(Qt::white);
+    header.render(&image);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The largest difference of one colour channel between two pictures of one
+// size; 256 when the sizes differ.
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 256;
+    }
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
 }
 
 } // namespace
@@ -315,6 +353,77 @@ private slots:
         QLabel* badge = framed.label("plotCursorReading_");
         QCOMPARE(badge->maximumHeight(), framed.header->rowHeight());
         QCOMPARE(badge->font().weight(), QFont::Normal);
+    }
+
+    // After any change the labels and the gear paint what they paint
+    // afresh: a picture kept from before the change would show the old text,
+    // colours, size or scale. Only text antialiasing may differ, by a level
+    // or two, where a kept picture is blended over the background instead of
+    // the text itself.
+    void keptPicturesFollowEveryChange_data() {
+        QTest::addColumn<HeaderChange>("change");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("title") << HeaderChange::Title << 1.0;
+        QTest::newRow("legend") << HeaderChange::Legend << 1.0;
+        QTest::newRow("cursor reading") << HeaderChange::Reading << 1.0;
+        QTest::newRow("language") << HeaderChange::Language << 1.0;
+        QTest::newRow("theme") << HeaderChange::Theme << 1.0;
+        QTest::newRow("font") << HeaderChange::Font << 1.0;
+        QTest::newRow("resize to five rows") << HeaderChange::Resize << 1.0;
+        QTest::newRow("device pixel ratio 2") << HeaderChange::PixelRatio << 2.0;
+        QTest::newRow("device pixel ratio 1.5") << HeaderChange::PixelRatio << 1.5;
+        QTest::newRow("gear hovered") << HeaderChange::GearHovered << 1.0;
+        QTest::newRow("legend at ratio 2") << HeaderChange::Legend << 2.0;
+    }
+    void keptPicturesFollowEveryChange() {
+        QFETCH(HeaderChange, change);
+        QFETCH(qreal, ratio);
+        const auto apply = [change](Framed& framed) {
+            switch (change) {
+            case HeaderChange::Title:
+                framed.label("plotHeaderTitle_")->setText(QStringLiteral("应变")); // as wide as before
+                break;
+            case HeaderChange::Legend:
+                framed.waveform->setSeries(measuredCurves(3), true, true, 2.0, 2.0, 0.01);
+                break;
+            case HeaderChange::Reading:
+                testsupport::renderWidget(*framed.waveform);
+                QTest::mouseClick(framed.waveform, Qt::LeftButton, {},
+                                  fixture::pixelAt(*framed.waveform, 1.0, 2.0));
+                break;
+            case HeaderChange::Language:
+                installLanguage(QCoreApplication::instance(), QStringLiteral("en"));
+                framed.header->refresh();
+                break;
+            case HeaderChange::Theme:
+                setTheme(Theme::Dark, false);
+                framed.header->applyTheme();
+                framed.waveform->applyTheme();
+                break;
+            case HeaderChange::Font: {
+                QFont font = framed.header->font();
+                font.setPointSizeF(font.pointSizeF() * 1.4);
+                framed.header->setFont(font);
+                break;
+            }
+            case HeaderChange::Resize:
+                resizeCanvas(framed.canvas, 360);
+                QVERIFY(framed.header->isWrapped());
+                break;
+            case HeaderChange::GearHovered:
+                framed.header->editButton()->setAttribute(Qt::WA_UnderMouse, true);
+                break;
+            case HeaderChange::PixelRatio:
+                break;
+            }
+        };
+        Framed framed(QStringLiteral("载荷"), {QStringLiteral("AI1"), QStringLiteral("AI2")});
+        paintHeader(*framed.header, {});
+        apply(framed);
+        const QImage kept = paintHeader(*framed.header, {QImage::Format_ARGB32_Premultiplied, ratio});
+        const QImage fresh = paintHeader(*framed.header, {QImage::Format_ARGB32, ratio});
+        const int difference = largestDifference(kept, fresh);
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("%1 levels apart").arg(difference)));
     }
 
     // A tooth of the gear at radius 7, and the hole at its middle, on white.
