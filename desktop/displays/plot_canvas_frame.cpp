@@ -6,10 +6,12 @@
 #include "desktop/displays/theme.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
 
 #include <cmath>
+#include <utility>
 
 namespace tovrin::desktop {
 
@@ -218,7 +220,7 @@ bool PlotCanvasFrame::eventFilter(QObject* watched, QEvent* event) {
     return QGroupBox::eventFilter(watched, event);
 }
 
-void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
+void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     const bool dark = isDarkTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -249,13 +251,28 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* /*event*/) {
         painter.drawRoundedRect(outline, kCornerRadius, kCornerRadius);
         return;
     }
-    painter.fillRect(QRect(corner, 1, w - 2 * corner, h - 2), fill);
-    painter.fillRect(QRect(1, corner, corner - 1, h - 2 * corner), fill);
-    painter.fillRect(QRect(w - corner, corner, corner - 1, h - 2 * corner), fill);
-    painter.fillRect(QRect(corner, 0, w - 2 * corner, 1), border);
-    painter.fillRect(QRect(corner, h - 1, w - 2 * corner, 1), border);
-    painter.fillRect(QRect(0, corner, 1, h - 2 * corner), border);
-    painter.fillRect(QRect(w - 1, corner, 1, h - 2 * corner), border);
+    // Only what the paint exposes is filled, one exposed rectangle at a
+    // time: the plot covers most of the inside and paints it whole, and Qt
+    // leaves it out of the exposed region. Clipped to one rectangle a fill
+    // is a plain run of pixels per row; under the whole region it would be
+    // cut into spans row by row.
+    const std::pair<QRect, QColor> plain[] = {{QRect(corner, 1, w - 2 * corner, h - 2), fill},
+                                              {QRect(1, corner, corner - 1, h - 2 * corner), fill},
+                                              {QRect(w - corner, corner, corner - 1, h - 2 * corner), fill},
+                                              {QRect(corner, 0, w - 2 * corner, 1), border},
+                                              {QRect(corner, h - 1, w - 2 * corner, 1), border},
+                                              {QRect(0, corner, 1, h - 2 * corner), border},
+                                              {QRect(w - 1, corner, 1, h - 2 * corner), border}};
+    for (const QRect& exposed : event->region()) {
+        painter.setClipRect(exposed);
+        for (const auto& [area, colour] : plain) {
+            const QRect part = area & exposed;
+            if (!part.isEmpty()) {
+                painter.fillRect(part, colour);
+            }
+        }
+    }
+    painter.setClipping(false);
     const double side = 3.0 * corner;
     const double right = outline.right() - side;
     const double bottom = outline.bottom() - side;

@@ -80,6 +80,17 @@ QRect frameAt(double x, double y, double w, double h) {
     return {QPoint(qRound(x * 1000), qRound(y * 600)), QSize(qRound(w * 1000), qRound(h * 600))};
 }
 
+// A child that paints every pixel of itself, as a frame's plot does: Qt
+// leaves it out of what the frame paints.
+class OpaqueChild : public QWidget {
+public:
+    static constexpr QRgb kColour = 0xff0ac85a;
+    explicit OpaqueChild(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), QColor(kColour)); }
+};
+
 } // namespace
 
 class PlotCanvasTest : public QObject {
@@ -95,21 +106,31 @@ private slots:
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("devicePixelRatio");
-        QTest::newRow("light") << Theme::Light << QSize(400, 300) << 1.0;
-        QTest::newRow("dark") << Theme::Dark << QSize(400, 300) << 1.0;
-        QTest::newRow("odd size") << Theme::Light << QSize(333, 281) << 1.0;
-        QTest::newRow("twice the pixels") << Theme::Dark << QSize(333, 281) << 2.0;
-        QTest::newRow("one and a half times the pixels") << Theme::Light << QSize(333, 281) << 1.5;
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("light") << Theme::Light << QSize(400, 300) << 1.0 << false;
+        QTest::newRow("dark") << Theme::Dark << QSize(400, 300) << 1.0 << false;
+        QTest::newRow("odd size") << Theme::Light << QSize(333, 281) << 1.0 << false;
+        QTest::newRow("twice the pixels") << Theme::Dark << QSize(333, 281) << 2.0 << false;
+        QTest::newRow("one and a half times the pixels") << Theme::Light << QSize(333, 281) << 1.5 << false;
+        QTest::newRow("around an opaque plot") << Theme::Light << QSize(400, 300) << 1.0 << true;
+        QTest::newRow("around an opaque plot, twice the pixels")
+            << Theme::Dark << QSize(333, 281) << 2.0 << true;
     }
     void framePaintIsTheRoundedOutline() {
         QFETCH(Theme, theme);
         QFETCH(QSize, size);
         QFETCH(double, devicePixelRatio);
+        QFETCH(bool, covered);
         setTheme(theme, false);
         PlotCanvas canvas(true);
         canvas.resize(size);
         PlotCanvasFrame* frame = canvas.addFrame(0, 0, 1, 1);
         QCOMPARE(frame->size(), size);
+        // Where a header and a plot sit in a deck's frame.
+        const QRect plot(8, 38, size.width() - 16, size.height() - 46);
+        if (covered) {
+            (new OpaqueChild(frame))->setGeometry(plot);
+        }
         const auto blank = [&] {
             QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(devicePixelRatio);
@@ -126,6 +147,9 @@ private slots:
             painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
             painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
             painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12.0, 12.0);
+            if (covered) {
+                painter.fillRect(plot, QColor(OpaqueChild::kColour));
+            }
         }
         QCOMPARE(painted, expected);
     }
