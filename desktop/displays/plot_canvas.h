@@ -13,11 +13,16 @@
 //   plot_canvas_frame.cpp    the frame: grab zones, pointer, lock, paint
 //   plot_canvas_overlays.cpp the alignment guides and the drop placeholder
 
+#include "desktop/displays/whole_pixel_picture.h"
+
+#include <QColor>
 #include <QGroupBox>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QWidget>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -69,6 +74,10 @@ private:
     void reportPress(const QMouseEvent* event);
     void updateHoverCursor(QPoint pos);
     void endDrag();
+    // plot_canvas_frame.cpp: one rounded corner, its fill from a kept picture
+    // where it lands on whole device pixels.
+    void paintCorner(QPainter& painter, std::size_t index, QRect box, const QRectF& shape,
+                     const QColor& fill);
 
     PlotCanvas* canvas_;
     bool dragging_ = false;
@@ -79,6 +88,11 @@ private:
     QRect startGeometry_;
     quint64 reportedPressTime_ = 0;
     bool pressReported_ = false;
+    // The fill of each rounded corner as painted over transparency, for the
+    // device and colour in cornerTarget_ and cornerFill_.
+    std::array<QImage, 4> cornerFills_;
+    WholePixelTarget cornerTarget_;
+    QColor cornerFill_;
 };
 
 // The dashed lines a frame snaps to, over the whole canvas.

@@ -276,13 +276,47 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     const double side = 3.0 * corner;
     const double right = outline.right() - side;
     const double bottom = outline.bottom() - side;
-    for (const QPoint at : {QPoint(0, 0), QPoint(w - corner, 0), QPoint(0, h - corner), QPoint(w - corner, h - corner)}) {
+    const QPoint corners[] = {QPoint(0, 0), QPoint(w - corner, 0), QPoint(0, h - corner),
+                              QPoint(w - corner, h - corner)};
+    for (std::size_t i = 0; i < std::size(corners); ++i) {
+        const QPoint at = corners[i];
         const QRectF shape(at.x() == 0 ? outline.left() : right, at.y() == 0 ? outline.top() : bottom, side, side);
-        painter.save();
-        painter.setClipRect(QRect(at, QSize(corner, corner)));
-        painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
-        painter.restore();
+        paintCorner(painter, i, QRect(at, QSize(corner, corner)), shape, fill);
     }
+}
+
+// A rounded rectangle is drawn as its fill, then its outline over it. The
+// fill's pixels over transparency, drawn over the background, blend as the
+// fill itself does, so a kept picture of the fill gives the same pixels;
+// the outline is stroked over it as before.
+void PlotCanvasFrame::paintCorner(QPainter& painter, std::size_t index, QRect box, const QRectF& shape,
+                                  const QColor& fill) {
+    const std::optional<WholePixelTarget> target = wholePixelTarget(painter, box.size());
+    painter.save();
+    if (target) {
+        if (!(cornerTarget_ == *target) || cornerFill_ != fill) {
+            cornerFills_ = {};
+            cornerTarget_ = *target;
+            cornerFill_ = fill;
+        }
+        QImage& picture = cornerFills_[index];
+        if (picture.isNull()) {
+            picture = QImage(target->pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(target->devicePixelRatio);
+            picture.fill(Qt::transparent);
+            QPainter cornerPainter(&picture);
+            cornerPainter.setRenderHint(QPainter::Antialiasing, true);
+            cornerPainter.translate(-box.topLeft());
+            cornerPainter.setPen(Qt::NoPen);
+            cornerPainter.setBrush(fill);
+            cornerPainter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
+        }
+        painter.drawImage(box.topLeft(), picture);
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.setClipRect(box);
+    painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
+    painter.restore();
 }
 
 } // namespace tovrin::desktop

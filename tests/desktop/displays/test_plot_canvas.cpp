@@ -91,6 +91,32 @@ protected:
     void paintEvent(QPaintEvent* /*event*/) override { QPainter(this).fillRect(rect(), QColor(kColour)); }
 };
 
+// A frame's picture over a magenta that shows through the corners: as the
+// frame paints it, or as the whole rounded outline draws it.
+QImage beneathFrame(QSize size, double devicePixelRatio) {
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(QColor(200, 40, 160));
+    return image;
+}
+
+QImage paintedFrame(PlotCanvasFrame& frame, double devicePixelRatio) {
+    QImage image = beneathFrame(frame.size(), devicePixelRatio);
+    frame.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // over the image as it is
+    return image;
+}
+
+QImage roundedOutline(Theme theme, QSize size, double devicePixelRatio) {
+    QImage image = beneathFrame(size, devicePixelRatio);
+    const bool dark = theme == Theme::Dark;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
+    painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12.0, 12.0);
+    return image;
+}
+
 } // namespace
 
 class PlotCanvasTest : public QObject {
@@ -131,27 +157,39 @@ private slots:
         if (covered) {
             (new OpaqueChild(frame))->setGeometry(plot);
         }
-        const auto blank = [&] {
-            QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(devicePixelRatio);
-            image.fill(QColor(200, 40, 160)); // shows through the corners
-            return image;
-        };
-        QImage painted = blank();
-        frame->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren); // over the image as it is
-        QImage expected = blank();
-        {
-            const bool dark = theme == Theme::Dark;
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setBrush(dark ? QColor(0x191c22) : QColor(Qt::white));
-            painter.setPen(QPen(dark ? QColor(0x2c313c) : QColor(0xe5ebf3), 1));
-            painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 12.0, 12.0);
-            if (covered) {
-                painter.fillRect(plot, QColor(OpaqueChild::kColour));
-            }
+        const QImage painted = paintedFrame(*frame, devicePixelRatio);
+        QImage expected = roundedOutline(theme, size, devicePixelRatio);
+        if (covered) {
+            QPainter(&expected).fillRect(plot, QColor(OpaqueChild::kColour));
         }
         QCOMPARE(painted, expected);
+    }
+
+    // The corners a frame keeps from an earlier paint give way when the
+    // theme or the device pixel ratio changes.
+    void framePaintFollowsThemeAndRatio_data() {
+        QTest::addColumn<Theme>("firstTheme");
+        QTest::addColumn<double>("firstRatio");
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::newRow("light, then dark") << Theme::Light << 1.0 << Theme::Dark << 1.0;
+        QTest::newRow("dark, then light") << Theme::Dark << 2.0 << Theme::Light << 2.0;
+        QTest::newRow("once, then twice the pixels") << Theme::Light << 1.0 << Theme::Light << 2.0;
+        QTest::newRow("three times, then once the pixels") << Theme::Dark << 3.0 << Theme::Dark << 1.0;
+    }
+    void framePaintFollowsThemeAndRatio() {
+        QFETCH(Theme, firstTheme);
+        QFETCH(double, firstRatio);
+        QFETCH(Theme, theme);
+        QFETCH(double, devicePixelRatio);
+        PlotCanvas canvas(true);
+        canvas.resize(400, 300);
+        PlotCanvasFrame* frame = canvas.addFrame(0, 0, 1, 1);
+        setTheme(firstTheme, false);
+        paintedFrame(*frame, firstRatio);
+        setTheme(theme, false);
+        QCOMPARE(paintedFrame(*frame, devicePixelRatio),
+                 roundedOutline(theme, frame->size(), devicePixelRatio));
     }
 
     void minimumSizeFromFractions_data() {
