@@ -80,6 +80,8 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     QPointF previousPixel;
     double previousValue = 0.0;
     bool previousOver = false;
+    // A curve's normal points show only while it has no line at all.
+    bool lineless = true;
     for (std::size_t i = windowWalkStart(points, mapping.from); i < points.size(); ++i) {
         const SeriesPoint& point = points[i];
         if (!std::isfinite(point.value)) {
@@ -92,8 +94,13 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
             clipSegment(previousPixel, previousValue, previousOver, pixel, point.value, over, limits);
         }
         if (point.time >= mapping.from && point.time <= mapping.to) {
-            (over ? buffers.overPoints : buffers.normalPoints).push_back(pixel);
+            if (over) {
+                buffers.overPoints.push_back(pixel);
+            } else if (lineless) {
+                buffers.normalPoints.push_back(pixel);
+            }
         }
+        lineless = lineless && buffers.normalSegments.empty() && buffers.overSegments.empty();
         havePrevious = true;
         previousPixel = pixel;
         previousValue = point.value;
