@@ -573,7 +573,7 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, int low, int high) {
 #ifdef TOVRIN_CURVE_RASTER_LANES
         if constexpr (Steep) {
             const int start = from * kSubpixels;
-            curvelanes::addEightPixels(base + from, low - start, low - start, high - start, high - start, 255);
+            curvelanes::addEightWholePixels(base + from, low - start, high - start);
         } else
 #endif
         {
