@@ -238,6 +238,8 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
     rows.stripLeft = left;
     rows.coverage = coverage_.data();
     rows.stride = stride_;
+    rows.rowFrom = rowFrom_.data();
+    rows.rowTo = rowTo_.data();
     Scan columns = rows;
     rows.minorFrom = left;
     rows.minorTo = right;
@@ -307,7 +309,10 @@ void CurveRaster::cover(QPointF a, QPointF b, const CapShapes& shapes, const Sca
 }
 
 template <bool Steep>
-void CurveRaster::coverAlong(const Scan& scan, QPointF a, QPointF b, const CapShapes& shapes) {
+void CurveRaster::coverAlong(const Scan& strip, QPointF a, QPointF b, const CapShapes& shapes) {
+    // (a copy of its own, which the coverage's bytes cannot alias: the
+    // compiler keeps it in registers across the lines)
+    const Scan scan = strip;
     const double radius = shapes.radius;
     double am = Steep ? a.y() : a.x();
     double an = Steep ? a.x() : a.y();
@@ -544,7 +549,7 @@ void CurveRaster::coverFixedLine(const Scan& scan, int line, int oLow, int iLow,
             put(across);
         }
     }
-    markLine<Steep>(line, clippedFrom, clippedTo);
+    markLine<Steep>(scan, line, clippedFrom, clippedTo);
 }
 
 // A line of the band that lies within the strip: covered whole over
@@ -586,7 +591,7 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, int low, int high) {
             put(across);
         }
     }
-    markLine<Steep>(line, from, to);
+    markLine<Steep>(scan, line, from, to);
 }
 
 // Source-over of the colour at each pixel's coverage, as the raster engine
@@ -594,10 +599,11 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, int low, int high) {
 // blends nothing: its source is 0 and the rest is kept whole), onto the
 // destination's pixels within its clip; the coverage is cleared everywhere.
 // Columns are the layer's; the strip starts at `left`.
-void CurveRaster::blend(QRgb colour, int left, const Destination& destination) {
+void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
     if (rowsFrom_ > rowsTo_) {
         return;
     }
+    const Destination destination = target; // (held in registers across the coverage's stores)
     const std::uint32_t source = qPremultiply(colour);
     int* const rowFrom = rowFrom_.data();
     int* const rowTo = rowTo_.data();

@@ -88,6 +88,9 @@ private:
         int stripLeft = 0; // the strip's first column
         std::uint8_t* coverage = nullptr;
         std::size_t stride = 0;
+        // Per row, the columns [from, to] that the shapes in hand may cover.
+        int* rowFrom = nullptr;
+        int* rowTo = nullptr;
     };
 
     void addShapes(std::size_t count, double radius, QRgb colour);
@@ -169,25 +172,25 @@ private:
     template <bool Steep>
     [[gnu::always_inline]] inline void coverBandLine(const Scan& scan, int line, int low, int high);
     template <bool Steep>
-    void coverAlong(const Scan& scan, QPointF a, QPointF b, const CapShapes& shapes);
+    void coverAlong(const Scan& strip, QPointF a, QPointF b, const CapShapes& shapes);
     QPointF onLayer(QPointF p) const { return {p.x() * scale_ + shift_.x(), p.y() * scale_ + shift_.y()}; }
     // Blends the covered pixels of the strip in colour onto the destination
     // and clears the coverage.
-    void blend(QRgb colour, int left, const Destination& destination);
-    void markRow(int row, int from, int to) {
+    void blend(QRgb colour, int left, const Destination& target);
+    static void markRow(const Scan& scan, int row, int from, int to) {
         const auto r = static_cast<std::size_t>(row);
-        rowFrom_[r] = from < rowFrom_[r] ? from : rowFrom_[r];
-        rowTo_[r] = to > rowTo_[r] ? to : rowTo_[r];
+        scan.rowFrom[r] = from < scan.rowFrom[r] ? from : scan.rowFrom[r];
+        scan.rowTo[r] = to > scan.rowTo[r] ? to : scan.rowTo[r];
     }
     // Marks the pixels [from, to] across one line as covered: a row's span
     // when lines are rows, else one column in each of those rows.
     template <bool Steep>
-    [[gnu::always_inline]] void markLine(int line, int from, int to) {
+    [[gnu::always_inline]] void markLine(const Scan& scan, int line, int from, int to) {
         if (Steep) {
-            markRow(line, from, to);
+            markRow(scan, line, from, to);
         } else {
             for (int row = from; row <= to; ++row) {
-                markRow(row, line, line);
+                markRow(scan, row, line, line);
             }
             rowsFrom_ = from < rowsFrom_ ? from : rowsFrom_;
             rowsTo_ = to > rowsTo_ ? to : rowsTo_;
