@@ -217,22 +217,6 @@ std::optional<CurveRaster::Destination> CurveRaster::directDestination(QPainter&
 void CurveRaster::coverStrip(const Destination& destination, int left, int right) {
     rowsFrom_ = INT_MAX;
     rowsTo_ = -1;
-#ifdef TOVRIN_CURVE_RASTER_LANES
-    if (!destination.notesDrawn) {
-        // The curves land all over the strip's pixels, which the painting
-        // before them has pushed out of the nearer caches: ask for them now,
-        // while the shapes are covered, rather than one miss at a time.
-        const int from = std::max(left, destination.clip.left());
-        const int to = std::min(right - 1, destination.clip.right());
-        for (int row = destination.clip.top(); row <= destination.clip.bottom() && from <= to; ++row) {
-            const std::ptrdiff_t rowStart = destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
-            for (int column = from; column <= to; column += 16) {
-                _mm_prefetch(reinterpret_cast<const char*>(destination.pixels + (rowStart + column)), _MM_HINT_T0);
-            }
-            _mm_prefetch(reinterpret_cast<const char*>(destination.pixels + (rowStart + to)), _MM_HINT_T0);
-        }
-    }
-#endif
     // Steep capsules are scanned row by row, the others column by column.
     Scan rows;
     rows.stripLeft = left;
