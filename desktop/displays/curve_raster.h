@@ -162,8 +162,8 @@ private:
     template <bool Steep>
     [[gnu::always_inline]] inline void coverLine(const Scan& scan, int line, double outerLow, double innerLow,
                                                  double innerHigh, double outerHigh, double sideWeight);
-    // The same with the edges in fixed point, none further than a few
-    // strips' widths from the strip.
+    // The same with the edges in fixed point, none further from the strip
+    // than a stroke reaches and a few pixels.
     template <bool Steep>
     [[gnu::always_inline]] inline void coverFixedLine(const Scan& scan, int line, int outerLow, int innerLow,
                                                       int innerHigh, int outerHigh, int side);
