@@ -2,6 +2,10 @@
 
 #include "desktop/displays/curve_raster_lanes.h"
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRegion>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,7 +17,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-#ifndef TOVRIN_CURVE_RASTER_LANES
 // x * a / 255 for each byte of x, rounded as the raster engine rounds.
 inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
     std::uint32_t t = (x & 0xff00ff) * a;
@@ -24,7 +27,15 @@ inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
     x &= 0xff00ff00;
     return x | t;
 }
-#endif
+
+// Source-over of a premultiplied colour at a coverage onto one pixel.
+inline std::uint32_t blendOnePixel(std::uint32_t pixel, std::uint32_t covered, std::uint32_t source) {
+    if (covered == 255 && qAlpha(source) == 255) {
+        return source; // a whole pixel of an opaque colour hides what was there
+    }
+    const std::uint32_t s = byteMultiply(source, covered);
+    return s + byteMultiply(pixel, 255 - qAlpha(s));
+}
 
 // floor of a coordinate already held near the layer, without the library
 // call that the baseline instruction set needs for std::floor.
@@ -147,8 +158,14 @@ void CurveRaster::addShapes(std::size_t count, double radius, QRgb colour) {
 
 void CurveRaster::finish(QPainter& painter) {
     if (!sets_.empty()) {
+        const std::optional<Destination> direct = directDestination(painter);
         for (int left = 0; left < area_.width(); left += kStripWidth) {
-            drawStrip(painter, left, std::min(left + kStripWidth, area_.width()));
+            const int right = std::min(left + kStripWidth, area_.width());
+            if (direct) {
+                coverStrip(*direct, left, right);
+            } else {
+                drawStrip(painter, left, right);
+            }
         }
     }
     shapeEnds_.clear();
@@ -156,16 +173,68 @@ void CurveRaster::finish(QPainter& painter) {
     runs_.clear();
 }
 
-// Every set in order, each run that reaches the strip covered and blended,
-// then the strip's drawn part put onto the painter and cleared.
-void CurveRaster::drawStrip(QPainter& painter, int left, int right) {
-    drawnLeft_ = INT_MAX;
-    drawnTop_ = INT_MAX;
-    drawnRight_ = -1;
-    drawnBottom_ = -1;
+// The painter's own pixels, where blending there gives what putting the
+// layer on would: a raster engine on an image of 32-bit premultiplied (or
+// opaque) pixels, held by nobody else, drawn on at full opacity by plain
+// source-over, and a clip that leaves one rectangle of the layer (or none).
+// Else the layer goes through the painter.
+std::optional<CurveRaster::Destination> CurveRaster::directDestination(QPainter& painter) const {
+    QPaintEngine* const engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
+        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return std::nullopt;
+    }
+    auto* const image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || !image->isDetached()) {
+        return std::nullopt;
+    }
+    QRegion clip(area_.intersected(QRect(QPoint(0, 0), image->size())));
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        clip &= system;
+    }
+    if (painter.hasClipping()) {
+        clip &= painter.deviceTransform().map(painter.clipRegion());
+    }
+    if (clip.rectCount() > 1) {
+        return std::nullopt;
+    }
+    Destination destination;
+    destination.stride = static_cast<std::size_t>(image->bytesPerLine()) / sizeof(std::uint32_t);
+    // (the pixel at the layer's first row and column, which may lie outside
+    // the image: only pixels within the clip are touched)
+    destination.pixels = reinterpret_cast<std::uint32_t*>(image->bits());
+    destination.offset = static_cast<std::ptrdiff_t>(area_.top()) * static_cast<std::ptrdiff_t>(destination.stride) +
+                         area_.left();
+    destination.clip = clip.boundingRect().translated(-area_.topLeft());
+    return destination;
+}
+
+// Every set in order, each run that reaches the strip covered and blended
+// onto the destination.
+void CurveRaster::coverStrip(const Destination& destination, int left, int right) {
     rowsFrom_ = INT_MAX;
     rowsTo_ = -1;
+    // Steep capsules are scanned row by row, the others column by column.
+    Scan rows;
+    rows.stripLeft = left;
+    rows.coverage = coverage_.data();
+    rows.stride = stride_;
+    rows.rowFrom = rowFrom_.data();
+    rows.rowTo = rowTo_.data();
+    Scan columns = rows;
+    rows.minorFrom = left;
+    rows.minorTo = right;
+    rows.majorFrom = 0;
+    rows.majorTo = area_.height();
+    columns.minorFrom = 0;
+    columns.minorTo = area_.height();
+    columns.majorFrom = left;
+    columns.majorTo = right;
     for (const ShapeSet& set : sets_) {
+        const CapShapes& shapes = capShapes(set.radius);
         for (std::size_t run = 0; run * kRun < set.count; ++run) {
             const RunReach& reach = runs_[set.firstRun + run];
             if (reach.right < left || reach.left > right) {
@@ -173,11 +242,28 @@ void CurveRaster::drawStrip(QPainter& painter, int left, int right) {
             }
             const std::size_t end = std::min((run + 1) * kRun, set.count);
             for (std::size_t i = run * kRun; i < end; ++i) {
-                cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], set.radius, left, right);
+                cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], shapes, rows, columns);
             }
-            blend(set.colour, left);
+            blend(set.colour, left, destination);
         }
     }
+}
+
+// The strip's layer as the destination, then its drawn part put onto the
+// painter and cleared.
+void CurveRaster::drawStrip(QPainter& painter, int left, int right) {
+    drawnLeft_ = INT_MAX;
+    drawnTop_ = INT_MAX;
+    drawnRight_ = -1;
+    drawnBottom_ = -1;
+    Destination layer;
+    layer.pixels = reinterpret_cast<std::uint32_t*>(strip_.bits());
+    layer.stride = static_cast<std::size_t>(strip_.bytesPerLine()) / sizeof(std::uint32_t);
+    layer.offset = -static_cast<std::ptrdiff_t>(left);
+    // (with the room past the strip's last column for a last group)
+    layer.clip = QRect(left, 0, strip_.width(), strip_.height());
+    layer.notesDrawn = true;
+    coverStrip(layer, left, right);
     if (drawnLeft_ > drawnRight_) {
         return;
     }
@@ -198,29 +284,20 @@ void CurveRaster::drawStrip(QPainter& painter, int left, int right) {
 // across the line). Beyond the segment's ends the round cap narrows the
 // interval to its chord, and a line only partly within the cap's reach
 // gets that part.
-void CurveRaster::cover(QPointF a, QPointF b, double radius, int left, int right) {
-    Scan scan;
-    scan.steep = std::abs(b.y() - a.y()) >= std::abs(b.x() - a.x());
-    scan.stripLeft = left;
-    scan.coverage = coverage_.data();
-    scan.stride = stride_;
-    if (scan.steep) {
-        scan.minorFrom = left;
-        scan.minorTo = right;
-        scan.majorFrom = 0;
-        scan.majorTo = area_.height();
-        coverAlong<true>(scan, a, b, radius);
+void CurveRaster::cover(QPointF a, QPointF b, const CapShapes& shapes, const Scan& rows, const Scan& columns) {
+    if (std::abs(b.y() - a.y()) >= std::abs(b.x() - a.x())) {
+        coverAlong<true>(rows, a, b, shapes);
     } else {
-        scan.minorFrom = 0;
-        scan.minorTo = area_.height();
-        scan.majorFrom = left;
-        scan.majorTo = right;
-        coverAlong<false>(scan, a, b, radius);
+        coverAlong<false>(columns, a, b, shapes);
     }
 }
 
 template <bool Steep>
-void CurveRaster::coverAlong(const Scan& scan, QPointF a, QPointF b, double radius) {
+void CurveRaster::coverAlong(const Scan& strip, QPointF a, QPointF b, const CapShapes& shapes) {
+    // (a copy of its own, which the coverage's bytes cannot alias: the
+    // compiler keeps it in registers across the lines)
+    const Scan scan = strip;
+    const double radius = shapes.radius;
     double am = Steep ? a.y() : a.x();
     double an = Steep ? a.x() : a.y();
     double bm = Steep ? b.y() : b.x();
@@ -252,29 +329,60 @@ void CurveRaster::coverAlong(const Scan& scan, QPointF a, QPointF b, double radi
         return;
     }
     const double slope = bm > am ? (bn - an) / (bm - am) : 0.0;
-    const CapShapes& shapes = capShapes(radius);
     const double half = radius * std::sqrt(1.0 + slope * slope); // the band's half width across
     // The cap before the segment, the band, the cap after it; a dot is all
     // cap.
     const bool dot = !(bm > am) && !(bn != an);
+    const int halfWidth = std::clamp(static_cast<int>((half - radius) * kBandSteps + 0.5), 0, shapes.halfWidths - 1);
+    const CapRow* const capRows =
+        dot ? shapes.dots.data() : shapes.ends.data() + static_cast<std::size_t>(halfWidth * shapes.lines);
+    // The ends across in fixed point, held to where a cap beyond stays
+    // beyond the strip.
+    const double capReach = 2.0 * reach + 4.0;
+    const int capBias = static_cast<int>(capReach) + kFixedBias; // keeps the values positive while rounded
+    const auto fixedEnd = [&](double x) {
+        const double held = std::clamp(x, scan.minorFrom - capReach, scan.minorTo + capReach);
+        return static_cast<int>((held + capBias) * kSubpixels + 0.5) - capBias * kSubpixels;
+    };
     int line = first;
-    for (; line <= last && (dot || line + 0.5 < am); ++line) {
-        coverCap<Steep>(scan, shapes, line, std::abs(am - (line + 0.5)), an, dot ? 0.0 : half);
+    if (line <= last && (dot || line + 0.5 < am)) {
+        const int end = fixedEnd(an);
+        for (; line <= last && (dot || line + 0.5 < am); ++line) {
+            coverCap<Steep>(scan, capRows, shapes.lines, line, std::abs(am - (line + 0.5)), end);
+        }
     }
-    double middle = an + (line + 0.5 - am) * slope;
+    // The band's last line: the last whose middle is not past b.
+    const int bandLast = floorToInt(std::min(bm - 0.5, static_cast<double>(last)));
     // (with room for the rounding of its edges to fixed point)
     const double margin = 1.0 / kSubpixels;
     const bool bandInside =
         std::min(an, bn) - half >= scan.minorFrom + margin && std::max(an, bn) + half <= scan.minorTo - margin;
-    for (; line <= last && line + 0.5 <= bm; ++line, middle += slope) {
-        if (bandInside) {
-            coverBandLine<Steep>(scan, line, middle, half);
-        } else {
+    if (bandInside) {
+        // The middle steps along in fixed point, with fine enough steps that
+        // it stays within a rounding of the exact middle over any length.
+        constexpr double kStepScale = static_cast<double>(std::int64_t{1} << kStepBits);
+        // (positive with the bias: the conversion rounds the way floor does)
+        auto middle = static_cast<std::int64_t>((an + (line + 0.5 - am) * slope + kFixedBias) * kStepScale + 0.5);
+        const double scaledSlope = slope * kStepScale;
+        const auto step = static_cast<std::int64_t>(scaledSlope + (scaledSlope < 0.0 ? -0.5 : 0.5));
+        const int reach = static_cast<int>(half * kSubpixels + 0.5);
+        constexpr std::int64_t kRounding = std::int64_t{1} << (kStepBits - kSubpixelBits - 1);
+        for (; line <= bandLast; ++line, middle += step) {
+            const int centre =
+                static_cast<int>((middle + kRounding) >> (kStepBits - kSubpixelBits)) - kFixedBias * kSubpixels;
+            coverBandLine<Steep>(scan, line, centre - reach, centre + reach);
+        }
+    } else {
+        double middle = an + (line + 0.5 - am) * slope;
+        for (; line <= bandLast; ++line, middle += slope) {
             coverLine<Steep>(scan, line, middle - half, middle - half, middle + half, middle + half, 255.0);
         }
     }
-    for (; line <= last; ++line) {
-        coverCap<Steep>(scan, shapes, line, line + 0.5 - bm, bn, half);
+    if (line <= last) {
+        const int end = fixedEnd(bn);
+        for (; line <= last; ++line) {
+            coverCap<Steep>(scan, capRows, shapes.lines, line, line + 0.5 - bm, end);
+        }
     }
     if (Steep) {
         rowsFrom_ = std::min(rowsFrom_, first);
@@ -295,26 +403,44 @@ const CurveRaster::CapShapes& CurveRaster::capShapes(double radius) {
     shapes.radius = radius;
     const double reach = radius + 0.5;
     const auto chord = [&](double at) { return at < radius ? std::sqrt(radius * radius - at * at) : 0.0; };
-    const int steps = static_cast<int>(std::ceil(reach * kCapSteps)) + 1;
-    shapes.ends.resize(static_cast<std::size_t>(steps) + 1);
-    shapes.dots.resize(static_cast<std::size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i) {
-        // A segment's end: the line's middle at toward = -i / steps past it.
+    // A line's trapezoid: covered whole within the narrowest chord, out to
+    // the widest at the share that gives the line the cap's ink.
+    const auto row = [](double area, double narrow, double wide) {
+        CapRow r;
+        if (area <= 0.0 || wide <= 0.0) {
+            return r;
+        }
+        narrow = std::min(narrow, wide);
+        const double share =
+            wide > narrow ? std::clamp((area - 2.0 * narrow) / (2.0 * (wide - narrow)), 0.0, 1.0) : 1.0;
+        r.narrow = static_cast<int>(narrow * kSubpixels + 0.5);
+        r.wide = static_cast<int>(wide * kSubpixels + 0.5);
+        r.side = static_cast<int>(share * 255.0 + 0.5);
+        return r;
+    };
+    shapes.lines = static_cast<int>(std::ceil(reach * kCapSteps)) + 2;
+    shapes.halfWidths = static_cast<int>(std::ceil(radius * (std::numbers::sqrt2 - 1.0) * kBandSteps)) + 2;
+    shapes.ends.resize(static_cast<std::size_t>(shapes.lines * shapes.halfWidths));
+    shapes.dots.resize(static_cast<std::size_t>(shapes.lines));
+    for (int i = 0; i < shapes.lines; ++i) {
+        // A segment's end: the line's middle at toward = -i / steps past it;
+        // the line reaches back over the end by bandPart, where the band's
+        // width is covered whole.
         const double toward = -static_cast<double>(i) / kCapSteps;
         const double low = toward - 0.5;
         const double high = toward + 0.5;
-        CapShape& end = shapes.ends[static_cast<std::size_t>(i)];
-        end.area = discBetween(low, std::min(high, 0.0), radius);
-        end.narrow = chord(-low);
-        end.wide = chord(high < 0.0 ? -high : 0.0);
-        end.bandPart = std::max(high, 0.0);
+        const double area = discBetween(low, std::min(high, 0.0), radius);
+        const double bandPart = std::max(high, 0.0);
+        for (int k = 0; k < shapes.halfWidths; ++k) {
+            const double band = radius + static_cast<double>(k) / kBandSteps;
+            const double wide = chord(high < 0.0 ? -high : 0.0);
+            shapes.ends[static_cast<std::size_t>(k * shapes.lines + i)] =
+                row(area + bandPart * 2.0 * band, chord(-low), bandPart > 0.0 ? std::max(wide, band) : wide);
+        }
         // A dot: the line's middle at i / steps from its centre.
         const double at = static_cast<double>(i) / kCapSteps;
-        CapShape& dot = shapes.dots[static_cast<std::size_t>(i)];
-        dot.area = discBetween(at - 0.5, at + 0.5, radius);
-        dot.narrow = chord(at + 0.5);
-        dot.wide = chord(std::max(at - 0.5, 0.0));
-        dot.bandPart = 0.0;
+        shapes.dots[static_cast<std::size_t>(i)] =
+            row(discBetween(at - 0.5, at + 0.5, radius), chord(at + 0.5), chord(std::max(at - 0.5, 0.0)));
     }
     return shapes;
 }
@@ -324,24 +450,18 @@ const CurveRaster::CapShapes& CurveRaster::capShapes(double radius) {
 // whole, those out to its widest chord (or the band's width, where the line
 // reaches back over the end) at the share that gives the line the cap's ink.
 // `beyond` is how far the line's middle lies past the end (for a dot, from
-// its centre); band is the band's half width across (0 for a dot).
+// its centre).
 template <bool Steep>
-void CurveRaster::coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond, double end,
-                           double band) {
-    const std::vector<CapShape>& table = band > 0.0 ? shapes.ends : shapes.dots;
-    const auto index = static_cast<std::size_t>(beyond * kCapSteps + 0.5);
-    if (index >= table.size()) {
+void CurveRaster::coverCap(const Scan& scan, const CapRow* rows, int count, int line, double beyond, int end) {
+    const int index = static_cast<int>(beyond * kCapSteps + 0.5);
+    if (index >= count) {
         return;
     }
-    const CapShape& shape = table[index];
-    const double area = shape.area + shape.bandPart * 2.0 * band;
-    const double wide = shape.bandPart > 0.0 ? std::max(shape.wide, band) : shape.wide;
-    if (area <= 0.0 || wide <= 0.0) {
+    const CapRow& row = rows[index];
+    if (row.wide <= 0) {
         return;
     }
-    const double narrow = std::min(shape.narrow, wide);
-    const double share = wide > narrow ? std::clamp((area - 2.0 * narrow) / (2.0 * (wide - narrow)), 0.0, 1.0) : 1.0;
-    coverLine<Steep>(scan, line, end - wide, end - narrow, end + narrow, end + wide, share * 255.0);
+    coverFixedLine<Steep>(scan, line, end - row.wide, end - row.narrow, end + row.narrow, end + row.wide, row.side);
 }
 
 // One line of pixels: full over [innerLow, innerHigh], at sideWeight (255
@@ -363,11 +483,12 @@ void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double 
         const double held = std::clamp(x, lowest, highest);
         return static_cast<int>((held + kFixedBias) * kSubpixels + 0.5) - kFixedBias * kSubpixels;
     };
-    const int oLow = fixed(outerLow);
-    const int iLow = fixed(innerLow);
-    const int iHigh = fixed(innerHigh);
-    const int oHigh = fixed(outerHigh);
-    const int side = static_cast<int>(sideWeight + 0.5);
+    coverFixedLine<Steep>(scan, line, fixed(outerLow), fixed(innerLow), fixed(innerHigh), fixed(outerHigh),
+                          static_cast<int>(sideWeight + 0.5));
+}
+
+template <bool Steep>
+void CurveRaster::coverFixedLine(const Scan& scan, int line, int oLow, int iLow, int iHigh, int oHigh, int side) {
     const int from = oLow >> kSubpixelBits;
     const int to = (oHigh - 1) >> kSubpixelBits;
     const int clippedFrom = std::max(from, scan.minorFrom);
@@ -412,17 +533,13 @@ void CurveRaster::coverLine(const Scan& scan, int line, double outerLow, double 
             put(across);
         }
     }
-    markLine<Steep>(line, clippedFrom, clippedTo);
+    markLine<Steep>(scan, line, clippedFrom, clippedTo);
 }
 
 // A line of the band that lies within the strip: covered whole over
-// [middle - half, middle + half], each pixel by its overlap with it.
+// [low, high) (fixed point), each pixel by its overlap with it.
 template <bool Steep>
-void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, double half) {
-    const int centre = static_cast<int>((middle + kFixedBias) * kSubpixels + 0.5) - kFixedBias * kSubpixels;
-    const int reach = static_cast<int>(half * kSubpixels + 0.5);
-    const int low = centre - reach;
-    const int high = centre + reach;
+void CurveRaster::coverBandLine(const Scan& scan, int line, int low, int high) {
     const int from = low >> kSubpixelBits;
     const int to = (high - 1) >> kSubpixelBits;
     if (from > to) {
@@ -445,7 +562,7 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, doubl
 #ifdef TOVRIN_CURVE_RASTER_LANES
         if constexpr (Steep) {
             const int start = from * kSubpixels;
-            curvelanes::addEightPixels(base + from, low - start, low - start, high - start, high - start, 255);
+            curvelanes::addEightWholePixels(base + from, low - start, high - start);
         } else
 #endif
         {
@@ -458,23 +575,27 @@ void CurveRaster::coverBandLine(const Scan& scan, int line, double middle, doubl
             put(across);
         }
     }
-    markLine<Steep>(line, from, to);
+    markLine<Steep>(scan, line, from, to);
 }
 
 // Source-over of the colour at each pixel's coverage, as the raster engine
 // blends a premultiplied colour at a constant alpha (a pixel not covered
-// blends nothing: its source is 0 and the rest is kept whole). Columns are
-// the layer's; the strip starts at `left`.
-void CurveRaster::blend(QRgb colour, int left) {
+// blends nothing: its source is 0 and the rest is kept whole), onto the
+// destination's pixels within its clip; the coverage is cleared everywhere.
+// Columns are the layer's; the strip starts at `left`.
+void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
     if (rowsFrom_ > rowsTo_) {
         return;
     }
+    const Destination destination = target; // (held in registers across the coverage's stores)
     const std::uint32_t source = qPremultiply(colour);
-    auto* const layer = reinterpret_cast<std::uint32_t*>(strip_.bits());
-    const auto layerStride = static_cast<std::size_t>(strip_.bytesPerLine()) / sizeof(std::uint32_t);
     int* const rowFrom = rowFrom_.data();
     int* const rowTo = rowTo_.data();
     std::uint8_t* const coverage = coverage_.data();
+    const int clipLeft = destination.clip.left();
+    const int clipRight = destination.clip.right();
+    const int clipTop = destination.clip.top();
+    const int clipBottom = destination.clip.bottom();
     int drawnLeft = drawnLeft_;
     int drawnRight = drawnRight_;
     int drawnTop = drawnTop_;
@@ -488,40 +609,43 @@ void CurveRaster::blend(QRgb colour, int left) {
         }
         rowFrom[r] = INT_MAX;
         rowTo[r] = -1;
-        std::uint32_t* const pixels = layer + r * layerStride;
-        std::uint8_t* const line = coverage + r * stride_;
-#ifdef TOVRIN_CURVE_RASTER_LANES
+        std::uint8_t* const line = coverage + r * stride_ - left;
+        if (row < clipTop || row > clipBottom) {
+            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
+            continue;
+        }
+        const std::ptrdiff_t rowStart = destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
         // Four pixels at a time, skipping those that nothing covers. Past
-        // `to` the coverage is 0, which leaves a pixel as it is, and both
-        // the coverage and the layer have room for a last group.
-        for (int column = from - left; column <= to - left; column += 4) {
+        // `to` the coverage is 0, which leaves a pixel as it is, and the
+        // coverage has room for a last group; a group the clip cuts goes
+        // pixel by pixel.
+        for (int column = from; column <= to; column += 4) {
             std::uint32_t covered = 0;
             std::memcpy(&covered, line + column, sizeof covered);
-            if (covered != 0) {
-                std::memset(line + column, 0, sizeof covered);
-                curvelanes::blendFourPixels(pixels + column, covered, source);
-            }
-        }
-#else
-        const bool opaque = qAlpha(source) == 255; // a whole pixel of it hides what was there
-        for (int column = from - left; column <= to - left; ++column) {
-            const std::uint32_t covered = line[column];
             if (covered == 0) {
                 continue;
             }
-            line[column] = 0;
-            if (covered == 255 && opaque) {
-                pixels[column] = source;
+            std::memset(line + column, 0, sizeof covered);
+#ifdef TOVRIN_CURVE_RASTER_LANES
+            if (column >= clipLeft && column + 3 <= clipRight) {
+                curvelanes::blendFourPixels(destination.pixels + (rowStart + column), covered, source);
                 continue;
             }
-            const std::uint32_t s = byteMultiply(source, covered);
-            pixels[column] = s + byteMultiply(pixels[column], 255 - qAlpha(s));
-        }
 #endif
-        drawnLeft = std::min(drawnLeft, from);
-        drawnRight = std::max(drawnRight, to);
-        drawnTop = std::min(drawnTop, row);
-        drawnBottom = std::max(drawnBottom, row);
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t share = (covered >> (8 * k)) & 0xff;
+                if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
+                    std::uint32_t& pixel = destination.pixels[rowStart + column + k];
+                    pixel = blendOnePixel(pixel, share, source);
+                }
+            }
+        }
+        if (destination.notesDrawn) {
+            drawnLeft = std::min(drawnLeft, from);
+            drawnRight = std::max(drawnRight, to);
+            drawnTop = std::min(drawnTop, row);
+            drawnBottom = std::max(drawnBottom, row);
+        }
     }
     drawnLeft_ = drawnLeft;
     drawnRight_ = drawnRight;

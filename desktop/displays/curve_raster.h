@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tovrin::desktop {
@@ -28,7 +29,11 @@ namespace tovrin::desktop {
 // kStripWidth columns, every set in order within a strip: a strip's layer and
 // coverage stay in the processor's cache while all the curves cross it,
 // where a whole plot's would not. Each pixel lies in one strip, so the
-// picture is the one a single layer would hold.
+// picture is the one a single layer would hold. Where the painter draws on
+// an image's own pixels within a plain rectangle, the strips are blended
+// straight onto them (source-over is the same in either order, up to the
+// rounding of a step); else each strip's layer is put on through the
+// painter.
 class CurveRaster {
 public:
     static constexpr std::size_t kRun = 16;
@@ -76,7 +81,6 @@ private:
     // Where one capsule's lines of pixels go: across the minor axis within
     // [minorFrom, minorTo), along the major axis within [majorFrom, majorTo).
     struct Scan {
-        bool steep = true; // lines are rows (else columns)
         int minorFrom = 0;
         int minorTo = 0;
         int majorFrom = 0;
@@ -84,73 +88,109 @@ private:
         int stripLeft = 0; // the strip's first column
         std::uint8_t* coverage = nullptr;
         std::size_t stride = 0;
+        // Per row, the columns [from, to] that the shapes in hand may cover.
+        int* rowFrom = nullptr;
+        int* rowTo = nullptr;
     };
 
     void addShapes(std::size_t count, double radius, QRgb colour);
-    // Draws the strip of columns [left, right) onto the painter.
+    // Where a strip's pixels are blended: pixels + offset is the layer's
+    // first pixel (of its first row and column), rows stride apart; only the
+    // layer pixels within clip are touched.
+    struct Destination {
+        std::uint32_t* pixels = nullptr;
+        std::ptrdiff_t offset = 0;
+        std::size_t stride = 0;
+        QRect clip;
+        bool notesDrawn = false; // the strip's layer: its drawn part is put on afterwards
+    };
+    std::optional<Destination> directDestination(QPainter& painter) const;
+    // Covers and blends the strip of columns [left, right) onto the
+    // destination.
+    void coverStrip(const Destination& destination, int left, int right);
+    // Draws the strip of columns [left, right) onto the painter through the
+    // strip's layer.
     void drawStrip(QPainter& painter, int left, int right);
-    // One capsule: the points within `radius` of the segment a-b (device
-    // coordinates relative to the layer), within the strip.
-    void cover(QPointF a, QPointF b, double radius, int left, int right);
+    struct CapShapes;
+    // One capsule: the points within the radius of the shapes of the
+    // segment a-b (device coordinates relative to the layer), within the
+    // strip, scanned along rows or columns, whichever crosses it more.
+    void cover(QPointF a, QPointF b, const CapShapes& shapes, const Scan& rows, const Scan& columns);
     // How a round cap covers a line of pixels whose middle lies a distance
     // past a segment's end (or from a dot's centre), per radius, in steps of
-    // 1 / kCapSteps pixel: the cap's area in the line, its narrowest and
-    // widest chord there, and how much of the line reaches back over the
-    // end into the band.
-    struct CapShape {
-        double area = 0.0;
-        double narrow = 0.0;
-        double wide = 0.0;
-        double bandPart = 0.0;
+    // 1 / kCapSteps pixel, in fixed point across the line: covered whole
+    // within `narrow` of the end's middle, at `side` (255 whole) out to
+    // `wide` (nothing where wide is 0). A segment's cap also depends on its
+    // band's half width across (the line reaches back over the end into the
+    // band), which is at least the radius and at most its √2 times (the
+    // scan runs along the longer axis): the ends are kept for half widths
+    // in steps of 1 / kBandSteps pixel from the radius on.
+    struct CapRow {
+        int narrow = 0;
+        int wide = 0;
+        int side = 0;
     };
     struct CapShapes {
         double radius = -1.0;
-        std::vector<CapShape> ends;
-        std::vector<CapShape> dots;
+        int lines = 0;      // the rows per half width (and for the dots)
+        int halfWidths = 0; // the half widths kept
+        std::vector<CapRow> ends; // lines rows per half width
+        std::vector<CapRow> dots;
     };
     static constexpr int kCapSteps = 64;
+    static constexpr int kBandSteps = 128;
     // Edges across a line of pixels in fixed point: kSubpixels steps per
     // pixel, biased by kFixedBias pixels while rounded.
     static constexpr int kSubpixelBits = 8;
     static constexpr int kSubpixels = 1 << kSubpixelBits;
     static constexpr int kFixedBias = 4;
+    // A band's middle steps from line to line in finer fixed point.
+    static constexpr int kStepBits = 32;
     const CapShapes& capShapes(double radius);
 
     // The three per-line steps below run a hundred thousand times a paint:
     // they are built into the scan of each capsule, not called.
     //
     // A line of pixels `beyond` past a segment's end (a dot's centre), at
-    // `end` across; band: the band's half width across (0 for a dot).
+    // `end` across (fixed point), from its rows of cap shapes (`count` of
+    // them).
     template <bool Steep>
-    [[gnu::always_inline]] inline void coverCap(const Scan& scan, const CapShapes& shapes, int line, double beyond,
-                                                double end, double band);
+    [[gnu::always_inline]] inline void coverCap(const Scan& scan, const CapRow* rows, int count, int line,
+                                                double beyond, int end);
     // A line of pixels covered whole over [innerLow, innerHigh] and at
     // sideWeight (255 whole) over the rest of [outerLow, outerHigh].
     template <bool Steep>
     [[gnu::always_inline]] inline void coverLine(const Scan& scan, int line, double outerLow, double innerLow,
                                                  double innerHigh, double outerHigh, double sideWeight);
-    // A line of the band, within the strip, centred on middle.
+    // The same with the edges in fixed point, none further from the strip
+    // than a stroke reaches and a few pixels.
     template <bool Steep>
-    [[gnu::always_inline]] inline void coverBandLine(const Scan& scan, int line, double middle, double half);
+    [[gnu::always_inline]] inline void coverFixedLine(const Scan& scan, int line, int outerLow, int innerLow,
+                                                      int innerHigh, int outerHigh, int side);
+    // A line of the band, within the strip, covered over [low, high) in
+    // fixed point.
     template <bool Steep>
-    void coverAlong(const Scan& scan, QPointF a, QPointF b, double radius);
+    [[gnu::always_inline]] inline void coverBandLine(const Scan& scan, int line, int low, int high);
+    template <bool Steep>
+    void coverAlong(const Scan& strip, QPointF a, QPointF b, const CapShapes& shapes);
     QPointF onLayer(QPointF p) const { return {p.x() * scale_ + shift_.x(), p.y() * scale_ + shift_.y()}; }
-    // Blends the covered pixels of the strip in colour and clears the coverage.
-    void blend(QRgb colour, int left);
-    void markRow(int row, int from, int to) {
+    // Blends the covered pixels of the strip in colour onto the destination
+    // and clears the coverage.
+    void blend(QRgb colour, int left, const Destination& target);
+    static void markRow(const Scan& scan, int row, int from, int to) {
         const auto r = static_cast<std::size_t>(row);
-        rowFrom_[r] = from < rowFrom_[r] ? from : rowFrom_[r];
-        rowTo_[r] = to > rowTo_[r] ? to : rowTo_[r];
+        scan.rowFrom[r] = from < scan.rowFrom[r] ? from : scan.rowFrom[r];
+        scan.rowTo[r] = to > scan.rowTo[r] ? to : scan.rowTo[r];
     }
     // Marks the pixels [from, to] across one line as covered: a row's span
     // when lines are rows, else one column in each of those rows.
     template <bool Steep>
-    [[gnu::always_inline]] void markLine(int line, int from, int to) {
+    [[gnu::always_inline]] void markLine(const Scan& scan, int line, int from, int to) {
         if (Steep) {
-            markRow(line, from, to);
+            markRow(scan, line, from, to);
         } else {
             for (int row = from; row <= to; ++row) {
-                markRow(row, line, line);
+                markRow(scan, row, line, line);
             }
             rowsFrom_ = from < rowsFrom_ ? from : rowsFrom_;
             rowsTo_ = to > rowsTo_ ? to : rowsTo_;

@@ -41,6 +41,21 @@ inline void addEightPixels(std::uint8_t* held, int outerLow, int innerLow, int i
     _mm_storel_epi64(reinterpret_cast<__m128i*>(held), _mm_adds_epu8(before, _mm_packus_epi16(value, zero)));
 }
 
+// The same for a line covered whole over [low, high] and nothing else.
+inline void addEightWholePixels(std::uint8_t* held, int low, int high) {
+    const __m128i starts = _mm_setr_epi16(0, 256, 512, 768, 1024, 1280, 1536, 1792);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i whole = _mm_set1_epi16(256);
+    const auto upTo = [&](int edge) {
+        const __m128i x = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(edge)), starts);
+        return _mm_min_epi16(_mm_max_epi16(x, zero), whole);
+    };
+    __m128i value = _mm_mullo_epi16(_mm_sub_epi16(upTo(high), upTo(low)), _mm_set1_epi16(255));
+    value = _mm_srli_epi16(_mm_add_epi16(value, _mm_set1_epi16(128)), 8);
+    const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(held));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(held), _mm_adds_epu8(before, _mm_packus_epi16(value, zero)));
+}
+
 // x * a / 255 for each 16-bit lane, rounded as the raster engine rounds.
 inline __m128i laneMultiply(__m128i x, __m128i a) {
     const __m128i t = _mm_mullo_epi16(x, a);

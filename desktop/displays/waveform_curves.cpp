@@ -70,6 +70,66 @@ void Waveform::finishCurves(QPainter& painter) {
     }
 }
 
+// Appends P→Q cut to the plot's horizontal extent; vertical clipping is the
+// painter's. (This and the split below run for every segment of every curve:
+// they are built into the walk over the points, not called.)
+[[gnu::always_inline]] inline void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
+    const double left = plotRect_.left();
+    const double right = plotRect_.right();
+    if (q.x() < left || p.x() > right) {
+        return;
+    }
+    // Only a piece that reaches past an edge is cut; one inside keeps its exact ends.
+    if (q.x() > p.x() && (p.x() < left || q.x() > right)) {
+        const QPointF d = q - p;
+        const QPointF clippedQ = p + d * std::min((right - p.x()) / d.x(), 1.0);
+        const QPointF clippedP = p + d * std::max((left - p.x()) / d.x(), 0.0);
+        p = clippedP;
+        q = clippedQ;
+    }
+    (overRange ? curveBuffers_.overSegments : curveBuffers_.normalSegments).emplace_back(p, q);
+}
+
+// Splits the segment A→B at the limit crossings into normal and over-range
+// pieces. A piece runs in the over-range colour only where the value is
+// really outside the valid band.
+[[gnu::always_inline]] inline void Waveform::clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb,
+                           const CurveLimits& limits) {
+    const auto crossing = [&](double limit) {
+        return a + (b - a) * std::clamp((limit - va) / (vb - va), 0.0, 1.0);
+    };
+    if (fa == fb) {
+        if (!fa || va == vb || !limits.hasLimits) {
+            appendPiece(a, b, fa);
+        } else if (va < limits.low && vb > limits.high) {
+            const QPointF low = crossing(limits.low);
+            const QPointF high = crossing(limits.high);
+            appendPiece(a, low, true);
+            appendPiece(low, high, false);
+            appendPiece(high, b, true);
+        } else if (vb < limits.low && va > limits.high) {
+            const QPointF high = crossing(limits.high);
+            const QPointF low = crossing(limits.low);
+            appendPiece(a, high, true);
+            appendPiece(high, low, false);
+            appendPiece(low, b, true);
+        } else {
+            appendPiece(a, b, true);
+        }
+        return;
+    }
+    if (va != vb && limits.hasLimits) {
+        const double flagged = fa ? va : vb;
+        if (flagged > limits.high || flagged < limits.low) {
+            const QPointF at = crossing(flagged > limits.high ? limits.high : limits.low);
+            appendPiece(a, at, fa);
+            appendPiece(at, b, fb);
+            return;
+        }
+    }
+    appendPiece(a, b, false);
+}
+
 void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping) {
     CurveBuffers& buffers = curveBuffers_;
     buffers.clear();
@@ -80,6 +140,8 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     QPointF previousPixel;
     double previousValue = 0.0;
     bool previousOver = false;
+    // A curve's normal points show only while it has no line at all.
+    bool lineless = true;
     for (std::size_t i = windowWalkStart(points, mapping.from); i < points.size(); ++i) {
         const SeriesPoint& point = points[i];
         if (!std::isfinite(point.value)) {
@@ -92,8 +154,13 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
             clipSegment(previousPixel, previousValue, previousOver, pixel, point.value, over, limits);
         }
         if (point.time >= mapping.from && point.time <= mapping.to) {
-            (over ? buffers.overPoints : buffers.normalPoints).push_back(pixel);
+            if (over) {
+                buffers.overPoints.push_back(pixel);
+            } else if (lineless) {
+                buffers.normalPoints.push_back(pixel);
+            }
         }
+        lineless = lineless && buffers.normalSegments.empty() && buffers.overSegments.empty();
         havePrevious = true;
         previousPixel = pixel;
         previousValue = point.value;
@@ -171,65 +238,6 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-}
-
-// Splits the segment A→B at the limit crossings into normal and over-range
-// pieces. A piece runs in the over-range colour only where the value is
-// really outside the valid band.
-void Waveform::clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb,
-                           const CurveLimits& limits) {
-    const auto crossing = [&](double limit) {
-        return a + (b - a) * std::clamp((limit - va) / (vb - va), 0.0, 1.0);
-    };
-    if (fa == fb) {
-        if (!fa || va == vb || !limits.hasLimits) {
-            appendPiece(a, b, fa);
-        } else if (va < limits.low && vb > limits.high) {
-            const QPointF low = crossing(limits.low);
-            const QPointF high = crossing(limits.high);
-            appendPiece(a, low, true);
-            appendPiece(low, high, false);
-            appendPiece(high, b, true);
-        } else if (vb < limits.low && va > limits.high) {
-            const QPointF high = crossing(limits.high);
-            const QPointF low = crossing(limits.low);
-            appendPiece(a, high, true);
-            appendPiece(high, low, false);
-            appendPiece(low, b, true);
-        } else {
-            appendPiece(a, b, true);
-        }
-        return;
-    }
-    if (va != vb && limits.hasLimits) {
-        const double flagged = fa ? va : vb;
-        if (flagged > limits.high || flagged < limits.low) {
-            const QPointF at = crossing(flagged > limits.high ? limits.high : limits.low);
-            appendPiece(a, at, fa);
-            appendPiece(at, b, fb);
-            return;
-        }
-    }
-    appendPiece(a, b, false);
-}
-
-// Appends P→Q cut to the plot's horizontal extent; vertical clipping is the
-// painter's.
-void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
-    const double left = plotRect_.left();
-    const double right = plotRect_.right();
-    if (q.x() < left || p.x() > right) {
-        return;
-    }
-    // Only a piece that reaches past an edge is cut; one inside keeps its exact ends.
-    if (q.x() > p.x() && (p.x() < left || q.x() > right)) {
-        const QPointF d = q - p;
-        const QPointF clippedQ = p + d * std::min((right - p.x()) / d.x(), 1.0);
-        const QPointF clippedP = p + d * std::max((left - p.x()) / d.x(), 0.0);
-        p = clippedP;
-        q = clippedQ;
-    }
-    (overRange ? curveBuffers_.overSegments : curveBuffers_.normalSegments).emplace_back(p, q);
 }
 
 } // namespace tovrin::desktop

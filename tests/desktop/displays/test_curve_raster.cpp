@@ -38,9 +38,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Curves = std::vector<WaveformSeries>;
 
+// How a paint lands: on its own image, or shifted, cut to a region, on
+// opaque pixels, or through a painter at half opacity.
+enum class Landing { Whole, Shifted, CutToRectangle, CutToTwoRectangles, OpaqueImage, HalfOpacity };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Curves)
+Q_DECLARE_METATYPE(Landing)
 
 namespace {
 
@@ -78,7 +83,27 @@ struct Painted {
     QRect plot; // device pixels
 };
 
-Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool throughPainter) {
+constexpr QPoint kShift(23, 11);
+const QRegion kRectangle(QRect(150, 40, 200, 200));
+const QRegion kTwoRectangles = QRegion(QRect(60, 20, 120, 200)) + QRegion(QRect(260, 90, 180, 150));
+
+// The image's pixels that a landing leaves alone (in the widget's units),
+// none for a whole paint. A region is rendered with its bounding corner at
+// the image's.
+QRegion untouched(Landing landing) {
+    const QRegion image(QRect(0, 0, 500, 320));
+    switch (landing) {
+    case Landing::CutToRectangle:
+        return image - kRectangle.translated(-kRectangle.boundingRect().topLeft());
+    case Landing::CutToTwoRectangles:
+        return image - kTwoRectangles.translated(-kTwoRectangles.boundingRect().topLeft());
+    default:
+        return {};
+    }
+}
+
+Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool throughPainter,
+              Landing landing = Landing::Whole) {
     setTheme(theme, false);
     Waveform waveform;
     WaveformPaintProbe::drawThroughPainter(waveform, throughPainter);
@@ -86,11 +111,32 @@ Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool t
     waveform.setYRange(-10.0, 10.0);
     waveform.setSeries(Curves(curves), true, true, 10.0, 10.0, 0.01);
     waveform.ensurePolished();
-    QImage image(waveform.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    const QPoint shift = landing == Landing::Shifted ? kShift : QPoint();
+    QImage image((waveform.size() + QSize(shift.x(), shift.y())) * devicePixelRatio,
+                 landing == Landing::OpaqueImage ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::white);
-    waveform.render(&image);
-    const QRectF plot = waveform.plotRect();
+    switch (landing) {
+    case Landing::Shifted:
+        waveform.render(&image, shift);
+        break;
+    case Landing::CutToRectangle:
+        waveform.render(&image, QPoint(), kRectangle);
+        break;
+    case Landing::CutToTwoRectangles:
+        waveform.render(&image, QPoint(), kTwoRectangles);
+        break;
+    case Landing::HalfOpacity: {
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        waveform.render(&painter);
+        break;
+    }
+    default:
+        waveform.render(&image);
+        break;
+    }
+    const QRectF plot = waveform.plotRect().translated(shift);
     return {image, QRectF(plot.topLeft() * devicePixelRatio, plot.size() * devicePixelRatio).toRect()};
 }
 
@@ -124,6 +170,39 @@ double inkOf(const QImage& image, const QRect& plot) {
         }
     }
     return ink;
+}
+
+// The raster's picture against the painter's: they differ only along the
+// curves' antialiased edges, and show as much ink.
+void expectSameCurves(const Painted& fromRaster, const Painted& fromPainter) {
+    const QImage& raster = fromRaster.image;
+    const QImage& painter = fromPainter.image;
+    QCOMPARE(raster.size(), painter.size());
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < raster.height(); ++y) {
+        for (int x = 0; x < raster.width(); ++x) {
+            const int d = channelDifference(raster.pixel(x, y), painter.pixel(x, y));
+            if (d == 0) {
+                continue;
+            }
+            ++differing;
+            largest = std::max(largest, d);
+            // Where the painter's picture is flat, the raster's is the same
+            // but for the rounding of putting the curves on in one piece.
+            QVERIFY2(d <= 2 || !flatAround(painter, x, y),
+                     qPrintable(QStringLiteral("pixel %1,%2 differs by %3 inside a flat area").arg(x).arg(y).arg(d)));
+        }
+    }
+    const double share = static_cast<double>(differing) / (raster.width() * raster.height());
+    qInfo("%.3f%% of the pixels differ, by at most %d of 255", 100.0 * share, largest);
+    // An edge pixel differs by a part of the step across the edge, never by all of it.
+    QVERIFY2(largest <= 160, qPrintable(QString::number(largest)));
+    // Each curve shows as much ink: the same widths, the same points.
+    const double rasterInk = inkOf(raster, fromPainter.plot);
+    const double painterInk = inkOf(painter, fromPainter.plot);
+    QVERIFY2(std::abs(rasterInk - painterInk) <= 0.06 * painterInk,
+             qPrintable(QStringLiteral("ink %1 against %2").arg(rasterInk).arg(painterInk)));
 }
 
 } // namespace
@@ -182,34 +261,53 @@ private slots:
         QFETCH(double, devicePixelRatio);
         const Painted fromRaster = paint(curves, theme, devicePixelRatio, false);
         const Painted fromPainter = paint(curves, theme, devicePixelRatio, true);
-        const QImage& raster = fromRaster.image;
-        const QImage& painter = fromPainter.image;
-        QCOMPARE(raster.size(), painter.size());
-        int differing = 0;
-        int largest = 0;
-        for (int y = 0; y < raster.height(); ++y) {
-            for (int x = 0; x < raster.width(); ++x) {
-                const int d = channelDifference(raster.pixel(x, y), painter.pixel(x, y));
-                if (d == 0) {
-                    continue;
+        expectSameCurves(fromRaster, fromPainter);
+    }
+
+    // Where the painter draws on an image's own pixels the curves are blended
+    // straight onto them, else through the painter: either way the picture
+    // is the painter's, wherever the widget lands, and what a paint cut to a
+    // region leaves alone stays as it was.
+    void sameCurvesWhereverThePaintLands_data() {
+        QTest::addColumn<Landing>("landing");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::newRow("shifted on the image") << Landing::Shifted << 1.0;
+        QTest::newRow("shifted at twice the pixels") << Landing::Shifted << 2.0;
+        QTest::newRow("cut to a rectangle") << Landing::CutToRectangle << 1.0;
+        QTest::newRow("cut to a rectangle at twice the pixels") << Landing::CutToRectangle << 2.0;
+        QTest::newRow("cut to two rectangles") << Landing::CutToTwoRectangles << 1.0;
+        QTest::newRow("opaque image") << Landing::OpaqueImage << 1.0;
+        QTest::newRow("through a painter at half opacity") << Landing::HalfOpacity << 1.0;
+    }
+
+    void sameCurvesWhereverThePaintLands() {
+        QFETCH(Landing, landing);
+        QFETCH(double, devicePixelRatio);
+        Curves curves = denseEnvelopes(2, 400, 0.05);
+        const Curves overAndDots{
+            limited(fixture::curve(QStringLiteral("AI3"),
+                                   {point(1, -8.0, 0, 1), point(3, 8.0, 0, 1), point(5, 0.0), point(7, 8.0, 0, 1)},
+                                   QColor(0, 0, 255)),
+                    -4.0, 4.0),
+            fixture::curve(QStringLiteral("AI4"), {point(4.4, 6.0), point(4.6, kNaN)}, QColor(200, 0, 200))};
+        curves.insert(curves.end(), overAndDots.begin(), overAndDots.end());
+        const Painted fromRaster = paint(curves, Theme::Light, devicePixelRatio, false, landing);
+        const Painted fromPainter = paint(curves, Theme::Light, devicePixelRatio, true, landing);
+        expectSameCurves(fromRaster, fromPainter);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QRgb white = qRgb(255, 255, 255);
+        for (const QRect& rect : untouched(landing)) {
+            const QRect pixels = QRectF(QPointF(rect.topLeft()) * devicePixelRatio,
+                                        QSizeF(rect.size()) * devicePixelRatio).toRect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    QVERIFY2(fromRaster.image.pixel(x, y) == white,
+                             qPrintable(QStringLiteral("pixel %1,%2 outside the region was drawn on").arg(x).arg(y)));
                 }
-                ++differing;
-                largest = std::max(largest, d);
-                // Where the painter's picture is flat, the raster's is the same
-                // but for the rounding of putting the curves on in one piece.
-                QVERIFY2(d <= 2 || !flatAround(painter, x, y),
-                         qPrintable(QStringLiteral("pixel %1,%2 differs by %3 inside a flat area").arg(x).arg(y).arg(d)));
             }
         }
-        const double share = static_cast<double>(differing) / (raster.width() * raster.height());
-        qInfo("%.3f%% of the pixels differ, by at most %d of 255", 100.0 * share, largest);
-        // An edge pixel differs by a part of the step across the edge, never by all of it.
-        QVERIFY2(largest <= 160, qPrintable(QString::number(largest)));
-        // Each curve shows as much ink: the same widths, the same points.
-        const double rasterInk = inkOf(raster, fromPainter.plot);
-        const double painterInk = inkOf(painter, fromPainter.plot);
-        QVERIFY2(std::abs(rasterInk - painterInk) <= 0.06 * painterInk,
-                 qPrintable(QStringLiteral("ink %1 against %2").arg(rasterInk).arg(painterInk)));
     }
 };
 
