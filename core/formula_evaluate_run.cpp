@@ -32,6 +32,40 @@ using formula_kernels::kNaN;
 constexpr std::size_t kColumn = 256;       // samples per column
 constexpr std::size_t kRestartColumn = 16; // after a failure, start small again
 
+// Where evaluateRun works: one column per stack slot, per sample whether it
+// failed (NaN) or not (0), and the stacks of column pointers. Nothing is
+// carried from one run to the next, so every formula of a thread works in the
+// same columns: a batch of short blocks through many calculated channels then
+// keeps one set in the processor's first-level cache, where columns of their
+// own would push each other out between blocks.
+struct RunWorkspace {
+    std::vector<double> columns;
+    std::vector<double> failed;
+    std::vector<const double*> stack;
+    std::vector<const double*> sideStack;
+
+    // Grows (never shrinks) to what a plan needs.
+    void fit(const FormulaColumnPlan& plan) {
+        if (columns.size() < plan.slots * kColumn) {
+            columns.resize(plan.slots * kColumn);
+        }
+        if (failed.size() < kColumn) {
+            failed.resize(kColumn);
+        }
+        if (stack.size() < plan.slots) {
+            stack.resize(plan.slots);
+        }
+        if (sideStack.size() < plan.sideDepth) {
+            sideStack.resize(plan.sideDepth);
+        }
+    }
+};
+
+RunWorkspace& threadRunWorkspace() {
+    thread_local RunWorkspace workspace;
+    return workspace;
+}
+
 // x − x is +0 for a finite x and NaN otherwise, so adding it to a sample's
 // failure mark keeps the mark 0 exactly while every value was finite.
 template <typename Op>
@@ -102,10 +136,6 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
     if (!impl.columnsPlanned) {
         impl.plan = planColumns(impl.program, impl.states.size());
         if (impl.plan.usable) {
-            impl.columns.assign(impl.plan.slots * kColumn, 0.0);
-            impl.failed.assign(kColumn, 0.0);
-            impl.stack.assign(impl.plan.slots, nullptr);
-            impl.sideStack.assign(impl.plan.sideDepth, nullptr);
             impl.constantColumns.resize(impl.plan.constants.size() * kColumn);
             for (std::size_t c = 0; c < impl.plan.constants.size(); ++c) {
                 std::fill_n(impl.constantColumns.begin() + static_cast<std::ptrdiff_t>(c * kColumn), kColumn,
@@ -135,8 +165,11 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
 
     const bool stateful = plan.stateful;
     WindowState* states = impl.states.data();
-    double* failed = impl.failed.data();
-    const double** stack = impl.stack.data();
+    RunWorkspace& workspace = threadRunWorkspace();
+    workspace.fit(plan);
+    double* const columns = workspace.columns.data();
+    double* failed = workspace.failed.data();
+    const double** stack = workspace.stack.data();
     std::size_t chunk = kColumn;
     std::size_t a = 0;
     while (a < n) {
@@ -216,18 +249,18 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             if (planned.early) {
                 // Done ahead: the partner itself leaves its result here.
                 if (formula_kernels::factsOf(instruction.opcode).stateful) {
-                    stack[depth++] = impl.columns.data() + planned.sideSlot * kColumn;
+                    stack[depth++] = columns + planned.sideSlot * kColumn;
                 }
                 continue;
             }
             if (planned.partner == FormulaColumnStep::kNone) {
-                step(i, impl.columns.data(), stack, depth);
+                step(i, columns, stack, depth);
                 continue;
             }
             // The partner's operands in the side columns, then both in one loop.
             const FormulaInstruction& partner = impl.program[planned.partner];
-            double* side = impl.columns.data() + planned.sideSlot * kColumn;
-            const double** sideStack = impl.sideStack.data();
+            double* side = columns + planned.sideSlot * kColumn;
+            const double** sideStack = workspace.sideStack.data();
             std::size_t sideDepth = 0;
             for (std::size_t j = planned.partnerFirst; j < planned.partner; ++j) {
                 step(j, side, sideStack, sideDepth);
@@ -240,7 +273,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                     const double* firstOperands[2] = {stack[depth - operands],
                                                       operands == 2 ? stack[depth - 1] : nullptr};
                     const double* secondOperands[2] = {sideStack[0], Second::operands == 2 ? sideStack[1] : nullptr};
-                    double* result = impl.columns.data() + (depth - operands) * kColumn;
+                    double* result = columns + (depth - operands) * kColumn;
                     pairedColumns<First, Second>(states[instruction.index], firstOperands, result,
                                                  states[partner.index], secondOperands, side, time, failed, m);
                     depth -= operands - 1;
