@@ -130,8 +130,8 @@ void pairedColumns(WindowState& firstStored, const double* const* firstOperands,
 
 } // namespace
 
-void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
-                          const std::uint8_t* invalid, std::size_t n, double* out) {
+std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
+                                   const std::uint8_t* invalid, std::size_t n, double* out) {
     Impl& impl = *impl_;
     if (!impl.columnsPlanned) {
         impl.plan = planColumns(impl.program, impl.states.size());
@@ -149,18 +149,21 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         // Every sample of such a program fails or it cannot run in columns:
         // take the samples one at a time.
         std::vector<double> row(static_cast<std::size_t>(count));
+        std::uint64_t failures = 0;
         for (std::size_t k = 0; k < n; ++k) {
             if (invalid && invalid[k] != 0) {
                 reset();
                 out[k] = kNaN;
+                ++failures;
                 continue;
             }
             for (std::uint64_t j = 0; j < count; ++j) {
                 row[j] = inputs[j][k];
             }
             out[k] = evaluate(row.data(), count, times[k]);
+            failures += std::isnan(out[k]) ? 1u : 0u;
         }
-        return;
+        return failures;
     }
 
     const bool stateful = plan.stateful;
@@ -172,16 +175,32 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
     const double** stack = workspace.stack.data();
     std::size_t chunk = kColumn;
     std::size_t a = 0;
+    std::uint64_t failures = 0;
     while (a < n) {
         const std::size_t m = std::min(chunk, n - a);
         // The checks ahead of the program: the time and every input handed
         // over, read or not, must be finite; an unreadable sample fails.
+        // The usual one or two inputs are checked in the pass over the time.
         const double* time = times + a;
-        for (std::size_t k = 0; k < m; ++k) {
-            failed[k] = time[k] - time[k];
+        std::uint64_t checked = std::min<std::uint64_t>(count, 2);
+        if (checked == 2) {
+            const double* x = inputs[0] + a;
+            const double* y = inputs[1] + a;
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k] + (x[k] - x[k]) + (y[k] - y[k]);
+            }
+        } else if (checked == 1) {
+            const double* x = inputs[0] + a;
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k] + (x[k] - x[k]);
+            }
+        } else {
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k];
+            }
         }
-        for (std::uint64_t j = 0; j < count; ++j) {
-            const double* column = inputs[j] + a;
+        for (; checked < count; ++checked) {
+            const double* column = inputs[checked] + a;
             for (std::size_t k = 0; k < m; ++k) {
                 failed[k] += column[k] - column[k];
             }
@@ -284,20 +303,25 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
 
         // The one value left, checked as a one-sample evaluation checks it.
         const double* result = stack[0];
-        for (std::size_t k = 0; k < m; ++k) {
-            failed[k] += result[k] - result[k];
-        }
         if (!stateful) {
+            // A sample passes only when its mark stayed 0, and then its
+            // result is finite.
+            std::uint64_t columnFailures = 0;
             for (std::size_t k = 0; k < m; ++k) {
-                out[a + k] = failed[k] == 0.0 ? result[k] : kNaN;
+                const double mark = failed[k] + (result[k] - result[k]);
+                out[a + k] = mark == 0.0 ? result[k] : kNaN;
+                columnFailures += mark == 0.0 ? 0u : 1u;
             }
+            failures += columnFailures;
             a += m;
             continue;
         }
         // A mark is zero (of either sign) or NaN: most columns have no NaN,
-        // which one pass over the bits tells; only then is the first one sought.
+        // which the same pass over the bits tells; only then is the first
+        // one sought.
         std::uint64_t marked = 0;
         for (std::size_t k = 0; k < m; ++k) {
+            failed[k] += result[k] - result[k];
             std::uint64_t bits = 0;
             std::memcpy(&bits, failed + k, sizeof bits);
             marked |= bits << 1; // the sign bit shifted out
@@ -315,10 +339,12 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         // The failed sample clears every state; the columns ran on past it
         // with states that must not have been, so start again after it.
         out[a + firstFailed] = kNaN;
+        ++failures;
         reset();
         a += firstFailed + 1;
         chunk = kRestartColumn;
     }
+    return failures;
 }
 
 } // namespace tovrin

@@ -4,7 +4,6 @@
 
 #include "core/block_sample_reader.h"
 #include "core/low_pass_channel.h"
-#include "core/math_channel_samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,9 +354,10 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
         std::shared_ptr<SampleBlock> out = outputPools_[c].take();
         RealSamples& values = std::get<RealSamples>(out->values);
         values.resize(readable);
-        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
-                                    values.data());
-        const std::uint64_t invalidCount = nonFiniteCount(values.data(), values.size());
+        // Every result is finite or NaN; the formula counts the NaNs as it
+        // writes them, sparing a pass that reads the block back.
+        const std::uint64_t invalidCount = channel.formula.evaluateRun(inputColumns_.data(), inputCount, times,
+                                                                       invalid, readable, values.data());
         if (readable < length) {
             // Reading the sample where a companion ends fails as it would
             // from the block itself.
