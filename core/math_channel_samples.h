@@ -9,8 +9,8 @@
 namespace tovrin {
 
 // The values that are not finite, two at a time in one vector register
-// (written out, since the compiler keeps the plain loop scalar). Every
-// calculated and filtered block is checked this way, sample by sample.
+// (written out, since the compiler keeps the plain loop scalar): a filter's
+// input is checked this way a chunk at a time.
 inline std::uint64_t nonFiniteCount(const double* values, std::size_t n) {
     using Lanes = double __attribute__((vector_size(16)));
     using LaneCounts = std::int64_t __attribute__((vector_size(16)));
