@@ -173,7 +173,13 @@ void MathChannels::FilterBatch::start(std::size_t channelCount) {
     for (std::vector<SampleBlockPtr>& blocks : outputs) {
         blocks.clear();
     }
-    failures.assign(channelCount, nullptr);
+    // Failures are rare: the entries are cleared only when one was set.
+    if (failures.size() != channelCount) {
+        failures.assign(channelCount, nullptr);
+    } else if (anyFailure) {
+        std::fill(failures.begin(), failures.end(), nullptr);
+    }
+    anyFailure = false;
 }
 
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
@@ -210,12 +216,14 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();
             }
+            filtered.anyFailure = true;
             return;
         }
         bool anyFailed = false;
         for (std::size_t m = 0; m < members.size(); ++m) {
             if (failures[m]) {
                 filtered.failures[members[m]] = failures[m];
+                filtered.anyFailure = true;
                 anyFailed = true;
             } else if (outputs[m]) {
                 filtered.outputs[members[m]].push_back(std::move(outputs[m]));

@@ -81,6 +81,7 @@ private:
         std::vector<bool> done;
         std::vector<std::vector<SampleBlockPtr>> outputs;
         std::vector<std::exception_ptr> failures;
+        bool anyFailure = false; // some entry of failures is set
     };
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,

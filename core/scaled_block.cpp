@@ -26,11 +26,11 @@ void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& in
         for (std::uint64_t i = 0; i < readable; ++i) {
             const double x = reader.scaleInput(i);
             inputInvalid[i] = std::isfinite(x) ? 0 : 1;
-            values[i] = applyScale(scale, x);
+            values[i] = reader.engineeringValue(x);
         }
     } else {
         for (std::uint64_t i = 0; i < readable; ++i) {
-            values[i] = applyScale(scale, reader.scaleInput(i));
+            values[i] = reader.engineeringValue(reader.scaleInput(i));
         }
     }
     mayBeOverRange = reader.anyOverRange(0, readable);
