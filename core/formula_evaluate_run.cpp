@@ -128,6 +128,37 @@ void pairedColumns(WindowState& firstStored, const double* const* firstOperands,
     }
 }
 
+// The results of a column without states: a sample passes only when its
+// mark, with the result's own check added, stayed 0 (its result is then
+// finite); any other gives NaN. Returns how many gave NaN. Two samples at a
+// time in one vector register, since counting keeps the plain loop scalar.
+std::size_t passedOrNaN(const double* failed, const double* result, std::size_t m, double* out) {
+    using Lanes = double __attribute__((vector_size(16)));
+    using LaneMask = std::int64_t __attribute__((vector_size(16)));
+    const Lanes zero = {0.0, 0.0};
+    const Lanes nan = {kNaN, kNaN};
+    LaneMask failedCounts = {0, 0};
+    std::size_t k = 0;
+    for (; k + 2 <= m; k += 2) {
+        Lanes mark;
+        Lanes value;
+        std::memcpy(&mark, failed + k, sizeof mark);
+        std::memcpy(&value, result + k, sizeof value);
+        mark += value - value;
+        const LaneMask passed = mark == zero; // all ones where passed; NaN compares false
+        const Lanes written = passed ? value : nan;
+        std::memcpy(out + k, &written, sizeof written);
+        failedCounts -= ~passed; // minus minus one where failed
+    }
+    std::size_t count = static_cast<std::size_t>(failedCounts[0] + failedCounts[1]);
+    for (; k < m; ++k) {
+        const double mark = failed[k] + (result[k] - result[k]);
+        out[k] = mark == 0.0 ? result[k] : kNaN;
+        count += mark == 0.0 ? 0u : 1u;
+    }
+    return count;
+}
+
 } // namespace
 
 std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
@@ -304,15 +335,7 @@ std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t co
         // The one value left, checked as a one-sample evaluation checks it.
         const double* result = stack[0];
         if (!stateful) {
-            // A sample passes only when its mark stayed 0, and then its
-            // result is finite.
-            std::uint64_t columnFailures = 0;
-            for (std::size_t k = 0; k < m; ++k) {
-                const double mark = failed[k] + (result[k] - result[k]);
-                out[a + k] = mark == 0.0 ? result[k] : kNaN;
-                columnFailures += mark == 0.0 ? 0u : 1u;
-            }
-            failures += columnFailures;
+            failures += passedOrNaN(failed, result, m, out + a);
             a += m;
             continue;
         }
