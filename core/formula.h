@@ -48,7 +48,9 @@ public:
     // being evaluated. Writes out[0 .. n) and leaves the states exactly as
     // that sequence of reset and evaluate calls would, result for result; it
     // only gets there faster, each instruction running down the whole run.
-    void evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
+    // Returns how many of the n results are NaN (failed samples), counted
+    // as they are written.
+    std::uint64_t evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
                      const std::uint8_t* invalid, std::size_t n, double* out);
 
     // The compiled program, in postfix order.

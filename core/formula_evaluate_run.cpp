@@ -32,6 +32,40 @@ using formula_kernels::kNaN;
 constexpr std::size_t kColumn = 256;       // samples per column
 constexpr std::size_t kRestartColumn = 16; // after a failure, start small again
 
+// Where evaluateRun works: one column per stack slot, per sample whether it
+// failed (NaN) or not (0), and the stacks of column pointers. Nothing is
+// carried from one run to the next, so every formula of a thread works in the
+// same columns: a batch of short blocks through many calculated channels then
+// keeps one set in the processor's first-level cache, where columns of their
+// own would push each other out between blocks.
+struct RunWorkspace {
+    std::vector<double> columns;
+    std::vector<double> failed;
+    std::vector<const double*> stack;
+    std::vector<const double*> sideStack;
+
+    // Grows (never shrinks) to what a plan needs.
+    void fit(const FormulaColumnPlan& plan) {
+        if (columns.size() < plan.slots * kColumn) {
+            columns.resize(plan.slots * kColumn);
+        }
+        if (failed.size() < kColumn) {
+            failed.resize(kColumn);
+        }
+        if (stack.size() < plan.slots) {
+            stack.resize(plan.slots);
+        }
+        if (sideStack.size() < plan.sideDepth) {
+            sideStack.resize(plan.sideDepth);
+        }
+    }
+};
+
+RunWorkspace& threadRunWorkspace() {
+    thread_local RunWorkspace workspace;
+    return workspace;
+}
+
 // x − x is +0 for a finite x and NaN otherwise, so adding it to a sample's
 // failure mark keeps the mark 0 exactly while every value was finite.
 template <typename Op>
@@ -94,18 +128,45 @@ void pairedColumns(WindowState& firstStored, const double* const* firstOperands,
     }
 }
 
+// The results of a column without states: a sample passes only when its
+// mark, with the result's own check added, stayed 0 (its result is then
+// finite); any other gives NaN. Returns how many gave NaN. Two samples at a
+// time in one vector register, since counting keeps the plain loop scalar.
+std::size_t passedOrNaN(const double* failed, const double* result, std::size_t m, double* out) {
+    using Lanes = double __attribute__((vector_size(16)));
+    using LaneMask = std::int64_t __attribute__((vector_size(16)));
+    const Lanes zero = {0.0, 0.0};
+    const Lanes nan = {kNaN, kNaN};
+    LaneMask failedCounts = {0, 0};
+    std::size_t k = 0;
+    for (; k + 2 <= m; k += 2) {
+        Lanes mark;
+        Lanes value;
+        std::memcpy(&mark, failed + k, sizeof mark);
+        std::memcpy(&value, result + k, sizeof value);
+        mark += value - value;
+        const LaneMask passed = mark == zero; // all ones where passed; NaN compares false
+        const Lanes written = passed ? value : nan;
+        std::memcpy(out + k, &written, sizeof written);
+        failedCounts -= ~passed; // minus minus one where failed
+    }
+    std::size_t count = static_cast<std::size_t>(failedCounts[0] + failedCounts[1]);
+    for (; k < m; ++k) {
+        const double mark = failed[k] + (result[k] - result[k]);
+        out[k] = mark == 0.0 ? result[k] : kNaN;
+        count += mark == 0.0 ? 0u : 1u;
+    }
+    return count;
+}
+
 } // namespace
 
-void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
-                          const std::uint8_t* invalid, std::size_t n, double* out) {
+std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t count, const double* times,
+                                   const std::uint8_t* invalid, std::size_t n, double* out) {
     Impl& impl = *impl_;
     if (!impl.columnsPlanned) {
         impl.plan = planColumns(impl.program, impl.states.size());
         if (impl.plan.usable) {
-            impl.columns.assign(impl.plan.slots * kColumn, 0.0);
-            impl.failed.assign(kColumn, 0.0);
-            impl.stack.assign(impl.plan.slots, nullptr);
-            impl.sideStack.assign(impl.plan.sideDepth, nullptr);
             impl.constantColumns.resize(impl.plan.constants.size() * kColumn);
             for (std::size_t c = 0; c < impl.plan.constants.size(); ++c) {
                 std::fill_n(impl.constantColumns.begin() + static_cast<std::ptrdiff_t>(c * kColumn), kColumn,
@@ -119,36 +180,58 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         // Every sample of such a program fails or it cannot run in columns:
         // take the samples one at a time.
         std::vector<double> row(static_cast<std::size_t>(count));
+        std::uint64_t failures = 0;
         for (std::size_t k = 0; k < n; ++k) {
             if (invalid && invalid[k] != 0) {
                 reset();
                 out[k] = kNaN;
+                ++failures;
                 continue;
             }
             for (std::uint64_t j = 0; j < count; ++j) {
                 row[j] = inputs[j][k];
             }
             out[k] = evaluate(row.data(), count, times[k]);
+            failures += std::isnan(out[k]) ? 1u : 0u;
         }
-        return;
+        return failures;
     }
 
     const bool stateful = plan.stateful;
     WindowState* states = impl.states.data();
-    double* failed = impl.failed.data();
-    const double** stack = impl.stack.data();
+    RunWorkspace& workspace = threadRunWorkspace();
+    workspace.fit(plan);
+    double* const columns = workspace.columns.data();
+    double* failed = workspace.failed.data();
+    const double** stack = workspace.stack.data();
     std::size_t chunk = kColumn;
     std::size_t a = 0;
+    std::uint64_t failures = 0;
     while (a < n) {
         const std::size_t m = std::min(chunk, n - a);
         // The checks ahead of the program: the time and every input handed
         // over, read or not, must be finite; an unreadable sample fails.
+        // The usual one or two inputs are checked in the pass over the time.
         const double* time = times + a;
-        for (std::size_t k = 0; k < m; ++k) {
-            failed[k] = time[k] - time[k];
+        std::uint64_t checked = std::min<std::uint64_t>(count, 2);
+        if (checked == 2) {
+            const double* x = inputs[0] + a;
+            const double* y = inputs[1] + a;
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k] + (x[k] - x[k]) + (y[k] - y[k]);
+            }
+        } else if (checked == 1) {
+            const double* x = inputs[0] + a;
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k] + (x[k] - x[k]);
+            }
+        } else {
+            for (std::size_t k = 0; k < m; ++k) {
+                failed[k] = time[k] - time[k];
+            }
         }
-        for (std::uint64_t j = 0; j < count; ++j) {
-            const double* column = inputs[j] + a;
+        for (; checked < count; ++checked) {
+            const double* column = inputs[checked] + a;
             for (std::size_t k = 0; k < m; ++k) {
                 failed[k] += column[k] - column[k];
             }
@@ -216,18 +299,18 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
             if (planned.early) {
                 // Done ahead: the partner itself leaves its result here.
                 if (formula_kernels::factsOf(instruction.opcode).stateful) {
-                    stack[depth++] = impl.columns.data() + planned.sideSlot * kColumn;
+                    stack[depth++] = columns + planned.sideSlot * kColumn;
                 }
                 continue;
             }
             if (planned.partner == FormulaColumnStep::kNone) {
-                step(i, impl.columns.data(), stack, depth);
+                step(i, columns, stack, depth);
                 continue;
             }
             // The partner's operands in the side columns, then both in one loop.
             const FormulaInstruction& partner = impl.program[planned.partner];
-            double* side = impl.columns.data() + planned.sideSlot * kColumn;
-            const double** sideStack = impl.sideStack.data();
+            double* side = columns + planned.sideSlot * kColumn;
+            const double** sideStack = workspace.sideStack.data();
             std::size_t sideDepth = 0;
             for (std::size_t j = planned.partnerFirst; j < planned.partner; ++j) {
                 step(j, side, sideStack, sideDepth);
@@ -240,7 +323,7 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
                     const double* firstOperands[2] = {stack[depth - operands],
                                                       operands == 2 ? stack[depth - 1] : nullptr};
                     const double* secondOperands[2] = {sideStack[0], Second::operands == 2 ? sideStack[1] : nullptr};
-                    double* result = impl.columns.data() + (depth - operands) * kColumn;
+                    double* result = columns + (depth - operands) * kColumn;
                     pairedColumns<First, Second>(states[instruction.index], firstOperands, result,
                                                  states[partner.index], secondOperands, side, time, failed, m);
                     depth -= operands - 1;
@@ -251,20 +334,17 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
 
         // The one value left, checked as a one-sample evaluation checks it.
         const double* result = stack[0];
-        for (std::size_t k = 0; k < m; ++k) {
-            failed[k] += result[k] - result[k];
-        }
         if (!stateful) {
-            for (std::size_t k = 0; k < m; ++k) {
-                out[a + k] = failed[k] == 0.0 ? result[k] : kNaN;
-            }
+            failures += passedOrNaN(failed, result, m, out + a);
             a += m;
             continue;
         }
         // A mark is zero (of either sign) or NaN: most columns have no NaN,
-        // which one pass over the bits tells; only then is the first one sought.
+        // which the same pass over the bits tells; only then is the first
+        // one sought.
         std::uint64_t marked = 0;
         for (std::size_t k = 0; k < m; ++k) {
+            failed[k] += result[k] - result[k];
             std::uint64_t bits = 0;
             std::memcpy(&bits, failed + k, sizeof bits);
             marked |= bits << 1; // the sign bit shifted out
@@ -282,10 +362,12 @@ void Formula::evaluateRun(const double* const* inputs, std::uint64_t count, cons
         // The failed sample clears every state; the columns ran on past it
         // with states that must not have been, so start again after it.
         out[a + firstFailed] = kNaN;
+        ++failures;
         reset();
         a += firstFailed + 1;
         chunk = kRestartColumn;
     }
+    return failures;
 }
 
 } // namespace tovrin

@@ -19,16 +19,11 @@ struct Formula::Impl {
     std::vector<FormulaInstruction> program;
     std::vector<WindowState> states;
 
-    // evaluateRun's plan and working storage, laid out on its first call:
-    // one column per stack slot, and per sample whether it failed (NaN) or
-    // not (0).
+    // evaluateRun's plan and its constant columns, laid out on its first
+    // call; the columns it works in belong to the thread (formula_evaluate_run.cpp).
     bool columnsPlanned = false;
     FormulaColumnPlan plan;
-    std::vector<double> columns;
     std::vector<double> constantColumns; // filled once, never written again
-    std::vector<double> failed;
-    std::vector<const double*> stack;
-    std::vector<const double*> sideStack;
 };
 
 } // namespace tovrin

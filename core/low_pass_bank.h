@@ -48,6 +48,14 @@ private:
 
     // One step of one pair; out receives the pair's two values.
     static void stepPair(Pair& pair, double v, double* out, bool second);
+    // stepRun's arithmetic for one primed pair, and for two primed pairs in
+    // the four lanes of one wider register (on processors that have them):
+    // each lane still does exactly what it does alone, but twice the
+    // filters share each step of the chain of dependent operations.
+    static void stepPairRun(Pair& pair, const double* in, std::size_t n, double* out, std::size_t rowLength,
+                            bool second);
+    static void stepTwoPairsRun(Pair& low, Pair& high, const double* in, std::size_t n, double* out,
+                                std::size_t rowLength, std::size_t lanes);
 
     std::vector<ButterworthLowPass*> filters_;
     std::vector<Pair> pairs_;

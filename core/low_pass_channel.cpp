@@ -2,9 +2,11 @@
 
 #include "core/block_sample_reader.h"
 #include "core/low_pass_bank.h"
+#include "core/math_channel_samples.h"
 #include "core/steady_rate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -14,6 +16,12 @@
 namespace tovrin {
 
 SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
+    // Two parts below 2^32 multiply without overflow: the usual case needs
+    // neither check (each a division).
+    constexpr std::uint64_t kHalfWidth = std::numeric_limits<std::uint32_t>::max();
+    if (rate.denominator <= kHalfWidth && d <= kHalfWidth) {
+        return SampleRate{rate.numerator, rate.denominator * d};
+    }
     if (rate.denominator > std::numeric_limits<std::uint64_t>::max() / d) {
         const std::uint64_t g = std::gcd(rate.numerator, rate.denominator);
         rate = SampleRate{rate.numerator / g, rate.denominator / g};
@@ -26,6 +34,20 @@ SampleRate decimatedRate(SampleRate rate, std::uint64_t d) {
 
 namespace {
 
+// Division of input indices by a filter's divisor. Every divisor the filter
+// settings allow is a power of two, which a shift divides; a division per
+// kept run and block would otherwise cost more than filtering a short block.
+class IndexDivisor {
+public:
+    explicit IndexDivisor(std::uint64_t d) : d_(d), shift_(d != 0 && (d & (d - 1)) == 0 ? std::countr_zero(d) : -1) {}
+    std::uint64_t quotient(std::uint64_t x) const { return shift_ >= 0 ? x >> shift_ : x / d_; }
+    std::uint64_t remainder(std::uint64_t x) const { return shift_ >= 0 ? x & (d_ - 1) : x % d_; }
+
+private:
+    std::uint64_t d_;
+    int shift_;
+};
+
 RealSamples& keptValues(LowPassKeptSamples& kept) {
     return std::get<RealSamples>(kept.block->values);
 }
@@ -35,7 +57,7 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Low
         return nullptr;
     }
     const std::uint64_t d = run.spec.divisor;
-    const std::uint64_t outputFirst = (block.firstIndex + *kept.firstOffset) / d;
+    const std::uint64_t outputFirst = IndexDivisor(d).quotient(block.firstIndex + *kept.firstOffset);
     run.state.nextOutputIndex = outputFirst + keptValues(kept).size();
 
     std::shared_ptr<SampleBlock> out = std::move(kept.block);
@@ -50,7 +72,11 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Low
     if (block.samplePeriod) {
         out->samplePeriod = *block.samplePeriod * static_cast<double>(d);
     }
-    run.state.notice = (kept.flags & SampleFlags::invalidValue) != 0 ? "低通输入存在无效样点" : "";
+    if ((kept.flags & SampleFlags::invalidValue) != 0) {
+        run.state.notice = "低通输入存在无效样点";
+    } else {
+        run.state.notice.clear();
+    }
     return out;
 }
 
@@ -86,8 +112,10 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
             kept[m].block = std::make_shared<SampleBlock>();
             kept[m].block->values = RealSamples();
         }
-        keptValues(kept[m]).reserve(static_cast<std::size_t>(n / d + 1));
-        kept[m].nextOffset = (d - first % d) % d;
+        const IndexDivisor divisor(d);
+        keptValues(kept[m]).reserve(static_cast<std::size_t>(divisor.quotient(n) + 1));
+        const std::uint64_t past = divisor.remainder(first);
+        kept[m].nextOffset = past == 0 ? 0 : d - past;
     }
 
     // The filters step together; the bank holds their states for the block.
@@ -126,13 +154,19 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         const std::uint64_t to = std::min(readable, from + kChunk);
         bool anyMarked = false;
         bool anyInvalid = deviceInvalid;
-        for (std::uint64_t i = from; i < to; ++i) {
-            const double v = scaled.values[static_cast<std::size_t>(i)];
-            const bool invalid = deviceInvalid || !std::isfinite(v);
-            const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
-            marks[static_cast<std::size_t>(i - from)] = invalid ? kInvalid : (overRange ? kOverRange : 0);
-            anyMarked = anyMarked || invalid || overRange;
-            anyInvalid = anyInvalid || invalid;
+        // A chunk that can only be marked by a value that is not finite is
+        // checked at once; only a marked one is visited sample by sample.
+        const bool onlyNonFinite = !deviceInvalid && !mayBeOverRange;
+        if (!onlyNonFinite ||
+            nonFiniteCount(scaled.values.data() + from, static_cast<std::size_t>(to - from)) != 0) {
+            for (std::uint64_t i = from; i < to; ++i) {
+                const double v = scaled.values[static_cast<std::size_t>(i)];
+                const bool invalid = deviceInvalid || !std::isfinite(v);
+                const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
+                marks[static_cast<std::size_t>(i - from)] = invalid ? kInvalid : (overRange ? kOverRange : 0);
+                anyMarked = anyMarked || invalid || overRange;
+                anyInvalid = anyInvalid || invalid;
+            }
         }
         if (!anyInvalid) {
             // The usual chunk: every filter steps straight through it.
@@ -152,10 +186,11 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
             LowPassKeptSamples& k = kept[m];
             RealSamples& values = keptValues(k);
             const std::uint64_t d = runs[m].spec.divisor;
+            const IndexDivisor divisor(d);
             const auto keep = [&](std::uint64_t i, double y) {
                 k.nextOffset += d;
                 if (!k.pastProduced) {
-                    if (state.nextOutputIndex && (first + i) / d < *state.nextOutputIndex) {
+                    if (state.nextOutputIndex && divisor.quotient(first + i) < *state.nextOutputIndex) {
                         return; // already produced; its flags go to the next kept sample
                     }
                     k.pastProduced = true;
@@ -183,7 +218,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                     // the first takes the flags pending before it, the others
                     // only the block's.
                     const std::uint64_t i = k.nextOffset;
-                    const std::uint64_t count = (to - 1 - i) / d + 1;
+                    const std::uint64_t count = divisor.quotient(to - 1 - i) + 1;
                     state.pendingFlags |= block.flags;
                     const std::size_t old = values.size();
                     values.resize(old + static_cast<std::size_t>(count));

@@ -4,6 +4,7 @@
 
 #include "core/block_sample_reader.h"
 #include "core/low_pass_channel.h"
+#include "core/steady_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,29 +22,6 @@ bool validSourceBlock(const SampleBlockPtr& block) {
     }
     const std::uint64_t n = block->sampleCount();
     return n != 0 && n <= std::numeric_limits<std::uint64_t>::max() - block->firstIndex;
-}
-
-// The samples that are not finite, two at a time in one vector register
-// (written out, since the compiler keeps the plain loop scalar).
-std::uint64_t nonFiniteCount(const double* values, std::size_t n) {
-    using Lanes = double __attribute__((vector_size(16)));
-    using LaneCounts = std::int64_t __attribute__((vector_size(16)));
-    constexpr double kLargest = std::numeric_limits<double>::max();
-    const Lanes largest = {kLargest, kLargest};
-    const LaneCounts magnitude = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
-    LaneCounts counts = {0, 0};
-    std::size_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-        Lanes v;
-        std::memcpy(&v, values + k, sizeof v);
-        const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<LaneCounts>(v) & magnitude);
-        counts -= ~(size <= largest); // all ones (minus one) where not finite; NaN compares false
-    }
-    std::uint64_t count = static_cast<std::uint64_t>(counts[0] + counts[1]);
-    for (; k < n; ++k) {
-        count += std::fabs(values[k]) <= kLargest ? 0u : 1u;
-    }
-    return count;
 }
 
 std::string invalidCountNotice(std::uint64_t count) {
@@ -195,7 +173,13 @@ void MathChannels::FilterBatch::start(std::size_t channelCount) {
     for (std::vector<SampleBlockPtr>& blocks : outputs) {
         blocks.clear();
     }
-    failures.assign(channelCount, nullptr);
+    // Failures are rare: the entries are cleared only when one was set.
+    if (failures.size() != channelCount) {
+        failures.assign(channelCount, nullptr);
+    } else if (anyFailure) {
+        std::fill(failures.begin(), failures.end(), nullptr);
+    }
+    anyFailure = false;
 }
 
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
@@ -232,12 +216,14 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();
             }
+            filtered.anyFailure = true;
             return;
         }
         bool anyFailed = false;
         for (std::size_t m = 0; m < members.size(); ++m) {
             if (failures[m]) {
                 filtered.failures[members[m]] = failures[m];
+                filtered.anyFailure = true;
                 anyFailed = true;
             } else if (outputs[m]) {
                 filtered.outputs[members[m]].push_back(std::move(outputs[m]));
@@ -283,9 +269,12 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
             throw std::runtime_error("Invalid calculation source block");
         }
     }
+    const std::size_t inputCount = channel.inputIds.size();
+    if (calculateWholeBlocks(c, blocks, count, channelTable, result)) {
+        return;
+    }
     // A measured input's blocks are those routed to its id; a derived
     // input's are those its channel made in this batch.
-    const std::size_t inputCount = channel.inputIds.size();
     for (std::size_t j = 0; j < inputCount; ++j) {
         const std::size_t number = inputNumbers_[c][j];
         for (std::size_t b = 0; b < count; ++b) {
@@ -306,110 +295,185 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
     for (std::size_t j = 0; j < inputCount; ++j) {
         inputs[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
     }
-    inputColumns_.resize(inputCount);
-
+    fronts_.resize(inputCount);
     while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
                                                  channel.desynchronized)) {
-        const std::uint64_t start = window->start;
-        const std::uint64_t end = window->end;
-        const bool discontinuous = channel.desynchronized || (channel.nextIndex && *channel.nextIndex != start);
-        if (discontinuous || window->startsAtGap) {
-            channel.formula.reset();
-        }
-        const SampleBlock& timing = *channel.caches.front().blocks.front();
-        const std::size_t length = static_cast<std::size_t>(end - start);
-        // Per input its scaled front block and the window's offset in it. A
-        // front whose companion ends inside the window stops the loop there.
-        scaledInputs_.clear();
-        offsets_.clear();
-        std::size_t readable = length;
         for (std::size_t j = 0; j < inputCount; ++j) {
-            const SampleBlockPtr& front = channel.caches[j].blocks.front();
-            const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
-            const std::uint64_t offset = start - front->firstIndex;
-            scaledInputs_.push_back(&scaled);
-            offsets_.push_back(offset);
-            const std::uint64_t available = scaled.readable > offset ? scaled.readable - offset : 0;
-            readable = static_cast<std::size_t>(std::min<std::uint64_t>(readable, available));
+            fronts_[j] = &channel.caches[j].blocks.front();
         }
-        bool overRange = false;
-        for (std::size_t j = 0; j < inputCount && !overRange; ++j) {
-            const ScaledBlock& scaled = *scaledInputs_[j];
-            overRange = scaled.mayBeOverRange &&
-                        BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
-        }
-        // A sample whose voltage input could not be read is invalid.
-        const std::uint8_t* invalid = nullptr;
-        for (std::size_t j = 0; j < inputCount; ++j) {
-            const ScaledBlock& scaled = *scaledInputs_[j];
-            inputColumns_[j] = scaled.values.data() + offsets_[j];
-            if (scaled.inputInvalid.empty()) {
-                continue;
-            }
-            if (!invalid) {
-                windowInvalid_.assign(readable, 0);
-                invalid = windowInvalid_.data();
-            }
-            const std::uint8_t* marks = scaled.inputInvalid.data() + offsets_[j];
-            for (std::size_t k = 0; k < readable; ++k) {
-                windowInvalid_[k] |= marks[k];
-            }
-        }
-        std::size_t firstValid = 0;
-        while (invalid && firstValid < readable && invalid[firstValid] != 0) {
-            ++firstValid;
-        }
-        // The clock checks its range on first use, as the first evaluated
-        // sample's time would; an invalid sample has no time. The times
-        // themselves come from the timing block, worked out once per batch.
-        const std::uint64_t timingOffset = start - timing.firstIndex;
-        const double* times = nullptr;
-        if (firstValid < readable) {
-            if (firstValid != 0) {
-                channel.formula.reset(); // as the invalid samples ahead of the first time did
-            }
-            scaledInputs_.front()->checkClock(timingOffset + firstValid, timingOffset + length - 1);
-            times = scaledInputs_.front()->sampleTimes() + timingOffset;
-        } else {
-            times_.assign(readable, 0.0); // every sample is invalid and none is timed
-            times = times_.data();
-        }
-        std::shared_ptr<SampleBlock> out = outputPools_[c].take();
-        RealSamples& values = std::get<RealSamples>(out->values);
-        values.resize(readable);
-        channel.formula.evaluateRun(inputColumns_.data(), inputCount, times, invalid, readable,
-                                    values.data());
-        const std::uint64_t invalidCount = nonFiniteCount(values.data(), values.size());
-        if (readable < length) {
-            // Reading the sample where a companion ends fails as it would
-            // from the block itself.
-            for (std::size_t j = 0; j < inputCount; ++j) {
-                BlockSampleReader(*scaledInputs_[j]->block, *inputs[j]).scaleInput(offsets_[j] + readable);
-            }
-        }
-
-        out->channelId = channel.definition.id;
-        out->firstIndex = start;
-        out->rate = channel.rate;
-        out->flags = window->flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
-                     (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
-        if (timing.timeAnchor) {
-            out->timeAnchor = sampleTimestamp(timing, start - timing.firstIndex);
-        }
-        out->deviceTimeMs = timing.deviceTimeMs;
-        out->samplePeriod = timing.samplePeriod;
-        result.push_back(std::move(out));
-
-        channel.notice = invalidCount != 0 ? invalidCountNotice(invalidCount) : std::string();
-        channel.nextIndex = end;
-        channel.desynchronized = false;
-        consumeThrough(channel.caches, end);
+        calculateWindow(c, *window, result);
+        consumeThrough(channel.caches, window->end);
     }
 
     if (boundInputCaches(channel.caches, cacheLimits_[c])) {
         channel.desynchronized = true;
         channel.notice = "输入未同步，已丢弃过期运算缓存并标记缺口";
     }
+}
+
+bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, std::size_t count,
+                                        const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result) {
+    // The usual batch: nothing waits in the caches and each input, a measured
+    // one, brings one block, all over the same index range that follows what
+    // was made. The caches would take each block, make it the one window and
+    // let it go again; the blocks are read where they are instead. Anything
+    // else takes the caches' way, which also raises their errors.
+    DerivedChannel& channel = channels[c];
+    const std::size_t inputCount = channel.inputIds.size();
+    if (inputCount == 0) {
+        return false;
+    }
+    fronts_.resize(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        const std::size_t number = inputNumbers_[c][j];
+        if (!channel.caches[j].blocks.empty() || inputProducers_[c][j] != kNone || inputPositions_[number] == kNone) {
+            return false;
+        }
+        const SampleBlockPtr* only = nullptr;
+        for (std::size_t b = 0; b < count; ++b) {
+            if (blockInputs_[b] == number) {
+                if (only) {
+                    return false;
+                }
+                only = &blocks[b];
+            }
+        }
+        if (!only || !sameSteadyRate((*only)->rate, channel.rate)) {
+            return false;
+        }
+        fronts_[j] = only;
+    }
+    const SampleBlock& first = **fronts_.front();
+    const std::uint64_t start = first.firstIndex;
+    const std::uint64_t length = first.sampleCount();
+    AlignedWindow window{start, start + length, false, 0};
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        const SampleBlock& block = **fronts_[j];
+        if (block.firstIndex != start || (j != 0 && block.sampleCount() != length)) {
+            return false;
+        }
+        window.flags |= block.flags;
+        window.startsAtGap = window.startsAtGap || (block.flags & SampleFlags::gap) != 0;
+    }
+    if (channel.nextIndex && start < *channel.nextIndex) {
+        return false;
+    }
+    std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
+    inputs.resize(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        inputs[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
+    }
+    try {
+        calculateWindow(c, window, result);
+    } catch (...) {
+        // A window that fails leaves its blocks waiting, as the caches would.
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            channel.caches[j].blocks.push_back(*fronts_[j]);
+        }
+        throw;
+    }
+    return true;
+}
+
+void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, std::vector<SampleBlockPtr>& result) {
+    DerivedChannel& channel = channels[c];
+    const std::size_t inputCount = channel.inputIds.size();
+    const std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
+    inputColumns_.resize(inputCount);
+    const std::uint64_t start = window.start;
+    const std::uint64_t end = window.end;
+    const bool discontinuous = channel.desynchronized || (channel.nextIndex && *channel.nextIndex != start);
+    if (discontinuous || window.startsAtGap) {
+        channel.formula.reset();
+    }
+    const SampleBlock& timing = **fronts_.front();
+    const std::size_t length = static_cast<std::size_t>(end - start);
+    // Per input its scaled front block and the window's offset in it. A
+    // front whose companion ends inside the window stops the loop there.
+    scaledInputs_.clear();
+    offsets_.clear();
+    std::size_t readable = length;
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        const SampleBlockPtr& front = *fronts_[j];
+        const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
+        const std::uint64_t offset = start - front->firstIndex;
+        scaledInputs_.push_back(&scaled);
+        offsets_.push_back(offset);
+        const std::uint64_t available = scaled.readable > offset ? scaled.readable - offset : 0;
+        readable = static_cast<std::size_t>(std::min<std::uint64_t>(readable, available));
+    }
+    bool overRange = false;
+    for (std::size_t j = 0; j < inputCount && !overRange; ++j) {
+        const ScaledBlock& scaled = *scaledInputs_[j];
+        overRange = scaled.mayBeOverRange &&
+                    BlockSampleReader(*scaled.block, *inputs[j]).anyOverRange(offsets_[j], offsets_[j] + readable);
+    }
+    // A sample whose voltage input could not be read is invalid.
+    const std::uint8_t* invalid = nullptr;
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        const ScaledBlock& scaled = *scaledInputs_[j];
+        inputColumns_[j] = scaled.values.data() + offsets_[j];
+        if (scaled.inputInvalid.empty()) {
+            continue;
+        }
+        if (!invalid) {
+            windowInvalid_.assign(readable, 0);
+            invalid = windowInvalid_.data();
+        }
+        const std::uint8_t* marks = scaled.inputInvalid.data() + offsets_[j];
+        for (std::size_t k = 0; k < readable; ++k) {
+            windowInvalid_[k] |= marks[k];
+        }
+    }
+    std::size_t firstValid = 0;
+    while (invalid && firstValid < readable && invalid[firstValid] != 0) {
+        ++firstValid;
+    }
+    // The clock checks its range on first use, as the first evaluated
+    // sample's time would; an invalid sample has no time. The times
+    // themselves come from the timing block, worked out once per batch.
+    const std::uint64_t timingOffset = start - timing.firstIndex;
+    const double* times = nullptr;
+    if (firstValid < readable) {
+        if (firstValid != 0) {
+            channel.formula.reset(); // as the invalid samples ahead of the first time did
+        }
+        scaledInputs_.front()->checkClock(timingOffset + firstValid, timingOffset + length - 1);
+        times = scaledInputs_.front()->sampleTimes() + timingOffset;
+    } else {
+        times_.assign(readable, 0.0); // every sample is invalid and none is timed
+        times = times_.data();
+    }
+    std::shared_ptr<SampleBlock> out = outputPools_[c].take();
+    RealSamples& values = std::get<RealSamples>(out->values);
+    values.resize(readable);
+    // Every result is finite or NaN; the formula counts the NaNs as it
+    // writes them, sparing a pass that reads the block back.
+    const std::uint64_t invalidCount = channel.formula.evaluateRun(inputColumns_.data(), inputCount, times,
+                                                                   invalid, readable, values.data());
+    if (readable < length) {
+        // Reading the sample where a companion ends fails as it would
+        // from the block itself.
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            BlockSampleReader(*scaledInputs_[j]->block, *inputs[j]).scaleInput(offsets_[j] + readable);
+        }
+    }
+
+    out->channelId = channel.definition.id;
+    out->firstIndex = start;
+    out->rate = channel.rate;
+    out->flags = window.flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |
+                 (overRange ? SampleFlags::overRange : 0u) | (discontinuous ? SampleFlags::gap : 0u);
+    if (timing.timeAnchor) {
+        out->timeAnchor = sampleTimestamp(timing, start - timing.firstIndex);
+    }
+    out->deviceTimeMs = timing.deviceTimeMs;
+    out->samplePeriod = timing.samplePeriod;
+    result.push_back(std::move(out));
+
+    channel.notice = invalidCount != 0 ? invalidCountNotice(invalidCount) : std::string();
+    channel.nextIndex = end;
+    channel.desynchronized = false;
 }
 
 void MathChannels::reset() {

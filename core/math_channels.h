@@ -81,6 +81,7 @@ private:
         std::vector<bool> done;
         std::vector<std::vector<SampleBlockPtr>> outputs;
         std::vector<std::exception_ptr> failures;
+        bool anyFailure = false; // some entry of failures is set
     };
 
     void filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
@@ -89,6 +90,13 @@ private:
     // far (in result).
     void processCalculated(std::size_t c, const SampleBlockPtr* blocks, std::size_t count, std::size_t& validated,
                            const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result);
+    // The whole batch as one window read straight from the batch's blocks,
+    // when that is what the input caches would make of it; false (nothing
+    // done) otherwise.
+    bool calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, std::size_t count,
+                              const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result);
+    // One window of a calculated channel over the input blocks in fronts_.
+    void calculateWindow(std::size_t c, const AlignedWindow& window, std::vector<SampleBlockPtr>& result);
     // Fills the per-channel storage below once the channels are built.
     void prepareChannelStorage();
     // Finds where each input id stands in the table, once per table layout.
@@ -117,6 +125,7 @@ private:
     };
     std::vector<OutputRange> outputRanges_;
     std::vector<const ChannelDescriptor*> inputDescriptors_;
+    std::vector<const SampleBlockPtr*> fronts_; // per input the block the window starts in
     std::vector<const double*> inputColumns_;  // per input its values from the window's start
     std::vector<std::uint8_t> windowInvalid_;  // per sample of the window: an input unreadable
     std::vector<const ScaledBlock*> scaledInputs_;

@@ -26,11 +26,11 @@ void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& in
         for (std::uint64_t i = 0; i < readable; ++i) {
             const double x = reader.scaleInput(i);
             inputInvalid[i] = std::isfinite(x) ? 0 : 1;
-            values[i] = applyScale(scale, x);
+            values[i] = reader.engineeringValue(x);
         }
     } else {
         for (std::uint64_t i = 0; i < readable; ++i) {
-            values[i] = applyScale(scale, reader.scaleInput(i));
+            values[i] = reader.engineeringValue(reader.scaleInput(i));
         }
     }
     mayBeOverRange = reader.anyOverRange(0, readable);
@@ -60,27 +60,26 @@ void ScaledBlock::checkClock(std::uint64_t first, std::uint64_t last) const {
 }
 
 const ScaledBlock& ScaledBlockCache::get(const SampleBlockPtr& block, const ChannelDescriptor& channel) {
-    for (std::size_t i = 0; i < used_; ++i) {
-        const ScaledBlock& entry = entries_[i];
-        if (entry.block == block && entry.channel == &channel) {
-            return entry;
+    for (const ScaledBlock* entry : inUse_) {
+        if (entry->block == block && entry->channel == &channel) {
+            return *entry;
         }
     }
-    if (used_ == entries_.size()) {
+    if (inUse_.size() == entries_.size()) {
         entries_.emplace_back();
     }
-    ScaledBlock& entry = entries_[used_];
+    ScaledBlock& entry = entries_[inUse_.size()];
     entry.block.reset(); // a fill that throws must leave nothing to match
     entry.fill(block, channel);
-    ++used_;
+    inUse_.push_back(&entry);
     return entry;
 }
 
 void ScaledBlockCache::clear() {
-    for (std::size_t i = 0; i < used_; ++i) {
-        entries_[i].block.reset();
+    for (ScaledBlock* entry : inUse_) {
+        entry->block.reset();
     }
-    used_ = 0;
+    inUse_.clear();
 }
 
 } // namespace tovrin

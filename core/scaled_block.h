@@ -54,7 +54,9 @@ public:
 
 private:
     std::deque<ScaledBlock> entries_; // a deque keeps references valid as it grows
-    std::size_t used_ = 0;
+    // The entries of this batch, in order: looked up for every window of
+    // every calculated channel, which a walk over the deque made costly.
+    std::vector<ScaledBlock*> inUse_;
 };
 
 } // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -129,7 +130,11 @@ private slots:
             }
             const double* inputs[kInputs] = {columns[0].data(), columns[1].data(), columns[2].data()};
             std::vector<double> actual(n);
-            run.evaluateRun(inputs, kInputs, times.data(), withInvalid ? invalid.data() : nullptr, n, actual.data());
+            const std::uint64_t failures =
+                run.evaluateRun(inputs, kInputs, times.data(), withInvalid ? invalid.data() : nullptr, n, actual.data());
+            // The count of failed samples feeds a channel's invalid flag and notice.
+            QCOMPARE(failures, static_cast<std::uint64_t>(std::count_if(expected.begin(), expected.end(),
+                                                                        [](double v) { return std::isnan(v); })));
             for (std::size_t k = 0; k < n; ++k) {
                 if (!sameBits(expected[k], actual[k])) {
                     QFAIL(qPrintable(QString("pass %1 sample %2: expected %3, got %4")

@@ -397,6 +397,92 @@ private slots:
         }
     }
 
+    // A batch whose inputs each bring one block over the same range is
+    // calculated straight from the blocks; the same data with one input a
+    // batch late goes through the input caches. Both must make the same
+    // blocks: through gaps, skipped indices, invalid samples, a formula
+    // failing inside a block, an input split in two, and blocks of every
+    // size around a column's restart and a vector's width.
+    void wholeBlocksEqualQueuedBlocks_data() {
+        QTest::addColumn<QList<qulonglong>>("sizes");
+        QTest::newRow("blocks of 1") << QList<qulonglong>{1};
+        QTest::newRow("blocks of 2") << QList<qulonglong>{2};
+        QTest::newRow("blocks of 31") << QList<qulonglong>{31};
+        QTest::newRow("blocks of 32") << QList<qulonglong>{32};
+        QTest::newRow("blocks of 33") << QList<qulonglong>{33};
+        QTest::newRow("sizes mixed") << QList<qulonglong>{32, 1, 33, 2, 31, 7};
+    }
+
+    void wholeBlocksEqualQueuedBlocks() {
+        QFETCH(QList<qulonglong>, sizes);
+        const std::vector<MathChannelDefinition> defs = {
+            calculated("math/s", "x * 2 + y", kA, kB), calculated("math/m", "integral(x) + avg(y, 3)", kA, kB),
+            calculated("math/e", "avg(x, 3) + 1 / (x - 2)"), filter("math/f", 1), filter("math/h", 2, kB),
+            calculated("math/c", "[math/f] - x")};
+        MathChannels lockstep(twoInputs(), defs);
+        MathChannels lagging(twoInputs(), defs);
+        // Codes 0 ... 10 scaled by 0.5: x - 2 is zero at every eleventh sample.
+        const auto code = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 11); };
+        std::map<std::string, std::vector<SampleBlockPtr>> fromLockstep;
+        std::map<std::string, std::vector<SampleBlockPtr>> fromLagging;
+        const auto collect = [](std::map<std::string, std::vector<SampleBlockPtr>>& into,
+                                const std::vector<SampleBlockPtr>& blocks) {
+            for (const SampleBlockPtr& block : blocks) {
+                into[block->channelId].push_back(block);
+            }
+        };
+        std::vector<SampleBlockPtr> lateB;
+        std::uint64_t first = 0;
+        for (int batch = 0; batch < 24; ++batch) {
+            const std::uint64_t count = sizes[batch % sizes.size()];
+            const std::uint32_t flags =
+                batch == 3 ? SampleFlags::gap : (batch == 7 ? SampleFlags::deviceInvalid : 0u);
+            first += batch == 5 ? 9 : 0; // skipped indices
+            std::vector<SampleBlockPtr> a = {rawBlock(kA, first, count, code, flags)};
+            std::vector<SampleBlockPtr> b;
+            if (batch == 10 && count >= 2) {
+                b = {rawBlock(kB, first, count / 2, code, flags),
+                     rawBlock(kB, first + count / 2, count - count / 2, code, flags)};
+            } else {
+                b = {rawBlock(kB, first, count, code, flags)};
+            }
+            first += count;
+            std::vector<SampleBlockPtr> together = a;
+            together.insert(together.end(), b.begin(), b.end());
+            collect(fromLockstep, run(lockstep, together));
+            std::vector<SampleBlockPtr> late = a;
+            late.insert(late.end(), lateB.begin(), lateB.end());
+            collect(fromLagging, run(lagging, late));
+            lateB = b;
+        }
+        collect(fromLagging, run(lagging, lateB));
+        QCOMPARE(fromLockstep.size(), defs.size());
+        for (const auto& [id, blocks] : fromLockstep) {
+            const std::vector<SampleBlockPtr>& queued = fromLagging[id];
+            QCOMPARE(blocks.size(), queued.size());
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                QVERIFY2(sameBlock(*blocks[i], *queued[i]), qPrintable(QString("%1 block %2").arg(id.c_str()).arg(i)));
+            }
+        }
+    }
+
+    // A window that fails leaves its blocks waiting in the input caches,
+    // however the batch was laid out.
+    void failedWindowLeavesItsBlocksWaiting() {
+        MathChannels math(twoInputs(), {calculated("math/s", "x + y", kA, kB)});
+        std::vector<SampleBlockPtr> batch;
+        for (const std::string& id : {kA, kB}) {
+            auto block = std::make_shared<SampleBlock>(*constant(id, 0, 32, 3));
+            block->samplePeriod = 1.0 / 4800.0; // a period without the anchor it needs
+            batch.push_back(std::move(block));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, run(math, batch));
+        for (std::size_t j = 0; j < 2; ++j) {
+            QCOMPARE(math.channels[0].caches[j].blocks.size(), std::size_t{1});
+            QVERIFY(math.channels[0].caches[j].blocks.front() == batch[j]);
+        }
+    }
+
     // Kept look-ups must follow every change of the channels or definitions
     // between batches: the running object, handed the engine's table as it
     // changes, gives batch for batch what one gives that is handed the same
