@@ -71,7 +71,10 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
         updateSpectrum(lock);
         nextSpectrum = now + kSpectrumPeriod;
     }
-    if (now >= nextStatus) {
+    if (snapshot_->displaySetting != displaySetting_) {
+        publishNewSetting(lock);
+        nextStatus = now + kStatusPeriod;
+    } else if (now >= nextStatus) {
         rebuildSnapshot();
         nextStatus = now + kStatusPeriod;
     }
