@@ -97,10 +97,11 @@ void SeriesBuilder::keepUpToDate(const std::string& key, const ChannelLiveState&
     }
     Kept& kept = kept_[{key, request.windowSeconds}];
     kept.round = round_;
-    updateSlots(kept.displayBuckets, live, request);
+    updateSlots(kept.displayBuckets, live, request, false);
 }
 
-void SeriesBuilder::updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request) {
+void SeriesBuilder::updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request,
+                                bool withEnds) {
     const std::int64_t widthMs = displayBucketMs(request);
     const std::int64_t startKey = millisecondKey(request.windowStart);
     std::uint64_t first = 0;
@@ -113,7 +114,7 @@ void SeriesBuilder::updateSlots(DisplaySlots& slots, const ChannelLiveState& liv
         // Aligned to the display buckets, so that the first one is complete.
         first = live.bucketAtOrAfterKey(widthMs * (startKey / widthMs));
     }
-    slots.update(live, first, widthMs, request.mode != DisplayMode::Envelope);
+    slots.update(live, first, widthMs, request.mode != DisplayMode::Envelope, withEnds);
 }
 
 void SeriesBuilder::forgetUnused() {

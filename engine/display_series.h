@@ -79,7 +79,8 @@ private:
     DisplaySeries buildWith(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request);
     // Updates the slots for the request's window (neither raw points nor the
     // whole history).
-    static void updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request);
+    static void updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request,
+                            bool withEnds = true);
     void rawPoints(const ChannelLiveState& live, double windowStart);
     void wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series);
     void appendPoint(const SeriesPoint& point);
