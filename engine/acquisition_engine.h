@@ -266,6 +266,9 @@ private:
     // window lengths kept up to date.
     void buildLiveStatus(AcquisitionSnapshot& target, const DisplayParameters& display);
     void rebuildSnapshot();
+    // The worker's periodic rebuild, which keeps the frozen lengths' display
+    // buckets with the mutex released.
+    void refreshSnapshot(std::unique_lock<std::mutex>& lock);
     // On the worker: builds the snapshot of display parameters a poll changed
     // with the mutex released (and seriesWalkMutex_ held), then publishes it.
     void publishNewSetting(std::unique_lock<std::mutex>& lock);

@@ -63,6 +63,27 @@ void AcquisitionEngine::rebuildSnapshot() {
     snapshot_ = std::move(next);
 }
 
+// The worker's refresh: under the mutex the live display's series, whose
+// kept display buckets leave only what changed to compute; the closed
+// slots of the frozen lengths after it, with the mutex released.
+void AcquisitionEngine::refreshSnapshot(std::unique_lock<std::mutex>& lock) {
+    auto next = std::make_shared<AcquisitionSnapshot>();
+    seriesBuilder_.beginRound();
+    rebuildStatus(*next, display_, true);
+    next->spectrum = displayableSpectrum();
+    next->displaySetting = displaySetting_;
+    builtDisplay_ = display_;
+    snapshot_ = std::move(next);
+    const DisplayParameters shown = display_;
+    lock.unlock();
+    {
+        const std::lock_guard walk(seriesWalkMutex_);
+        keepFrozenLengths(shown);
+        seriesBuilder_.forgetUnused();
+    }
+    lock.lock();
+}
+
 // Reading the history for parameters whose display buckets are not kept yet
 // takes as long as the history is, so the worker does it with the mutex
 // released: it is the only one that adds samples, and whatever else changes

@@ -75,7 +75,7 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
         publishNewSetting(lock);
         nextStatus = now + kStatusPeriod;
     } else if (now >= nextStatus) {
-        rebuildSnapshot();
+        refreshSnapshot(lock);
         nextStatus = now + kStatusPeriod;
     }
 }
