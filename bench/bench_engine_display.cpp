@@ -14,7 +14,9 @@
 // stands still), so that each measured rebuild takes in the whole 33 ms.
 //
 // The interface thread's wait for a display setting change or a freeze,
-// against the same 5 ms.
+// against the same 5 ms: the poll of a changed setting returns the series
+// built last and leaves the new ones to the worker, so also the time until
+// the worker has delivered them (for information, not against the goal).
 //
 // For information: a rebuild whose series start afresh (the display mode
 // switched), a poll that only copies the largest snapshot (every channel in
@@ -208,6 +210,20 @@ public:
         return engine_->pollDisplay(channelId(1), false, mode, allChannels(), windows, false,
                                     tovrin::SpectrumResolution::High, flip_ ? 10.0 : 11.0, 0.1);
     }
+    // A poll of changed parameters whose series the worker builds.
+    tovrin::AcquisitionSnapshot handOver(const std::vector<tovrin::PlotWindowRequest>& windows,
+                                         tovrin::DisplayMode mode) {
+        flip_ = !flip_;
+        return pollHandedOver(windows, mode);
+    }
+    tovrin::AcquisitionSnapshot pollHandedOver(const std::vector<tovrin::PlotWindowRequest>& windows,
+                                               tovrin::DisplayMode mode) {
+        return engine_->pollDisplay(channelId(1), false, mode, allChannels(), windows, false,
+                                    tovrin::SpectrumResolution::High, flip_ ? 10.0 : 11.0, 0.1,
+                                    tovrin::SeriesBuild::ByWorker);
+    }
+    // One frame of samples: one worker iteration.
+    void feedFrame() { source_->feed(static_cast<double>(kBlockSamples) / static_cast<double>(kRateHz), false); }
     // A poll with the parameters of the last one: only the copy.
     tovrin::AcquisitionSnapshot pollAgain(const std::vector<tovrin::PlotWindowRequest>& windows,
                                           tovrin::DisplayMode mode) {
@@ -338,7 +354,10 @@ void BM_FreshRebuildAndCopy(benchmark::State& state) {
 // setting or freezes the display: a poll whose 8 windows change length
 // (60 s to 30 s and back), one whose display mode switches, and the frozen
 // snapshots of the plot deck's spans. Each is the wall time of the call
-// after 33 ms of new samples, against the 5 ms of a refresh.
+// after 33 ms of new samples, against the 5 ms of a refresh. A changed
+// setting's series come from the worker: then frames of samples arrive one
+// by one, each followed by a poll, until a poll has the new series; that
+// time from the change, and the frames it took, are for information.
 void BM_SettingChangeWait(benchmark::State& state) {
     DisplayRig rig;
     const auto minuteWindows = pairsOfWindows(60.0);
@@ -347,20 +366,30 @@ void BM_SettingChangeWait(benchmark::State& state) {
     std::vector<double> lengthChanges;
     std::vector<double> modeChanges;
     std::vector<double> freezes;
+    std::vector<double> deliveries;
+    std::vector<double> deliveryFrames;
+    // The wait for the changing poll, then the frames until its series came.
+    const auto change = [&](const std::vector<tovrin::PlotWindowRequest>& windows, tovrin::DisplayMode mode,
+                            std::vector<double>& waits) {
+        const auto begin = std::chrono::steady_clock::now();
+        waits.push_back(wallMs([&] { benchmark::DoNotOptimize(rig.handOver(windows, mode)); }));
+        int frames = 0;
+        do {
+            rig.feedFrame();
+            ++frames;
+        } while (rig.pollHandedOver(windows, mode).displaySettingPending);
+        deliveries.push_back(millisecondsOf(begin));
+        deliveryFrames.push_back(frames);
+    };
     for (auto _ : state) {
         for (int round = 0; round < kPairs; ++round) {
             const bool shorter = round % 2 == 0;
             rig.poll(shorter ? minuteWindows : halfMinuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
-            lengthChanges.push_back(wallMs([&] {
-                benchmark::DoNotOptimize(
-                    rig.poll(shorter ? halfMinuteWindows : minuteWindows, tovrin::DisplayMode::Envelope));
-            }));
+            change(shorter ? halfMinuteWindows : minuteWindows, tovrin::DisplayMode::Envelope, lengthChanges);
             rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
-            modeChanges.push_back(wallMs([&] {
-                benchmark::DoNotOptimize(rig.poll(minuteWindows, tovrin::DisplayMode::Mean));
-            }));
+            change(minuteWindows, tovrin::DisplayMode::Mean, modeChanges);
             rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
             freezes.push_back(wallMs([&] {
@@ -378,6 +407,9 @@ void BM_SettingChangeWait(benchmark::State& state) {
     report("8 windows from 60 s to 30 s and back    ", lengthChanges);
     report("display mode 0 -> 1, 8 windows of 60 s  ", modeChanges);
     report("freeze, spans 0.25/1/5/20/60 s and all  ", freezes);
+    std::printf("for information, from a change until a poll has its series (the worker builds them):\n");
+    printSpread("time                                   ", benchtiming::spreadOf(deliveries), "ms");
+    printSpread("frames of samples (worker iterations)  ", benchtiming::spreadOf(deliveryFrames), "");
 }
 
 BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -53,6 +53,17 @@
 
 namespace tovrin {
 
+// Who builds the series when a display poll changes the display parameters.
+enum class SeriesBuild {
+    // The polling thread, before the poll returns.
+    ByPoll,
+    // While a run's worker runs, the worker, without holding the engine
+    // mutex while it reads the history; the poll returns at once with the
+    // series built last, marked pending, and a later poll gets the new ones.
+    // Without a running worker, as ByPoll.
+    ByWorker,
+};
+
 class AcquisitionEngine {
 public:
     // Queue budget of each recording writer of the engine.
@@ -91,16 +102,20 @@ public:
     void setMathDefinitions(const std::vector<MathChannelDefinition>& definitions);
 
     // The snapshot for the display, with the display parameters it is built
-    // for; invalid parameters are refused (invalid_argument) before anything
-    // is stored.
+    // for (see SeriesBuild for who builds the series of changed ones);
+    // invalid parameters are refused (invalid_argument) before anything is
+    // stored.
     AcquisitionSnapshot pollDisplay(const std::string& selectedId, bool wholeHistory, DisplayMode displayMode,
                                     const std::vector<std::string>& plottedIds,
                                     const std::vector<PlotWindowRequest>& plotWindows, bool spectrumOn,
                                     SpectrumResolution resolution, double displayWindowSeconds,
-                                    double statisticsIntervalSeconds);
+                                    double statisticsIntervalSeconds, SeriesBuild build = SeriesBuild::ByPoll);
     // One snapshot per window length (0: the whole history) for a frozen
     // display: only the channels' series and the spectrum are filled, with
-    // the given elapsed time. invalid_argument "Invalid plot windows" for a
+    // the given elapsed time, in the display mode of the latest snapshot's
+    // series. The worker keeps the display buckets of kFrozenWindowSeconds
+    // up to date, so that these lengths are built from kept buckets without
+    // reading the history. invalid_argument "Invalid plot windows" for a
     // length that is neither 0 nor within 0.1 to 60 s.
     std::vector<AcquisitionSnapshot> snapshotsForWindows(const std::vector<double>& windowSeconds,
                                                          double elapsedSeconds);
@@ -213,12 +228,11 @@ private:
 
     // What the series of one snapshot rebuild share.
     struct SeriesContext {
-        bool wholeHistory = false;
-        const std::vector<PlotWindowRequest>* plotWindows = nullptr;
-        double displayWindowSeconds = 10.0;
+        const DisplayParameters* display = nullptr;
         double displayedSpacing = 0.0;    // the largest sample spacing of the displayed channels
         std::optional<double> runSeconds; // elapsed time while the run is running
         bool keepSlots = true;            // the live display: the builder keeps its closed display buckets
+        bool frozen = false;              // a frozen snapshot's series, whose kept buckets are their own
     };
 
     // What block processing carries from one block of an iteration to the next.
@@ -239,20 +253,39 @@ private:
     // Block processing (acquisition_engine_blocks.cpp); mutex held.
     void processBlock(const SampleBlockPtr& block, IterationState& iteration);
 
-    // Status (acquisition_engine_status.cpp); mutex held.
+    // Status (acquisition_engine_status.cpp); mutex held, except where the
+    // worker builds the series of new display parameters (see
+    // publishNewSetting).
     // keepSlots: a build of the live display, whose series keep their
     // closed display buckets for the next one.
-    void rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
-                       double displayWindowSeconds, bool keepSlots);
+    // frozen: the series of a frozen snapshot, with display buckets kept apart.
+    void rebuildStatus(AcquisitionSnapshot& target, const DisplayParameters& display, bool keepSlots,
+                       bool frozen = false);
+    // One round of the live display's series for the given parameters; the
+    // kept display buckets of other series are dropped, those of the frozen
+    // window lengths kept up to date.
+    void buildLiveStatus(AcquisitionSnapshot& target, const DisplayParameters& display);
     void rebuildSnapshot();
+    // The worker's periodic rebuild, which keeps the frozen lengths' display
+    // buckets with the mutex released.
+    void refreshSnapshot(std::unique_lock<std::mutex>& lock);
+    // On the worker: builds the snapshot of display parameters a poll changed
+    // with the mutex released (and seriesWalkMutex_ held), then publishes it.
+    void publishNewSetting(std::unique_lock<std::mutex>& lock);
     double elapsedSeconds() const;
 
-    // Series (acquisition_engine_series.cpp); mutex held.
-    SeriesContext seriesContext(bool wholeHistory, const std::vector<PlotWindowRequest>& plotWindows,
-                                double displayWindowSeconds) const;
-    bool isDisplayed(const std::string& channelId) const;
+    // Series (acquisition_engine_series.cpp); mutex held, or as rebuildStatus.
+    static bool isDisplayed(const std::string& channelId, const DisplayParameters& display);
+    // The parameters of a frozen snapshot of one window length.
+    static DisplayParameters frozenDisplay(const DisplayParameters& display, double windowSeconds);
+    SeriesContext seriesContext(const DisplayParameters& display) const;
+    static SeriesRequest seriesRequest(const ChannelDescriptor& channel, const ChannelLiveState& live,
+                                       const SeriesContext& context, double windowSeconds);
     void fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel, const ChannelLiveState& live,
                     const SeriesContext& context);
+    // Brings the kept display buckets of the frozen window lengths up to
+    // date for the displayed channels.
+    void keepFrozenLengths(const DisplayParameters& display);
 
     // Spectrum (acquisition_engine_fft.cpp); mutex held.
     void updateSpectrum(std::unique_lock<std::mutex>& lock);
@@ -338,6 +371,8 @@ private:
     // poll takes it under the mutex as a pointer and copies it afterwards.
     std::shared_ptr<const AcquisitionSnapshot> snapshot_ = std::make_shared<const AcquisitionSnapshot>();
     DisplayParameters display_;
+    std::uint64_t displaySetting_ = 0; // the number of display_, raised by each change
+    DisplayParameters builtDisplay_;   // what snapshot_'s series are built for
     AmplitudeSpectrumPtr spectrum_;
     std::uint64_t spectrumIndex_ = 0;
     CalibrationCapture capture_;
@@ -352,8 +387,15 @@ private:
     std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
     std::chrono::nanoseconds longestWorkerWait_{0}; // the worker's longest wait for the mutex (read by benchmarks)
 
-    SeriesBuilder seriesBuilder_; // the live series' kept display buckets, used under the mutex
+    // The live series' kept display buckets, used under the mutex, or by the
+    // worker under seriesWalkMutex_ alone.
+    SeriesBuilder seriesBuilder_;
     SpectrumFunction spectrumFunction_;
+    // Held by the worker while it reads the live states without the mutex
+    // (after a display setting changed); taken before the mutex by whatever
+    // changes the live states, the channel table or seriesBuilder_ while a
+    // run may be running, so that those hold still during that read.
+    std::mutex seriesWalkMutex_;
 };
 
 } // namespace tovrin

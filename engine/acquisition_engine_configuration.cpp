@@ -234,6 +234,8 @@ void AcquisitionEngine::setSensorType(const std::string& channelId, std::uint32_
 void AcquisitionEngine::setChannelScale(const std::string& channelId, const ChannelScale& scale,
                                         std::optional<std::string> unit,
                                         std::optional<VoltageNameplate> voltageNameplate) {
+    // Allowed while acquiring: the worker may be reading the live states.
+    const std::lock_guard walk(seriesWalkMutex_);
     const std::lock_guard lock(mutex_);
     // A recording keeps the scale it started with in its metadata.
     if (writerBusy() || isChannelInTaskRecording(channelId)) {

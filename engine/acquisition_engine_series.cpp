@@ -32,29 +32,38 @@ std::vector<double> windowLengthsOf(const std::string& channelId, const std::vec
     return lengths;
 }
 
-} // namespace
-
-bool AcquisitionEngine::isDisplayed(const std::string& channelId) const {
-    return channelId == display_.selectedId || contains(display_.plottedIds, channelId);
+// The frozen window lengths keep display buckets of their own: their
+// windows start a little differently from the live display's (only the
+// plotted channels set their spacing), and one set of kept buckets asked for
+// two starts would start afresh on every refresh.
+std::string frozenSeriesKey(const std::string& channelId) {
+    return "\x01" + channelId;
 }
 
-AcquisitionEngine::SeriesContext AcquisitionEngine::seriesContext(bool wholeHistory,
-                                                                  const std::vector<PlotWindowRequest>& plotWindows,
-                                                                  double displayWindowSeconds) const {
+} // namespace
+
+AcquisitionEngine::DisplayParameters AcquisitionEngine::frozenDisplay(const DisplayParameters& display,
+                                                                      double windowSeconds) {
+    DisplayParameters frozen = display;
+    frozen.plotWindows.clear();
+    frozen.wholeHistory = windowSeconds == 0.0;
+    frozen.displayWindowSeconds = frozen.wholeHistory ? kWholeHistoryDisplaySeconds : windowSeconds;
+    return frozen;
+}
+
+AcquisitionEngine::SeriesContext AcquisitionEngine::seriesContext(const DisplayParameters& display) const {
     SeriesContext context;
-    context.wholeHistory = wholeHistory;
-    context.plotWindows = &plotWindows;
-    context.displayWindowSeconds = displayWindowSeconds;
+    context.display = &display;
     if (started_ && running_) {
         context.runSeconds = elapsedSeconds();
     }
     // Every displayed channel's windows start by the coarsest spacing among
     // them, so that plots of channels with different rates line up.
     for (const ChannelDescriptor& channel : channels_) {
-        const bool inPlotWindow =
-            std::any_of(plotWindows.begin(), plotWindows.end(),
-                        [&](const PlotWindowRequest& request) { return contains(request.channelIds, channel.id); });
-        if (!isDisplayed(channel.id) && !inPlotWindow) {
+        const bool inPlotWindow = std::any_of(
+            display.plotWindows.begin(), display.plotWindows.end(),
+            [&](const PlotWindowRequest& request) { return contains(request.channelIds, channel.id); });
+        if (!isDisplayed(channel.id, display) && !inPlotWindow) {
             continue;
         }
         context.displayedSpacing = std::max(context.displayedSpacing, 1.0 / sampleRateHz(channel.rate));
@@ -66,29 +75,58 @@ AcquisitionEngine::SeriesContext AcquisitionEngine::seriesContext(bool wholeHist
     return context;
 }
 
-void AcquisitionEngine::fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel,
-                                   const ChannelLiveState& live, const SeriesContext& context) {
+bool AcquisitionEngine::isDisplayed(const std::string& channelId, const DisplayParameters& display) {
+    return channelId == display.selectedId || contains(display.plottedIds, channelId);
+}
+
+SeriesRequest AcquisitionEngine::seriesRequest(const ChannelDescriptor& channel, const ChannelLiveState& live,
+                                               const SeriesContext& context, double windowSeconds) {
     const auto& history = live.history;
     double spacing = history.size() < 2 ? 1.0 / sampleRateHz(channel.rate)
                                         : history[history.size() - 1].time - history[history.size() - 2].time;
     spacing = std::max(spacing, context.displayedSpacing);
-    const double newest = history.back().time;
+    SeriesRequest request;
+    request.windowSeconds = windowSeconds;
+    request.mode = context.display->displayMode;
+    request.statisticsIntervalSeconds = context.display->statisticsIntervalSeconds;
+    request.windowStart = seriesWindowStart(history.back().time, windowSeconds, spacing, request.mode,
+                                            request.statisticsIntervalSeconds, context.runSeconds);
+    return request;
+}
+
+void AcquisitionEngine::fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel,
+                                   const ChannelLiveState& live, const SeriesContext& context) {
+    const DisplayParameters& display = *context.display;
     const std::vector<double> lengths =
-        windowLengthsOf(channel.id, *context.plotWindows, context.wholeHistory, context.displayWindowSeconds);
+        windowLengthsOf(channel.id, display.plotWindows, display.wholeHistory, display.displayWindowSeconds);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
-        SeriesRequest request;
-        request.windowSeconds = lengths[k];
-        request.mode = display_.displayMode;
-        request.statisticsIntervalSeconds = display_.statisticsIntervalSeconds;
-        request.windowStart = seriesWindowStart(newest, lengths[k], spacing, request.mode,
-                                                request.statisticsIntervalSeconds, context.runSeconds);
+        const SeriesRequest request = seriesRequest(channel, live, context, lengths[k]);
         DisplaySeries series =
-            context.keepSlots ? seriesBuilder_.build(channel.id, live, request) : seriesBuilder_.build(live, request);
+            context.keepSlots
+                ? seriesBuilder_.build(context.frozen ? frozenSeriesKey(channel.id) : channel.id, live, request)
+                : seriesBuilder_.build(live, request);
         if (k == 0) {
             status.points = std::move(series.points);
             status.bucketSeconds = series.bucketSeconds;
         } else {
             status.series.push_back(std::move(series));
+        }
+    }
+}
+
+void AcquisitionEngine::keepFrozenLengths(const DisplayParameters& display) {
+    // The frozen snapshots' windows start as a freeze would start them now;
+    // a later freeze starts them later, which the kept buckets follow.
+    const DisplayParameters frozen = frozenDisplay(display, 0.0);
+    const SeriesContext context = seriesContext(frozen);
+    for (const ChannelDescriptor& channel : channels_) {
+        const auto found = liveStates_.find(channel.id);
+        if (found == liveStates_.end() || found->second.history.empty() || !isDisplayed(channel.id, frozen)) {
+            continue;
+        }
+        for (const double length : kFrozenWindowSeconds) {
+            seriesBuilder_.keepUpToDate(frozenSeriesKey(channel.id), found->second,
+                                        seriesRequest(channel, found->second, context, length));
         }
     }
 }
@@ -100,17 +138,20 @@ std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const st
     }
     std::vector<AcquisitionSnapshot> snapshots;
     snapshots.reserve(windowSeconds.size());
-    const std::vector<PlotWindowRequest> noPlotWindows;
+    // The worker may be reading the live states for a new display setting.
+    const std::lock_guard walk(seriesWalkMutex_);
     const std::lock_guard lock(mutex_);
     for (const double length : windowSeconds) {
         AcquisitionSnapshot& snapshot = snapshots.emplace_back();
         snapshot.elapsedSeconds = elapsedSeconds;
         snapshot.running = running_;
-        const bool wholeHistory = length == 0.0;
-        // The live display's kept display buckets serve a frozen window of
-        // the same length, and give the same points as a fresh build.
-        rebuildStatus(snapshot, wholeHistory, noPlotWindows, wholeHistory ? kWholeHistoryDisplaySeconds : length,
-                      true);
+        // In the mode the shown series have. The live display keeps the
+        // display buckets of these lengths, which give the same points as a
+        // fresh build.
+        const DisplayParameters frozen = frozenDisplay(builtDisplay_, length);
+        rebuildStatus(snapshot, frozen, true, true);
+        snapshot.spectrum = displayableSpectrum();
+        snapshot.displaySetting = snapshot_->displaySetting;
     }
     return snapshots;
 }

@@ -56,20 +56,70 @@ double AcquisitionEngine::elapsedSeconds() const {
 
 void AcquisitionEngine::rebuildSnapshot() {
     auto next = std::make_shared<AcquisitionSnapshot>();
-    seriesBuilder_.beginRound();
-    rebuildStatus(*next, display_.wholeHistory, display_.plotWindows, display_.displayWindowSeconds, true);
-    seriesBuilder_.forgetUnused();
+    buildLiveStatus(*next, display_);
+    next->spectrum = displayableSpectrum();
+    next->displaySetting = displaySetting_;
+    builtDisplay_ = display_;
     snapshot_ = std::move(next);
 }
 
-void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool wholeHistory,
-                                      const std::vector<PlotWindowRequest>& plotWindows, double displayWindowSeconds,
-                                      bool keepSlots) {
+// The worker's refresh: under the mutex the live display's series, whose
+// kept display buckets leave only what changed to compute; the closed
+// slots of the frozen lengths after it, with the mutex released.
+void AcquisitionEngine::refreshSnapshot(std::unique_lock<std::mutex>& lock) {
+    auto next = std::make_shared<AcquisitionSnapshot>();
+    seriesBuilder_.beginRound();
+    rebuildStatus(*next, display_, true);
+    next->spectrum = displayableSpectrum();
+    next->displaySetting = displaySetting_;
+    builtDisplay_ = display_;
+    snapshot_ = std::move(next);
+    const DisplayParameters shown = display_;
+    lock.unlock();
+    {
+        const std::lock_guard walk(seriesWalkMutex_);
+        keepFrozenLengths(shown);
+        seriesBuilder_.forgetUnused();
+    }
+    lock.lock();
+}
+
+// Reading the history for parameters whose display buckets are not kept yet
+// takes as long as the history is, so the worker does it with the mutex
+// released: it is the only one that adds samples, and whatever else changes
+// the live states, the channel table or the kept series waits for
+// seriesWalkMutex_. The interface's polls meanwhile get the previous
+// snapshot, marked pending.
+void AcquisitionEngine::publishNewSetting(std::unique_lock<std::mutex>& lock) {
+    const DisplayParameters wanted = display_;
+    const std::uint64_t setting = displaySetting_;
+    auto next = std::make_shared<AcquisitionSnapshot>();
+    lock.unlock();
+    {
+        const std::lock_guard walk(seriesWalkMutex_);
+        buildLiveStatus(*next, wanted);
+    }
+    lock.lock();
+    next->spectrum = displayableSpectrum();
+    next->displaySetting = setting;
+    builtDisplay_ = wanted;
+    snapshot_ = std::move(next);
+}
+
+void AcquisitionEngine::buildLiveStatus(AcquisitionSnapshot& target, const DisplayParameters& display) {
+    seriesBuilder_.beginRound();
+    rebuildStatus(target, display, true);
+    keepFrozenLengths(display);
+    seriesBuilder_.forgetUnused();
+}
+
+void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, const DisplayParameters& display, bool keepSlots,
+                                      bool frozen) {
     target.channels.clear();
-    target.spectrum = displayableSpectrum();
     target.channels.reserve(channels_.size());
-    SeriesContext context = seriesContext(wholeHistory, plotWindows, displayWindowSeconds);
+    SeriesContext context = seriesContext(display);
     context.keepSlots = keepSlots;
+    context.frozen = frozen;
     for (const ChannelDescriptor& channel : channels_) {
         ChannelLiveStatus& status = target.channels.emplace_back();
         status.id = channel.id;
@@ -106,7 +156,7 @@ void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, bool wholeHis
             status.windowRms = std::sqrt(std::max(live.windowSumSquares / count, 0.0));
             status.windowStdDev = std::sqrt(std::max(live.windowM2 / count, 0.0));
         }
-        if (isDisplayed(channel.id)) {
+        if (isDisplayed(channel.id, display)) {
             fillSeries(status, channel, live, context);
         }
     }
@@ -116,12 +166,19 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
                                                    DisplayMode displayMode, const std::vector<std::string>& plottedIds,
                                                    const std::vector<PlotWindowRequest>& plotWindows, bool spectrumOn,
                                                    SpectrumResolution resolution, double displayWindowSeconds,
-                                                   double statisticsIntervalSeconds) {
+                                                   double statisticsIntervalSeconds, SeriesBuild build) {
     validateDisplayParameters(plottedIds, plotWindows, displayWindowSeconds, statisticsIntervalSeconds);
     AcquisitionSnapshot result;
     std::shared_ptr<const AcquisitionSnapshot> latest;
+    std::uint64_t requested = 0;
     std::vector<std::pair<std::string, std::shared_ptr<RecordingWriter>>> taskWriters;
     {
+        // A poll that builds changed series itself must not do so while the
+        // worker reads the live states for an earlier change.
+        std::unique_lock<std::mutex> walk(seriesWalkMutex_, std::defer_lock);
+        if (build == SeriesBuild::ByPoll) {
+            walk.lock();
+        }
         const std::lock_guard lock(mutex_);
         DisplayParameters& stored = display_;
         bool changed = false;
@@ -143,9 +200,15 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
             stored.statisticsIntervalSeconds = statisticsIntervalSeconds;
             stored.plottedIds = plottedIds;
             stored.plotWindows = plotWindows;
-            rebuildSnapshot();
+            ++displaySetting_;
+            // A running worker builds them at its next iteration; also when
+            // the run is just ending, since it rebuilds the snapshot last.
+            if (build == SeriesBuild::ByPoll || !running_) {
+                rebuildSnapshot();
+            }
         }
         latest = snapshot_;
+        requested = displaySetting_;
         result.running = running_;
         result.elapsedSeconds = elapsedSeconds();
         result.failureText = failureText_;
@@ -156,6 +219,8 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
     // The snapshot never changes once made: it is copied without the mutex.
     result.channels = latest->channels;
     result.spectrum = latest->spectrum;
+    result.displaySetting = latest->displaySetting;
+    result.displaySettingPending = latest->displaySetting != requested;
     // The writers have locks of their own; their statuses are read without the engine's.
     std::vector<std::pair<std::string, RecordingWriter::Status>> taskRecording;
     taskRecording.reserve(taskWriters.size());
@@ -172,6 +237,7 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
 }
 
 void AcquisitionEngine::resetStatistics() {
+    const std::lock_guard walk(seriesWalkMutex_);
     const std::lock_guard lock(mutex_);
     for (auto& [id, live] : liveStates_) {
         live.resetStatistics();

@@ -71,8 +71,11 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
         updateSpectrum(lock);
         nextSpectrum = now + kSpectrumPeriod;
     }
-    if (now >= nextStatus) {
-        rebuildSnapshot();
+    if (snapshot_->displaySetting != displaySetting_) {
+        publishNewSetting(lock);
+        nextStatus = now + kStatusPeriod;
+    } else if (now >= nextStatus) {
+        refreshSnapshot(lock);
         nextStatus = now + kStatusPeriod;
     }
 }

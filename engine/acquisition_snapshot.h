@@ -78,6 +78,12 @@ struct AcquisitionSnapshot {
     CalibrationCaptureResult capture;
     std::string captureMessage;
     AmplitudeSpectrumPtr spectrum; // empty when no valid spectrum exists
+    // The display parameters every channel's series are built for: the
+    // engine numbers each change of them. Pending: newer parameters were
+    // asked for and their series are still being built, so these series
+    // belong to the parameters asked for before.
+    std::uint64_t displaySetting = 0;
+    bool displaySettingPending = false;
 };
 
 } // namespace tovrin

@@ -91,6 +91,32 @@ DisplaySeries SeriesBuilder::build(const std::string& key, const ChannelLiveStat
     return buildWith(&kept.displayBuckets, live, request);
 }
 
+void SeriesBuilder::keepUpToDate(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request) {
+    if (request.windowSeconds == 0.0 || isRawWindow(request)) {
+        return;
+    }
+    Kept& kept = kept_[{key, request.windowSeconds}];
+    kept.round = round_;
+    updateSlots(kept.displayBuckets, live, request, false);
+}
+
+void SeriesBuilder::updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request,
+                                bool withEnds) {
+    const std::int64_t widthMs = displayBucketMs(request);
+    const std::int64_t startKey = millisecondKey(request.windowStart);
+    std::uint64_t first = 0;
+    if (request.mode == DisplayMode::Envelope) {
+        first = live.bucketAtOrAfterKey(startKey);
+        if (first > live.firstBucket()) {
+            --first; // one bucket earlier, so the line enters the window from the left edge
+        }
+    } else {
+        // Aligned to the display buckets, so that the first one is complete.
+        first = live.bucketAtOrAfterKey(widthMs * (startKey / widthMs));
+    }
+    slots.update(live, first, widthMs, request.mode != DisplayMode::Envelope, withEnds);
+}
+
 void SeriesBuilder::forgetUnused() {
     for (auto it = kept_.begin(); it != kept_.end();) {
         it = it->second.round == round_ ? std::next(it) : kept_.erase(it);
@@ -113,21 +139,9 @@ DisplaySeries SeriesBuilder::buildWith(DisplaySlots* kept, const ChannelLiveStat
         return series;
     }
 
-    const std::int64_t widthMs = displayBucketMs(request);
-    const std::int64_t startKey = millisecondKey(request.windowStart);
-    std::uint64_t first = 0;
-    if (request.mode == DisplayMode::Envelope) {
-        first = live.bucketAtOrAfterKey(startKey);
-        if (first > live.firstBucket()) {
-            --first; // one bucket earlier, so the line enters the window from the left edge
-        }
-    } else {
-        // Aligned to the display buckets, so that the first one is complete.
-        first = live.bucketAtOrAfterKey(widthMs * (startKey / widthMs));
-    }
-    const bool statistics = request.mode != DisplayMode::Envelope;
-    kept->update(live, first, widthMs, statistics);
-    if (statistics) {
+    updateSlots(*kept, live, request);
+    if (request.mode != DisplayMode::Envelope) {
+        const std::int64_t widthMs = displayBucketMs(request);
         kept->forEachStatisticsPoint(request.mode, [&](const SeriesPoint& point) { appendPoint(point); });
         series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
     } else {

@@ -28,6 +28,11 @@ inline constexpr std::uint64_t kMaxSeriesPoints = 1600;
 // The longest window shown as raw points (display mode 0 only).
 inline constexpr double kRawPointWindowSeconds = 1.0;
 
+// The window lengths a frozen plot display offers (0: the whole history):
+// the live display keeps their display buckets, so that a freeze reads no
+// history.
+inline constexpr double kFrozenWindowSeconds[] = {0.25, 1.0, 5.0, 20.0, 60.0, 0.0};
+
 // What one series is built for.
 struct SeriesRequest {
     double windowSeconds = 0.0; // 0: the whole history
@@ -57,6 +62,10 @@ public:
     // The live state must hold at least one point.
     DisplaySeries build(const ChannelLiveState& live, const SeriesRequest& request);
     DisplaySeries build(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request);
+    // Brings the kept display buckets of the series up to date, as build
+    // would, without making its points (nothing is kept for raw points and
+    // the whole history, which read no more than their points).
+    void keepUpToDate(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request);
 
     // Marks the start of a round of builds; forgetUnused then drops the kept
     // series that the round did not build.
@@ -68,6 +77,10 @@ public:
 
 private:
     DisplaySeries buildWith(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request);
+    // Updates the slots for the request's window (neither raw points nor the
+    // whole history).
+    static void updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request,
+                            bool withEnds = true);
     void rawPoints(const ChannelLiveState& live, double windowStart);
     void wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series);
     void appendPoint(const SeriesPoint& point);

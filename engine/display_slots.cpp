@@ -26,7 +26,8 @@ SeriesPoint DisplaySlots::SlotStatistics::point(DisplayMode mode) const {
     return SeriesPoint{lastTime, value, static_cast<std::uint8_t>(gap ? 1 : 0), static_cast<std::uint8_t>(alarm ? 1 : 0)};
 }
 
-void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std::int64_t widthMs, bool statistics) {
+void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std::int64_t widthMs, bool statistics,
+                          bool withEnds) {
     hasPoints_ = false;
     hasHead_ = false;
     hasTail_ = false;
@@ -63,6 +64,9 @@ void DisplaySlots::update(const ChannelLiveState& live, std::uint64_t first, std
         }
         keep(live, nextBucket_, slotStop, slot, cursor);
         nextBucket_ = slotStop;
+    }
+    if (!withEnds) {
+        return;
     }
 
     SampleTimes::Cursor headCursor;

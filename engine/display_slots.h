@@ -24,7 +24,11 @@ public:
     // Brings the slots up to date for a window that starts with the
     // millisecond bucket `first` of live, in slots of widthMs; envelope
     // points or statistics as asked.
-    void update(const ChannelLiveState& live, std::uint64_t first, std::int64_t widthMs, bool statistics);
+    // withEnds false keeps the closed slots up to date only, leaving the
+    // first and the open slot (and so every point) out until an update
+    // with them.
+    void update(const ChannelLiveState& live, std::uint64_t first, std::int64_t widthMs, bool statistics,
+                bool withEnds = true);
 
     // Calls visit for the envelope points in time order (the newest sample
     // excepted), or for each slot's statistics point.

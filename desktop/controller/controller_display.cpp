@@ -75,7 +75,7 @@ void Controller::setDisplayedChannels(const std::vector<std::string>& ids, const
     // are stored keeps every later refresh valid.
     try {
         engine_->pollDisplay(selectedChannelId_, false, displayMode_, sorted, windows, liveSpectrumEnabled_,
-                             spectrumResolution_, kDisplayWindowSeconds, statisticsSeconds_);
+                             spectrumResolution_, kDisplayWindowSeconds, statisticsSeconds_, SeriesBuild::ByWorker);
     } catch (const std::exception& error) {
         reportOperationError(error);
         return;

@@ -24,7 +24,8 @@ bool anySamples(const AcquisitionSnapshot& snapshot) {
 AcquisitionSnapshot Controller::pollEngine() {
     AcquisitionSnapshot polled =
         engine_->pollDisplay(selectedChannelId_, false, displayMode_, plottedChannels_, plotWindows_,
-                             liveSpectrumEnabled_, spectrumResolution_, kDisplayWindowSeconds, statisticsSeconds_);
+                             liveSpectrumEnabled_, spectrumResolution_, kDisplayWindowSeconds, statisticsSeconds_,
+                             SeriesBuild::ByWorker);
     applyRetainedStatus(polled);
     return polled;
 }
@@ -60,7 +61,15 @@ void Controller::refreshAcquisition() {
     const bool previousRunning = snapshot_.running;
     const RecordingWriter::State previousRecording = snapshot_.recording.state;
 
-    snapshot_ = pollEngine();
+    AcquisitionSnapshot polled = pollEngine();
+    // While the engine's worker builds the series of a display setting just
+    // changed, the displays keep the picture they have: the polled series
+    // still belong to the setting before, which the plots would draw with the
+    // new one. The new series come with a later refresh.
+    if (polled.displaySettingPending && polled.running && previousRunning) {
+        return;
+    }
+    snapshot_ = std::move(polled);
 
     bool runFailed = false;
     logRunEvents(previousFailure, previousRunning, runFailed);

@@ -1,7 +1,9 @@
 // The worker and a 30 Hz display refresh at once: while the worker takes in
 // each 33 ms of samples (and rebuilds its snapshot on its own clock), the
 // interface thread polls the display, reads window statistics and, as a
-// user would, switches windows and display modes and resets the statistics.
+// user would, switches windows and display modes, resets the statistics and
+// freezes the display, the series of a new setting built by the poll or by
+// the worker.
 // Under the tsan preset this shows that the two threads share nothing
 // unguarded; in every build it checks that each snapshot holds sound series.
 #include "engine_channels.h"
@@ -19,6 +21,7 @@ using namespace testsupport;
 using tovrin::testing::rawBlock;
 
 Q_DECLARE_METATYPE(tovrin::DisplayMode)
+Q_DECLARE_METATYPE(tovrin::SeriesBuild)
 
 namespace {
 
@@ -56,14 +59,20 @@ private slots:
     void refreshWhileTheWorkerRuns_data() {
         QTest::addColumn<DisplayMode>("mode");
         QTest::addColumn<bool>("switching"); // windows and modes change, the statistics reset
-        QTest::newRow("envelopes") << DisplayMode::Envelope << false;
-        QTest::newRow("mean curves") << DisplayMode::Mean << false;
-        QTest::newRow("switching windows, modes and resets") << DisplayMode::Envelope << true;
+        QTest::addColumn<SeriesBuild>("build"); // who builds the series of a changed setting
+        QTest::newRow("envelopes") << DisplayMode::Envelope << false << SeriesBuild::ByPoll;
+        QTest::newRow("mean curves") << DisplayMode::Mean << false << SeriesBuild::ByPoll;
+        QTest::newRow("switching windows, modes and resets") << DisplayMode::Envelope << true << SeriesBuild::ByPoll;
+        // The worker builds each new setting's series outside the mutex
+        // while the interface polls, freezes and resets.
+        QTest::newRow("switching, built by the worker, with freezes")
+            << DisplayMode::Envelope << true << SeriesBuild::ByWorker;
     }
 
     void refreshWhileTheWorkerRuns() {
         QFETCH(DisplayMode, mode);
         QFETCH(bool, switching);
+        QFETCH(SeriesBuild, build);
         const std::vector<double> lengths{60.0, 2.0, 0.5, 10.0, 0.0};
         const DisplayMode modes[] = {DisplayMode::Envelope, DisplayMode::Rms, DisplayMode::Maximum};
         EngineRig rig(engineChannels());
@@ -81,8 +90,13 @@ private slots:
                 rig.engine->resetStatistics();
             }
             // The refresh, while the worker takes in the samples.
-            const AcquisitionSnapshot snapshot = rig.engine->pollDisplay(
-                kBridgeA, false, mode, {kBridgeA, kBridgeB}, windows, false, SpectrumResolution::High, 10.0, 0.1);
+            const AcquisitionSnapshot snapshot =
+                rig.engine->pollDisplay(kBridgeA, false, mode, {kBridgeA, kBridgeB}, windows, false,
+                                        SpectrumResolution::High, 10.0, 0.1, build);
+            std::vector<AcquisitionSnapshot> frozen;
+            if (build == SeriesBuild::ByWorker && tick % 45 == 44) {
+                frozen = rig.engine->snapshotsForWindows({0.25, 5.0, 60.0, 0.0}, 1.0);
+            }
             const WindowStatistics statistics = rig.engine->windowStatistics(kBridgeA, 5.0);
             rig.finishFeed();
             const double newest = static_cast<double>(first + kSamplesPerTick) / 4800.0;
@@ -90,6 +104,11 @@ private slots:
                 QString fault = faultOf(status.points, newest);
                 for (const DisplaySeries& series : status.series) {
                     fault += faultOf(series.points, newest);
+                }
+                for (const AcquisitionSnapshot& one : frozen) {
+                    for (const ChannelLiveStatus& frozenStatus : one.channels) {
+                        fault += frozenStatus.id == status.id ? faultOf(frozenStatus.points, newest) : QString();
+                    }
                 }
                 QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("tick %1, %2: %3")
                                                          .arg(tick)

@@ -251,6 +251,69 @@ private slots:
         QVERIFY(ControllerProbe::plottedChannels(c).empty());
         c.refreshAcquisition(); // still polls with valid parameters
     }
+
+    // While previewing, the worker builds the series of a changed display
+    // setting. Until they come the displays are not refreshed, so that no
+    // plot draws the series of the setting before with the new one; the
+    // refresh after the worker's next samples brings them.
+    void settingChangeWhilePreviewing_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<double>("bucketSeconds"); // of the plot window's series afterwards
+        QTest::addColumn<double>("windowSeconds");
+        QTest::newRow("display mode 0 to 1") << 0 << 0.1 << 2.0;
+        QTest::newRow("statistics interval") << 1 << 0.25 << 2.0;
+        QTest::newRow("plot window length") << 2 << 0.0 << 0.5;
+    }
+    void settingChangeWhilePreviewing() {
+        QFETCH(int, change);
+        QFETCH(double, bucketSeconds);
+        QFETCH(double, windowSeconds);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        QVERIFY(rig.startPreview());
+        c.setDisplayedChannels({kBridgeA}, {tovrin::PlotWindowRequest{{kBridgeA}, 2.0}});
+        if (change == 1) {
+            c.setDisplayMode(1);
+        }
+        for (int k = 0; k < 30; ++k) {
+            rig.feedSamples();
+        }
+        c.refreshAcquisition();
+        const tovrin::AcquisitionSnapshot before = c.snapshot();
+        QVERIFY(!before.displaySettingPending);
+        QVERIFY(!before.channels.front().points.empty());
+        QSignalSpy updates(&c, &Controller::updated);
+        if (change == 0) {
+            c.setDisplayMode(1);
+        } else if (change == 1) {
+            c.setStatisticsSeconds(0.25);
+        } else {
+            c.setDisplayedChannels({kBridgeA}, {tovrin::PlotWindowRequest{{kBridgeA}, windowSeconds}});
+        }
+        // The worker waits for samples: the refresh keeps what it had.
+        c.refreshAcquisition();
+        QCOMPARE(updates.size(), 0);
+        QCOMPARE(c.snapshot().displaySetting, before.displaySetting);
+        QCOMPARE(c.snapshot().channels.front().points.size(), before.channels.front().points.size());
+        QCOMPARE(c.snapshot().channels.front().points.back().time, before.channels.front().points.back().time);
+
+        rig.feedSamples();
+        c.refreshAcquisition();
+        QCOMPARE(updates.size(), 1);
+        const tovrin::AcquisitionSnapshot& shown = c.snapshot();
+        QVERIFY(!shown.displaySettingPending);
+        QVERIFY(shown.displaySetting > before.displaySetting);
+        const tovrin::ChannelLiveStatus& a = shown.channels.front();
+        QCOMPARE(a.bucketSeconds, bucketSeconds);
+        QVERIFY(!a.points.empty());
+        // A window shortened by 1.5 s spans 1.5 s less.
+        const auto spanOf = [](const tovrin::ChannelLiveStatus& status) {
+            return status.points.back().time - status.points.front().time;
+        };
+        const double shortened = spanOf(before.channels.front()) - spanOf(a);
+        QVERIFY2(std::abs(shortened - (2.0 - windowSeconds)) < 0.2, qPrintable(QString::number(shortened)));
+    }
 };
 
 QTEST_GUILESS_MAIN(ControllerRefreshTest)
