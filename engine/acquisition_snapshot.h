@@ -18,6 +18,11 @@
 
 namespace tovrin {
 
+// The window lengths a frozen plot display offers (0: the whole history):
+// the live display keeps their display buckets, so that a freeze reads no
+// history.
+inline constexpr double kFrozenWindowSeconds[] = {0.25, 1.0, 5.0, 20.0, 60.0, 0.0};
+
 // How plotted curves are formed from a channel's samples.
 enum class DisplayMode : std::int32_t {
     Envelope = 0, // raw points, or the minimum/maximum envelope of each bucket

@@ -28,11 +28,6 @@ inline constexpr std::uint64_t kMaxSeriesPoints = 1600;
 // The longest window shown as raw points (display mode 0 only).
 inline constexpr double kRawPointWindowSeconds = 1.0;
 
-// The window lengths a frozen plot display offers (0: the whole history):
-// the live display keeps their display buckets, so that a freeze reads no
-// history.
-inline constexpr double kFrozenWindowSeconds[] = {0.25, 1.0, 5.0, 20.0, 60.0, 0.0};
-
 // What one series is built for.
 struct SeriesRequest {
     double windowSeconds = 0.0; // 0: the whole history

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,8 +80,9 @@ class PlotDeck : public QWidget {
 
 public:
     // Lengths of the frozen snapshots in seconds; 0 is the whole acquisition.
-    static constexpr double frozenSpans[6] = {0.25, 1, 5, 20, 60, 0};
-    static constexpr std::size_t kFrozenSpanCount = 6;
+    // They are the lengths whose display buckets the engine keeps.
+    static constexpr const double (&frozenSpans)[std::size(kFrozenWindowSeconds)] = kFrozenWindowSeconds;
+    static constexpr std::size_t kFrozenSpanCount = std::size(kFrozenWindowSeconds);
     static constexpr std::size_t kMaximumFrames = 8;
     static constexpr std::size_t kMaximumChannels = 16;
 
