@@ -202,24 +202,26 @@ void ChannelLiveState::settleClosedBuckets() {
             group_ = Moments{};
         }
         const std::int64_t nextKey = b + 1 < end ? closedKeys_[b + 1 - settledBuckets_] : 0;
-        // A piece that starts a coarse bucket holds its first millisecond
-        // only, so that the width the next ones join it at is known.
-        const bool coarseEnds = b + 1 == end || startsCoarse || nextKey >= coarseEndKey_;
+        // A piece that starts a coarse bucket ends where that bucket would at
+        // the present width; one that makes the coarse buckets halve holds
+        // its first millisecond only, so that the new width is known.
+        const bool coarseEnds =
+            b + 1 == end ||
+            (startsCoarse ? coarseBuckets.size() >= kMaxCoarseBuckets || nextKey >= coarseEndAt(pieceKey)
+                          : nextKey >= coarseEndKey_);
         const bool groupEnds = (b + 1) % kGroupBuckets == 0;
         if (!coarseEnds && !groupEnds && b + 1 - pieceFirst < kPieceBuckets) {
             continue;
         }
         const std::uint64_t next = bucketStart(b + 1);
         const StoredSamples::RangeSummary piece = store_.summary(pieceFrom, next);
-        const double low = store_.value(piece.minimum);
-        const double high = store_.value(piece.maximum);
-        addToWindowExtremes(pieceFirst, piece.minimum, low, piece.maximum, high);
-        group_.merge(Moments::of(piece.sums.count, piece.sums.mean, piece.sums.m2, piece.sums.sumSquares, low, high,
-                                 piece.alarm));
+        addToWindowExtremes(pieceFirst, pieceFrom, piece.minimum, piece.maximum);
+        group_.merge(Moments::of(piece.sums.count, piece.sums.mean, piece.sums.m2, piece.sums.sumSquares,
+                                 piece.minimum, piece.maximum, piece.alarm));
         if (groupEnds) {
             groups_.push_back(group_);
         }
-        joinCoarse(pieceKey, pieceFrom, next, piece, low, high, startsCoarse, coarseEnds);
+        joinCoarse(pieceKey, pieceFrom, next, piece, startsCoarse, coarseEnds);
         pieceFirst = b + 1;
         pieceFrom = next;
         pieceKey = nextKey;
@@ -229,27 +231,25 @@ void ChannelLiveState::settleClosedBuckets() {
     closedKeys_.clear();
 }
 
-// The extremes of a piece that starts with firstBucket join the queues of
-// the window's extremes.
-void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t lowPosition, double low,
-                                           std::uint64_t highPosition, double high) {
+// The extremes of a piece that starts with firstBucket at position from
+// join the queues of the window's extremes.
+void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high) {
     pieceStarts_.push_back(firstBucket);
     while (!windowMinima_.empty() && windowMinima_.back().value >= low) {
         windowMinima_.pop_back();
     }
-    windowMinima_.push_back(BucketExtreme{firstBucket, lowPosition, low});
+    windowMinima_.push_back(BucketExtreme{firstBucket, from, low});
     while (!windowMaxima_.empty() && windowMaxima_.back().value <= high) {
         windowMaxima_.pop_back();
     }
-    windowMaxima_.push_back(BucketExtreme{firstBucket, highPosition, high});
+    windowMaxima_.push_back(BucketExtreme{firstBucket, from, high});
 }
 
 // The closed samples [from, to), whose first bucket has the key, join the
 // coarse buckets: as a new one when they start one, else into the newest
 // (as SampleBucket::merge would, reading only the points it takes).
 void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to,
-                                  const StoredSamples::RangeSummary& piece, double low, double high,
-                                  bool startsBucket, bool endsStretch) {
+                                  const StoredSamples::RangeSummary& piece, bool startsBucket, bool endsStretch) {
     const auto pointOf = [&](std::uint64_t position) {
         return store_.pointAt(position, settleCursor_.at(store_.times(), position));
     };
@@ -260,25 +260,27 @@ void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uin
     later.sumSquares = piece.sums.sumSquares;
     later.mean = piece.sums.mean;
     later.m2 = piece.sums.m2;
-    later.minPoint.value = low;
-    later.maxPoint.value = high;
+    later.minPoint.value = piece.minimum;
+    later.maxPoint.value = piece.maximum;
     later.gap = piece.gap;
     later.alarm = piece.alarm;
-    const bool lower = startsBucket || low < coarseBuckets.back().minPoint.value;
-    const bool higher = startsBucket || high > coarseBuckets.back().maxPoint.value;
+    const bool lower = startsBucket || piece.minimum < coarseBuckets.back().minPoint.value;
+    const bool higher = startsBucket || piece.maximum > coarseBuckets.back().maxPoint.value;
     // Points in the order of their positions, so that the cursor moves on.
     if (startsBucket) {
         later.firstPoint = pointOf(from);
     }
-    if (lower && higher && piece.maximum < piece.minimum) {
-        later.maxPoint = pointOf(piece.maximum);
-        later.minPoint = pointOf(piece.minimum);
+    const std::uint64_t lowAt = lower ? store_.firstOf(piece.minimum, from, to) : to;
+    const std::uint64_t highAt = higher ? store_.firstOf(piece.maximum, from, to) : to;
+    if (lower && higher && highAt < lowAt) {
+        later.maxPoint = pointOf(highAt);
+        later.minPoint = pointOf(lowAt);
     } else {
         if (lower) {
-            later.minPoint = pointOf(piece.minimum);
+            later.minPoint = pointOf(lowAt);
         }
         if (higher) {
-            later.maxPoint = pointOf(piece.maximum);
+            later.maxPoint = pointOf(highAt);
         }
     }
     if (endsStretch) {
@@ -295,8 +297,12 @@ void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uin
     setCoarseEnd();
 }
 
+std::int64_t ChannelLiveState::coarseEndAt(std::int64_t key) const {
+    return (key / coarseBucketMs + 1) * coarseBucketMs;
+}
+
 void ChannelLiveState::setCoarseEnd() {
-    coarseEndKey_ = (coarseBuckets.back().key / coarseBucketMs + 1) * coarseBucketMs;
+    coarseEndKey_ = coarseEndAt(coarseBuckets.back().key);
 }
 
 SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
@@ -325,7 +331,7 @@ SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
         if (!queue.empty() && queue.front().bucket > windowHeadBucket_) {
             const double v = queue.front().value;
             if (largest ? v > bestValue : v < bestValue) {
-                best = queue.front().position;
+                best = store_.firstOf(v, queue.front().from, windowEnd_);
                 bestValue = v;
             }
         }

@@ -156,7 +156,7 @@ private:
     // the window's extremes.
     struct BucketExtreme {
         std::uint64_t bucket = 0; // the piece's first bucket
-        std::uint64_t position = 0;
+        std::uint64_t from = 0;   // and its first position: the value's first one from there is the extreme
         double value = 0.0;
     };
 
@@ -203,10 +203,9 @@ private:
     // Takes the statistics of the buckets closed since the last call into
     // the groups, the window's extremes and the coarse buckets.
     void settleClosedBuckets();
-    void addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t lowPosition, double low,
-                             std::uint64_t highPosition, double high);
+    void addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high);
     void joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to, const StoredSamples::RangeSummary& piece,
-                    double low, double high, bool startsBucket, bool endsStretch);
+                    bool startsBucket, bool endsStretch);
     // Brings the 10 s window up to the newest sample.
     void updateWindow();
     void removeFromWindow(std::uint64_t from, std::uint64_t to);
@@ -217,6 +216,8 @@ private:
     SeriesPoint windowExtreme(bool largest) const;
     void trimBuckets();
     void setFrontKey(std::int64_t key);
+    // The first key past the coarse bucket of a key at the present width.
+    std::int64_t coarseEndAt(std::int64_t key) const;
     void setCoarseEnd();
     void halveCoarseResolution();
     std::uint64_t widen(std::uint32_t low) const;

@@ -143,17 +143,14 @@ StoredSamples::RangeSummary StoredSamples::summary(std::uint64_t from, std::uint
     sums.sumSquares = squares[0] + squares[1];
     sums.mean = sums.sum / n;
     sums.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
-    const double minimum = std::min(low[0], low[1]);
-    const double maximum = std::max(high[0], high[1]);
-    result.minimum = firstOf(minimum, from, to);
-    result.maximum = firstOf(maximum, from, to);
+    result.minimum = std::min(low[0], low[1]);
+    result.maximum = std::max(high[0], high[1]);
     const std::uint64_t flags = flagsIn(from, to);
     result.gap = (flags & 0xffffffffULL) != 0;
     result.alarm = (flags >> 32) != 0;
     return result;
 }
 
-// The first position of [from, to) holding the value, which one holds.
 std::uint64_t StoredSamples::firstOf(double value, std::uint64_t from, std::uint64_t to) const {
     std::uint64_t found = to;
     std::uint64_t position = from;
