@@ -95,6 +95,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
                 if (watched) {
                     evaluateTriggers(b, i + 1); // the samples up to this one were seen
                 }
+                live.finishSamples(); // the samples recorded before it stay, settled
                 fail("Non-finite sample");
             }
             if (scale.voltageInput) {

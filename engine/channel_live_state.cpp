@@ -15,12 +15,13 @@ std::uint64_t ChannelLiveState::newGeneration() {
 
 ChannelLiveState::ChannelLiveState(const ChannelLiveState& other)
     : LiveCounters(other), coarseBuckets(other.coarseBuckets), store_(other.store_), closed_(other.closed_),
-      open_(other.open_), frontKey_(other.frontKey_), trimAbove_(other.trimAbove_), trimBefore_(other.trimBefore_),
-      groups_(other.groups_), groupStart_(other.groupStart_), groupMinimum_(other.groupMinimum_),
-      groupMaximum_(other.groupMaximum_), hasPoints_(other.hasPoints_),
+      open_(other.open_), closedKeys_(other.closedKeys_), settledBuckets_(other.settledBuckets_),
+      coarseEndKey_(other.coarseEndKey_), frontKey_(other.frontKey_), trimAbove_(other.trimAbove_), trimBefore_(other.trimBefore_),
+      groups_(other.groups_), group_(other.group_), settleCursor_(other.settleCursor_), hasPoints_(other.hasPoints_),
       newestTime_(other.newestTime_), previousTime_(other.previousTime_), windowEnd_(other.windowEnd_),
       windowCursor_(other.windowCursor_), windowHeadBucket_(other.windowHeadBucket_),
       windowHeadEnd_(other.windowHeadEnd_), windowMinima_(other.windowMinima_), windowMaxima_(other.windowMaxima_),
+      pieceStarts_(other.pieceStarts_),
       trimCursor_(other.trimCursor_), generation_(other.generation_) {}
 
 ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
@@ -31,13 +32,15 @@ ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
         store_ = std::move(copy.store_);
         closed_ = std::move(copy.closed_);
         open_ = copy.open_;
+        closedKeys_ = std::move(copy.closedKeys_);
+        settledBuckets_ = copy.settledBuckets_;
+        coarseEndKey_ = copy.coarseEndKey_;
         frontKey_ = copy.frontKey_;
         trimAbove_ = copy.trimAbove_;
         trimBefore_ = copy.trimBefore_;
         groups_ = std::move(copy.groups_);
-        groupStart_ = copy.groupStart_;
-        groupMinimum_ = copy.groupMinimum_;
-        groupMaximum_ = copy.groupMaximum_;
+        group_ = copy.group_;
+        settleCursor_ = copy.settleCursor_;
         hasPoints_ = copy.hasPoints_;
         newestTime_ = copy.newestTime_;
         previousTime_ = copy.previousTime_;
@@ -47,6 +50,7 @@ ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
         windowHeadEnd_ = copy.windowHeadEnd_;
         windowMinima_ = std::move(copy.windowMinima_);
         windowMaxima_ = std::move(copy.windowMaxima_);
+        pieceStarts_ = std::move(copy.pieceStarts_);
         trimCursor_ = copy.trimCursor_;
         generation_ = copy.generation_;
     }
@@ -62,6 +66,7 @@ void ChannelLiveState::recordSample(double time, double value, double raw, bool 
 
 
 void ChannelLiveState::finishSamples() {
+    settleClosedBuckets();
     updateWindow();
     trimBuckets();
 }
@@ -138,27 +143,34 @@ void ChannelLiveState::addToWindow(std::uint64_t from, std::uint64_t to) {
     windowCount += added.count;
 }
 
-// The bucket of the window's oldest point, and the queued extremes of
-// buckets that are no longer wholly inside the window.
+// The bucket of the window's oldest point; the queued extremes of
+// stretches that are no longer wholly inside the window go.
 void ChannelLiveState::advanceWindowHead(std::uint64_t oldest) {
-    if (oldest < windowHeadEnd_) {
-        return;
+    if (oldest >= windowHeadEnd_) {
+        while (windowHeadBucket_ + 1 < endBucket() && bucketStart(windowHeadBucket_ + 1) <= oldest) {
+            ++windowHeadBucket_;
+        }
+        windowHeadEnd_ = windowHeadBucket_ + 1 < endBucket() ? bucketStart(windowHeadBucket_ + 1) : kNoEnd;
     }
-    while (windowHeadBucket_ + 1 < endBucket() && bucketStart(windowHeadBucket_ + 1) <= oldest) {
-        ++windowHeadBucket_;
+    dropWindowExtremesBefore(windowHeadBucket_ + 1);
+}
+
+void ChannelLiveState::dropWindowExtremesBefore(std::uint64_t bucket) {
+    while (pieceStarts_.size() > 1 && pieceStarts_[1] < bucket) {
+        pieceStarts_.pop_front();
     }
-    windowHeadEnd_ = windowHeadBucket_ + 1 < endBucket() ? bucketStart(windowHeadBucket_ + 1) : kNoEnd;
-    while (!windowMinima_.empty() && windowMinima_.front().bucket <= windowHeadBucket_) {
+    while (!windowMinima_.empty() && windowMinima_.front().bucket < bucket) {
         windowMinima_.pop_front();
     }
-    while (!windowMaxima_.empty() && windowMaxima_.front().bucket <= windowHeadBucket_) {
+    while (!windowMaxima_.empty() && windowMaxima_.front().bucket < bucket) {
         windowMaxima_.pop_front();
     }
 }
 
-void ChannelLiveState::openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key) {
+void ChannelLiveState::openBucket(std::uint64_t position, std::int64_t key) {
     if (open_.active) {
-        closeOpenBucket();
+        closed_.push_back(static_cast<std::uint32_t>(open_.start));
+        closedKeys_.push_back(open_.key);
         if (windowHeadEnd_ == kNoEnd) {
             windowHeadEnd_ = position; // the window's first bucket has just closed
         }
@@ -168,77 +180,129 @@ void ChannelLiveState::openBucket(std::uint64_t position, const SeriesPoint& poi
         windowHeadEnd_ = kNoEnd;
     }
     open_.active = true;
-    open_.gap = point.gap != 0;
-    open_.alarm = point.overRange != 0;
     open_.key = key;
     open_.start = position;
-    open_.sum = point.value;
-    open_.sumSquares = point.value * point.value;
-    open_.shiftedSum = 0.0;
-    open_.shiftedSquares = 0.0;
-    open_.first = point;
-    open_.last = point;
-    open_.minPoint = point;
-    open_.maxPoint = point;
-    open_.minPosition = position;
-    open_.maxPosition = position;
 }
 
-void ChannelLiveState::closeOpenBucket() {
-    open_.active = false;
-    closed_.push_back(static_cast<std::uint32_t>(open_.start));
-    const std::uint64_t number = closed_.endPosition() - 1;
-    const std::uint64_t end = store_.endPosition() - 1; // the sample in hand opens the next bucket
-
-    SampleBucket summary;
-    summary.key = open_.key;
-    summary.count = end - open_.start;
-    summary.sum = open_.sum;
-    summary.sumSquares = open_.sumSquares;
-    const double n = static_cast<double>(summary.count);
-    summary.mean = open_.sum / n;
-    summary.m2 = std::max(open_.shiftedSquares - open_.shiftedSum * open_.shiftedSum / n, 0.0);
-    summary.minPoint = open_.minPoint;
-    summary.maxPoint = open_.maxPoint;
-    summary.firstPoint = open_.first;
-    summary.lastPoint = open_.last;
-    summary.gap = open_.gap;
-    summary.alarm = open_.alarm;
-
-    if (number % kGroupBuckets == 0) {
-        groupStart_ = open_.start;
-        groupMinimum_ = open_.minPoint.value;
-        groupMaximum_ = open_.maxPoint.value;
-    } else {
-        groupMinimum_ = std::min(groupMinimum_, open_.minPoint.value);
-        groupMaximum_ = std::max(groupMaximum_, open_.maxPoint.value);
+// The buckets closed since the last call, in one walk over their samples
+// in pieces of at most kPieceBuckets buckets that end where a group or a
+// coarse bucket ends: a piece's extremes join the window's queues, its
+// statistics its group's and the coarse bucket's.
+void ChannelLiveState::settleClosedBuckets() {
+    const std::uint64_t end = closed_.endPosition();
+    if (settledBuckets_ == end) {
+        return;
     }
-    if ((number + 1) % kGroupBuckets == 0) {
-        closeGroup(end);
+    std::uint64_t pieceFirst = settledBuckets_;
+    std::uint64_t pieceFrom = bucketStart(settledBuckets_);
+    std::int64_t pieceKey = closedKeys_.front();
+    bool startsCoarse = coarseBuckets.empty() || pieceKey >= coarseEndKey_;
+    for (std::uint64_t b = settledBuckets_; b < end; ++b) {
+        if (b % kGroupBuckets == 0) {
+            group_ = Moments{};
+        }
+        const std::int64_t nextKey = b + 1 < end ? closedKeys_[b + 1 - settledBuckets_] : 0;
+        // A piece that starts a coarse bucket ends where that bucket would at
+        // the present width; one that makes the coarse buckets halve holds
+        // its first millisecond only, so that the new width is known.
+        const bool coarseEnds =
+            b + 1 == end ||
+            (startsCoarse ? coarseBuckets.size() >= kMaxCoarseBuckets || nextKey >= coarseEndAt(pieceKey)
+                          : nextKey >= coarseEndKey_);
+        const bool groupEnds = (b + 1) % kGroupBuckets == 0;
+        if (!coarseEnds && !groupEnds && b + 1 - pieceFirst < kPieceBuckets) {
+            continue;
+        }
+        const std::uint64_t next = bucketStart(b + 1);
+        const StoredSamples::RangeSummary piece = store_.summary(pieceFrom, next);
+        addToWindowExtremes(pieceFirst, pieceFrom, piece.minimum, piece.maximum);
+        group_.merge(Moments::of(piece.sums.count, piece.sums.mean, piece.sums.m2, piece.sums.sumSquares,
+                                 piece.minimum, piece.maximum, piece.alarm));
+        if (groupEnds) {
+            groups_.push_back(group_);
+        }
+        joinCoarse(pieceKey, pieceFrom, next, piece, startsCoarse, coarseEnds);
+        pieceFirst = b + 1;
+        pieceFrom = next;
+        pieceKey = nextKey;
+        startsCoarse = nextKey >= coarseEndKey_;
     }
-    addToWindowExtremes(number);
-    closeIntoCoarse(summary);
+    settledBuckets_ = end;
+    closedKeys_.clear();
 }
 
-// The statistics of a group's samples, taken in one pass over them when
-// its last bucket closes.
-void ChannelLiveState::closeGroup(std::uint64_t end) {
-    const StoredSamples::RangeSums sums = store_.sums(groupStart_, end);
-    groups_.push_back(Moments::of(sums.count, sums.mean, sums.m2, sums.sumSquares, groupMinimum_, groupMaximum_,
-                                  store_.anyAlarm(groupStart_, end)));
-}
-
-void ChannelLiveState::addToWindowExtremes(std::uint64_t number) {
-    const BucketExtreme low{number, open_.minPosition, open_.minPoint.value};
-    while (!windowMinima_.empty() && windowMinima_.back().value >= low.value) {
+// The extremes of a piece that starts with firstBucket at position from
+// join the queues of the window's extremes.
+void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high) {
+    pieceStarts_.push_back(firstBucket);
+    while (!windowMinima_.empty() && windowMinima_.back().value >= low) {
         windowMinima_.pop_back();
     }
-    windowMinima_.push_back(low);
-    const BucketExtreme high{number, open_.maxPosition, open_.maxPoint.value};
-    while (!windowMaxima_.empty() && windowMaxima_.back().value <= high.value) {
+    windowMinima_.push_back(BucketExtreme{firstBucket, from, low});
+    while (!windowMaxima_.empty() && windowMaxima_.back().value <= high) {
         windowMaxima_.pop_back();
     }
-    windowMaxima_.push_back(high);
+    windowMaxima_.push_back(BucketExtreme{firstBucket, from, high});
+}
+
+// The closed samples [from, to), whose first bucket has the key, join the
+// coarse buckets: as a new one when they start one, else into the newest
+// (as SampleBucket::merge would, reading only the points it takes).
+void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to,
+                                  const StoredSamples::RangeSummary& piece, bool startsBucket, bool endsStretch) {
+    const auto pointOf = [&](std::uint64_t position) {
+        return store_.pointAt(position, settleCursor_.at(store_.times(), position));
+    };
+    SampleBucket later;
+    later.key = key;
+    later.count = piece.sums.count;
+    later.sum = piece.sums.sum;
+    later.sumSquares = piece.sums.sumSquares;
+    later.mean = piece.sums.mean;
+    later.m2 = piece.sums.m2;
+    later.minPoint.value = piece.minimum;
+    later.maxPoint.value = piece.maximum;
+    later.gap = piece.gap;
+    later.alarm = piece.alarm;
+    const bool lower = startsBucket || piece.minimum < coarseBuckets.back().minPoint.value;
+    const bool higher = startsBucket || piece.maximum > coarseBuckets.back().maxPoint.value;
+    // Points in the order of their positions, so that the cursor moves on.
+    if (startsBucket) {
+        later.firstPoint = pointOf(from);
+    }
+    const std::uint64_t lowAt = lower ? store_.firstOf(piece.minimum, from, to) : to;
+    const std::uint64_t highAt = higher ? store_.firstOf(piece.maximum, from, to) : to;
+    if (lower && higher && highAt < lowAt) {
+        later.maxPoint = pointOf(highAt);
+        later.minPoint = pointOf(lowAt);
+    } else {
+        if (lower) {
+            later.minPoint = pointOf(lowAt);
+        }
+        if (higher) {
+            later.maxPoint = pointOf(highAt);
+        }
+    }
+    if (endsStretch) {
+        later.lastPoint = pointOf(to - 1); // else the next piece's last point follows
+    }
+    if (!startsBucket) {
+        coarseBuckets.back().merge(later);
+        return;
+    }
+    coarseBuckets.push_back(later);
+    while (coarseBuckets.size() > kMaxCoarseBuckets) {
+        halveCoarseResolution();
+    }
+    setCoarseEnd();
+}
+
+std::int64_t ChannelLiveState::coarseEndAt(std::int64_t key) const {
+    return (key / coarseBucketMs + 1) * coarseBucketMs;
+}
+
+void ChannelLiveState::setCoarseEnd() {
+    coarseEndKey_ = coarseEndAt(coarseBuckets.back().key);
 }
 
 SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
@@ -246,24 +310,34 @@ SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
     const std::uint64_t oldest = windowEnd_ - windowCount;
     std::uint64_t best = oldest;
     double bestValue = store_.value(oldest);
-    const auto consider = [&](std::uint64_t position, double v) {
-        if (largest ? v > bestValue : v < bestValue) {
-            best = position;
-            bestValue = v;
+    const auto walk = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t p = from; p < to; ++p) {
+            const double v = store_.value(p);
+            if (largest ? v > bestValue : v < bestValue) {
+                best = p;
+                bestValue = v;
+            }
         }
     };
-    // The window's first bucket, from its oldest point on; then the closed
-    // buckets after it and the open one.
-    for (std::uint64_t p = oldest + 1, stop = std::min(bucketEnd(windowHeadBucket_), windowEnd_); p < stop; ++p) {
-        consider(p, store_.value(p));
-    }
-    const RingQueue<BucketExtreme>& queue = largest ? windowMaxima_ : windowMinima_;
-    if (!queue.empty() && queue.front().bucket > windowHeadBucket_) {
-        consider(queue.front().position, queue.front().value);
-    }
-    if (open_.active && closed_.endPosition() > windowHeadBucket_) {
-        consider(largest ? open_.maxPosition : open_.minPosition,
-                 largest ? open_.maxPoint.value : open_.minPoint.value);
+    // The queue holds the settled pieces after the one the window's first
+    // bucket is in; the samples of that piece, and those not settled yet,
+    // are read one by one.
+    if (windowHeadBucket_ >= settledBuckets_ || pieceStarts_.empty()) {
+        walk(oldest + 1, windowEnd_);
+    } else {
+        const std::uint64_t pieceEnd = pieceStarts_.size() > 1 ? pieceStarts_[1] : settledBuckets_;
+        walk(oldest + 1, std::min(bucketStart(pieceEnd), windowEnd_));
+        const RingQueue<BucketExtreme>& queue = largest ? windowMaxima_ : windowMinima_;
+        if (!queue.empty() && queue.front().bucket > windowHeadBucket_) {
+            const double v = queue.front().value;
+            if (largest ? v > bestValue : v < bestValue) {
+                best = store_.firstOf(v, queue.front().from, windowEnd_);
+                bestValue = v;
+            }
+        }
+        const std::uint64_t unsettled = settledBuckets_ < closed_.endPosition() ? bucketStart(settledBuckets_)
+                                                                                : open_.start;
+        walk(std::max(unsettled, oldest + 1), windowEnd_);
     }
     return best == end - 1 ? store_.pointAt(best, newestTime_) : store_.point(best);
 }
@@ -286,17 +360,6 @@ void ChannelLiveState::trimBuckets() {
     setFrontKey(bucketKey(firstBucket(), trimCursor_));
     store_.dropBefore(bucketStart(firstBucket()));
     groups_.dropBefore(firstBucket() / kGroupBuckets);
-}
-
-void ChannelLiveState::closeIntoCoarse(const SampleBucket& bucket) {
-    if (coarseBuckets.empty() || coarseBuckets.back().key / coarseBucketMs != bucket.key / coarseBucketMs) {
-        coarseBuckets.push_back(bucket);
-    } else {
-        coarseBuckets.back().merge(bucket);
-    }
-    while (coarseBuckets.size() > kMaxCoarseBuckets) {
-        halveCoarseResolution();
-    }
 }
 
 // Doubles the coarse width, merging neighbours in place: the merged list is
@@ -322,15 +385,19 @@ void ChannelLiveState::resetStatistics() {
     closed_.restartAt(next);
     groups_.restartAt(next / kGroupBuckets);
     open_ = OpenBucket{};
+    closedKeys_.clear();
+    settledBuckets_ = next;
     hasPoints_ = false;
     trimBefore_ = -1e300;
     windowEnd_ = store_.endPosition();
     windowCursor_ = SampleTimes::Cursor{};
     trimCursor_ = SampleTimes::Cursor{};
+    settleCursor_ = SampleTimes::Cursor{};
     windowHeadBucket_ = next;
     windowHeadEnd_ = kNoEnd;
     windowMinima_.clear();
     windowMaxima_.clear();
+    pieceStarts_.clear();
     coarseBuckets.clear();
     coarseBucketMs = 1;
     windowCount = 0;

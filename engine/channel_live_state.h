@@ -58,10 +58,13 @@ struct BucketSpan {
 // The samples are kept in about nine bytes each (StoredSamples); a
 // millisecond bucket is where its samples start, and every 64 closed buckets
 // keep their statistics as a group, so that statistics over any part of the
-// minute merge groups instead of walking the samples. The window's extremes
-// follow the closed buckets' extremes in monotonic queues. The history, the
-// window's extremes and the millisecond buckets are read through views that
-// give points and buckets by value.
+// minute merge groups instead of walking the samples. A sample costs only
+// its bucket's key on the way in; the buckets a block closed are settled
+// when the block is finished, in one walk over their samples (piece by
+// piece), into the groups, the coarse buckets and the monotonic queues that
+// the window's extremes follow. The history, the window's extremes and the
+// millisecond buckets are read through views that give points and buckets
+// by value.
 //
 // The engine owns one per channel and uses it only under its mutex; the
 // worker records samples and writes the block counters, the status and
@@ -72,6 +75,9 @@ public:
     static constexpr double kHistorySeconds = 60.0; // points and millisecond buckets
     static constexpr std::size_t kMaxCoarseBuckets = 3200;
     static constexpr std::uint64_t kGroupBuckets = 64;
+    // The window's extremes are queued per piece of at most this many
+    // closed buckets; a read walks the samples of one such piece at most.
+    static constexpr std::uint64_t kPieceBuckets = 16;
 
     ChannelLiveState() = default;
     ChannelLiveState(const ChannelLiveState& other);
@@ -137,33 +143,20 @@ private:
     static constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
     static constexpr std::uint32_t kUncleanFlags = SampleFlags::deviceInvalid | SampleFlags::invalidValue;
 
-    // The newest bucket, whose extremes and flags are followed sample by
-    // sample so that closing it reads no times back.
+    // The newest bucket: its key and where its samples start. A bucket's
+    // statistics are taken from its samples once it has closed, when the
+    // block that closed it is finished.
     struct OpenBucket {
         bool active = false;
-        bool gap = false;
-        bool alarm = false;
         std::int64_t key = 0;
         std::uint64_t start = 0;
-        double sum = 0.0;
-        double sumSquares = 0.0;
-        // Sums of the values less the first, whose spread gives M2 without
-        // the cancellation of the plain sums.
-        double shiftedSum = 0.0;
-        double shiftedSquares = 0.0;
-        SeriesPoint first;
-        SeriesPoint last;
-        SeriesPoint minPoint;
-        SeriesPoint maxPoint;
-        std::uint64_t minPosition = 0;
-        std::uint64_t maxPosition = 0;
     };
 
-    // A closed bucket's extreme, in the monotonic queues of the window's
-    // extremes.
+    // The extreme of a piece of closed buckets, in the monotonic queues of
+    // the window's extremes.
     struct BucketExtreme {
-        std::uint64_t bucket = 0;
-        std::uint64_t position = 0;
+        std::uint64_t bucket = 0; // the piece's first bucket
+        std::uint64_t from = 0;   // and its first position: the value's first one from there is the extreme
         double value = 0.0;
     };
 
@@ -187,7 +180,7 @@ private:
             minimum = value < minimum ? value : minimum;
             maximum = value > maximum ? value : maximum;
         }
-        addToBuckets(position, time, value, gap, alarm);
+        addToBuckets(position, time);
         // Buckets before this time's may go (kept back to the minute and a margin).
         const double keepFrom = time - kHistorySeconds - (4.0 * interval > 1.0 ? 4.0 * interval : 1.0);
         trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
@@ -200,50 +193,39 @@ private:
             inCleanRun = true;
         }
     }
-    void addToBuckets(std::uint64_t position, double time, double v, bool gap, bool alarm) {
+    void addToBuckets(std::uint64_t position, double time) {
         const std::int64_t key = millisecondKey(time);
-        const SeriesPoint point{time, v, static_cast<std::uint8_t>(gap ? 1 : 0), static_cast<std::uint8_t>(alarm ? 1 : 0)};
-        if (open_.active && open_.key == key) {
-            open_.sum += v;
-            open_.sumSquares += v * v;
-            const double shifted = v - open_.first.value;
-            open_.shiftedSum += shifted;
-            open_.shiftedSquares += shifted * shifted;
-            if (v < open_.minPoint.value) {
-                open_.minPoint = point;
-                open_.minPosition = position;
-            }
-            if (v > open_.maxPoint.value) {
-                open_.maxPoint = point;
-                open_.maxPosition = position;
-            }
-            open_.last = point;
-            open_.gap = open_.gap || gap;
-            open_.alarm = open_.alarm || alarm;
-            return;
+        if (!open_.active || open_.key != key) {
+            openBucket(position, key);
         }
-        openBucket(position, point, key);
     }
-    void openBucket(std::uint64_t position, const SeriesPoint& point, std::int64_t key);
-    void closeOpenBucket();
+    void openBucket(std::uint64_t position, std::int64_t key);
+    // Takes the statistics of the buckets closed since the last call into
+    // the groups, the window's extremes and the coarse buckets.
+    void settleClosedBuckets();
+    void addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high);
+    void joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to, const StoredSamples::RangeSummary& piece,
+                    bool startsBucket, bool endsStretch);
     // Brings the 10 s window up to the newest sample.
     void updateWindow();
     void removeFromWindow(std::uint64_t from, std::uint64_t to);
     void addToWindow(std::uint64_t from, std::uint64_t to);
     void advanceWindowHead(std::uint64_t oldest);
-    void closeGroup(std::uint64_t end);
-    void addToWindowExtremes(std::uint64_t number);
+    void dropWindowExtremesBefore(std::uint64_t bucket);
     // The point of the smallest (or largest) value of the 10 s window.
     SeriesPoint windowExtreme(bool largest) const;
     void trimBuckets();
     void setFrontKey(std::int64_t key);
-    void closeIntoCoarse(const SampleBucket& bucket);
+    // The first key past the coarse bucket of a key at the present width.
+    std::int64_t coarseEndAt(std::int64_t key) const;
+    void setCoarseEnd();
     void halveCoarseResolution();
     std::uint64_t widen(std::uint32_t low) const;
     std::uint64_t bucketStart(std::uint64_t number) const;
     std::uint64_t bucketEnd(std::uint64_t number) const;
     // A bucket's every statistic (M2 by a second pass over its samples).
     SampleBucket summarize(const BucketSpan& span) const;
+
     // Statistics of the samples [from, to).
     Moments rangeMoments(std::uint64_t from, std::uint64_t to) const;
 
@@ -252,13 +234,15 @@ private:
     // position (the rest is that of the stored samples); position: bucket number.
     ChunkRing<std::uint32_t, 12> closed_;
     OpenBucket open_;
+    std::vector<std::int64_t> closedKeys_; // keys of the buckets closed and not yet settled
+    std::uint64_t settledBuckets_ = 0;     // one past the last closed bucket settled
+    std::int64_t coarseEndKey_ = 0;        // the first key past the newest coarse bucket's width
     std::int64_t frontKey_ = 0; // key of the first bucket, while one exists
     double trimAbove_ = 0.0;    // frontKey_ + 1: the first bucket goes once a keep-from time * 1000 reaches it
     double trimBefore_ = -1e300; // the latest keep-from time of the samples recorded
     ChunkRing<Moments, 6> groups_; // statistics of kGroupBuckets buckets; position: bucket number / kGroupBuckets
-    std::uint64_t groupStart_ = 0; // of the group in progress: its first position and its extremes
-    double groupMinimum_ = 0.0;
-    double groupMaximum_ = 0.0;
+    Moments group_;                // the statistics of the group in progress
+    SampleTimes::Cursor settleCursor_; // at the newest point settled into the coarse buckets
     bool hasPoints_ = false; // a sample has come since the last reset
     double newestTime_ = 0.0;
     double previousTime_ = 0.0;
@@ -271,6 +255,7 @@ private:
     // window's extreme among them.
     RingQueue<BucketExtreme> windowMinima_;
     RingQueue<BucketExtreme> windowMaxima_;
+    RingQueue<std::uint64_t> pieceStarts_; // first buckets of the settled pieces, from the window's first one on
     SampleTimes::Cursor trimCursor_; // at the first bucket's first point
     std::uint64_t generation_ = newGeneration();
 

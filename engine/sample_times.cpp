@@ -89,7 +89,15 @@ void SampleTimes::dropBefore(std::uint64_t position) {
     if (runs_.empty()) {
         return;
     }
-    runs_.dropBefore(runOf(position));
+    // The front moves on by a few runs at a time: walked, else searched.
+    std::uint64_t run = runs_.frontPosition();
+    for (int steps = 0; steps < 8 && run + 1 < runs_.endPosition() && runs_[run + 1].first() <= position; ++steps) {
+        ++run;
+    }
+    if (run + 1 < runs_.endPosition() && runs_[run + 1].first() <= position) {
+        run = runOf(position);
+    }
+    runs_.dropBefore(run);
 }
 
 void SampleTimes::clear() {

@@ -19,6 +19,18 @@ bool StoredSamples::anyBit(std::uint64_t from, std::uint64_t to, unsigned shift)
     return false;
 }
 
+std::uint64_t StoredSamples::flagsIn(std::uint64_t from, std::uint64_t to) const {
+    std::uint64_t found = 0;
+    while (from < to) {
+        const std::uint64_t first = from & 31;
+        const std::uint64_t span = std::min<std::uint64_t>(32, first + (to - from)) - first;
+        const std::uint64_t mask = (span == 32 ? 0xffffffffULL : ((std::uint64_t{1} << span) - 1)) << first;
+        found |= flags_[from >> 5] & (mask | (mask << 32));
+        from += span;
+    }
+    return found;
+}
+
 std::uint64_t StoredSamples::firstAtOrAfter(double t, std::uint64_t from, std::uint64_t to) const {
     while (from < to) {
         const std::uint64_t middle = from + (to - from) / 2;
@@ -77,6 +89,81 @@ StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t t
     result.mean = result.sum / n;
     result.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
     return result;
+}
+
+StoredSamples::RangeSummary StoredSamples::summary(std::uint64_t from, std::uint64_t to) const {
+    RangeSummary result;
+    RangeSums& sums = result.sums;
+    sums.count = to - from;
+    const double shift = values_[from];
+    // The sums in the lanes and order of sums(), with the extremes beside them.
+    double sum[2] = {0.0, 0.0};
+    double squares[2] = {0.0, 0.0};
+    double shifted[2] = {0.0, 0.0};
+    double shiftedSquares[2] = {0.0, 0.0};
+    double low[2] = {shift, shift};
+    double high[2] = {shift, shift};
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        double s0 = sum[0], s1 = sum[1], q0 = squares[0], q1 = squares[1];
+        double d0 = shifted[0], d1 = shifted[1], e0 = shiftedSquares[0], e1 = shiftedSquares[1];
+        double l0 = low[0], l1 = low[1], h0 = high[0], h1 = high[1];
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            s0 += v[i];
+            s1 += v[i + 1];
+            q0 += v[i] * v[i];
+            q1 += v[i + 1] * v[i + 1];
+            const double a = v[i] - shift;
+            const double b = v[i + 1] - shift;
+            d0 += a;
+            d1 += b;
+            e0 += a * a;
+            e1 += b * b;
+            l0 = std::min(l0, v[i]);
+            l1 = std::min(l1, v[i + 1]);
+            h0 = std::max(h0, v[i]);
+            h1 = std::max(h1, v[i + 1]);
+        }
+        if (i < n) {
+            const double a = v[i] - shift;
+            s0 += v[i];
+            q0 += v[i] * v[i];
+            d0 += a;
+            e0 += a * a;
+            l0 = std::min(l0, v[i]);
+            h0 = std::max(h0, v[i]);
+        }
+        sum[0] = s0, sum[1] = s1, squares[0] = q0, squares[1] = q1;
+        shifted[0] = d0, shifted[1] = d1, shiftedSquares[0] = e0, shiftedSquares[1] = e1;
+        low[0] = l0, low[1] = l1, high[0] = h0, high[1] = h1;
+    });
+    const double n = static_cast<double>(sums.count);
+    const double d = shifted[0] + shifted[1];
+    sums.sum = sum[0] + sum[1];
+    sums.sumSquares = squares[0] + squares[1];
+    sums.mean = sums.sum / n;
+    sums.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
+    result.minimum = std::min(low[0], low[1]);
+    result.maximum = std::max(high[0], high[1]);
+    const std::uint64_t flags = flagsIn(from, to);
+    result.gap = (flags & 0xffffffffULL) != 0;
+    result.alarm = (flags >> 32) != 0;
+    return result;
+}
+
+std::uint64_t StoredSamples::firstOf(double value, std::uint64_t from, std::uint64_t to) const {
+    std::uint64_t found = to;
+    std::uint64_t position = from;
+    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        if (found == to) {
+            const double* at = std::find(v, v + n, value);
+            if (at != v + n) {
+                found = position + static_cast<std::uint64_t>(at - v);
+            }
+        }
+        position += n;
+    });
+    return found;
 }
 
 // Two passes, each without a branch on the data: the extremes and sums in

@@ -69,6 +69,18 @@ public:
         double sumSquares = 0.0;
     };
     RangeExtremes extremes(std::uint64_t from, std::uint64_t to) const;
+    // The sums of sums(), the extreme values and the flags of [from, to)
+    // (not empty) in one pass: the same numbers sums() gives.
+    struct RangeSummary {
+        RangeSums sums;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        bool gap = false;   // anyGap
+        bool alarm = false; // anyAlarm
+    };
+    RangeSummary summary(std::uint64_t from, std::uint64_t to) const;
+    // The first position of [from, to) holding the value (to when none).
+    std::uint64_t firstOf(double value, std::uint64_t from, std::uint64_t to) const;
 
     const SampleTimes& times() const { return times_; }
 
@@ -92,6 +104,8 @@ private:
         return position;
     }
     bool anyBit(std::uint64_t from, std::uint64_t to, unsigned shift) const;
+    // The flag words of [from, to) or-ed, each masked to the range.
+    std::uint64_t flagsIn(std::uint64_t from, std::uint64_t to) const;
 
     ChunkRing<double, 12> values_;
     ChunkRing<std::uint64_t, 8> flags_; // word w: gap bits of positions 32w.. in its low half, alarm bits in its high half

@@ -3,6 +3,7 @@
 // millisecond buckets and the coarse buckets of the whole run.
 #include "engine/channel_live_state.h"
 
+#include "core/sample_block.h"
 #include "core/sample_flags.h"
 
 #include <QtTest>
@@ -175,6 +176,28 @@ void compareWithReference(const ChannelLiveState& live, const std::vector<Point>
     }
 }
 
+// The statistics of the samples from a time on, against the reference's.
+void compareMomentsSince(const ChannelLiveState& live, const std::vector<Point>& all, double seconds) {
+    const double from = all.back().time - seconds;
+    std::vector<const Point*> inside;
+    Reference expected;
+    for (const Point& p : all) {
+        if (p.time >= from) {
+            inside.push_back(&p);
+            expected.add(p);
+        }
+    }
+    expected.finish(inside);
+    const Moments moments = live.momentsSince(from);
+    QCOMPARE(moments.count, expected.count);
+    QVERIFY(close(moments.mean, expected.mean, expected.sumSquares));
+    QVERIFY(close(moments.m2, expected.m2, expected.sumSquares));
+    QVERIFY(close(moments.sumSquares, expected.sumSquares, expected.sumSquares));
+    QCOMPARE(moments.minimum, expected.min.value);
+    QCOMPARE(moments.maximum, expected.max.value);
+    QCOMPARE(moments.alarm, expected.alarm);
+}
+
 // Records a point into the state and the reference alike.
 void record(ChannelLiveState& live, std::vector<Point>& all, const Point& p, std::uint64_t index = 0) {
     live.recordSample(p.time, p.value, p.value * 10.0, p.gap, p.alarm, index, 0);
@@ -215,6 +238,96 @@ private slots:
         }
         compareWithReference(live, all);
         QVERIFY(live.coarseBucketMs > 1);
+    }
+
+    void blocksMatchTheReference_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("largestBlock");
+        QTest::addColumn<bool>("anchored");    // blocks carry a time anchor and a measured period
+        QTest::addColumn<double>("gapChance"); // a block after lost samples, now and then after a pause
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("resetAt");   // statistics reset at this time (s); 0: never
+        QTest::newRow("32-sample blocks") << 4800 << 32 << false << 0.0 << 66.0 << 0.0;
+        QTest::newRow("blocks of any size up to 700") << 4800 << 700 << false << 0.0 << 30.0 << 0.0;
+        QTest::newRow("anchored blocks with gaps and pauses") << 4800 << 48 << true << 0.02 << 66.0 << 0.0;
+        QTest::newRow("one sample at a time") << 4800 << 1 << true << 0.001 << 20.0 << 0.0;
+        QTest::newRow("a reset midway") << 4800 << 90 << true << 0.01 << 30.0 << 17.3;
+        QTest::newRow("slow rate, most milliseconds empty") << 250 << 9 << true << 0.02 << 80.0 << 0.0;
+        QTest::newRow("fast rate") << 38400 << 100 << false << 0.005 << 14.0 << 0.0;
+    }
+
+    // Blocks recorded as the engine records them (a clock per block, the
+    // buckets and window brought up to date once per block) against the
+    // reference, and the statistics over windows of several lengths.
+    void blocksMatchTheReference() {
+        QFETCH(int, rate);
+        QFETCH(int, largestBlock);
+        QFETCH(bool, anchored);
+        QFETCH(double, gapChance);
+        QFETCH(double, seconds);
+        QFETCH(double, resetAt);
+        std::mt19937_64 random(static_cast<std::uint64_t>(rate * 131 + largestBlock));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<std::uint64_t> size(1, static_cast<std::uint64_t>(largestBlock));
+        ChannelLiveState live;
+        std::vector<Point> all;
+        std::uint64_t next = 0;
+        bool pendingGap = false;
+        bool reset = false;
+        double nextCheck = 5.0;
+        const auto check = [&] {
+            compareWithReference(live, all);
+            for (const double window : {0.1, 1.2345, 10.0, 60.0}) {
+                compareMomentsSince(live, all, window);
+            }
+        };
+        while (static_cast<double>(next) / rate < seconds) {
+            SampleBlock block;
+            block.firstIndex = next;
+            block.rate = SampleRate{static_cast<std::uint64_t>(rate), 1};
+            if (unit(random) < gapChance) {
+                block.firstIndex += unit(random) < 0.2 ? static_cast<std::uint64_t>(rate) * 2 : 1 + next % 37;
+                pendingGap = true;
+            }
+            if (anchored) {
+                block.timeAnchor = static_cast<double>(block.firstIndex) / rate + 1e-4 * unit(random);
+                block.samplePeriod = (1.0 + 1e-4 * (unit(random) - 0.5)) / rate;
+            }
+            const std::uint64_t n = size(random);
+            const BlockClock clock = BlockClock::unchecked(block);
+            live.useClock(clock);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                if (unit(random) < 0.002) {
+                    pendingGap = true; // a non-finite sample
+                    continue;
+                }
+                const double t = clock.at(i);
+                const double value = std::round(unit(random) * 6.0) - 3.0 + (t > 30.0 ? 1000.0 : 0.0);
+                const Point p{t, value, pendingGap || unit(random) < 0.001, unit(random) < 0.01};
+                live.recordClockedSample(i, t, p.value, p.value, p.gap, p.alarm, block.firstIndex + i, 0);
+                all.push_back(p);
+                pendingGap = false;
+            }
+            live.finishSamples();
+            next = block.firstIndex + n;
+            if (all.empty()) {
+                continue;
+            }
+            if (!reset && resetAt > 0.0 && all.back().time >= resetAt) {
+                live.resetStatistics();
+                all.clear();
+                reset = true;
+                continue;
+            }
+            if (all.back().time >= nextCheck) {
+                check();
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+                nextCheck += 15.0;
+            }
+        }
+        check();
     }
 
     // Once the last 0 has left the window, the mean of a step from 0 to 1 is
