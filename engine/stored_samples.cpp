@@ -43,22 +43,31 @@ std::uint64_t StoredSamples::firstAtOrAfter(double t, std::uint64_t from, std::u
     return from;
 }
 
-// One pass: the plain sums, and the sums of the values less the first,
-// whose spread gives M2 without the cancellation of the plain sums.
-StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t to) const {
-    RangeSums result;
-    result.count = to - from;
-    if (result.count == 0) {
-        return result;
-    }
-    const double shift = values_[from];
+namespace {
+
+// One pass over stored values in two lanes: the plain sums, the sums of the
+// values less the first (whose spread gives M2 without the cancellation of
+// the plain sums) and, when asked, the extremes. Every caller gets the same
+// additions in the same order, so the same bits.
+struct StoredSumLanes {
     double sum[2] = {0.0, 0.0};
     double squares[2] = {0.0, 0.0};
     double shifted[2] = {0.0, 0.0};
     double shiftedSquares[2] = {0.0, 0.0};
-    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        double s0 = sum[0], s1 = sum[1], q0 = squares[0], q1 = squares[1];
-        double d0 = shifted[0], d1 = shifted[1], e0 = shiftedSquares[0], e1 = shiftedSquares[1];
+    double low[2] = {0.0, 0.0};
+    double high[2] = {0.0, 0.0};
+};
+
+template <bool withExtremes, typename Values>
+StoredSumLanes sumStoredValues(const Values& values, std::uint64_t from, std::uint64_t to) {
+    StoredSumLanes lanes;
+    const double shift = values[from];
+    lanes.low[0] = lanes.low[1] = lanes.high[0] = lanes.high[1] = shift;
+    values.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        double s0 = lanes.sum[0], s1 = lanes.sum[1], q0 = lanes.squares[0], q1 = lanes.squares[1];
+        double d0 = lanes.shifted[0], d1 = lanes.shifted[1];
+        double e0 = lanes.shiftedSquares[0], e1 = lanes.shiftedSquares[1];
+        double l0 = lanes.low[0], l1 = lanes.low[1], h0 = lanes.high[0], h1 = lanes.high[1];
         std::size_t i = 0;
         for (; i + 2 <= n; i += 2) {
             s0 += v[i];
@@ -71,6 +80,12 @@ StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t t
             d1 += b;
             e0 += a * a;
             e1 += b * b;
+            if constexpr (withExtremes) {
+                l0 = std::min(l0, v[i]);
+                l1 = std::min(l1, v[i + 1]);
+                h0 = std::max(h0, v[i]);
+                h1 = std::max(h1, v[i + 1]);
+            }
         }
         if (i < n) {
             const double a = v[i] - shift;
@@ -78,73 +93,45 @@ StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t t
             q0 += v[i] * v[i];
             d0 += a;
             e0 += a * a;
+            if constexpr (withExtremes) {
+                l0 = std::min(l0, v[i]);
+                h0 = std::max(h0, v[i]);
+            }
         }
-        sum[0] = s0, sum[1] = s1, squares[0] = q0, squares[1] = q1;
-        shifted[0] = d0, shifted[1] = d1, shiftedSquares[0] = e0, shiftedSquares[1] = e1;
+        lanes.sum[0] = s0, lanes.sum[1] = s1, lanes.squares[0] = q0, lanes.squares[1] = q1;
+        lanes.shifted[0] = d0, lanes.shifted[1] = d1, lanes.shiftedSquares[0] = e0, lanes.shiftedSquares[1] = e1;
+        lanes.low[0] = l0, lanes.low[1] = l1, lanes.high[0] = h0, lanes.high[1] = h1;
     });
-    const double n = static_cast<double>(result.count);
-    const double d = shifted[0] + shifted[1];
-    result.sum = sum[0] + sum[1];
-    result.sumSquares = squares[0] + squares[1];
+    return lanes;
+}
+
+StoredSamples::RangeSums storedRangeSums(const StoredSumLanes& lanes, std::uint64_t count) {
+    StoredSamples::RangeSums result;
+    result.count = count;
+    const double n = static_cast<double>(count);
+    const double d = lanes.shifted[0] + lanes.shifted[1];
+    result.sum = lanes.sum[0] + lanes.sum[1];
+    result.sumSquares = lanes.squares[0] + lanes.squares[1];
     result.mean = result.sum / n;
-    result.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
+    result.m2 = std::max(lanes.shiftedSquares[0] + lanes.shiftedSquares[1] - d * d / n, 0.0);
     return result;
+}
+
+} // namespace
+
+StoredSamples::RangeSums StoredSamples::sums(std::uint64_t from, std::uint64_t to) const {
+    if (to == from) {
+        return RangeSums{};
+    }
+    return storedRangeSums(sumStoredValues<false>(values_, from, to), to - from);
 }
 
 StoredSamples::RangeSummary StoredSamples::summary(std::uint64_t from, std::uint64_t to) const {
     RangeSummary result;
-    RangeSums& sums = result.sums;
-    sums.count = to - from;
-    const double shift = values_[from];
-    // The sums in the lanes and order of sums(), with the extremes beside them.
-    double sum[2] = {0.0, 0.0};
-    double squares[2] = {0.0, 0.0};
-    double shifted[2] = {0.0, 0.0};
-    double shiftedSquares[2] = {0.0, 0.0};
-    double low[2] = {shift, shift};
-    double high[2] = {shift, shift};
-    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        double s0 = sum[0], s1 = sum[1], q0 = squares[0], q1 = squares[1];
-        double d0 = shifted[0], d1 = shifted[1], e0 = shiftedSquares[0], e1 = shiftedSquares[1];
-        double l0 = low[0], l1 = low[1], h0 = high[0], h1 = high[1];
-        std::size_t i = 0;
-        for (; i + 2 <= n; i += 2) {
-            s0 += v[i];
-            s1 += v[i + 1];
-            q0 += v[i] * v[i];
-            q1 += v[i + 1] * v[i + 1];
-            const double a = v[i] - shift;
-            const double b = v[i + 1] - shift;
-            d0 += a;
-            d1 += b;
-            e0 += a * a;
-            e1 += b * b;
-            l0 = std::min(l0, v[i]);
-            l1 = std::min(l1, v[i + 1]);
-            h0 = std::max(h0, v[i]);
-            h1 = std::max(h1, v[i + 1]);
-        }
-        if (i < n) {
-            const double a = v[i] - shift;
-            s0 += v[i];
-            q0 += v[i] * v[i];
-            d0 += a;
-            e0 += a * a;
-            l0 = std::min(l0, v[i]);
-            h0 = std::max(h0, v[i]);
-        }
-        sum[0] = s0, sum[1] = s1, squares[0] = q0, squares[1] = q1;
-        shifted[0] = d0, shifted[1] = d1, shiftedSquares[0] = e0, shiftedSquares[1] = e1;
-        low[0] = l0, low[1] = l1, high[0] = h0, high[1] = h1;
-    });
-    const double n = static_cast<double>(sums.count);
-    const double d = shifted[0] + shifted[1];
-    sums.sum = sum[0] + sum[1];
-    sums.sumSquares = squares[0] + squares[1];
-    sums.mean = sums.sum / n;
-    sums.m2 = std::max(shiftedSquares[0] + shiftedSquares[1] - d * d / n, 0.0);
-    result.minimum = std::min(low[0], low[1]);
-    result.maximum = std::max(high[0], high[1]);
+    const StoredSumLanes lanes = sumStoredValues<true>(values_, from, to);
+    result.sums = storedRangeSums(lanes, to - from);
+    result.minimum = std::min(lanes.low[0], lanes.low[1]);
+    result.maximum = std::max(lanes.high[0], lanes.high[1]);
     const std::uint64_t flags = flagsIn(from, to);
     result.gap = (flags & 0xffffffffULL) != 0;
     result.alarm = (flags >> 32) != 0;

@@ -18,42 +18,40 @@ namespace tovrin::desktop::curvelanes {
 
 #ifdef TOVRIN_CURVE_RASTER_LANES
 
+// Each of eight neighbouring pixels' part of [0, edge), in 1/256 px: pixel
+// k covers [256 k, 256 (k + 1)).
+inline __m128i eightPixelPartsUpTo(int edge) {
+    const __m128i starts = _mm_setr_epi16(0, 256, 512, 768, 1024, 1280, 1536, 1792);
+    const __m128i x = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(edge)), starts);
+    return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(256));
+}
+
+// Coverage in 1/256 of 255 per pixel, rounded to bytes and added to the
+// eight bytes from `held` on, up to 255.
+inline void addRoundedToEightPixels(std::uint8_t* held, __m128i scaled) {
+    const __m128i value = _mm_srli_epi16(_mm_add_epi16(scaled, _mm_set1_epi16(128)), 8);
+    const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(held));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(held),
+                     _mm_adds_epu8(before, _mm_packus_epi16(value, _mm_setzero_si128())));
+}
+
 // Eight neighbouring coverage bytes of a row, from `held` on: pixel k
 // covers the fixed-point interval [256 k, 256 (k + 1)) (edges given relative
 // to the first pixel's start, within [-256, 2304]); it takes its overlap
 // with [innerLow, innerHigh] whole and with the rest of [outerLow,
 // outerHigh] at side (255 whole), added to what it holds, up to 255.
 inline void addEightPixels(std::uint8_t* held, int outerLow, int innerLow, int innerHigh, int outerHigh, int side) {
-    const __m128i starts = _mm_setr_epi16(0, 256, 512, 768, 1024, 1280, 1536, 1792);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i whole = _mm_set1_epi16(256);
-    // Each pixel's part of [0, edge).
-    const auto upTo = [&](int edge) {
-        const __m128i x = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(edge)), starts);
-        return _mm_min_epi16(_mm_max_epi16(x, zero), whole);
-    };
+    const auto upTo = eightPixelPartsUpTo;
     const __m128i inner = _mm_sub_epi16(upTo(innerHigh), upTo(innerLow));
     const __m128i sidePart = _mm_sub_epi16(_mm_sub_epi16(upTo(outerHigh), upTo(outerLow)), inner);
-    __m128i value = _mm_add_epi16(_mm_mullo_epi16(inner, _mm_set1_epi16(255)),
-                                  _mm_mullo_epi16(sidePart, _mm_set1_epi16(static_cast<short>(side))));
-    value = _mm_srli_epi16(_mm_add_epi16(value, _mm_set1_epi16(128)), 8);
-    const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(held));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(held), _mm_adds_epu8(before, _mm_packus_epi16(value, zero)));
+    addRoundedToEightPixels(held, _mm_add_epi16(_mm_mullo_epi16(inner, _mm_set1_epi16(255)),
+                                                _mm_mullo_epi16(sidePart, _mm_set1_epi16(static_cast<short>(side)))));
 }
 
 // The same for a line covered whole over [low, high] and nothing else.
 inline void addEightWholePixels(std::uint8_t* held, int low, int high) {
-    const __m128i starts = _mm_setr_epi16(0, 256, 512, 768, 1024, 1280, 1536, 1792);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i whole = _mm_set1_epi16(256);
-    const auto upTo = [&](int edge) {
-        const __m128i x = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(edge)), starts);
-        return _mm_min_epi16(_mm_max_epi16(x, zero), whole);
-    };
-    __m128i value = _mm_mullo_epi16(_mm_sub_epi16(upTo(high), upTo(low)), _mm_set1_epi16(255));
-    value = _mm_srli_epi16(_mm_add_epi16(value, _mm_set1_epi16(128)), 8);
-    const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(held));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(held), _mm_adds_epu8(before, _mm_packus_epi16(value, zero)));
+    const auto upTo = eightPixelPartsUpTo;
+    addRoundedToEightPixels(held, _mm_mullo_epi16(_mm_sub_epi16(upTo(high), upTo(low)), _mm_set1_epi16(255)));
 }
 
 // x * a / 255 for each 16-bit lane, rounded as the raster engine rounds.
