@@ -168,7 +168,7 @@ std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const st
         }
     }
     for (FrozenSeries& series : frozenSeries) {
-        placeSeries(*series.status, series.index, series.material.reduce());
+        placeSeries(*series.status, series.index, series.material.take());
     }
     return snapshots;
 }

@@ -92,19 +92,31 @@ void appendForwardInTime(std::vector<SeriesPoint>& points, std::size_t& count, c
 
 } // namespace
 
-DisplaySeries SeriesMaterial::reduce() {
-    if (!raw) {
-        std::size_t count = 0;
-        for (const SeriesPoint& point : candidates) {
-            appendForwardInTime(candidates, count, point);
-        }
-        candidates.resize(count);
-        // The newest sample ends an envelope unless the points already end at its time.
-        if (newest && (candidates.empty() || newest->time > candidates.back().time)) {
-            candidates.push_back(*newest);
-        }
+void SeriesMaterial::keepForwardInTime() {
+    if (raw) {
+        return;
     }
+    std::size_t count = 0;
+    for (const SeriesPoint& point : candidates) {
+        appendForwardInTime(candidates, count, point);
+    }
+    candidates.resize(count);
+    // The newest sample ends an envelope unless the points already end at its time.
+    if (newest && (candidates.empty() || newest->time > candidates.back().time)) {
+        candidates.push_back(*newest);
+    }
+}
+
+DisplaySeries SeriesMaterial::reduce() {
+    keepForwardInTime();
     series.points = minMaxEnvelope(candidates, kMaxSeriesPoints);
+    return std::move(series);
+}
+
+DisplaySeries SeriesMaterial::take() {
+    keepForwardInTime();
+    series.points = candidates.size() <= kMaxSeriesPoints ? std::move(candidates)
+                                                          : minMaxEnvelope(candidates, kMaxSeriesPoints);
     return std::move(series);
 }
 
@@ -195,9 +207,11 @@ void SeriesBuilder::gatherInto(DisplaySlots* kept, const ChannelLiveState& live,
     std::vector<SeriesPoint>& out = material.candidates;
     if (request.mode != DisplayMode::Envelope) {
         const std::int64_t widthMs = displayBucketMs(request);
+        out.reserve(kept->keptSlots() + 2);
         kept->forEachStatisticsPoint(request.mode, [&](const SeriesPoint& point) { out.push_back(point); });
         material.series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
     } else {
+        out.reserve(2 * kept->keptSlots() + 5); // two per slot, the first point, two each for the ends
         kept->forEachEnvelopePoint([&](const SeriesPoint& point) { out.push_back(point); });
         material.newest = live.history.back();
     }

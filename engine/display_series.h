@@ -56,8 +56,14 @@ struct SeriesMaterial {
     std::optional<SeriesPoint> newest;    // appended unless the points end at its time
 
     // The series: the candidates kept in forward time order, the newest
-    // point, reduced to at most kMaxSeriesPoints.
+    // point, reduced to at most kMaxSeriesPoints. reduce keeps the
+    // candidates' memory for the next gathering; take hands it to the series
+    // where it needs no reduction.
     DisplaySeries reduce();
+    DisplaySeries take();
+
+private:
+    void keepForwardInTime();
 };
 
 // Builds series. With a series key (the channel), it keeps the closed
