@@ -226,23 +226,13 @@ private:
     // The FFT of the live spectrum; a seam so that tests can hold it.
     using SpectrumFunction = std::function<AmplitudeSpectrum(const double*, std::uint64_t, const SampleRate&)>;
 
-    // A frozen snapshot's series, gathered under the locks and made after:
-    // the points (index 0) or further series (index - 1) of the status.
-    struct FrozenSeries {
-        ChannelLiveStatus* status = nullptr;
-        std::size_t index = 0;
-        SeriesMaterial material;
-    };
-
     // What the series of one snapshot rebuild share.
     struct SeriesContext {
         const DisplayParameters* display = nullptr;
         double displayedSpacing = 0.0;    // the largest sample spacing of the displayed channels
         std::optional<double> runSeconds; // elapsed time while the run is running
         bool keepSlots = true;            // the live display: the builder keeps its closed display buckets
-        // A frozen snapshot's series, whose kept buckets are their own: only
-        // gathered here, to be made once the locks are released.
-        std::vector<FrozenSeries>* frozen = nullptr;
+        bool frozen = false;              // a frozen snapshot's series, whose kept buckets are their own
     };
 
     // What block processing carries from one block of an iteration to the next.
@@ -268,11 +258,9 @@ private:
     // publishNewSetting).
     // keepSlots: a build of the live display, whose series keep their
     // closed display buckets for the next one.
-    // frozen: the series of a frozen snapshot, with display buckets kept
-    // apart, are gathered there instead of made (target's channels must not
-    // move until they are placed).
+    // frozen: the series of a frozen snapshot, with display buckets kept apart.
     void rebuildStatus(AcquisitionSnapshot& target, const DisplayParameters& display, bool keepSlots,
-                       std::vector<FrozenSeries>* frozen = nullptr);
+                       bool frozen = false);
     // One round of the live display's series for the given parameters; the
     // kept display buckets of other series are dropped, those of the frozen
     // window lengths kept up to date.
@@ -295,8 +283,6 @@ private:
                                        const SeriesContext& context, double windowSeconds);
     void fillSeries(ChannelLiveStatus& status, const ChannelDescriptor& channel, const ChannelLiveState& live,
                     const SeriesContext& context);
-    // Puts a made series where the index says (see FrozenSeries).
-    static void placeSeries(ChannelLiveStatus& status, std::size_t index, DisplaySeries series);
     // Brings the kept display buckets of the frozen window lengths up to
     // date for the displayed channels.
     void keepFrozenLengths(const DisplayParameters& display);

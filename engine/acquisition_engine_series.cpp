@@ -101,25 +101,16 @@ void AcquisitionEngine::fillSeries(ChannelLiveStatus& status, const ChannelDescr
         windowLengthsOf(channel.id, display.plotWindows, display.wholeHistory, display.displayWindowSeconds);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
         const SeriesRequest request = seriesRequest(channel, live, context, lengths[k]);
-        if (k > 0) {
-            status.series.emplace_back();
+        DisplaySeries series =
+            context.keepSlots
+                ? seriesBuilder_.build(context.frozen ? frozenSeriesKey(channel.id) : channel.id, live, request)
+                : seriesBuilder_.build(live, request);
+        if (k == 0) {
+            status.points = std::move(series.points);
+            status.bucketSeconds = series.bucketSeconds;
+        } else {
+            status.series.push_back(std::move(series));
         }
-        if (context.frozen != nullptr) {
-            context.frozen->push_back({&status, k, seriesBuilder_.gather(frozenSeriesKey(channel.id), live, request)});
-            continue;
-        }
-        placeSeries(status, k,
-                    context.keepSlots ? seriesBuilder_.build(channel.id, live, request)
-                                      : seriesBuilder_.build(live, request));
-    }
-}
-
-void AcquisitionEngine::placeSeries(ChannelLiveStatus& status, std::size_t index, DisplaySeries series) {
-    if (index == 0) {
-        status.points = std::move(series.points);
-        status.bucketSeconds = series.bucketSeconds;
-    } else {
-        status.series[index - 1] = std::move(series);
     }
 }
 
@@ -147,28 +138,20 @@ std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const st
     }
     std::vector<AcquisitionSnapshot> snapshots;
     snapshots.reserve(windowSeconds.size());
-    // Under the locks only what the series are made of is copied (the worker
-    // may be reading the live states for a new display setting meanwhile,
-    // see seriesWalkMutex_); the worker acquires on while they are made.
-    std::vector<FrozenSeries> frozenSeries;
-    {
-        const std::lock_guard walk(seriesWalkMutex_);
-        const std::lock_guard lock(mutex_);
-        for (const double length : windowSeconds) {
-            AcquisitionSnapshot& snapshot = snapshots.emplace_back();
-            snapshot.elapsedSeconds = elapsedSeconds;
-            snapshot.running = running_;
-            // In the mode the shown series have. The live display keeps the
-            // display buckets of these lengths, which give the same points as
-            // a fresh build.
-            const DisplayParameters frozen = frozenDisplay(builtDisplay_, length);
-            rebuildStatus(snapshot, frozen, true, &frozenSeries);
-            snapshot.spectrum = displayableSpectrum();
-            snapshot.displaySetting = snapshot_->displaySetting;
-        }
-    }
-    for (FrozenSeries& series : frozenSeries) {
-        placeSeries(*series.status, series.index, series.material.take());
+    // The worker may be reading the live states for a new display setting.
+    const std::lock_guard walk(seriesWalkMutex_);
+    const std::lock_guard lock(mutex_);
+    for (const double length : windowSeconds) {
+        AcquisitionSnapshot& snapshot = snapshots.emplace_back();
+        snapshot.elapsedSeconds = elapsedSeconds;
+        snapshot.running = running_;
+        // In the mode the shown series have. The live display keeps the
+        // display buckets of these lengths, which give the same points as a
+        // fresh build.
+        const DisplayParameters frozen = frozenDisplay(builtDisplay_, length);
+        rebuildStatus(snapshot, frozen, true, true);
+        snapshot.spectrum = displayableSpectrum();
+        snapshot.displaySetting = snapshot_->displaySetting;
     }
     return snapshots;
 }

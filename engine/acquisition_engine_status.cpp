@@ -114,7 +114,7 @@ void AcquisitionEngine::buildLiveStatus(AcquisitionSnapshot& target, const Displ
 }
 
 void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, const DisplayParameters& display, bool keepSlots,
-                                      std::vector<FrozenSeries>* frozen) {
+                                      bool frozen) {
     target.channels.clear();
     target.channels.reserve(channels_.size());
     SeriesContext context = seriesContext(display);

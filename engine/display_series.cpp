@@ -76,50 +76,6 @@ std::int64_t displayBucketMs(const SeriesRequest& request) {
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(perBucket)));
 }
 
-namespace {
-
-// Keeps the point if it moves time forward: a point at the last point's
-// time only passes on its line break, an earlier one is dropped.
-void appendForwardInTime(std::vector<SeriesPoint>& points, std::size_t& count, const SeriesPoint& point) {
-    if (count > 0 && !(point.time > points[count - 1].time)) {
-        if (point.time == points[count - 1].time && point.gap != 0) {
-            points[count - 1].gap = 1;
-        }
-        return;
-    }
-    points[count++] = point;
-}
-
-} // namespace
-
-void SeriesMaterial::keepForwardInTime() {
-    if (raw) {
-        return;
-    }
-    std::size_t count = 0;
-    for (const SeriesPoint& point : candidates) {
-        appendForwardInTime(candidates, count, point);
-    }
-    candidates.resize(count);
-    // The newest sample ends an envelope unless the points already end at its time.
-    if (newest && (candidates.empty() || newest->time > candidates.back().time)) {
-        candidates.push_back(*newest);
-    }
-}
-
-DisplaySeries SeriesMaterial::reduce() {
-    keepForwardInTime();
-    series.points = minMaxEnvelope(candidates, kMaxSeriesPoints);
-    return std::move(series);
-}
-
-DisplaySeries SeriesMaterial::take() {
-    keepForwardInTime();
-    series.points = candidates.size() <= kMaxSeriesPoints ? std::move(candidates)
-                                                          : minMaxEnvelope(candidates, kMaxSeriesPoints);
-    return std::move(series);
-}
-
 DisplaySeries SeriesBuilder::build(const ChannelLiveState& live, const SeriesRequest& request) {
     DisplaySlots fresh;
     return buildWith(&fresh, live, request);
@@ -127,25 +83,12 @@ DisplaySeries SeriesBuilder::build(const ChannelLiveState& live, const SeriesReq
 
 DisplaySeries SeriesBuilder::build(const std::string& key, const ChannelLiveState& live,
                                    const SeriesRequest& request) {
-    return buildWith(keptSlots(key, request), live, request);
-}
-
-SeriesMaterial SeriesBuilder::gather(const std::string& key, const ChannelLiveState& live,
-                                     const SeriesRequest& request) {
-    SeriesMaterial material;
-    gatherInto(keptSlots(key, request), live, request, material);
-    return material;
-}
-
-// Raw points and the whole history read no more than their points: nothing
-// is kept for them.
-DisplaySlots* SeriesBuilder::keptSlots(const std::string& key, const SeriesRequest& request) {
     if (request.windowSeconds == 0.0 || isRawWindow(request)) {
-        return nullptr;
+        return buildWith(nullptr, live, request);
     }
     Kept& kept = kept_[{key, request.windowSeconds}];
     kept.round = round_;
-    return &kept.displayBuckets;
+    return buildWith(&kept.displayBuckets, live, request);
 }
 
 void SeriesBuilder::keepUpToDate(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request) {
@@ -182,61 +125,53 @@ void SeriesBuilder::forgetUnused() {
 
 DisplaySeries SeriesBuilder::buildWith(DisplaySlots* kept, const ChannelLiveState& live,
                                        const SeriesRequest& request) {
-    gatherInto(kept, live, request, material_);
-    return material_.reduce();
-}
-
-void SeriesBuilder::gatherInto(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request,
-                               SeriesMaterial& material) {
-    material.series = DisplaySeries{};
-    material.series.windowSeconds = request.windowSeconds;
-    material.candidates.clear();
-    material.raw = false;
-    material.newest.reset();
+    DisplaySeries series;
+    series.windowSeconds = request.windowSeconds;
+    output_.clear();
     if (isRawWindow(request)) {
-        material.raw = true;
-        rawPoints(live, request.windowStart, material.candidates);
-        return;
+        rawPoints(live, request.windowStart);
+        series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
+        return series;
     }
     if (request.windowSeconds == 0.0) {
-        wholeHistory(live, request, material);
-        return;
+        wholeHistory(live, request, series);
+        series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
+        return series;
     }
 
     updateSlots(*kept, live, request);
-    std::vector<SeriesPoint>& out = material.candidates;
     if (request.mode != DisplayMode::Envelope) {
         const std::int64_t widthMs = displayBucketMs(request);
-        out.reserve(kept->keptSlots() + 2);
-        kept->forEachStatisticsPoint(request.mode, [&](const SeriesPoint& point) { out.push_back(point); });
-        material.series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
+        kept->forEachStatisticsPoint(request.mode, [&](const SeriesPoint& point) { appendPoint(point); });
+        series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
     } else {
-        out.reserve(2 * kept->keptSlots() + 5); // two per slot, the first point, two each for the ends
-        kept->forEachEnvelopePoint([&](const SeriesPoint& point) { out.push_back(point); });
-        material.newest = live.history.back();
+        kept->forEachEnvelopePoint([&](const SeriesPoint& point) { appendPoint(point); });
+        const SeriesPoint newest = live.history.back();
+        if (output_.empty() || output_.back().time != newest.time) {
+            appendPoint(newest);
+        }
     }
+    series.points = minMaxEnvelope(output_, kMaxSeriesPoints);
+    return series;
 }
 
-void SeriesBuilder::rawPoints(const ChannelLiveState& live, double windowStart, std::vector<SeriesPoint>& out) {
+void SeriesBuilder::rawPoints(const ChannelLiveState& live, double windowStart) {
     const StoredSamples& samples = live.samples();
     const std::uint64_t end = samples.endPosition();
     std::uint64_t first = samples.firstAtOrAfter(windowStart, live.historyFront(), end);
     if (first > live.historyFront()) {
         --first; // the last point before the start, so the line reaches the left edge
     }
-    out.reserve(static_cast<std::size_t>(end - first));
+    output_.reserve(static_cast<std::size_t>(end - first));
     SampleTimes::Cursor cursor;
     for (std::uint64_t p = first; p < end; ++p) {
-        out.push_back(samples.pointAt(p, cursor.at(samples.times(), p)));
+        output_.push_back(samples.pointAt(p, cursor.at(samples.times(), p)));
     }
 }
 
 // The whole history: every coarse bucket followed by the newest (still
 // open) millisecond bucket.
-void SeriesBuilder::wholeHistory(const ChannelLiveState& live, const SeriesRequest& request,
-                                 SeriesMaterial& material) {
-    std::vector<SeriesPoint>& out = material.candidates;
-    const auto appendPoint = [&](const SeriesPoint& point) { out.push_back(point); };
+void SeriesBuilder::wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series) {
     const auto forEachBucket = [&](auto&& visit) {
         for (const SampleBucket& bucket : live.coarseBuckets) {
             visit(bucket);
@@ -268,7 +203,10 @@ void SeriesBuilder::wholeHistory(const ChannelLiveState& live, const SeriesReque
                 appendPoint(later);
             }
         });
-        material.newest = live.history.back();
+        const SeriesPoint newest = live.history.back();
+        if (output_.empty() || output_.back().time != newest.time) {
+            appendPoint(newest);
+        }
         return;
     }
 
@@ -301,7 +239,19 @@ void SeriesBuilder::wholeHistory(const ChannelLiveState& live, const SeriesReque
     if (collecting) {
         flush();
     }
-    material.series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
+    series.bucketSeconds = static_cast<double>(widthMs) / 1000.0;
+}
+
+void SeriesBuilder::appendPoint(const SeriesPoint& point) {
+    // Times only move forward in a series: a point at the last point's time
+    // only passes on its line break, an earlier one is dropped.
+    if (!output_.empty() && !(point.time > output_.back().time)) {
+        if (point.time == output_.back().time && point.gap != 0) {
+            output_.back().gap = 1;
+        }
+        return;
+    }
+    output_.push_back(point);
 }
 
 } // namespace tovrin

@@ -47,25 +47,6 @@ double seriesWindowStart(double newestTime, double windowSeconds, double spacing
 // Width in milliseconds of the display buckets of a series.
 std::int64_t displayBucketMs(const SeriesRequest& request);
 
-// The points a series is reduced from, copied out of the live state, so
-// that the reduction needs neither the live state nor the builder.
-struct SeriesMaterial {
-    DisplaySeries series;                 // its window and bucket width; no points yet
-    std::vector<SeriesPoint> candidates;  // in time order, an earlier time dropped unless raw
-    bool raw = false;                     // raw samples, taken as they are
-    std::optional<SeriesPoint> newest;    // appended unless the points end at its time
-
-    // The series: the candidates kept in forward time order, the newest
-    // point, reduced to at most kMaxSeriesPoints. reduce keeps the
-    // candidates' memory for the next gathering; take hands it to the series
-    // where it needs no reduction.
-    DisplaySeries reduce();
-    DisplaySeries take();
-
-private:
-    void keepForwardInTime();
-};
-
 // Builds series. With a series key (the channel), it keeps the closed
 // display buckets of each key and window length for the next build of the
 // same series; without, it builds from the live state alone. Both give the
@@ -79,9 +60,6 @@ public:
     // Brings the kept display buckets of the series up to date, as build
     // would, without making its points (nothing is kept for raw points and
     // the whole history, which read no more than their points).
-    // What build with a key reduces, for a reduction elsewhere (with the
-    // live state no longer held still).
-    SeriesMaterial gather(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request);
     void keepUpToDate(const std::string& key, const ChannelLiveState& live, const SeriesRequest& request);
 
     // Marks the start of a round of builds; forgetUnused then drops the kept
@@ -94,15 +72,13 @@ public:
 
 private:
     DisplaySeries buildWith(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request);
-    DisplaySlots* keptSlots(const std::string& key, const SeriesRequest& request);
-    static void gatherInto(DisplaySlots* kept, const ChannelLiveState& live, const SeriesRequest& request,
-                           SeriesMaterial& material);
     // Updates the slots for the request's window (neither raw points nor the
     // whole history).
     static void updateSlots(DisplaySlots& slots, const ChannelLiveState& live, const SeriesRequest& request,
                             bool withEnds = true);
-    static void rawPoints(const ChannelLiveState& live, double windowStart, std::vector<SeriesPoint>& out);
-    static void wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, SeriesMaterial& material);
+    void rawPoints(const ChannelLiveState& live, double windowStart);
+    void wholeHistory(const ChannelLiveState& live, const SeriesRequest& request, DisplaySeries& series);
+    void appendPoint(const SeriesPoint& point);
 
     struct Kept {
         DisplaySlots displayBuckets;
@@ -110,7 +86,7 @@ private:
     };
     std::map<std::pair<std::string, double>, Kept> kept_;
     std::uint64_t round_ = 0;
-    SeriesMaterial material_; // reused by build, for its capacity
+    std::vector<SeriesPoint> output_;
 };
 
 } // namespace tovrin
