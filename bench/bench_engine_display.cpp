@@ -36,7 +36,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace tovrin {
+
+// The longest time the engine's worker has waited for the engine's mutex
+// since the last call.
+struct AcquisitionEngineProbe {
+    static std::chrono::nanoseconds takeLongestWorkerWait(AcquisitionEngine& engine) {
+        const std::lock_guard lock(engine.mutex_);
+        const std::chrono::nanoseconds longest = engine.longestWorkerWait_;
+        engine.longestWorkerWait_ = std::chrono::nanoseconds{0};
+        return longest;
+    }
+};
+
+} // namespace tovrin
 
 namespace {
 
@@ -357,7 +373,9 @@ void BM_FreshRebuildAndCopy(benchmark::State& state) {
 // after 33 ms of new samples, against the 5 ms of a refresh. A changed
 // setting's series come from the worker: then frames of samples arrive one
 // by one, each followed by a poll, until a poll has the new series; that
-// time from the change, and the frames it took, are for information.
+// time from the change, and the frames it took, are for information. So is
+// the longest time the worker waits for the engine mutex while it takes 33 ms
+// of samples during a further freeze.
 void BM_SettingChangeWait(benchmark::State& state) {
     DisplayRig rig;
     const auto minuteWindows = pairsOfWindows(60.0);
@@ -368,6 +386,7 @@ void BM_SettingChangeWait(benchmark::State& state) {
     std::vector<double> freezes;
     std::vector<double> deliveries;
     std::vector<double> deliveryFrames;
+    std::vector<double> workerWaits;
     // The wait for the changing poll, then the frames until its series came.
     const auto change = [&](const std::vector<tovrin::PlotWindowRequest>& windows, tovrin::DisplayMode mode,
                             std::vector<double>& waits) {
@@ -395,6 +414,13 @@ void BM_SettingChangeWait(benchmark::State& state) {
             freezes.push_back(wallMs([&] {
                 benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
             }));
+            tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(rig.engine());
+            std::thread acquiring([&] { rig.refreshSamples(); });
+            benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
+            acquiring.join();
+            workerWaits.push_back(
+                std::chrono::duration<double, std::milli>(tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(rig.engine()))
+                    .count());
         }
     }
     std::printf("interface thread's wait for a setting change, 16 channels at 4800 S/s with a minute of history:\n");
@@ -410,6 +436,7 @@ void BM_SettingChangeWait(benchmark::State& state) {
     std::printf("for information, from a change until a poll has its series (the worker builds them):\n");
     printSpread("time                                   ", benchtiming::spreadOf(deliveries), "ms");
     printSpread("frames of samples (worker iterations)  ", benchtiming::spreadOf(deliveryFrames), "");
+    printSpread("worker's longest mutex wait in a freeze", benchtiming::spreadOf(workerWaits), "ms");
 }
 
 BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -262,25 +262,40 @@ private slots:
         QTest::addColumn<Setting>("shown");
         QTest::addColumn<std::vector<double>>("lengths");
         QTest::addColumn<bool>("changePending"); // a mode switch the worker has not built yet
+        QTest::addColumn<bool>("justStarted");   // a freeze before the first refresh
+        QTest::addColumn<std::uint64_t>("lostBeforeLast"); // samples missing before the last, partial batch
         const std::vector<double> deckSpans(std::begin(kFrozenWindowSeconds), std::end(kFrozenWindowSeconds));
-        QTest::newRow("envelopes, the frozen spans") << minute() << deckSpans << false;
-        QTest::newRow("mean curves, the frozen spans") << meanOfMinute(0.1) << deckSpans << false;
+        QTest::newRow("envelopes, the frozen spans") << minute() << deckSpans << false << false << std::uint64_t{0};
+        QTest::newRow("mean curves, the frozen spans")
+            << meanOfMinute(0.1) << deckSpans << false << false << std::uint64_t{0};
         QTest::newRow("lengths the live display keeps no buckets for")
-            << minute() << std::vector<double>{45.0, 2.5, 0.1} << false;
-        QTest::newRow("in the shown mode while a switch is pending") << minute() << deckSpans << true;
+            << minute() << std::vector<double>{45.0, 2.5, 0.1} << false << false << std::uint64_t{0};
+        QTest::newRow("in the shown mode while a switch is pending")
+            << minute() << deckSpans << true << false << std::uint64_t{0};
+        QTest::newRow("envelopes right after the start")
+            << minute() << deckSpans << false << true << std::uint64_t{0};
+        QTest::newRow("mean curves right after the start")
+            << meanOfMinute(0.1) << deckSpans << false << true << std::uint64_t{0};
+        QTest::newRow("envelopes just after a gap") << minute() << deckSpans << false << false << std::uint64_t{700};
+        QTest::newRow("mean curves just after a gap")
+            << meanOfMinute(0.1) << deckSpans << false << false << std::uint64_t{700};
     }
     void frozenSnapshotsEqualAFreshBuild() {
         QFETCH(Setting, shown);
         QFETCH(std::vector<double>, lengths);
         QFETCH(bool, changePending);
+        QFETCH(bool, justStarted);
+        QFETCH(std::uint64_t, lostBeforeLast);
         Twins twins;
         twins.start();
         twins.poll(shown);
-        twins.run(shown, 30);
-        twins.feed(kBatchSamples, 4800 * 2); // a gap inside every frozen window but the shortest
-        twins.advance(std::chrono::milliseconds(2500));
-        twins.run(shown, 38);
-        twins.feed(kBatchSamples / 3); // part of a display bucket after the last refresh
+        if (!justStarted) {
+            twins.run(shown, 30);
+            twins.feed(kBatchSamples, 4800 * 2); // a gap inside every frozen window but the shortest
+            twins.advance(std::chrono::milliseconds(2500));
+            twins.run(shown, 38);
+        }
+        twins.feed(kBatchSamples / 3, lostBeforeLast); // part of a display bucket after the last refresh
         if (changePending) {
             Setting switched = shown;
             switched.mode = DisplayMode::Rms;
