@@ -16,6 +16,7 @@
 #include "bench/controller_bench_main.h"
 #include "core/sample_rate.h"
 #include "desktop/controller/controller.h"
+#include "bench/engine_worker_wait_probe.h"
 #include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
@@ -33,20 +34,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace tovrin {
-
-// The longest time the engine's worker has waited for the engine's mutex.
-struct AcquisitionEngineProbe {
-    static std::chrono::nanoseconds takeLongestWorkerWait(AcquisitionEngine& engine) {
-        const std::lock_guard lock(engine.mutex_);
-        const std::chrono::nanoseconds longest = engine.longestWorkerWait_;
-        engine.longestWorkerWait_ = std::chrono::nanoseconds{0};
-        return longest;
-    }
-};
-
-} // namespace tovrin
 
 namespace tovrin::desktop {
 

@@ -22,6 +22,7 @@
 // switched), a poll that only copies the largest snapshot (every channel in
 // 8 windows of different lengths), and the window statistics of 60 s.
 #include "engine/acquisition_engine.h"
+#include "engine_worker_wait_probe.h"
 #include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
@@ -38,21 +39,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace tovrin {
-
-// The longest time the engine's worker has waited for the engine's mutex
-// since the last call.
-struct AcquisitionEngineProbe {
-    static std::chrono::nanoseconds takeLongestWorkerWait(AcquisitionEngine& engine) {
-        const std::lock_guard lock(engine.mutex_);
-        const std::chrono::nanoseconds longest = engine.longestWorkerWait_;
-        engine.longestWorkerWait_ = std::chrono::nanoseconds{0};
-        return longest;
-    }
-};
-
-} // namespace tovrin
 
 namespace {
 

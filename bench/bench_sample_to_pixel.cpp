@@ -29,6 +29,7 @@
 // tick: the controller's refresh with the window's, and the paint after it.
 #include "bench/hand_paced_clock.h"
 #include "bench/paired_timing.h"
+#include "bench/refresh_timer_probe.h"
 #include "bench/widget_bench_main.h"
 #include "desktop/controller/controller.h"
 #include "desktop/displays/plot_deck.h"
@@ -58,14 +59,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace tovrin::desktop {
-
-struct ControllerProbe {
-    static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
-};
-
-} // namespace tovrin::desktop
 
 namespace {
 

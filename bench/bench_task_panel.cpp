@@ -13,6 +13,7 @@
 #include "desktop/controller/controller.h"
 #include "desktop/panels/acquisition_task_panel.h"
 #include "paired_timing.h"
+#include "refresh_timer_probe.h"
 #include "tests/core/math_block_fixtures.h"
 #include "tests/desktop/controller/clocked_source.h"
 #include "tests/desktop/controller/fake_power_backend.h"
@@ -38,10 +39,6 @@
 namespace tovrin::desktop {
 
 // Reaches what the interface cannot.
-struct ControllerProbe {
-    static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
-};
-
 struct AcquisitionTaskPanelProbe {
     static void forgetOtherTaskProblems(AcquisitionTaskPanel& panel) { panel.otherTaskProblems_.valid = false; }
 };

@@ -18,6 +18,7 @@
 // percentile per call, with their minimum and maximum, and the ratio of each
 // median to the 2 ms goal.
 #include "bench/paired_timing.h"
+#include "bench/refresh_timer_probe.h"
 #include "desktop/controller/controller.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -47,14 +48,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace tovrin::desktop {
-
-struct ControllerProbe {
-    static QTimer& refreshTimer(Controller& c) { return c.refreshTimer_; }
-};
-
-} // namespace tovrin::desktop
 
 namespace {
 

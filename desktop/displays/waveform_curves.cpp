@@ -101,18 +101,14 @@ void Waveform::finishCurves(QPainter& painter) {
     if (fa == fb) {
         if (!fa || va == vb || !limits.hasLimits) {
             appendPiece(a, b, fa);
-        } else if (va < limits.low && vb > limits.high) {
-            const QPointF low = crossing(limits.low);
-            const QPointF high = crossing(limits.high);
-            appendPiece(a, low, true);
-            appendPiece(low, high, false);
-            appendPiece(high, b, true);
-        } else if (vb < limits.low && va > limits.high) {
-            const QPointF high = crossing(limits.high);
-            const QPointF low = crossing(limits.low);
-            appendPiece(a, high, true);
-            appendPiece(high, low, false);
-            appendPiece(low, b, true);
+        } else if ((va < limits.low && vb > limits.high) || (vb < limits.low && va > limits.high)) {
+            // Across the whole band: in at the limit it meets first, out at the other.
+            const bool rising = va < vb;
+            const QPointF in = crossing(rising ? limits.low : limits.high);
+            const QPointF out = crossing(rising ? limits.high : limits.low);
+            appendPiece(a, in, true);
+            appendPiece(in, out, false);
+            appendPiece(out, b, true);
         } else {
             appendPiece(a, b, true);
         }
