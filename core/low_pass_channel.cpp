@@ -97,8 +97,12 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         throw std::runtime_error("Invalid filter source block");
     }
     std::vector<LowPassKeptSamples>& kept = scratch.kept;
-    kept.assign(runs.size(), LowPassKeptSamples{});
+    kept.resize(runs.size());
     for (std::size_t m = 0; m < runs.size(); ++m) {
+        kept[m].block.reset(); // an unkept block of the last call goes back to its pool
+        kept[m].flags = 0;
+        kept[m].firstOffset.reset();
+        kept[m].pastProduced = false;
         LowPassChannelState& state = runs[m].state;
         if ((state.nextIndex && *state.nextIndex != first) || (block.flags & SampleFlags::gap) != 0) {
             state.lowPass.primed = false;
@@ -131,7 +135,12 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         ~StoreOnExit() { bank.store(); }
     } storeOnExit{bank};
 
-    const BlockSampleReader reader(block, input);
+    // Only a block that may be over range, or that a companion cuts short,
+    // is read sample by sample here.
+    std::optional<BlockSampleReader> reader;
+    if (scaled.mayBeOverRange || scaled.readable < n) {
+        reader.emplace(block, input);
+    }
     // Most blocks hold nothing over range; only those that do are tested
     // sample by sample, since the flag belongs to the next kept sample.
     const bool mayBeOverRange = scaled.mayBeOverRange;
@@ -162,7 +171,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
             for (std::uint64_t i = from; i < to; ++i) {
                 const double v = scaled.values[static_cast<std::size_t>(i)];
                 const bool invalid = deviceInvalid || !std::isfinite(v);
-                const bool overRange = !invalid && mayBeOverRange && reader.overRange(i, reader.scaleInput(i));
+                const bool overRange = !invalid && mayBeOverRange && reader->overRange(i, reader->scaleInput(i));
                 marks[static_cast<std::size_t>(i - from)] = invalid ? kInvalid : (overRange ? kOverRange : 0);
                 anyMarked = anyMarked || invalid || overRange;
                 anyInvalid = anyInvalid || invalid;
@@ -263,7 +272,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
         }
     }
     if (readable < n) {
-        reader.scaleInput(readable); // throws where the companion ends
+        reader->scaleInput(readable); // throws where the companion ends
     }
     for (std::size_t m = 0; m < runs.size(); ++m) {
         try {

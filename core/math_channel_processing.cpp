@@ -97,10 +97,22 @@ const ChannelDescriptor& MathChannels::inputDescriptor(const ChannelTable& chann
     return channelTable[position];
 }
 
+void MathChannels::fitInputStorage(std::size_t inputCount) {
+    if (fronts_.size() >= inputCount) {
+        return;
+    }
+    inputDescriptors_.resize(inputCount);
+    fronts_.resize(inputCount);
+    inputColumns_.resize(inputCount);
+    scaledInputs_.resize(inputCount);
+    offsets_.resize(inputCount);
+}
+
 void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) {
     // A source sends its channels in the same order batch after batch: the
     // id a position carried last time is tried first.
     blockInputs_.resize(count, kNone);
+    soleBlocks_.assign(inputIds_.size(), kNone);
     for (std::size_t b = 0; b < count; ++b) {
         std::size_t& input = blockInputs_[b];
         if (!blocks[b]) {
@@ -108,11 +120,13 @@ void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) 
             continue;
         }
         const std::string& id = blocks[b]->channelId;
-        if (input != kNone && inputIds_[input] == id) {
-            continue;
+        if (input == kNone || inputIds_[input] != id) {
+            const auto found = std::find(inputIds_.begin(), inputIds_.end(), id);
+            input = found == inputIds_.end() ? kNone : static_cast<std::size_t>(found - inputIds_.begin());
         }
-        const auto found = std::find(inputIds_.begin(), inputIds_.end(), id);
-        input = found == inputIds_.end() ? kNone : static_cast<std::size_t>(found - inputIds_.begin());
+        if (input != kNone) {
+            soleBlocks_[input] = soleBlocks_[input] == kNone ? b : kSeveral;
+        }
     }
 }
 
@@ -243,8 +257,9 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             members = std::move(goOn);
             runs = std::move(goOnRuns);
             failures.assign(members.size(), nullptr);
+            outputs.assign(members.size(), nullptr);
         }
-        outputs.assign(members.size(), nullptr);
+        // Otherwise every output was moved on above: all are empty again.
     }
 }
 
@@ -270,7 +285,8 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
         }
     }
     const std::size_t inputCount = channel.inputIds.size();
-    if (calculateWholeBlocks(c, blocks, count, channelTable, result)) {
+    fitInputStorage(inputCount);
+    if (calculateWholeBlocks(c, blocks, channelTable, result)) {
         return;
     }
     // A measured input's blocks are those routed to its id; a derived
@@ -290,12 +306,9 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
             }
         }
     }
-    std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
-    inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
+        inputDescriptors_[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
     }
-    fronts_.resize(inputCount);
     while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
                                                  channel.desynchronized)) {
         for (std::size_t j = 0; j < inputCount; ++j) {
@@ -311,8 +324,8 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
     }
 }
 
-bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, std::size_t count,
-                                        const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result) {
+bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, const ChannelTable& channelTable,
+                                        std::vector<SampleBlockPtr>& result) {
     // The usual batch: nothing waits in the caches and each input, a measured
     // one, brings one block, all over the same index range that follows what
     // was made. The caches would take each block, make it the one window and
@@ -323,25 +336,16 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
     if (inputCount == 0) {
         return false;
     }
-    fronts_.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
         const std::size_t number = inputNumbers_[c][j];
         if (!channel.caches[j].blocks.empty() || inputProducers_[c][j] != kNone || inputPositions_[number] == kNone) {
             return false;
         }
-        const SampleBlockPtr* only = nullptr;
-        for (std::size_t b = 0; b < count; ++b) {
-            if (blockInputs_[b] == number) {
-                if (only) {
-                    return false;
-                }
-                only = &blocks[b];
-            }
-        }
-        if (!only || !sameSteadyRate((*only)->rate, channel.rate)) {
+        const std::size_t sole = soleBlocks_[number];
+        if (sole == kNone || sole == kSeveral || !sameSteadyRate(blocks[sole]->rate, channel.rate)) {
             return false;
         }
-        fronts_[j] = only;
+        fronts_[j] = &blocks[sole];
     }
     const SampleBlock& first = **fronts_.front();
     const std::uint64_t start = first.firstIndex;
@@ -358,10 +362,8 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
     if (channel.nextIndex && start < *channel.nextIndex) {
         return false;
     }
-    std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
-    inputs.resize(inputCount);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputs[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
+        inputDescriptors_[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
     }
     try {
         calculateWindow(c, window, result);
@@ -379,7 +381,6 @@ void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, s
     DerivedChannel& channel = channels[c];
     const std::size_t inputCount = channel.inputIds.size();
     const std::vector<const ChannelDescriptor*>& inputs = inputDescriptors_;
-    inputColumns_.resize(inputCount);
     const std::uint64_t start = window.start;
     const std::uint64_t end = window.end;
     const bool discontinuous = channel.desynchronized || (channel.nextIndex && *channel.nextIndex != start);
@@ -390,15 +391,13 @@ void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, s
     const std::size_t length = static_cast<std::size_t>(end - start);
     // Per input its scaled front block and the window's offset in it. A
     // front whose companion ends inside the window stops the loop there.
-    scaledInputs_.clear();
-    offsets_.clear();
     std::size_t readable = length;
     for (std::size_t j = 0; j < inputCount; ++j) {
         const SampleBlockPtr& front = *fronts_[j];
         const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
         const std::uint64_t offset = start - front->firstIndex;
-        scaledInputs_.push_back(&scaled);
-        offsets_.push_back(offset);
+        scaledInputs_[j] = &scaled;
+        offsets_[j] = offset;
         const std::uint64_t available = scaled.readable > offset ? scaled.readable - offset : 0;
         readable = static_cast<std::size_t>(std::min<std::uint64_t>(readable, available));
     }
@@ -471,7 +470,11 @@ void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, s
     out->samplePeriod = timing.samplePeriod;
     result.push_back(std::move(out));
 
-    channel.notice = invalidCount != 0 ? invalidCountNotice(invalidCount) : std::string();
+    if (invalidCount != 0) {
+        channel.notice = invalidCountNotice(invalidCount);
+    } else {
+        channel.notice.clear();
+    }
     channel.nextIndex = end;
     channel.desynchronized = false;
 }

@@ -93,8 +93,8 @@ private:
     // The whole batch as one window read straight from the batch's blocks,
     // when that is what the input caches would make of it; false (nothing
     // done) otherwise.
-    bool calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, std::size_t count,
-                              const ChannelTable& channelTable, std::vector<SampleBlockPtr>& result);
+    bool calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blocks, const ChannelTable& channelTable,
+                              std::vector<SampleBlockPtr>& result);
     // One window of a calculated channel over the input blocks in fronts_.
     void calculateWindow(std::size_t c, const AlignedWindow& window, std::vector<SampleBlockPtr>& result);
     // Fills the per-channel storage below once the channels are built.
@@ -104,6 +104,9 @@ private:
     // The descriptor of input id number `input` in the table; logic_error when
     // the table lacks it.
     const ChannelDescriptor& inputDescriptor(const ChannelTable& channelTable, std::size_t input) const;
+    // Grows the per-input storage below to hold a channel's inputs; it only
+    // ever grows, so a batch of many channels resizes nothing.
+    void fitInputStorage(std::size_t inputCount);
     // Which input id each measured block of the batch carries.
     void routeBlocks(const SampleBlockPtr* blocks, std::size_t count);
 
@@ -150,6 +153,10 @@ private:
     std::uint64_t locatedLayout_ = 0; // no table has layout 0
     // Per measured block of the batch, the number of its input id (kNone: no input's).
     std::vector<std::size_t> blockInputs_;
+    // Per input id the position of its one block in the batch (kNone: none;
+    // kSeveral: more than one), found once for every channel that reads it.
+    static constexpr std::size_t kSeveral = kNone - 1;
+    std::vector<std::size_t> soleBlocks_;
 };
 
 } // namespace tovrin
