@@ -69,7 +69,7 @@ RunWorkspace& threadRunWorkspace() {
 // x − x is +0 for a finite x and NaN otherwise, so adding it to a sample's
 // failure mark keeps the mark 0 exactly while every value was finite.
 template <typename Op>
-void unary(double* out, const double* a, double* failed, std::size_t m, Op op) {
+[[gnu::always_inline]] inline void unaryLoop(double* out, const double* a, double* failed, std::size_t m, Op op) {
     for (std::size_t k = 0; k < m; ++k) {
         const double result = op(a[k]);
         out[k] = result;
@@ -78,12 +78,80 @@ void unary(double* out, const double* a, double* failed, std::size_t m, Op op) {
 }
 
 template <typename Op>
-void binary(double* out, const double* l, const double* r, double* failed, std::size_t m, Op op) {
+[[gnu::always_inline]] inline void binaryLoop(double* out, const double* l, const double* r, double* failed,
+                                              std::size_t m, Op op) {
     for (std::size_t k = 0; k < m; ++k) {
         const double result = op(l[k], r[k]);
         out[k] = result;
         failed[k] += result - result;
     }
+}
+
+// The checks ahead of the program: the time and every input handed over,
+// read or not, must be finite. The usual one or two inputs are checked in
+// the pass over the time.
+[[gnu::always_inline]] inline void markInputsLoop(double* __restrict failed, const double* time,
+                                                  const double* const* inputs,
+                                                  std::uint64_t count, std::size_t a, std::size_t m) {
+    std::uint64_t checked = std::min<std::uint64_t>(count, 2);
+    if (checked == 2) {
+        const double* x = inputs[0] + a;
+        const double* y = inputs[1] + a;
+        for (std::size_t k = 0; k < m; ++k) {
+            failed[k] = time[k] - time[k] + (x[k] - x[k]) + (y[k] - y[k]);
+        }
+    } else if (checked == 1) {
+        const double* x = inputs[0] + a;
+        for (std::size_t k = 0; k < m; ++k) {
+            failed[k] = time[k] - time[k] + (x[k] - x[k]);
+        }
+    } else {
+        for (std::size_t k = 0; k < m; ++k) {
+            failed[k] = time[k] - time[k];
+        }
+    }
+    for (; checked < count; ++checked) {
+        const double* column = inputs[checked] + a;
+        for (std::size_t k = 0; k < m; ++k) {
+            failed[k] += column[k] - column[k];
+        }
+    }
+}
+
+// The loops above twice: for any x86-64 processor, and compiled for AVX,
+// whose registers take four samples at a time instead of two. Each sample
+// still sees exactly the same operations (AVX has no fused multiply-add for
+// a compiler to contract them into), so the bits are the same; which one
+// runs is decided once, by what the processor supports.
+template <typename Op>
+void unary(double* out, const double* a, double* failed, std::size_t m, Op op) {
+    unaryLoop(out, a, failed, m, op);
+}
+template <typename Op>
+__attribute__((target("avx"))) void unaryWide(double* out, const double* a, double* failed, std::size_t m, Op op) {
+    unaryLoop(out, a, failed, m, op);
+}
+template <typename Op>
+void binary(double* out, const double* l, const double* r, double* failed, std::size_t m, Op op) {
+    binaryLoop(out, l, r, failed, m, op);
+}
+template <typename Op>
+__attribute__((target("avx"))) void binaryWide(double* out, const double* l, const double* r, double* failed,
+                                               std::size_t m, Op op) {
+    binaryLoop(out, l, r, failed, m, op);
+}
+void markInputs(double* failed, const double* time, const double* const* inputs, std::uint64_t count, std::size_t a,
+                std::size_t m) {
+    markInputsLoop(failed, time, inputs, count, a, m);
+}
+__attribute__((target("avx"))) void markInputsWide(double* failed, const double* time, const double* const* inputs,
+                                                   std::uint64_t count, std::size_t a, std::size_t m) {
+    markInputsLoop(failed, time, inputs, count, a, m);
+}
+
+bool processorHasAvx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
 }
 
 // A stateful instruction down a column, its state held in locals meanwhile
@@ -130,16 +198,22 @@ void pairedColumns(WindowState& firstStored, const double* const* firstOperands,
 
 // The results of a column without states: a sample passes only when its
 // mark, with the result's own check added, stayed 0 (its result is then
-// finite); any other gives NaN. Returns how many gave NaN. Two samples at a
-// time in one vector register, since counting keeps the plain loop scalar.
-std::size_t passedOrNaN(const double* failed, const double* result, std::size_t m, double* out) {
-    using Lanes = double __attribute__((vector_size(16)));
-    using LaneMask = std::int64_t __attribute__((vector_size(16)));
-    const Lanes zero = {0.0, 0.0};
-    const Lanes nan = {kNaN, kNaN};
-    LaneMask failedCounts = {0, 0};
+// finite); any other gives NaN. Returns how many gave NaN. kLanes samples at
+// a time in one vector register, since counting keeps the plain loop scalar.
+using TwoLanes = double __attribute__((vector_size(16)));
+using TwoLaneMask = std::int64_t __attribute__((vector_size(16)));
+using FourLanes = double __attribute__((vector_size(32)));
+using FourLaneMask = std::int64_t __attribute__((vector_size(32)));
+
+template <typename Lanes, typename LaneMask>
+[[gnu::always_inline]] inline std::size_t passedOrNaNLoop(const double* failed, const double* result, std::size_t m,
+                                                          double* out) {
+    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
+    const Lanes zero = {};
+    const Lanes nan = zero + kNaN;
+    LaneMask failedCounts = {};
     std::size_t k = 0;
-    for (; k + 2 <= m; k += 2) {
+    for (; k + kLanes <= m; k += kLanes) {
         Lanes mark;
         Lanes value;
         std::memcpy(&mark, failed + k, sizeof mark);
@@ -150,13 +224,24 @@ std::size_t passedOrNaN(const double* failed, const double* result, std::size_t 
         std::memcpy(out + k, &written, sizeof written);
         failedCounts -= ~passed; // minus minus one where failed
     }
-    std::size_t count = static_cast<std::size_t>(failedCounts[0] + failedCounts[1]);
+    std::size_t count = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        count += static_cast<std::size_t>(failedCounts[lane]);
+    }
     for (; k < m; ++k) {
         const double mark = failed[k] + (result[k] - result[k]);
         out[k] = mark == 0.0 ? result[k] : kNaN;
         count += mark == 0.0 ? 0u : 1u;
     }
     return count;
+}
+
+std::size_t passedOrNaN(const double* failed, const double* result, std::size_t m, double* out) {
+    return passedOrNaNLoop<TwoLanes, TwoLaneMask>(failed, result, m, out);
+}
+__attribute__((target("avx"))) std::size_t passedOrNaNWide(const double* failed, const double* result, std::size_t m,
+                                                            double* out) {
+    return passedOrNaNLoop<FourLanes, FourLaneMask>(failed, result, m, out);
 }
 
 } // namespace
@@ -198,6 +283,7 @@ std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t co
     }
 
     const bool stateful = plan.stateful;
+    const bool wide = processorHasAvx();
     WindowState* states = impl.states.data();
     RunWorkspace& workspace = threadRunWorkspace();
     workspace.fit(plan);
@@ -209,32 +295,12 @@ std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t co
     std::uint64_t failures = 0;
     while (a < n) {
         const std::size_t m = std::min(chunk, n - a);
-        // The checks ahead of the program: the time and every input handed
-        // over, read or not, must be finite; an unreadable sample fails.
-        // The usual one or two inputs are checked in the pass over the time.
+        // The checks ahead of the program; an unreadable sample fails.
         const double* time = times + a;
-        std::uint64_t checked = std::min<std::uint64_t>(count, 2);
-        if (checked == 2) {
-            const double* x = inputs[0] + a;
-            const double* y = inputs[1] + a;
-            for (std::size_t k = 0; k < m; ++k) {
-                failed[k] = time[k] - time[k] + (x[k] - x[k]) + (y[k] - y[k]);
-            }
-        } else if (checked == 1) {
-            const double* x = inputs[0] + a;
-            for (std::size_t k = 0; k < m; ++k) {
-                failed[k] = time[k] - time[k] + (x[k] - x[k]);
-            }
+        if (wide) {
+            markInputsWide(failed, time, inputs, count, a, m);
         } else {
-            for (std::size_t k = 0; k < m; ++k) {
-                failed[k] = time[k] - time[k];
-            }
-        }
-        for (; checked < count; ++checked) {
-            const double* column = inputs[checked] + a;
-            for (std::size_t k = 0; k < m; ++k) {
-                failed[k] += column[k] - column[k];
-            }
+            markInputs(failed, time, inputs, count, a, m);
         }
         if (invalid) {
             for (std::size_t k = 0; k < m; ++k) {
@@ -282,9 +348,17 @@ std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t co
                         statefulColumn<Operation>(states[instruction.index], first, second, time, result, failed,
                                                   m);
                     } else if constexpr (operands == 1) {
-                        unary(result, first, failed, m, Operation::kernel);
+                        if (wide) {
+                            unaryWide(result, first, failed, m, Operation::kernel);
+                        } else {
+                            unary(result, first, failed, m, Operation::kernel);
+                        }
                     } else {
-                        binary(result, first, second, failed, m, Operation::kernel);
+                        if (wide) {
+                            binaryWide(result, first, second, failed, m, Operation::kernel);
+                        } else {
+                            binary(result, first, second, failed, m, Operation::kernel);
+                        }
                     }
                     depth -= operands - 1;
                     stack[depth - 1] = result;
@@ -335,7 +409,7 @@ std::uint64_t Formula::evaluateRun(const double* const* inputs, std::uint64_t co
         // The one value left, checked as a one-sample evaluation checks it.
         const double* result = stack[0];
         if (!stateful) {
-            failures += passedOrNaN(failed, result, m, out + a);
+            failures += wide ? passedOrNaNWide(failed, result, m, out + a) : passedOrNaN(failed, result, m, out + a);
             a += m;
             continue;
         }
