@@ -89,10 +89,11 @@ template <typename Op>
 
 // The checks ahead of the program: the time and every input handed over,
 // read or not, must be finite. The usual one or two inputs are checked in
-// the pass over the time.
+// the pass over the time. The marks never overlap the columns they check,
+// which restrict tells the compiler so that it need not test it each call.
 [[gnu::always_inline]] inline void markInputsLoop(double* __restrict failed, const double* time,
-                                                  const double* const* inputs,
-                                                  std::uint64_t count, std::size_t a, std::size_t m) {
+                                                  const double* const* inputs, std::uint64_t count, std::size_t a,
+                                                  std::size_t m) {
     std::uint64_t checked = std::min<std::uint64_t>(count, 2);
     if (checked == 2) {
         const double* x = inputs[0] + a;
