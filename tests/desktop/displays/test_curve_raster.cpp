@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -81,6 +82,8 @@ WaveformSeries limited(WaveformSeries curve, double low, double high) {
 struct Painted {
     QImage image;
     QRect plot; // device pixels
+    // Where a time and value landed, in device pixels.
+    std::function<QPointF(double, double)> at;
 };
 
 constexpr QPoint kShift(23, 11);
@@ -137,7 +140,14 @@ Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool t
         break;
     }
     const QRectF plot = waveform.plotRect().translated(shift);
-    return {image, QRectF(plot.topLeft() * devicePixelRatio, plot.size() * devicePixelRatio).toRect()};
+    const Waveform::Range times = waveform.paintedTimeRange();
+    const Waveform::Range values = waveform.paintedYRange();
+    const auto at = [=](double t, double v) {
+        return QPointF(plot.x() + (t - times.first) / (times.second - times.first) * plot.width(),
+                       plot.y() + plot.height() - (v - values.first) / (values.second - values.first) * plot.height()) *
+               devicePixelRatio;
+    };
+    return {image, QRectF(plot.topLeft() * devicePixelRatio, plot.size() * devicePixelRatio).toRect(), at};
 }
 
 int channelDifference(QRgb a, QRgb b) {
@@ -161,15 +171,18 @@ bool flatAround(const QImage& image, int x, int y) {
 
 // The sum over the plot's pixels of their distance from its background
 // colour: how much ink shows.
-double inkOf(const QImage& image, const QRect& plot) {
-    const QRgb background = image.pixel(plot.topLeft() + QPoint(2, 2));
+double inkIn(const QImage& image, const QRect& area, QRgb background) {
     double ink = 0.0;
-    for (int y = plot.top(); y <= plot.bottom(); ++y) {
-        for (int x = plot.left(); x <= plot.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             ink += channelDifference(image.pixel(x, y), background);
         }
     }
     return ink;
+}
+
+double inkOf(const QImage& image, const QRect& plot) {
+    return inkIn(image, plot, image.pixel(plot.topLeft() + QPoint(2, 2)));
 }
 
 // The raster's picture against the painter's: they differ only along the
@@ -262,6 +275,60 @@ private slots:
         const Painted fromRaster = paint(curves, theme, devicePixelRatio, false);
         const Painted fromPainter = paint(curves, theme, devicePixelRatio, true);
         expectSameCurves(fromRaster, fromPainter);
+    }
+
+    // Where a curve turns back (every minimum and maximum of an envelope),
+    // the round ends of both strokes meet past the tip, and the painter
+    // puts both on: the raster's tip carries the same ink, whether the
+    // strokes on either side are steep or flat, and a stroke that starts
+    // after a gap keeps its own round end. Only the round ends reach the
+    // whole pixel rows past the tip, so their ink there is compared; dropping
+    // the second end at a turn halves it.
+    void turnsKeepTheirRoundEnds_data() {
+        QTest::addColumn<Curves>("curves");
+        QTest::addColumn<QPointF>("tip");     // time, value
+        QTest::addColumn<double>("direction"); // -1: the tip is a peak (past it is up), 1: a valley
+        const QColor blue(0, 0, 255);
+        const auto spike = [&](std::vector<tovrin::SeriesPoint> points) {
+            return Curves{fixture::curve(QStringLiteral("AI1"), std::move(points), blue)};
+        };
+        QTest::newRow("peak between steep strokes")
+            << spike({point(4.9, -6.0), point(5.0, 6.03), point(5.1, -6.0)}) << QPointF(5.0, 6.03) << -1.0;
+        QTest::newRow("valley between steep strokes")
+            << spike({point(4.9, 6.0), point(5.0, -6.03), point(5.1, 6.0)}) << QPointF(5.0, -6.03) << 1.0;
+        QTest::newRow("peak after a flat stroke")
+            << spike({point(2.0, 4.0), point(5.0, 6.03), point(5.05, -6.0)}) << QPointF(5.0, 6.03) << -1.0;
+        QTest::newRow("peak before a flat stroke")
+            << spike({point(4.95, -6.0), point(5.0, 6.03), point(8.0, 4.0)}) << QPointF(5.0, 6.03) << -1.0;
+        QTest::newRow("a steep stroke after a gap, turning back from the previous one's height")
+            << spike({point(4.9, -6.0), point(5.0, 6.03), point(5.2, 6.03, 1), point(5.3, -6.0)})
+            << QPointF(5.2, 6.03) << -1.0;
+    }
+
+    void turnsKeepTheirRoundEnds() {
+        QFETCH(Curves, curves);
+        QFETCH(QPointF, tip);
+        QFETCH(double, direction);
+        const Painted fromRaster = paint(curves, Theme::Light, 1.0, false);
+        const Painted fromPainter = paint(curves, Theme::Light, 1.0, true);
+        expectSameCurves(fromRaster, fromPainter);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // The whole pixel rows past the tip, a few columns either side.
+        const QPointF centre = fromPainter.at(tip.x(), tip.y());
+        constexpr int reach = 2;
+        const int x = static_cast<int>(std::floor(centre.x()));
+        const int y = static_cast<int>(std::floor(centre.y()));
+        const QRect beyond = direction < 0.0 ? QRect(QPoint(x - reach, y - reach), QPoint(x + reach, y - 1))
+                                             : QRect(QPoint(x - reach, y + 1), QPoint(x + reach, y + reach));
+        const QRgb background = fromPainter.image.pixel(fromPainter.plot.topLeft() + QPoint(2, 2));
+        const double painterInk = inkIn(fromPainter.image, beyond, background);
+        const double rasterInk = inkIn(fromRaster.image, beyond, background);
+        qInfo("ink past the tip: raster %.0f, painter %.0f", rasterInk, painterInk);
+        QVERIFY(painterInk > 0.0);
+        QVERIFY2(std::abs(rasterInk - painterInk) <= 0.3 * painterInk,
+                 qPrintable(QStringLiteral("ink %1 against %2").arg(rasterInk).arg(painterInk)));
     }
 
     // Where the painter draws on an image's own pixels the curves are blended
