@@ -21,6 +21,25 @@ const SampleBlock& checkedTimes(const SampleBlock& block, std::uint64_t first, s
     return block;
 }
 
+// Whether the processor fuses a multiply and an add in one instruction. A
+// fused multiply-add rounds once whoever computes it, so the instruction
+// gives the same bits as std::fma without it.
+bool hasFusedMultiplyAdd() {
+    static const bool supported = __builtin_cpu_supports("fma");
+    return supported;
+}
+
+// fma(factor, x, offset) of every finite input, the input itself otherwise,
+// with the instruction at hand (several lanes at a time). Nothing else in
+// here may multiply and add: the compiler may fuse those for this target.
+__attribute__((target("fma"))) void fusedLinearColumn(std::uint64_t count, double factor, double offset,
+                                                      const double* input, double* value) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double x = input[k];
+        value[k] = std::isfinite(x) ? std::fma(factor, x, offset) : x;
+    }
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -30,7 +49,11 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
     } else {
         real_ = std::get<RealSamples>(block.values).data();
     }
+    readable_ = block.sampleCount();
     const SampleBlock* companion = block.companion.get();
+    if (voltageInput_ && companion && companion->sampleCount() < readable_) {
+        readable_ = companion->sampleCount();
+    }
     if (voltageInput_ && companion && companion->sampleCount() >= block.sampleCount()) {
         if (const auto* raw = std::get_if<RawSamples>(&companion->values)) {
             companionRaw_ = raw->data();
@@ -58,6 +81,74 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
     }
     flagOverRange_ = (scale.points.empty() && (block.flags & SampleFlags::overRange) != 0) ||
                      (scale.voltageInput && companion && (companion->flags & SampleFlags::overRange) != 0);
+}
+
+void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        out.raw[k] = rawValue(from + k);
+    }
+    const double* input = out.raw;
+    if (voltageInput_) {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            out.voltageInput[k] = scaleInput(from + k);
+        }
+        input = out.voltageInput;
+    }
+    scaleColumn(count, input, out.value);
+    switch (rangeRule_) {
+    case RangeRule::OutputRange:
+        markColumn<RangeRule::OutputRange>(count, input, out);
+        break;
+    case RangeRule::TableInputs:
+        markColumn<RangeRule::TableInputs>(count, input, out);
+        break;
+    case RangeRule::None:
+    default:
+        markColumn<RangeRule::None>(count, input, out);
+        break;
+    }
+}
+
+void BlockSampleReader::scaleColumn(std::uint64_t count, const double* input, double* value) const {
+    switch (scaling_) {
+    case Scaling::PassThrough:
+        scaleColumnBy<Scaling::PassThrough>(count, input, value);
+        break;
+    case Scaling::Linear:
+        if (hasFusedMultiplyAdd()) {
+            fusedLinearColumn(count, factor_, offset_, input, value);
+        } else {
+            scaleColumnBy<Scaling::Linear>(count, input, value);
+        }
+        break;
+    case Scaling::Table:
+    default:
+        scaleColumnBy<Scaling::Table>(count, input, value);
+        break;
+    }
+}
+
+template <BlockSampleReader::Scaling kind>
+void BlockSampleReader::scaleColumnBy(std::uint64_t count, const double* input, double* value) const {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double x = input[k];
+        value[k] = std::isfinite(x) ? scaled<kind>(x) : x;
+    }
+}
+
+template <BlockSampleReader::RangeRule rule>
+void BlockSampleReader::markColumn(std::uint64_t count, const double* input, SampleColumns& out) const {
+    const double limit = rawLimit_;
+    const bool flagged = flagOverRange_;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double value = out.value[k];
+        const bool finite = std::isfinite(value);
+        const bool inputOver = std::fabs(out.raw[k]) > limit;
+        const bool alarm = finite && (inputOver || flagged || overRangeBy<rule>(input[k], value));
+        out.marks[k] = static_cast<std::uint8_t>((finite ? SampleMarks::finite : 0) |
+                                                 (inputOver ? SampleMarks::inputOverRange : 0) |
+                                                 (alarm ? SampleMarks::alarm : 0));
+    }
 }
 
 bool BlockSampleReader::anyOverRange(std::uint64_t from, std::uint64_t to) const {
@@ -93,6 +184,27 @@ BlockClock::BlockClock(const SampleBlock& block) {
         kind_ = block.timeAnchor ? Kind::Anchor : Kind::Index;
         origin_ = block.timeAnchor ? std::bit_cast<std::uint64_t>(*block.timeAnchor) : block.firstIndex;
         step_ = sampleRateHz(block.rate);
+    }
+}
+
+void BlockClock::timesOf(std::uint64_t from, std::uint64_t count, double* times) const {
+    switch (kind_) {
+    case Kind::Period:
+        for (std::uint64_t k = 0; k < count; ++k) {
+            times[k] = timeOf(Kind::Period, origin_, step_, from + k);
+        }
+        break;
+    case Kind::Anchor:
+        for (std::uint64_t k = 0; k < count; ++k) {
+            times[k] = timeOf(Kind::Anchor, origin_, step_, from + k);
+        }
+        break;
+    case Kind::Index:
+    default:
+        for (std::uint64_t k = 0; k < count; ++k) {
+            times[k] = timeOf(Kind::Index, origin_, step_, from + k);
+        }
+        break;
     }
 }
 

@@ -10,6 +10,24 @@
 
 namespace tovrin {
 
+// What a sample read into columns is (SampleColumns::marks), bit by bit.
+namespace SampleMarks {
+inline constexpr std::uint8_t finite = 1;         // its engineering value is finite
+inline constexpr std::uint8_t inputOverRange = 2; // its raw magnitude is over the channel's limit
+inline constexpr std::uint8_t alarm = 4;          // finite, and over range by its input or by the scale
+} // namespace SampleMarks
+
+// A stretch of one block's samples read at once: per sample its raw value,
+// its engineering value (the scale input itself where that is not finite)
+// and its marks. Small enough to live on the stack of the loop that reads it.
+struct SampleColumns {
+    static constexpr std::uint64_t kLength = 128;
+    double raw[kLength];
+    double value[kLength];
+    std::uint8_t marks[kLength];
+    double voltageInput[kLength]; // a voltage input's scale input (the raw value is any other's)
+};
+
 // Reads one block's samples the way the derived channels need them, giving
 // exactly what SampleBlock::value, SampleBlock::scaleInput, applyScale,
 // channelOverRange and SampleBlock::isOverRange give, with their per-sample
@@ -41,12 +59,12 @@ public:
     double engineeringValue(double x) const {
         switch (scaling_) {
         case Scaling::PassThrough:
-            return x;
+            return scaled<Scaling::PassThrough>(x);
         case Scaling::Linear:
-            return std::fma(factor_, x, offset_);
+            return scaled<Scaling::Linear>(x);
         case Scaling::Table:
         default:
-            return applyScale(channel_->scale, x);
+            return scaled<Scaling::Table>(x);
         }
     }
 
@@ -60,17 +78,28 @@ public:
             return true;
         }
         switch (rangeRule_) {
-        case RangeRule::OutputRange: {
-            const double d = value - zeroShift_;
-            return !std::isfinite(d) || std::fabs(d) > outputRange_;
-        }
+        case RangeRule::OutputRange:
+            return overRangeBy<RangeRule::OutputRange>(x, value);
         case RangeRule::TableInputs:
-            return x < lowestInput_ || x > highestInput_;
+            return overRangeBy<RangeRule::TableInputs>(x, value);
         case RangeRule::None:
         default:
             return false;
         }
     }
+
+    // How many samples from the first have a scale input: all of the block's,
+    // or fewer when a voltage input's companion is shorter (scaleInput of
+    // the next one throws).
+    std::uint64_t readableCount() const { return readable_; }
+
+    // Reads samples [from, from + count) into the columns; count is at most
+    // SampleColumns::kLength and the samples are readable. Sample by sample
+    // the same as rawValue, engineeringValue of a finite scaleInput (the
+    // input itself otherwise), rawOverRange and, for a finite value,
+    // rawOverRange or scaleOverRange; the scale's kind is chosen once per
+    // call instead of once per sample.
+    void readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const;
 
     // Whether sample i, with scale input x, is over range.
     bool overRange(std::uint64_t i, double x) const {
@@ -90,6 +119,36 @@ private:
     enum class Scaling : std::uint8_t { PassThrough, Linear, Table };
     enum class RangeRule : std::uint8_t { None, OutputRange, TableInputs };
 
+    template <Scaling kind>
+    double scaled(double x) const {
+        if constexpr (kind == Scaling::PassThrough) {
+            return x;
+        } else if constexpr (kind == Scaling::Linear) {
+            return std::fma(factor_, x, offset_);
+        } else {
+            return applyScale(channel_->scale, x);
+        }
+    }
+    // The scale's own range rule (the block's flags aside).
+    template <RangeRule rule>
+    bool overRangeBy(double x, double value) const {
+        if constexpr (rule == RangeRule::OutputRange) {
+            const double d = value - zeroShift_;
+            return !std::isfinite(d) || std::fabs(d) > outputRange_;
+        } else if constexpr (rule == RangeRule::TableInputs) {
+            return x < lowestInput_ || x > highestInput_;
+        } else {
+            return false;
+        }
+    }
+
+    // The steps of readColumns.
+    void scaleColumn(std::uint64_t count, const double* input, double* value) const;
+    template <Scaling kind>
+    void scaleColumnBy(std::uint64_t count, const double* input, double* value) const;
+    template <RangeRule rule>
+    void markColumn(std::uint64_t count, const double* input, SampleColumns& out) const;
+
     const SampleBlock* block_;
     const ChannelDescriptor* channel_;
     Scaling scaling_ = Scaling::PassThrough;
@@ -107,6 +166,7 @@ private:
     bool voltageInput_;
     const std::int32_t* companionRaw_ = nullptr;
     const double* companionReal_ = nullptr;
+    std::uint64_t readable_ = 0;
 };
 
 // The times of one block's samples, equal to sampleTimestamp of each. The
@@ -130,6 +190,8 @@ public:
     static BlockClock unchecked(const SampleBlock& block);
 
     double at(std::uint64_t i) const { return timeOf(kind_, origin_, step_, i); }
+    // at() of samples [from, from + count), the rule's kind chosen once.
+    void timesOf(std::uint64_t from, std::uint64_t count, double* times) const;
 
     Kind kind() const { return kind_; }
     std::uint64_t origin() const { return origin_; } // the anchor's bits, or the first index

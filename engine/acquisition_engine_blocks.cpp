@@ -5,6 +5,7 @@
 #include "core/sample_flags.h"
 #include "core/voltage_companion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -66,45 +67,63 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
         SampleFlags::deviceInvalid | SampleFlags::overRange | SampleFlags::invalidValue;
     const bool blockUsable = (b.flags & unusableFlags) == 0;
     const BlockSampleReader reader(b, channel);
+    const std::uint64_t readable = reader.readableCount();
     bool lastAlarm = false;
     live.useClock(clock);
 
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const double raw = reader.rawValue(i);
-        const double input = reader.scaleInput(i);
-        const double value = std::isfinite(input) ? reader.engineeringValue(input) : input;
-        const bool inputOverRange = reader.rawOverRange(raw);
-        const bool finite = std::isfinite(value);
-        const bool alarm = finite && (inputOverRange || reader.scaleOverRange(input, value));
-        const bool afterGap = live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
-        const double time = clock.at(i);
-        if (watched) {
-            gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
-        }
-        if (capturing) {
-            captureSample(channel, raw, value, inputOverRange, alarm, flags, indexJump);
-        }
-        if (finite) {
-            if (alarm) {
-                flags |= SampleFlags::overRange;
+    // The block is read, scaled and checked a stretch at a time, with the
+    // scale's kind chosen once per stretch; what follows per sample only
+    // hands the samples on.
+    SampleColumns columns;
+    double times[SampleColumns::kLength];
+    for (std::uint64_t from = 0; from < readable; from += SampleColumns::kLength) {
+        const std::uint64_t count = std::min(SampleColumns::kLength, readable - from);
+        reader.readColumns(from, count, columns);
+        clock.timesOf(from, count, times);
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint64_t i = from + k;
+            const double raw = columns.raw[k];
+            const double value = columns.value[k];
+            const std::uint8_t marks = columns.marks[k];
+            const bool finite = (marks & SampleMarks::finite) != 0;
+            const bool alarm = (marks & SampleMarks::alarm) != 0;
+            const bool afterGap =
+                live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
+            const double time = times[k];
+            if (watched) {
+                gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
             }
-            live.recordClockedSample(i, time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
-        } else {
-            live.inCleanRun = false;
-            if (!countsNonFinite) {
-                if (watched) {
-                    evaluateTriggers(b, i + 1); // the samples up to this one were seen
+            if (capturing) {
+                captureSample(channel, raw, value, (marks & SampleMarks::inputOverRange) != 0, alarm, flags,
+                              indexJump);
+            }
+            if (finite) {
+                if (alarm) {
+                    flags |= SampleFlags::overRange;
                 }
-                live.finishSamples(); // the samples recorded before it stay, settled
-                fail("Non-finite sample");
+                live.recordClockedSample(i, time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
+            } else {
+                live.inCleanRun = false;
+                if (!countsNonFinite) {
+                    if (watched) {
+                        evaluateTriggers(b, i + 1); // the samples up to this one were seen
+                    }
+                    live.finishSamples(); // the samples recorded before it stay, settled
+                    fail("Non-finite sample");
+                }
+                if (scale.voltageInput) {
+                    flags |= SampleFlags::invalidValue;
+                }
+                ++live.invalidCount;
+                live.pendingGap = true;
             }
-            if (scale.voltageInput) {
-                flags |= SampleFlags::invalidValue;
-            }
-            ++live.invalidCount;
-            live.pendingGap = true;
+            lastAlarm = alarm;
         }
-        lastAlarm = alarm;
+    }
+    if (readable < n) {
+        // Past a short voltage companion the sample's scale input cannot be
+        // read: reading it fails the block as it always has.
+        static_cast<void>(reader.scaleInput(readable));
     }
     if (watched) {
         evaluateTriggers(b, n);

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,6 +27,75 @@ SampleBlockPtr withValues(SampleValues values, std::uint32_t flags, SampleBlockP
     block->values = std::move(values);
     block->companion = std::move(companion);
     return block;
+}
+
+// A block of n samples and its channel. values: 0 raw codes, 1 doubles
+// with NaN (and, past the first twelve, infinities); companion: 0 none, 1 raw,
+// 2 doubles, 3 two samples shorter than the block; scale: 0 linear,
+// 1 voltage linear, 2 points, 3 output range, 4 invalid, 5 points with a
+// reference frequency, 6 a single point (no line: NaN of any input);
+// limit: 0 none, 1 a bridge limit, 2 a voltage input with a limit,
+// 3 a calculated channel with a bridge limit.
+struct ReaderFixture {
+    SampleBlockPtr block;
+    ChannelDescriptor channel;
+};
+
+ReaderFixture readerFixture(int values, int companion, int scale, uint flags, int limit, int n) {
+    SampleValues own;
+    if (values == 0) {
+        RawSamples raw;
+        for (int i = 0; i < n; ++i) {
+            raw.push_back((i % 12 - 6) * 60000);
+        }
+        own = raw;
+    } else {
+        const double inf = std::numeric_limits<double>::infinity();
+        RealSamples real;
+        for (int i = 0; i < n; ++i) {
+            const double finite = (i % 12 - 6) * 61000.5;
+            real.push_back(i % 12 == 3 ? std::numeric_limits<double>::quiet_NaN()
+                           : i % 29 == 17 ? inf
+                           : i % 31 == 20 ? -inf
+                                          : finite);
+        }
+        own = real;
+    }
+    SampleBlockPtr voltage;
+    if (companion == 1) {
+        voltage = rawBlock(
+            "dev1/ai1/voltage", 40, n, [](std::uint64_t k) { return static_cast<std::int32_t>(k * 7000); },
+            SampleFlags::overRange);
+    } else if (companion == 2) {
+        auto real = std::make_shared<SampleBlock>();
+        real->values = RealSamples(n, 2500.0);
+        voltage = real;
+    } else if (companion == 3) {
+        voltage = indexBlock("dev1/ai1/voltage", 40, n - 2);
+    }
+    const SampleBlockPtr block = withValues(own, flags, voltage);
+    ChannelDescriptor channel = bridgeChannel("dev1/ai1", "AI1", 0.001);
+    if (limit == 1 || limit == 3) {
+        channel.bridgeLimitMvPerV = 1.0; // code limit 268435.456
+    }
+    if (limit == 2) {
+        channel.input = InputKind::voltage;
+        channel.voltageLimit = 250000.0;
+    }
+    channel.calculated = limit == 3;
+    switch (scale) {
+    case 1: channel.scale.voltageInput = true; break;
+    case 2: channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}}; break;
+    case 3: channel.scale.outputRange = 250.0; break;
+    case 4: channel.scale.valid = false; break;
+    case 5:
+        channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}};
+        channel.scale.referenceFrequencyHz = 160.0;
+        break;
+    case 6: channel.scale.points = {{0.0, 1.0}}; break;
+    default: break;
+    }
+    return {block, channel};
 }
 
 } // namespace
@@ -66,52 +136,7 @@ private slots:
         QFETCH(uint, flags);
         QFETCH(int, limit);
         const int n = 12;
-        SampleValues own;
-        if (values == 0) {
-            RawSamples raw;
-            for (int i = 0; i < n; ++i) {
-                raw.push_back((i - 6) * 60000);
-            }
-            own = raw;
-        } else {
-            RealSamples real;
-            for (int i = 0; i < n; ++i) {
-                real.push_back(i == 3 ? std::numeric_limits<double>::quiet_NaN() : (i - 6) * 61000.5);
-            }
-            own = real;
-        }
-        SampleBlockPtr voltage;
-        if (companion == 1) {
-            voltage = rawBlock("dev1/ai1/voltage", 40, n, [](std::uint64_t k) { return static_cast<std::int32_t>(k * 7000); },
-                               SampleFlags::overRange);
-        } else if (companion == 2) {
-            auto real = std::make_shared<SampleBlock>();
-            real->values = RealSamples(n, 2500.0);
-            voltage = real;
-        } else if (companion == 3) {
-            voltage = indexBlock("dev1/ai1/voltage", 40, n - 2);
-        }
-        const SampleBlockPtr block = withValues(own, flags, voltage);
-        ChannelDescriptor channel = bridgeChannel("dev1/ai1", "AI1", 0.001);
-        if (limit == 1 || limit == 3) {
-            channel.bridgeLimitMvPerV = 1.0; // code limit 268435.456
-        }
-        if (limit == 2) {
-            channel.input = InputKind::voltage;
-            channel.voltageLimit = 250000.0;
-        }
-        channel.calculated = limit == 3;
-        switch (scale) {
-        case 1: channel.scale.voltageInput = true; break;
-        case 2: channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}}; break;
-        case 3: channel.scale.outputRange = 250.0; break;
-        case 4: channel.scale.valid = false; break;
-        case 5:
-            channel.scale.points = {{-200000.0, -1.0}, {200000.0, 1.0}};
-            channel.scale.referenceFrequencyHz = 160.0;
-            break;
-        default: break;
-        }
+        const auto [block, channel] = readerFixture(values, companion, scale, flags, limit, n);
         const BlockSampleReader reader(*block, channel);
         for (int i = 0; i < n; ++i) {
             const auto k = static_cast<std::uint64_t>(i);
@@ -143,6 +168,71 @@ private slots:
         }
     }
 
+    // The worker reads a block a stretch at a time; each sample of a stretch
+    // must be what the block's helpers give for it alone.
+    void columnsMatchTheSampleReads_data() {
+        QTest::addColumn<int>("values");
+        QTest::addColumn<int>("companion");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("limit");
+        const uint unusable = SampleFlags::deviceInvalid | SampleFlags::gap;
+        for (int values = 0; values < 2; ++values) {
+            for (int scale = 0; scale < 7; ++scale) {
+                for (int companion = 0; companion < 4; ++companion) {
+                    if (scale != 1 && companion != 1) {
+                        continue;
+                    }
+                    for (uint flags : {0u, uint(SampleFlags::overRange), unusable}) {
+                        for (int limit = 0; limit < 4; ++limit) {
+                            QTest::addRow("values %d scale %d companion %d flags %u limit %d", values, scale,
+                                          companion, flags, limit)
+                                << values << companion << scale << flags << limit;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    void columnsMatchTheSampleReads() {
+        QFETCH(int, values);
+        QFETCH(int, companion);
+        QFETCH(int, scale);
+        QFETCH(uint, flags);
+        QFETCH(int, limit);
+        const int n = 300; // more than two stretches
+        auto [block, channel] = readerFixture(values, companion, scale, flags, limit, n);
+        // An offset that a multiply and a separate add round differently
+        // from the scale's fused multiply-add on some samples.
+        channel.scale.offset = 0.1;
+        channel.scale.baseOffset = 0.04;
+        const BlockSampleReader reader(*block, channel);
+        const std::uint64_t readable = companion == 3 && scale == 1 ? n - 2 : n;
+        QCOMPARE(reader.readableCount(), readable);
+        constexpr std::uint64_t stretch = SampleColumns::kLength;
+        const std::pair<std::uint64_t, std::uint64_t> reads[] = {
+            {0, stretch}, {stretch, stretch}, {2 * stretch, readable - 2 * stretch}, {5, 1}, {7, stretch - 7}};
+        SampleColumns columns;
+        for (const auto& [from, count] : reads) {
+            reader.readColumns(from, count, columns);
+            for (std::uint64_t k = 0; k < count; ++k) {
+                const std::uint64_t i = from + k;
+                const double raw = block->value(i);
+                const double x = block->scaleInput(i, channel.scale);
+                const double value = std::isfinite(x) ? applyScale(channel.scale, x) : x;
+                const bool finite = std::isfinite(value);
+                const bool inputOver = channelOverRange(channel, raw);
+                const bool alarm = finite && (inputOver || block->isOverRange(channel.scale, x));
+                const QByteArray where = QByteArray::number(quint64(i));
+                QVERIFY2(sameDouble(columns.raw[k], raw), where);
+                QVERIFY2(sameDouble(columns.value[k], value), where);
+                QCOMPARE((columns.marks[k] & SampleMarks::finite) != 0, finite);
+                QCOMPARE((columns.marks[k] & SampleMarks::inputOverRange) != 0, inputOver);
+                QCOMPARE((columns.marks[k] & SampleMarks::alarm) != 0, alarm);
+            }
+        }
+    }
+
     void clockMatchesSampleTimestamp_data() {
         QTest::addColumn<int>("timing"); // 0 index only, 1 anchor, 2 anchor and period
         QTest::newRow("index only") << 0;
@@ -161,6 +251,15 @@ private slots:
         const BlockClock clock(*block, 7, 499);
         for (std::uint64_t i = 7; i < 500; ++i) {
             QVERIFY(sameDouble(clock.at(i), sampleTimestamp(*block, i)));
+        }
+        // And a stretch at a time, as the worker takes them.
+        double times[100];
+        for (std::uint64_t from = 7; from < 500; from += 100) {
+            const std::uint64_t count = std::min<std::uint64_t>(100, 500 - from);
+            clock.timesOf(from, count, times);
+            for (std::uint64_t k = 0; k < count; ++k) {
+                QVERIFY(sameDouble(times[k], sampleTimestamp(*block, from + k)));
+            }
         }
     }
 
