@@ -15,14 +15,14 @@ std::uint64_t ChannelLiveState::newGeneration() {
 
 ChannelLiveState::ChannelLiveState(const ChannelLiveState& other)
     : LiveCounters(other), coarseBuckets(other.coarseBuckets), store_(other.store_), closed_(other.closed_),
-      open_(other.open_), closedKeys_(other.closedKeys_), settledBuckets_(other.settledBuckets_),
+      closedKeys_(other.closedKeys_), open_(other.open_), settledBuckets_(other.settledBuckets_),
       coarseEndKey_(other.coarseEndKey_), frontKey_(other.frontKey_), trimAbove_(other.trimAbove_), trimBefore_(other.trimBefore_),
+      latestTimeAtLeastMargin_(other.latestTimeAtLeastMargin_),
       groups_(other.groups_), group_(other.group_), settleCursor_(other.settleCursor_), hasPoints_(other.hasPoints_),
-      newestTime_(other.newestTime_), previousTime_(other.previousTime_), windowEnd_(other.windowEnd_),
+      newestTime_(other.newestTime_), windowEnd_(other.windowEnd_),
       windowCursor_(other.windowCursor_), windowHeadBucket_(other.windowHeadBucket_),
       windowHeadEnd_(other.windowHeadEnd_), windowMinima_(other.windowMinima_), windowMaxima_(other.windowMaxima_),
-      pieceStarts_(other.pieceStarts_),
-      trimCursor_(other.trimCursor_), generation_(other.generation_) {}
+      pieceStarts_(other.pieceStarts_), generation_(other.generation_) {}
 
 ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
     if (this != &other) {
@@ -38,12 +38,12 @@ ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
         frontKey_ = copy.frontKey_;
         trimAbove_ = copy.trimAbove_;
         trimBefore_ = copy.trimBefore_;
+        latestTimeAtLeastMargin_ = copy.latestTimeAtLeastMargin_;
         groups_ = std::move(copy.groups_);
         group_ = copy.group_;
         settleCursor_ = copy.settleCursor_;
         hasPoints_ = copy.hasPoints_;
         newestTime_ = copy.newestTime_;
-        previousTime_ = copy.previousTime_;
         windowEnd_ = copy.windowEnd_;
         windowCursor_ = copy.windowCursor_;
         windowHeadBucket_ = copy.windowHeadBucket_;
@@ -51,7 +51,6 @@ ChannelLiveState& ChannelLiveState::operator=(const ChannelLiveState& other) {
         windowMinima_ = std::move(copy.windowMinima_);
         windowMaxima_ = std::move(copy.windowMaxima_);
         pieceStarts_ = std::move(copy.pieceStarts_);
-        trimCursor_ = copy.trimCursor_;
         generation_ = copy.generation_;
     }
     return *this;
@@ -68,6 +67,8 @@ void ChannelLiveState::recordSample(double time, double value, double raw, bool 
 void ChannelLiveState::finishSamples() {
     settleClosedBuckets();
     updateWindow();
+    const double keepFrom = latestTimeAtLeastMargin_ - kHistorySeconds - 1.0;
+    trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
     trimBuckets();
 }
 
@@ -182,6 +183,8 @@ void ChannelLiveState::openBucket(std::uint64_t position, std::int64_t key) {
     open_.active = true;
     open_.key = key;
     open_.start = position;
+    open_.low = static_cast<double>(key);
+    open_.high = static_cast<double>(key + 1);
 }
 
 // The buckets closed since the last call, in one walk over their samples
@@ -195,13 +198,13 @@ void ChannelLiveState::settleClosedBuckets() {
     }
     std::uint64_t pieceFirst = settledBuckets_;
     std::uint64_t pieceFrom = bucketStart(settledBuckets_);
-    std::int64_t pieceKey = closedKeys_.front();
+    std::int64_t pieceKey = closedKeys_[settledBuckets_];
     bool startsCoarse = coarseBuckets.empty() || pieceKey >= coarseEndKey_;
     for (std::uint64_t b = settledBuckets_; b < end; ++b) {
         if (b % kGroupBuckets == 0) {
             group_ = Moments{};
         }
-        const std::int64_t nextKey = b + 1 < end ? closedKeys_[b + 1 - settledBuckets_] : 0;
+        const std::int64_t nextKey = b + 1 < end ? closedKeys_[b + 1] : 0;
         // A piece that starts a coarse bucket ends where that bucket would at
         // the present width; one that makes the coarse buckets halve holds
         // its first millisecond only, so that the new width is known.
@@ -228,7 +231,6 @@ void ChannelLiveState::settleClosedBuckets() {
         startsCoarse = nextKey >= coarseEndKey_;
     }
     settledBuckets_ = end;
-    closedKeys_.clear();
 }
 
 // The extremes of a piece that starts with firstBucket at position from
@@ -247,50 +249,55 @@ void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, std::uint6
 
 // The closed samples [from, to), whose first bucket has the key, join the
 // coarse buckets: as a new one when they start one, else into the newest
-// (as SampleBucket::merge would, reading only the points it takes).
+// (as SampleBucket::merge would, reading only the points it takes). The
+// last point is taken where a stretch ends: else the next piece, in the
+// same coarse bucket, sets it.
 void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to,
                                   const StoredSamples::RangeSummary& piece, bool startsBucket, bool endsStretch) {
     const auto pointOf = [&](std::uint64_t position) {
         return store_.pointAt(position, settleCursor_.at(store_.times(), position));
     };
-    SampleBucket later;
-    later.key = key;
-    later.count = piece.sums.count;
-    later.sum = piece.sums.sum;
-    later.sumSquares = piece.sums.sumSquares;
-    later.mean = piece.sums.mean;
-    later.m2 = piece.sums.m2;
-    later.minPoint.value = piece.minimum;
-    later.maxPoint.value = piece.maximum;
-    later.gap = piece.gap;
-    later.alarm = piece.alarm;
-    const bool lower = startsBucket || piece.minimum < coarseBuckets.back().minPoint.value;
-    const bool higher = startsBucket || piece.maximum > coarseBuckets.back().maxPoint.value;
-    // Points in the order of their positions, so that the cursor moves on.
     if (startsBucket) {
-        later.firstPoint = pointOf(from);
+        coarseBuckets.emplace_back();
     }
+    SampleBucket& into = coarseBuckets.back();
+    const bool lower = startsBucket || piece.minimum < into.minPoint.value;
+    const bool higher = startsBucket || piece.maximum > into.maxPoint.value;
+    if (startsBucket) {
+        into.key = key;
+        into.count = piece.sums.count;
+        into.sum = piece.sums.sum;
+        into.sumSquares = piece.sums.sumSquares;
+        into.mean = piece.sums.mean;
+        into.m2 = piece.sums.m2;
+        into.gap = piece.gap;
+        into.alarm = piece.alarm;
+        into.firstPoint = pointOf(from);
+    } else {
+        into.mergeStatistics(piece.sums.count, piece.sums.mean, piece.sums.m2, piece.sums.sum, piece.sums.sumSquares);
+        into.gap = into.gap || piece.gap;
+        into.alarm = into.alarm || piece.alarm;
+    }
+    // Points in the order of their positions, so that the cursor moves on.
     const std::uint64_t lowAt = lower ? store_.firstOf(piece.minimum, from, to) : to;
     const std::uint64_t highAt = higher ? store_.firstOf(piece.maximum, from, to) : to;
     if (lower && higher && highAt < lowAt) {
-        later.maxPoint = pointOf(highAt);
-        later.minPoint = pointOf(lowAt);
+        into.maxPoint = pointOf(highAt);
+        into.minPoint = pointOf(lowAt);
     } else {
         if (lower) {
-            later.minPoint = pointOf(lowAt);
+            into.minPoint = pointOf(lowAt);
         }
         if (higher) {
-            later.maxPoint = pointOf(highAt);
+            into.maxPoint = pointOf(highAt);
         }
     }
     if (endsStretch) {
-        later.lastPoint = pointOf(to - 1); // else the next piece's last point follows
+        into.lastPoint = pointOf(to - 1);
     }
     if (!startsBucket) {
-        coarseBuckets.back().merge(later);
         return;
     }
-    coarseBuckets.push_back(later);
     while (coarseBuckets.size() > kMaxCoarseBuckets) {
         halveCoarseResolution();
     }
@@ -354,10 +361,13 @@ void ChannelLiveState::trimBuckets() {
         return;
     }
     const std::int64_t oldestKept = millisecondKey(trimBefore_);
-    while (!closed_.empty() && bucketKey(closed_.frontPosition(), trimCursor_) < oldestKept) {
-        closed_.dropBefore(closed_.frontPosition() + 1);
+    std::uint64_t first = closed_.frontPosition();
+    while (first < closed_.endPosition() && closedKeys_[first] < oldestKept) {
+        ++first;
     }
-    setFrontKey(bucketKey(firstBucket(), trimCursor_));
+    closed_.dropBefore(first);
+    closedKeys_.dropBefore(first);
+    setFrontKey(bucketKey(firstBucket()));
     store_.dropBefore(bucketStart(firstBucket()));
     groups_.dropBefore(firstBucket() / kGroupBuckets);
 }
@@ -383,15 +393,15 @@ void ChannelLiveState::resetStatistics() {
     // Bucket numbers go on from a whole group, so that groups stay aligned.
     const std::uint64_t next = (closed_.endPosition() + kGroupBuckets) / kGroupBuckets * kGroupBuckets;
     closed_.restartAt(next);
+    closedKeys_.restartAt(next);
     groups_.restartAt(next / kGroupBuckets);
     open_ = OpenBucket{};
-    closedKeys_.clear();
     settledBuckets_ = next;
     hasPoints_ = false;
     trimBefore_ = -1e300;
+    latestTimeAtLeastMargin_ = -1e300;
     windowEnd_ = store_.endPosition();
     windowCursor_ = SampleTimes::Cursor{};
-    trimCursor_ = SampleTimes::Cursor{};
     settleCursor_ = SampleTimes::Cursor{};
     windowHeadBucket_ = next;
     windowHeadEnd_ = kNoEnd;
@@ -421,42 +431,28 @@ std::uint64_t ChannelLiveState::historyFront() const {
     return store_.firstAtOrAfter(newestTime_ - kHistorySeconds, store_.frontPosition(), store_.endPosition() - 1);
 }
 
-std::uint64_t ChannelLiveState::widen(std::uint32_t low) const {
-    const std::uint64_t front = store_.frontPosition();
-    return front + static_cast<std::uint32_t>(low - static_cast<std::uint32_t>(front));
-}
-
-std::uint64_t ChannelLiveState::bucketStart(std::uint64_t number) const {
-    return number < closed_.endPosition() ? widen(closed_[number]) : open_.start;
-}
-
 std::uint64_t ChannelLiveState::bucketEnd(std::uint64_t number) const {
     return number + 1 < endBucket() ? bucketStart(number + 1) : store_.endPosition();
 }
 
 std::int64_t ChannelLiveState::bucketKey(std::uint64_t number) const {
-    SampleTimes::Cursor cursor;
-    return bucketKey(number, cursor);
+    return number < closed_.endPosition() ? closedKeys_[number] : open_.key;
 }
 
-std::int64_t ChannelLiveState::bucketKey(std::uint64_t number, SampleTimes::Cursor& cursor) const {
-    if (number >= closed_.endPosition()) {
-        return open_.key;
-    }
-    return millisecondKey(cursor.at(store_.times(), bucketStart(number)));
+std::int64_t ChannelLiveState::bucketKey(std::uint64_t number, SampleTimes::Cursor& /*cursor*/) const {
+    return bucketKey(number);
 }
 
 BucketSpan ChannelLiveState::bucket(std::uint64_t number) const {
-    SampleTimes::Cursor cursor;
-    return bucket(number, cursor);
-}
-
-BucketSpan ChannelLiveState::bucket(std::uint64_t number, SampleTimes::Cursor& cursor) const {
     BucketSpan span;
     span.start = bucketStart(number);
     span.end = bucketEnd(number);
-    span.key = number >= closed_.endPosition() ? open_.key : millisecondKey(cursor.at(store_.times(), span.start));
+    span.key = bucketKey(number);
     return span;
+}
+
+BucketSpan ChannelLiveState::bucket(std::uint64_t number, SampleTimes::Cursor& /*cursor*/) const {
+    return bucket(number);
 }
 
 std::uint64_t ChannelLiveState::bucketAtOrAfterKey(std::int64_t key) const {
@@ -536,7 +532,7 @@ Moments ChannelLiveState::rangeMoments(std::uint64_t from, std::uint64_t to) con
 }
 
 std::uint64_t ChannelLiveState::allocatedBytes() const {
-    return store_.allocatedBytes() + closed_.allocatedBytes() + groups_.allocatedBytes() +
+    return store_.allocatedBytes() + closed_.allocatedBytes() + closedKeys_.allocatedBytes() + groups_.allocatedBytes() +
            coarseBuckets.capacity() * sizeof(SampleBucket);
 }
 

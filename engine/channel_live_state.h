@@ -10,6 +10,7 @@
 #include "engine/stored_samples.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tovrin {
@@ -150,6 +151,10 @@ private:
         bool active = false;
         std::int64_t key = 0;
         std::uint64_t start = 0;
+        // The times * 1000 that fall in it: [key, key + 1), empty while
+        // none is open. A time outside is checked by its key.
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
     };
 
     // The extreme of a piece of closed buckets, in the monotonic queues of
@@ -170,7 +175,6 @@ private:
             interval = time - newestTime_;
         }
         hasPoints_ = true;
-        previousTime_ = newestTime_;
         newestTime_ = time;
         if (!hasExtremes) {
             minimum = value;
@@ -181,9 +185,16 @@ private:
             maximum = value > maximum ? value : maximum;
         }
         addToBuckets(position, time);
-        // Buckets before this time's may go (kept back to the minute and a margin).
-        const double keepFrom = time - kHistorySeconds - (4.0 * interval > 1.0 ? 4.0 * interval : 1.0);
-        trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
+        // Buckets before this time's may go (kept back to the minute and a
+        // margin of four intervals, at least 1 s). With the least margin the
+        // latest time gives the latest keep-from time, so it is taken when
+        // the samples are finished.
+        if (4.0 * interval > 1.0) {
+            const double keepFrom = time - kHistorySeconds - 4.0 * interval;
+            trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
+        } else if (time > latestTimeAtLeastMargin_) {
+            latestTimeAtLeastMargin_ = time;
+        }
     }
     void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags) {
         if (alarm || (blockFlags & kUncleanFlags) != 0) {
@@ -194,6 +205,10 @@ private:
         }
     }
     void addToBuckets(std::uint64_t position, double time) {
+        const double scaled = time * 1000.0; // as millisecondKey scales it
+        if (scaled >= open_.low && scaled < open_.high) {
+            return;
+        }
         const std::int64_t key = millisecondKey(time);
         if (!open_.active || open_.key != key) {
             openBucket(position, key);
@@ -220,8 +235,15 @@ private:
     std::int64_t coarseEndAt(std::int64_t key) const;
     void setCoarseEnd();
     void halveCoarseResolution();
-    std::uint64_t widen(std::uint32_t low) const;
-    std::uint64_t bucketStart(std::uint64_t number) const;
+    // Inline: the settling, the window's head and the display's walks read
+    // a bucket's start for every bucket they pass.
+    std::uint64_t widen(std::uint32_t low) const {
+        const std::uint64_t front = store_.frontPosition();
+        return front + static_cast<std::uint32_t>(low - static_cast<std::uint32_t>(front));
+    }
+    std::uint64_t bucketStart(std::uint64_t number) const {
+        return number < closed_.endPosition() ? widen(closed_[number]) : open_.start;
+    }
     std::uint64_t bucketEnd(std::uint64_t number) const;
     // A bucket's every statistic (M2 by a second pass over its samples).
     SampleBucket summarize(const BucketSpan& span) const;
@@ -231,21 +253,23 @@ private:
 
     StoredSamples store_;
     // The closed millisecond buckets, each by the low 32 bits of its first
-    // position (the rest is that of the stored samples); position: bucket number.
+    // position (the rest is that of the stored samples) and by its key, kept
+    // so that trimming, settling and the display's walks need not read the
+    // times of the bucket's first sample; position: bucket number.
     ChunkRing<std::uint32_t, 12> closed_;
+    ChunkRing<std::int64_t, 12> closedKeys_;
     OpenBucket open_;
-    std::vector<std::int64_t> closedKeys_; // keys of the buckets closed and not yet settled
     std::uint64_t settledBuckets_ = 0;     // one past the last closed bucket settled
     std::int64_t coarseEndKey_ = 0;        // the first key past the newest coarse bucket's width
     std::int64_t frontKey_ = 0; // key of the first bucket, while one exists
     double trimAbove_ = 0.0;    // frontKey_ + 1: the first bucket goes once a keep-from time * 1000 reaches it
     double trimBefore_ = -1e300; // the latest keep-from time of the samples recorded
+    double latestTimeAtLeastMargin_ = -1e300; // of the samples whose keep-from time has the least margin
     ChunkRing<Moments, 6> groups_; // statistics of kGroupBuckets buckets; position: bucket number / kGroupBuckets
     Moments group_;                // the statistics of the group in progress
     SampleTimes::Cursor settleCursor_; // at the newest point settled into the coarse buckets
     bool hasPoints_ = false; // a sample has come since the last reset
     double newestTime_ = 0.0;
-    double previousTime_ = 0.0;
     std::uint64_t windowEnd_ = 0; // one past the newest sample in the window statistics
     SampleTimes::Cursor windowCursor_;     // at the window's oldest point
     std::uint64_t windowHeadBucket_ = 0;   // the bucket of the window's oldest point
@@ -256,7 +280,6 @@ private:
     RingQueue<BucketExtreme> windowMinima_;
     RingQueue<BucketExtreme> windowMaxima_;
     RingQueue<std::uint64_t> pieceStarts_; // first buckets of the settled pieces, from the window's first one on
-    SampleTimes::Cursor trimCursor_; // at the first bucket's first point
     std::uint64_t generation_ = newGeneration();
 
     static std::uint64_t newGeneration();

@@ -3,11 +3,19 @@
 
 namespace tovrin {
 
-void SampleBucket::merge(const SampleBucket& later) {
-    const double share = static_cast<double>(later.count) / static_cast<double>(count + later.count);
-    const double d = later.mean - mean;
+void SampleBucket::mergeStatistics(std::uint64_t laterCount, double laterMean, double laterM2, double laterSum,
+                                   double laterSumSquares) {
+    const double share = static_cast<double>(laterCount) / static_cast<double>(count + laterCount);
+    const double d = laterMean - mean;
     mean += d * share;
-    m2 += later.m2 + d * d * static_cast<double>(count) * share;
+    m2 += laterM2 + d * d * static_cast<double>(count) * share;
+    sum += laterSum;
+    sumSquares += laterSumSquares;
+    count += laterCount;
+}
+
+void SampleBucket::merge(const SampleBucket& later) {
+    mergeStatistics(later.count, later.mean, later.m2, later.sum, later.sumSquares);
     if (later.minPoint.value < minPoint.value) {
         minPoint = later.minPoint;
     }
@@ -17,9 +25,6 @@ void SampleBucket::merge(const SampleBucket& later) {
     lastPoint = later.lastPoint;
     gap = gap || later.gap;
     alarm = alarm || later.alarm;
-    sum += later.sum;
-    sumSquares += later.sumSquares;
-    count += later.count;
 }
 
 } // namespace tovrin

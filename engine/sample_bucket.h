@@ -65,6 +65,10 @@ struct SampleBucket {
     // Folds a later bucket into this one (Chan's parallel combination of the
     // mean and M2); this bucket keeps its key and first point.
     void merge(const SampleBucket& later);
+    // The statistics part of merge, for a later stretch given by its
+    // statistics alone.
+    void mergeStatistics(std::uint64_t laterCount, double laterMean, double laterM2, double laterSum,
+                         double laterSumSquares);
 };
 
 // The millisecond bucket key of a time in seconds, floor(t * 1000), held

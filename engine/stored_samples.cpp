@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovrin {
 
 bool StoredSamples::anyBit(std::uint64_t from, std::uint64_t to, unsigned shift) const {
@@ -58,50 +62,77 @@ struct StoredSumLanes {
     double high[2] = {0.0, 0.0};
 };
 
+// The lanes over one span: lane 0 takes the even elements and the odd
+// one left at the end, lane 1 the odd elements.
+template <bool withExtremes>
+void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Both lanes in one register: each lane gets the same operations in the
+    // same order as the plain loop below, so the same bits.
+    __m128d s = _mm_loadu_pd(lanes.sum);
+    __m128d q = _mm_loadu_pd(lanes.squares);
+    __m128d d = _mm_loadu_pd(lanes.shifted);
+    __m128d e = _mm_loadu_pd(lanes.shiftedSquares);
+    __m128d l = _mm_loadu_pd(lanes.low);
+    __m128d h = _mm_loadu_pd(lanes.high);
+    const __m128d by = _mm_set1_pd(shift);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d x = _mm_loadu_pd(v + i);
+        s = _mm_add_pd(s, x);
+        q = _mm_add_pd(q, _mm_mul_pd(x, x));
+        const __m128d a = _mm_sub_pd(x, by);
+        d = _mm_add_pd(d, a);
+        e = _mm_add_pd(e, _mm_mul_pd(a, a));
+        if constexpr (withExtremes) {
+            // (x < l ? x : l) and (x > h ? x : h), as std::min(l, x) and std::max(h, x).
+            l = _mm_min_pd(x, l);
+            h = _mm_max_pd(x, h);
+        }
+    }
+    _mm_storeu_pd(lanes.sum, s);
+    _mm_storeu_pd(lanes.squares, q);
+    _mm_storeu_pd(lanes.shifted, d);
+    _mm_storeu_pd(lanes.shiftedSquares, e);
+    _mm_storeu_pd(lanes.low, l);
+    _mm_storeu_pd(lanes.high, h);
+#else
+    for (; i + 2 <= n; i += 2) {
+        for (int k = 0; k < 2; ++k) {
+            const double x = v[i + k];
+            lanes.sum[k] += x;
+            lanes.squares[k] += x * x;
+            const double a = x - shift;
+            lanes.shifted[k] += a;
+            lanes.shiftedSquares[k] += a * a;
+            if constexpr (withExtremes) {
+                lanes.low[k] = std::min(lanes.low[k], x);
+                lanes.high[k] = std::max(lanes.high[k], x);
+            }
+        }
+    }
+#endif
+    if (i < n) {
+        const double x = v[i];
+        const double a = x - shift;
+        lanes.sum[0] += x;
+        lanes.squares[0] += x * x;
+        lanes.shifted[0] += a;
+        lanes.shiftedSquares[0] += a * a;
+        if constexpr (withExtremes) {
+            lanes.low[0] = std::min(lanes.low[0], x);
+            lanes.high[0] = std::max(lanes.high[0], x);
+        }
+    }
+}
+
 template <bool withExtremes, typename Values>
 StoredSumLanes sumStoredValues(const Values& values, std::uint64_t from, std::uint64_t to) {
     StoredSumLanes lanes;
     const double shift = values[from];
     lanes.low[0] = lanes.low[1] = lanes.high[0] = lanes.high[1] = shift;
-    values.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        double s0 = lanes.sum[0], s1 = lanes.sum[1], q0 = lanes.squares[0], q1 = lanes.squares[1];
-        double d0 = lanes.shifted[0], d1 = lanes.shifted[1];
-        double e0 = lanes.shiftedSquares[0], e1 = lanes.shiftedSquares[1];
-        double l0 = lanes.low[0], l1 = lanes.low[1], h0 = lanes.high[0], h1 = lanes.high[1];
-        std::size_t i = 0;
-        for (; i + 2 <= n; i += 2) {
-            s0 += v[i];
-            s1 += v[i + 1];
-            q0 += v[i] * v[i];
-            q1 += v[i + 1] * v[i + 1];
-            const double a = v[i] - shift;
-            const double b = v[i + 1] - shift;
-            d0 += a;
-            d1 += b;
-            e0 += a * a;
-            e1 += b * b;
-            if constexpr (withExtremes) {
-                l0 = std::min(l0, v[i]);
-                l1 = std::min(l1, v[i + 1]);
-                h0 = std::max(h0, v[i]);
-                h1 = std::max(h1, v[i + 1]);
-            }
-        }
-        if (i < n) {
-            const double a = v[i] - shift;
-            s0 += v[i];
-            q0 += v[i] * v[i];
-            d0 += a;
-            e0 += a * a;
-            if constexpr (withExtremes) {
-                l0 = std::min(l0, v[i]);
-                h0 = std::max(h0, v[i]);
-            }
-        }
-        lanes.sum[0] = s0, lanes.sum[1] = s1, lanes.squares[0] = q0, lanes.squares[1] = q1;
-        lanes.shifted[0] = d0, lanes.shifted[1] = d1, lanes.shiftedSquares[0] = e0, lanes.shiftedSquares[1] = e1;
-        lanes.low[0] = l0, lanes.low[1] = l1, lanes.high[0] = h0, lanes.high[1] = h1;
-    });
+    values.forEachSpan(from, to,
+                       [&](const double* v, std::size_t n) { sumStoredSpan<withExtremes>(lanes, shift, v, n); });
     return lanes;
 }
 

@@ -95,9 +95,11 @@ private:
     std::uint64_t appendValue(double value, bool gap, bool alarm) {
         const std::uint64_t position = values_.endPosition();
         const std::uint64_t bits = (gap ? std::uint64_t{1} : 0) | (alarm ? std::uint64_t{1} << 32 : 0);
+        // A word is written when it starts and then only for a set flag:
+        // most samples set none.
         if ((position & 31) == 0 || flags_.empty()) {
             flags_.push_back(bits);
-        } else {
+        } else if (bits != 0) {
             flags_.back() |= bits << (position & 31);
         }
         values_.push_back(value);
