@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <stdexcept>
+#include <exception>
 #include <vector>
 
 using namespace tovrin;
@@ -62,6 +62,12 @@ std::int32_t code(std::uint64_t k) {
     return static_cast<std::int32_t>(40000.0 * std::sin(static_cast<double>(k) * 0.0007) +
                                      static_cast<double>((k * 2654435761u) % 3001) - 1500.0);
 }
+
+// A read failure whose text is its own constant, so that no string is
+// shared between the test and the worker that reads it.
+struct DeviceLost : std::exception {
+    const char* what() const noexcept override { return "device lost"; }
+};
 
 // Two engines on the same samples and clock steps: the one under test, whose
 // interface hands setting changes to the worker, and a reference whose
@@ -130,7 +136,7 @@ public:
     void fail() {
         for (EngineRig* rig : {&subject_, &reference_}) {
             const int stops = rig->script->stops();
-            rig->script->pushFailure(std::make_exception_ptr(std::runtime_error("device lost")));
+            rig->script->pushFailure(std::make_exception_ptr(DeviceLost()));
             rig->waitForEndOfRun(stops + 1);
         }
     }
