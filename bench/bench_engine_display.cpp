@@ -14,9 +14,10 @@
 // stands still), so that each measured rebuild takes in the whole 33 ms.
 //
 // The interface thread's wait for a display setting change or a freeze,
-// against the same 5 ms: the poll of a changed setting returns the series
-// built last and leaves the new ones to the worker, so also the time until
-// the worker has delivered them (for information, not against the goal).
+// against the same 5 ms: the poll of a changed setting and the request of a
+// freeze return at once and leave the series to the worker, so also the time
+// until the worker has delivered them (for information, not against the
+// goal).
 //
 // For information: a rebuild whose series start afresh (the display mode
 // switched), a poll that only copies the largest snapshot (every channel in
@@ -354,14 +355,15 @@ void BM_FreshRebuildAndCopy(benchmark::State& state) {
 
 // What the interface thread waits for when the user changes a display
 // setting or freezes the display: a poll whose 8 windows change length
-// (60 s to 30 s and back), one whose display mode switches, and the frozen
-// snapshots of the plot deck's spans. Each is the wall time of the call
-// after 33 ms of new samples, against the 5 ms of a refresh. A changed
-// setting's series come from the worker: then frames of samples arrive one
-// by one, each followed by a poll, until a poll has the new series; that
-// time from the change, and the frames it took, are for information. So is
-// the longest time the worker waits for the engine mutex while it takes 33 ms
-// of samples during a further freeze.
+// (60 s to 30 s and back), one whose display mode switches, and the request
+// of the frozen snapshots of the plot deck's spans. Each is the wall time of
+// the call after 33 ms of new samples, against the 5 ms of a refresh. The
+// series come from the worker: then frames of samples arrive one by one,
+// each followed by a poll (or a take of the frozen snapshots), until the new
+// series are there; that time from the change, and the frames it took, are
+// for information. So are the longest time the worker waits for the engine
+// mutex while it takes 33 ms of samples during a further freeze, and a
+// freeze built at once on the calling thread, as without a running worker.
 void BM_SettingChangeWait(benchmark::State& state) {
     DisplayRig rig;
     const auto minuteWindows = pairsOfWindows(60.0);
@@ -372,7 +374,10 @@ void BM_SettingChangeWait(benchmark::State& state) {
     std::vector<double> freezes;
     std::vector<double> deliveries;
     std::vector<double> deliveryFrames;
+    std::vector<double> freezeDeliveries;
+    std::vector<double> freezeFrames;
     std::vector<double> workerWaits;
+    std::vector<double> freezesAtOnce;
     // The wait for the changing poll, then the frames until its series came.
     const auto change = [&](const std::vector<tovrin::PlotWindowRequest>& windows, tovrin::DisplayMode mode,
                             std::vector<double>& waits) {
@@ -397,16 +402,31 @@ void BM_SettingChangeWait(benchmark::State& state) {
             change(minuteWindows, tovrin::DisplayMode::Mean, modeChanges);
             rig.poll(minuteWindows, tovrin::DisplayMode::Envelope);
             rig.refreshSamples();
+            const auto begin = std::chrono::steady_clock::now();
             freezes.push_back(wallMs([&] {
-                benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
+                benchmark::DoNotOptimize(rig.engine().requestFrozenSnapshots(frozenSpans, 62.0));
             }));
+            int frames = 0;
+            do {
+                rig.feedFrame();
+                ++frames;
+            } while (!rig.engine().takeFrozenSnapshots());
+            freezeDeliveries.push_back(millisecondsOf(begin));
+            freezeFrames.push_back(frames);
             tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(rig.engine());
             std::thread acquiring([&] { rig.refreshSamples(); });
-            benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
+            benchmark::DoNotOptimize(rig.engine().requestFrozenSnapshots(frozenSpans, 62.0));
             acquiring.join();
             workerWaits.push_back(
                 std::chrono::duration<double, std::milli>(tovrin::AcquisitionEngineProbe::takeLongestWorkerWait(rig.engine()))
                     .count());
+            while (!rig.engine().takeFrozenSnapshots()) {
+                rig.feedFrame();
+            }
+            rig.refreshSamples();
+            freezesAtOnce.push_back(wallMs([&] {
+                benchmark::DoNotOptimize(rig.engine().snapshotsForWindows(frozenSpans, 62.0));
+            }));
         }
     }
     std::printf("interface thread's wait for a setting change, 16 channels at 4800 S/s with a minute of history:\n");
@@ -422,7 +442,11 @@ void BM_SettingChangeWait(benchmark::State& state) {
     std::printf("for information, from a change until a poll has its series (the worker builds them):\n");
     printSpread("time                                   ", benchtiming::spreadOf(deliveries), "ms");
     printSpread("frames of samples (worker iterations)  ", benchtiming::spreadOf(deliveryFrames), "");
+    std::printf("for information, from a freeze until its snapshots are taken (the worker builds them):\n");
+    printSpread("time                                   ", benchtiming::spreadOf(freezeDeliveries), "ms");
+    printSpread("frames of samples (worker iterations)  ", benchtiming::spreadOf(freezeFrames), "");
     printSpread("worker's longest mutex wait in a freeze", benchtiming::spreadOf(workerWaits), "ms");
+    printSpread("freeze built at once, as with no run   ", benchtiming::spreadOf(freezesAtOnce), "ms");
 }
 
 BENCHMARK(BM_RefreshRebuildMode0)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -119,6 +119,21 @@ public:
     // length that is neither 0 nor within 0.1 to 60 s.
     std::vector<AcquisitionSnapshot> snapshotsForWindows(const std::vector<double>& windowSeconds,
                                                          double elapsedSeconds);
+    // The same snapshots, made so that the interface never waits for them:
+    // while a run's worker runs, the request is stored and nothing returned;
+    // the worker builds them at its next iteration with the engine mutex
+    // released (reading samples as long as it takes holds it up, never the
+    // interface), in the mode and for the channels shown now, and
+    // takeFrozenSnapshots hands them over. Without a running worker they are
+    // built and returned at once. A new request replaces an earlier one that
+    // was not taken. Invalid lengths as snapshotsForWindows.
+    std::optional<std::vector<AcquisitionSnapshot>> requestFrozenSnapshots(const std::vector<double>& windowSeconds,
+                                                                           double elapsedSeconds);
+    // The snapshots of the last request, once they are built (then only
+    // once); built at once when the run ended before its worker built them.
+    std::optional<std::vector<AcquisitionSnapshot>> takeFrozenSnapshots();
+    // Forgets the last request and snapshots built for it but not taken.
+    void cancelFrozenSnapshots();
     // Statistics of the channel's newest `seconds` of samples (0.1 to 60,
     // else invalid_argument "Numeric statistics window must be between 0.1
     // and 60 seconds"); all zero without data.
@@ -235,6 +250,16 @@ private:
         bool frozen = false;              // a frozen snapshot's series, whose kept buckets are their own
     };
 
+    // A freeze asked of the worker: the lengths, the elapsed time the
+    // snapshots carry, and what was shown when it was asked.
+    struct FreezeRequest {
+        std::vector<double> windowSeconds;
+        double elapsedSeconds = 0.0;
+        DisplayParameters shown;
+        std::uint64_t displaySetting = 0;
+        std::uint64_t number = 0; // freezeNumber_ when asked
+    };
+
     // What block processing carries from one block of an iteration to the next.
     struct IterationState {
         // The last non-device-calculated block (the iteration's block lists
@@ -286,6 +311,15 @@ private:
     // Brings the kept display buckets of the frozen window lengths up to
     // date for the displayed channels.
     void keepFrozenLengths(const DisplayParameters& display);
+    // The request for the lengths of what the latest snapshot shows; mutex held.
+    FreezeRequest freezeRequest(const std::vector<double>& windowSeconds, double elapsedSeconds) const;
+    // The frozen snapshots of a request without their spectrum; both locks
+    // held, or seriesWalkMutex_ alone by the worker.
+    std::vector<AcquisitionSnapshot> frozenSnapshots(const FreezeRequest& request);
+    // On the worker, when a freeze was asked: builds it with the mutex
+    // released (and seriesWalkMutex_ held), then keeps it for
+    // takeFrozenSnapshots unless it was cancelled or asked anew meanwhile.
+    void buildRequestedFreeze(std::unique_lock<std::mutex>& lock);
 
     // Spectrum (acquisition_engine_fft.cpp); mutex held.
     void updateSpectrum(std::unique_lock<std::mutex>& lock);
@@ -386,6 +420,12 @@ private:
     } triggerSamples_; // of the block in hand, for watchers_ (worker, mutex held)
     std::vector<SampleBlockPtr> derivedBlocks_; // the calculated channels' blocks of the iteration (worker)
     std::chrono::nanoseconds longestWorkerWait_{0}; // the worker's longest wait for the mutex (read by benchmarks)
+    // A freeze the worker is to build, and one it built that was not taken;
+    // freezeNumber_ counts requests and cancellations, so that a build that
+    // one of them overtook is dropped.
+    std::optional<FreezeRequest> freezeRequest_;
+    std::optional<std::vector<AcquisitionSnapshot>> frozenSnapshots_;
+    std::uint64_t freezeNumber_ = 0;
 
     // The live series' kept display buckets, used under the mutex, or by the
     // worker under seriesWalkMutex_ alone.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace tovrin {
 
@@ -131,29 +132,105 @@ void AcquisitionEngine::keepFrozenLengths(const DisplayParameters& display) {
     }
 }
 
-std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const std::vector<double>& windowSeconds,
-                                                                        double elapsedSeconds) {
+AcquisitionEngine::FreezeRequest AcquisitionEngine::freezeRequest(const std::vector<double>& windowSeconds,
+                                                                  double elapsedSeconds) const {
     if (!std::all_of(windowSeconds.begin(), windowSeconds.end(), validWindowLength)) {
         throw std::invalid_argument("Invalid plot windows");
     }
+    // In the mode the shown series have, also while a switch is pending.
+    return FreezeRequest{windowSeconds, elapsedSeconds, builtDisplay_, snapshot_->displaySetting, freezeNumber_};
+}
+
+std::vector<AcquisitionSnapshot> AcquisitionEngine::frozenSnapshots(const FreezeRequest& request) {
     std::vector<AcquisitionSnapshot> snapshots;
-    snapshots.reserve(windowSeconds.size());
+    snapshots.reserve(request.windowSeconds.size());
+    for (const double length : request.windowSeconds) {
+        AcquisitionSnapshot& snapshot = snapshots.emplace_back();
+        snapshot.elapsedSeconds = request.elapsedSeconds;
+        snapshot.running = running_;
+        // The live display keeps the display buckets of the frozen lengths,
+        // which give the same points as a fresh build.
+        rebuildStatus(snapshot, frozenDisplay(request.shown, length), true, true);
+        snapshot.displaySetting = request.displaySetting;
+    }
+    return snapshots;
+}
+
+std::vector<AcquisitionSnapshot> AcquisitionEngine::snapshotsForWindows(const std::vector<double>& windowSeconds,
+                                                                        double elapsedSeconds) {
     // The worker may be reading the live states for a new display setting.
     const std::lock_guard walk(seriesWalkMutex_);
     const std::lock_guard lock(mutex_);
-    for (const double length : windowSeconds) {
-        AcquisitionSnapshot& snapshot = snapshots.emplace_back();
-        snapshot.elapsedSeconds = elapsedSeconds;
-        snapshot.running = running_;
-        // In the mode the shown series have. The live display keeps the
-        // display buckets of these lengths, which give the same points as a
-        // fresh build.
-        const DisplayParameters frozen = frozenDisplay(builtDisplay_, length);
-        rebuildStatus(snapshot, frozen, true, true);
+    std::vector<AcquisitionSnapshot> snapshots = frozenSnapshots(freezeRequest(windowSeconds, elapsedSeconds));
+    for (AcquisitionSnapshot& snapshot : snapshots) {
         snapshot.spectrum = displayableSpectrum();
-        snapshot.displaySetting = snapshot_->displaySetting;
     }
     return snapshots;
+}
+
+std::optional<std::vector<AcquisitionSnapshot>> AcquisitionEngine::requestFrozenSnapshots(
+    const std::vector<double>& windowSeconds, double elapsedSeconds) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (running_) {
+            // A run that ends before its worker built them leaves the
+            // request to takeFrozenSnapshots.
+            FreezeRequest request = freezeRequest(windowSeconds, elapsedSeconds);
+            request.number = ++freezeNumber_;
+            freezeRequest_ = std::move(request);
+            frozenSnapshots_.reset();
+            return std::nullopt;
+        }
+    }
+    return snapshotsForWindows(windowSeconds, elapsedSeconds);
+}
+
+std::optional<std::vector<AcquisitionSnapshot>> AcquisitionEngine::takeFrozenSnapshots() {
+    std::unique_lock<std::mutex> walk(seriesWalkMutex_, std::defer_lock);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (freezeRequest_ && !running_) {
+        // The run ended before its worker built them: built here under both
+        // locks, as with no run.
+        lock.unlock();
+        walk.lock();
+        lock.lock();
+        if (freezeRequest_ && !running_) {
+            frozenSnapshots_ = frozenSnapshots(*freezeRequest_);
+            for (AcquisitionSnapshot& snapshot : *frozenSnapshots_) {
+                snapshot.spectrum = displayableSpectrum();
+            }
+            freezeRequest_.reset();
+        }
+    }
+    std::optional<std::vector<AcquisitionSnapshot>> taken = std::move(frozenSnapshots_);
+    frozenSnapshots_.reset();
+    return taken;
+}
+
+void AcquisitionEngine::cancelFrozenSnapshots() {
+    const std::lock_guard lock(mutex_);
+    ++freezeNumber_;
+    freezeRequest_.reset();
+    frozenSnapshots_.reset();
+}
+
+void AcquisitionEngine::buildRequestedFreeze(std::unique_lock<std::mutex>& lock) {
+    const FreezeRequest request = std::move(*freezeRequest_);
+    freezeRequest_.reset();
+    lock.unlock();
+    std::vector<AcquisitionSnapshot> snapshots;
+    {
+        const std::lock_guard walk(seriesWalkMutex_);
+        snapshots = frozenSnapshots(request);
+    }
+    lock.lock();
+    if (request.number != freezeNumber_) {
+        return; // cancelled, or asked anew: the newer request is built next
+    }
+    for (AcquisitionSnapshot& snapshot : snapshots) {
+        snapshot.spectrum = displayableSpectrum();
+    }
+    frozenSnapshots_ = std::move(snapshots);
 }
 
 } // namespace tovrin

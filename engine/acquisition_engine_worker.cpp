@@ -78,6 +78,9 @@ void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyC
         refreshSnapshot(lock);
         nextStatus = now + kStatusPeriod;
     }
+    if (freezeRequest_) {
+        buildRequestedFreeze(lock);
+    }
 }
 
 SteadyClock::TimePoint AcquisitionEngine::timeBaseAfterStart() const {

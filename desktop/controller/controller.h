@@ -162,8 +162,16 @@ public:
     bool excitationPreheatEnabled() const;
     bool setExcitationPreheat(bool on);
 
-    // Display parameters of every engine poll, and snapshots of a frozen display.
-    std::vector<AcquisitionSnapshot> freezeSnapshots(std::span<const double> windowSeconds);
+    // Display parameters of every engine poll, and snapshots of a frozen
+    // display. Without a run they come at once (empty after a refusal);
+    // while a run goes on the engine's worker builds them, so that the
+    // interface never waits for the samples they read: none come now, and a
+    // later refresh announces them with frozenSnapshotsReady.
+    std::optional<std::vector<AcquisitionSnapshot>> freezeSnapshots(std::span<const double> windowSeconds);
+    // The frozen snapshots a refresh brought, once.
+    std::vector<AcquisitionSnapshot> takeFrozenSnapshots();
+    // Forgets a freeze still being built, and one brought but not taken.
+    void cancelFreeze();
     void setLiveSpectrumEnabled(bool on);
     void setSpectrumResolution(int resolution);
     void setDisplayMode(int mode);
@@ -330,6 +338,8 @@ signals:
     void channelsChanged();
     void selectionChanged();
     void updated();
+    // The frozen snapshots asked for while a run went on are there.
+    void frozenSnapshotsReady();
     void replayChanged();
     void replayProgressChanged();
     void tedsApplied(const QString& channelId);
@@ -346,6 +356,10 @@ private:
     // controller_session_log.cpp
     void logSessionEvent(const char* event, QJsonObject fields = {});
     QString sessionDeviceLabel() const;
+
+    // controller_display.cpp
+    // Hands on the frozen snapshots the engine's worker built, if it has.
+    void takeBuiltFreeze();
 
     // controller_refresh.cpp
     AcquisitionSnapshot pollEngine();
@@ -427,6 +441,8 @@ private:
     ChannelTable channels_;
     ChannelTable visibleChannels_;
     AcquisitionSnapshot snapshot_;
+    bool freezeAwaited_ = false; // the engine's worker builds frozen snapshots
+    std::vector<AcquisitionSnapshot> frozenSnapshots_; // brought by a refresh, not taken yet
     std::string selectedChannelId_;
 
     // Device connection.

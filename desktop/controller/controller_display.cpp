@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tovrin::desktop {
 
@@ -14,14 +15,43 @@ constexpr double kMaxStatisticsSeconds = 60.0;
 
 } // namespace
 
-std::vector<AcquisitionSnapshot> Controller::freezeSnapshots(std::span<const double> windowSeconds) {
+std::optional<std::vector<AcquisitionSnapshot>> Controller::freezeSnapshots(std::span<const double> windowSeconds) {
+    frozenSnapshots_.clear();
+    freezeAwaited_ = false;
     try {
-        return engine_->snapshotsForWindows(std::vector<double>(windowSeconds.begin(), windowSeconds.end()),
-                                            snapshot_.elapsedSeconds);
+        std::optional<std::vector<AcquisitionSnapshot>> frozen = engine_->requestFrozenSnapshots(
+            std::vector<double>(windowSeconds.begin(), windowSeconds.end()), snapshot_.elapsedSeconds);
+        freezeAwaited_ = !frozen.has_value();
+        return frozen;
     } catch (const std::exception& error) {
         reportOperationError(error);
-        return {};
+        return std::vector<AcquisitionSnapshot>{};
     }
+}
+
+std::vector<AcquisitionSnapshot> Controller::takeFrozenSnapshots() {
+    return std::exchange(frozenSnapshots_, {});
+}
+
+void Controller::cancelFreeze() {
+    if (freezeAwaited_) {
+        engine_->cancelFrozenSnapshots();
+    }
+    freezeAwaited_ = false;
+    frozenSnapshots_.clear();
+}
+
+void Controller::takeBuiltFreeze() {
+    if (!freezeAwaited_) {
+        return;
+    }
+    std::optional<std::vector<AcquisitionSnapshot>> frozen = engine_->takeFrozenSnapshots();
+    if (!frozen) {
+        return;
+    }
+    freezeAwaited_ = false;
+    frozenSnapshots_ = std::move(*frozen);
+    emit frozenSnapshotsReady();
 }
 
 void Controller::setLiveSpectrumEnabled(bool on) {

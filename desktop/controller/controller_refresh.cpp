@@ -62,6 +62,7 @@ void Controller::refreshAcquisition() {
     const RecordingWriter::State previousRecording = snapshot_.recording.state;
 
     AcquisitionSnapshot polled = pollEngine();
+    takeBuiltFreeze();
     // While the engine's worker builds the series of a display setting just
     // changed, the displays keep the picture they have: the polled series
     // still belong to the setting before, which the plots would draw with the

@@ -121,6 +121,11 @@ public:
     // --- Feeding and freeze (plot_deck_feed.cpp)
     void updateLive(const AcquisitionSnapshot& snapshot);
     void freeze(std::vector<AcquisitionSnapshot> snapshots);
+    // Frozen at the picture shown now, before the frozen snapshots exist
+    // (they are built while acquisition goes on): the frames keep what they
+    // show until freeze brings the snapshots, at the time frozen now.
+    void holdForFreeze();
+    bool awaitsFrozenSnapshots() const { return awaitingSnapshots_; }
     void resumeLive();
     bool isFrozen() const { return frozen_; }
     // The curve of channel id as a frame showing window seconds would get it
@@ -167,6 +172,7 @@ private:
     std::vector<PlotFrameView> views_;
     double frozenTime_ = 0.0;
     bool frozen_ = false;
+    bool awaitingSnapshots_ = false; // frozen, the snapshots still to come
     std::vector<AcquisitionSnapshot> frozenSnapshots_;
     std::vector<PlotFrameSpec> frames_;
     CurveColorMap curveColors_;

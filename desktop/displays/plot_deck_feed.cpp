@@ -142,6 +142,9 @@ void PlotDeck::feedPlotFrames(const AcquisitionSnapshot& snapshot, Waveform* onl
 
 void PlotDeck::applyFrozenSpans() {
     static const AcquisitionSnapshot kEmptySnapshot;
+    if (awaitingSnapshots_) {
+        return; // the frames keep the picture they were frozen with
+    }
     for (PlotFrameView& view : views_) {
         std::size_t k = kFrozenSpanCount - 1;
         if (!view.waveform->autoTimeAxis()) {
@@ -164,7 +167,10 @@ void PlotDeck::applyFrozenSpans() {
 }
 
 void PlotDeck::freeze(std::vector<AcquisitionSnapshot> snapshots) {
-    frozenTime_ = primary_->visibleTimeRange().second;
+    if (!awaitingSnapshots_) {
+        frozenTime_ = primary_->visibleTimeRange().second;
+    }
+    awaitingSnapshots_ = false;
     frozen_ = true;
     frozenSnapshots_ = std::move(snapshots);
     for (PlotFrameView& view : views_) {
@@ -174,8 +180,16 @@ void PlotDeck::freeze(std::vector<AcquisitionSnapshot> snapshots) {
     applyFrozenSpans();
 }
 
+void PlotDeck::holdForFreeze() {
+    frozenTime_ = primary_->visibleTimeRange().second;
+    frozen_ = true;
+    awaitingSnapshots_ = true;
+    frozenSnapshots_.clear();
+}
+
 void PlotDeck::resumeLive() {
     frozen_ = false;
+    awaitingSnapshots_ = false;
     frozenSnapshots_.clear();
     for (const PlotFrameView& view : views_) {
         view.waveform->setFrozenTime(std::nullopt);

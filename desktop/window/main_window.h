@@ -194,6 +194,9 @@ private:
     void setStatusDockingLocked(bool locked);                    // main_window_status_docking.cpp
     // Leaves the frozen display: the live plots follow the acquisition again.
     void leaveFrozenDisplay();                                   // main_window_actions.cpp
+    // The frozen snapshots built while acquisition went on replace the
+    // picture the plots were frozen with.
+    void showFrozenSnapshots();                                  // main_window_actions.cpp
     // Devices may be switched: the controller is idle and no settings wait.
     bool devicesMayChange() const;                               // main_window_devices.cpp
     // Connects the instruments of a row of the scenario box; on failure,

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tovrin::desktop {
@@ -35,8 +37,16 @@ QString chosenFile(QFileDialog& dialog) {
 
 void MainWindow::leaveFrozenDisplay() {
     state_.displayFrozen = false;
+    controller_->cancelFreeze();
     if (parts_.livePlotDeck != nullptr) {
         parts_.livePlotDeck->resumeLive();
+    }
+}
+
+void MainWindow::showFrozenSnapshots() {
+    std::vector<AcquisitionSnapshot> frozen = controller_->takeFrozenSnapshots();
+    if (state_.displayFrozen && parts_.livePlotDeck != nullptr && parts_.livePlotDeck->awaitsFrozenSnapshots()) {
+        parts_.livePlotDeck->freeze(std::move(frozen));
     }
 }
 
@@ -63,11 +73,19 @@ void MainWindow::toggleFreeze() {
     const bool resuming = state_.displayFrozen;
     state_.displayFrozen = !resuming;
     if (resuming) {
+        controller_->cancelFreeze();
         parts_.livePlotDeck->resumeLive();
         showStatusMessage(tr("已恢复实时显示。"));
     } else {
-        parts_.livePlotDeck->freeze(controller_->freezeSnapshots(
-            std::span<const double>(PlotDeck::frozenSpans, PlotDeck::kFrozenSpanCount)));
+        // While acquisition goes on the snapshots come with a later refresh;
+        // until then the plots hold what they show.
+        std::optional<std::vector<AcquisitionSnapshot>> frozen = controller_->freezeSnapshots(
+            std::span<const double>(PlotDeck::frozenSpans, PlotDeck::kFrozenSpanCount));
+        if (frozen) {
+            parts_.livePlotDeck->freeze(std::move(*frozen));
+        } else {
+            parts_.livePlotDeck->holdForFreeze();
+        }
         showStatusMessage(tr("显示已冻结，后台采集与记录仍在继续；点击“恢复显示”恢复实时刷新。"));
     }
     refresh();

@@ -35,6 +35,7 @@ void MainWindow::connectController() {
     connect(controller, &Controller::channelsChanged, this, &MainWindow::syncChannels);
     connect(controller, &Controller::selectionChanged, this, &MainWindow::onSelectionChanged);
     connect(controller, &Controller::updated, this, &MainWindow::refresh);
+    connect(controller, &Controller::frozenSnapshotsReady, this, &MainWindow::showFrozenSnapshots);
     connect(controller, &Controller::replayChanged, this, &MainWindow::onReplayChanged);
     connect(controller, &Controller::replayProgressChanged, this, &MainWindow::updateReplayProgress);
     connect(controller, &Controller::message, this, &MainWindow::showStatusMessage);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tovrin;
@@ -60,19 +61,25 @@ private slots:
         QTest::addColumn<DisplayMode>("mode");
         QTest::addColumn<bool>("switching"); // windows and modes change, the statistics reset
         QTest::addColumn<SeriesBuild>("build"); // who builds the series of a changed setting
-        QTest::newRow("envelopes") << DisplayMode::Envelope << false << SeriesBuild::ByPoll;
-        QTest::newRow("mean curves") << DisplayMode::Mean << false << SeriesBuild::ByPoll;
-        QTest::newRow("switching windows, modes and resets") << DisplayMode::Envelope << true << SeriesBuild::ByPoll;
+        QTest::addColumn<SeriesBuild>("freezes"); // who builds a freeze's snapshots (with build ByWorker)
+        QTest::newRow("envelopes") << DisplayMode::Envelope << false << SeriesBuild::ByPoll << SeriesBuild::ByPoll;
+        QTest::newRow("mean curves") << DisplayMode::Mean << false << SeriesBuild::ByPoll << SeriesBuild::ByPoll;
+        QTest::newRow("switching windows, modes and resets")
+            << DisplayMode::Envelope << true << SeriesBuild::ByPoll << SeriesBuild::ByPoll;
         // The worker builds each new setting's series outside the mutex
         // while the interface polls, freezes and resets.
         QTest::newRow("switching, built by the worker, with freezes")
-            << DisplayMode::Envelope << true << SeriesBuild::ByWorker;
+            << DisplayMode::Envelope << true << SeriesBuild::ByWorker << SeriesBuild::ByPoll;
+        // And the freezes too, some cancelled before they come.
+        QTest::newRow("switching, built by the worker, freezes too")
+            << DisplayMode::Envelope << true << SeriesBuild::ByWorker << SeriesBuild::ByWorker;
     }
 
     void refreshWhileTheWorkerRuns() {
         QFETCH(DisplayMode, mode);
         QFETCH(bool, switching);
         QFETCH(SeriesBuild, build);
+        QFETCH(SeriesBuild, freezes);
         const std::vector<double> lengths{60.0, 2.0, 0.5, 10.0, 0.0};
         const DisplayMode modes[] = {DisplayMode::Envelope, DisplayMode::Rms, DisplayMode::Maximum};
         EngineRig rig(engineChannels());
@@ -95,7 +102,18 @@ private slots:
                                         SpectrumResolution::High, 10.0, 0.1, build);
             std::vector<AcquisitionSnapshot> frozen;
             if (build == SeriesBuild::ByWorker && tick % 45 == 44) {
-                frozen = rig.engine->snapshotsForWindows({0.25, 5.0, 60.0, 0.0}, 1.0);
+                if (freezes == SeriesBuild::ByPoll) {
+                    frozen = rig.engine->snapshotsForWindows({0.25, 5.0, 60.0, 0.0}, 1.0);
+                } else if (auto atOnce = rig.engine->requestFrozenSnapshots({0.25, 5.0, 60.0, 0.0}, 1.0)) {
+                    frozen = std::move(*atOnce);
+                }
+            }
+            if (freezes == SeriesBuild::ByWorker) {
+                if (tick % 90 == 45) {
+                    rig.engine->cancelFrozenSnapshots();
+                } else if (auto taken = rig.engine->takeFrozenSnapshots()) {
+                    frozen = std::move(*taken);
+                }
             }
             const WindowStatistics statistics = rig.engine->windowStatistics(kBridgeA, 5.0);
             rig.finishFeed();

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <exception>
 #include <vector>
 
 using namespace tovrin;
@@ -60,6 +62,12 @@ std::int32_t code(std::uint64_t k) {
     return static_cast<std::int32_t>(40000.0 * std::sin(static_cast<double>(k) * 0.0007) +
                                      static_cast<double>((k * 2654435761u) % 3001) - 1500.0);
 }
+
+// A read failure whose text is its own constant, so that no string is
+// shared between the test and the worker that reads it.
+struct DeviceLost : std::exception {
+    const char* what() const noexcept override { return "device lost"; }
+};
 
 // Two engines on the same samples and clock steps: the one under test, whose
 // interface hands setting changes to the worker, and a reference whose
@@ -113,6 +121,24 @@ public:
     }
     std::vector<AcquisitionSnapshot> freeze(const std::vector<double>& lengths) {
         return subject_.engine->snapshotsForWindows(lengths, 1.0);
+    }
+    std::optional<std::vector<AcquisitionSnapshot>> requestFreeze(const std::vector<double>& lengths) {
+        return subject_.engine->requestFrozenSnapshots(lengths, 1.0);
+    }
+    std::optional<std::vector<AcquisitionSnapshot>> takeFrozen() { return subject_.engine->takeFrozenSnapshots(); }
+    void cancelFreeze() { subject_.engine->cancelFrozenSnapshots(); }
+    // Ends both runs from the interface side.
+    void stop() {
+        subject_.stop();
+        reference_.stop();
+    }
+    // Ends both runs by a failing read, before the worker's iteration ends.
+    void fail() {
+        for (EngineRig* rig : {&subject_, &reference_}) {
+            const int stops = rig->script->stops();
+            rig->script->pushFailure(std::make_exception_ptr(DeviceLost()));
+            rig->waitForEndOfRun(stops + 1);
+        }
     }
     // The reference's series for the setting, built with no kept buckets.
     AcquisitionSnapshot fresh(const Setting& setting, double displayWindow = 10.0, bool wholeHistory = false) {
@@ -312,6 +338,90 @@ private slots:
                 seriesDifference(frozen[k], twins.fresh(single, whole ? 60.0 : lengths[k], whole));
             QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 s: ").arg(lengths[k]) + fault));
             QVERIFY(anyPoints(frozen[k]));
+        }
+    }
+
+    // A freeze asked while the run goes on is built by the worker at its next
+    // iteration, in the mode shown when it was asked, and equals a fresh
+    // build of that moment; it is handed over once. A newer request replaces
+    // an older one, a cancelled one never comes, one the run's end overtook
+    // is built when taken, and with no run the snapshots come at once.
+    void frozenSnapshotsByTheWorkerEqualAFreshBuild_data() {
+        QTest::addColumn<Setting>("shown");
+        QTest::addColumn<bool>("changePending"); // a mode switch the worker builds in the same iteration
+        QTest::addColumn<std::vector<double>>("askedBefore"); // lengths of an earlier request the worker never built
+        QTest::addColumn<QString>("then"); // "iteration", "cancel", "end of run" or "stopped before"
+        QTest::addColumn<std::uint64_t>("lostBeforeLast");
+        const std::vector<double> none;
+        QTest::newRow("envelopes") << minute() << false << none << "iteration" << std::uint64_t{0};
+        QTest::newRow("mean curves") << meanOfMinute(0.1) << false << none << "iteration" << std::uint64_t{0};
+        QTest::newRow("in the shown mode while a switch is pending")
+            << minute() << true << none << "iteration" << std::uint64_t{0};
+        QTest::newRow("just after a gap") << minute() << false << none << "iteration" << std::uint64_t{700};
+        QTest::newRow("asked again before the worker built")
+            << minute() << false << std::vector<double>{45.0, 2.5} << "iteration" << std::uint64_t{0};
+        QTest::newRow("cancelled") << minute() << false << none << "cancel" << std::uint64_t{0};
+        QTest::newRow("the run ended first") << meanOfMinute(0.1) << false << none << "end of run" << std::uint64_t{0};
+        QTest::newRow("no run: at once") << minute() << false << none << "stopped before" << std::uint64_t{0};
+    }
+    void frozenSnapshotsByTheWorkerEqualAFreshBuild() {
+        QFETCH(Setting, shown);
+        QFETCH(bool, changePending);
+        QFETCH(std::vector<double>, askedBefore);
+        QFETCH(QString, then);
+        QFETCH(std::uint64_t, lostBeforeLast);
+        const std::vector<double> lengths(std::begin(kFrozenWindowSeconds), std::end(kFrozenWindowSeconds));
+        Twins twins;
+        twins.start();
+        twins.poll(shown);
+        twins.run(shown, 30);
+        twins.feed(kBatchSamples, 4800 * 2);
+        twins.advance(std::chrono::milliseconds(2500));
+        twins.run(shown, 38);
+        const std::uint64_t shownSetting = twins.poll(shown).displaySetting;
+        twins.feed(kBatchSamples / 3, lostBeforeLast);
+        if (changePending) {
+            Setting switched = shown;
+            switched.mode = DisplayMode::Rms;
+            QVERIFY(twins.poll(switched).displaySettingPending);
+        }
+        std::optional<std::vector<AcquisitionSnapshot>> frozen;
+        if (then == QStringLiteral("stopped before")) {
+            twins.stop();
+            frozen = twins.requestFreeze(lengths);
+            QVERIFY(frozen.has_value());
+        } else {
+            if (!askedBefore.empty()) {
+                QVERIFY(!twins.requestFreeze(askedBefore));
+            }
+            QVERIFY(!twins.requestFreeze(lengths));
+            QVERIFY(!twins.takeFrozen()); // the worker has not built them yet
+            if (then == QStringLiteral("cancel")) {
+                twins.cancelFreeze();
+            }
+            if (then == QStringLiteral("end of run")) {
+                twins.fail();
+            } else {
+                twins.feed(kBatchSamples / 3); // the worker's next iteration
+            }
+            frozen = twins.takeFrozen();
+            if (then == QStringLiteral("cancel")) {
+                QVERIFY(!frozen);
+                return;
+            }
+            QVERIFY(frozen.has_value());
+            QVERIFY(!twins.takeFrozen()); // handed over once
+        }
+        QCOMPARE(frozen->size(), lengths.size());
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            Setting single = shown;
+            single.windows.clear();
+            const bool whole = lengths[k] == 0.0;
+            const QString fault =
+                seriesDifference((*frozen)[k], twins.fresh(single, whole ? 60.0 : lengths[k], whole));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 s: ").arg(lengths[k]) + fault));
+            QVERIFY(anyPoints((*frozen)[k]));
+            QCOMPARE((*frozen)[k].displaySetting, shownSetting);
         }
     }
 };

@@ -8,7 +8,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <span>
 
 using namespace testsupport;
 using tovrin::desktop::Controller;
@@ -313,6 +316,75 @@ private slots:
         };
         const double shortened = spanOf(before.channels.front()) - spanOf(a);
         QVERIFY2(std::abs(shortened - (2.0 - windowSeconds)) < 0.2, qPrintable(QString::number(shortened)));
+    }
+
+    // While previewing, a freeze is built by the engine's worker: nothing
+    // comes at once, the refresh after the worker's next samples announces the
+    // snapshots and hands them over once. A freeze cancelled (the display
+    // resumed) never comes, a second one replaces the first, and with the
+    // preview stopped the snapshots come at once.
+    void freezeWhilePreviewing_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("taken after the next samples") << "take";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("frozen again") << "again";
+        QTest::newRow("preview stopped") << "stopped";
+    }
+    void freezeWhilePreviewing() {
+        QFETCH(QString, then);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        QVERIFY(rig.startPreview());
+        c.setDisplayedChannels({kBridgeA}, {tovrin::PlotWindowRequest{{kBridgeA}, 2.0}});
+        for (int k = 0; k < 30; ++k) {
+            rig.feedSamples();
+        }
+        c.refreshAcquisition();
+        const double spans[] = {0.25, 1.0, 0.0};
+        if (then == QStringLiteral("stopped")) {
+            rig.stopPreview();
+            c.refreshAcquisition();
+            const std::optional<std::vector<tovrin::AcquisitionSnapshot>> frozen = c.freezeSnapshots(spans);
+            QVERIFY(frozen.has_value());
+            QCOMPARE(frozen->size(), std::size(spans));
+            QVERIFY(!frozen->back().channels.front().points.empty());
+            return;
+        }
+        QSignalSpy ready(&c, &Controller::frozenSnapshotsReady);
+        if (then == QStringLiteral("again")) {
+            const double earlier[] = {60.0};
+            QVERIFY(!c.freezeSnapshots(earlier));
+        }
+        QVERIFY(!c.freezeSnapshots(spans));
+        // The worker waits for samples: nothing is built yet.
+        c.refreshAcquisition();
+        QCOMPARE(ready.size(), 0);
+        QVERIFY(c.takeFrozenSnapshots().empty());
+        if (then == QStringLiteral("cancel")) {
+            c.cancelFreeze();
+        }
+        rig.feedSamples();
+        c.refreshAcquisition();
+        rig.feedSamples();
+        c.refreshAcquisition();
+        if (then == QStringLiteral("cancel")) {
+            QCOMPARE(ready.size(), 0);
+            QVERIFY(c.takeFrozenSnapshots().empty());
+            return;
+        }
+        QCOMPARE(ready.size(), 1);
+        const std::vector<tovrin::AcquisitionSnapshot> frozen = c.takeFrozenSnapshots();
+        QCOMPARE(frozen.size(), std::size(spans));
+        // Each of its length: the longer, the more time the points span.
+        double spanned = 0.0;
+        for (const tovrin::AcquisitionSnapshot& snapshot : frozen) {
+            const std::vector<tovrin::SeriesPoint>& points = snapshot.channels.front().points;
+            QVERIFY(!points.empty());
+            QVERIFY(points.back().time - points.front().time > spanned);
+            spanned = points.back().time - points.front().time;
+        }
+        QVERIFY(c.takeFrozenSnapshots().empty());
     }
 };
 

@@ -388,6 +388,52 @@ private slots:
         QCOMPARE(d.primary->visibleTimeRange().second, freezeTime);
     }
 
+    // Frozen while its snapshots are still built: the frames keep what they
+    // show, also a frame whose span changes meanwhile (not blanked); the
+    // snapshots then come in at the time the display was frozen, though the
+    // acquisition went on.
+    void heldFreezeKeepsThePictureUntilItsSnapshots_data() {
+        QTest::addColumn<double>("spanMeanwhile"); // 0: unchanged
+        QTest::addColumn<double>("firstTime");
+        QTest::newRow("span unchanged") << 0.0 << 41.0;
+        QTest::newRow("span changed meanwhile") << 0.25 << 60.8;
+    }
+    void heldFreezeKeepsThePictureUntilItsSnapshots() {
+        QFETCH(double, spanMeanwhile);
+        QFETCH(double, firstTime);
+        Deck d;
+        fixture::FakePlotController controller;
+        fixture::wire(controller, *d.deck);
+        controller.history["A"] = fixture::ramp(60.0);
+        controller.elapsed = 60.0;
+        d.deck->setPlotChannels(channelsNamed({"A"}), "A");
+        d.deck->setLayout({frameOf({"A"}), frameOf({"A"}, 10.0)}, 0, std::nullopt);
+        controller.refresh();
+        const double freezeTime = d.primary->visibleTimeRange().second;
+        const std::vector<SeriesPoint> shown = d.waveform(1)->series().front().points;
+        QVERIFY(!shown.empty());
+
+        d.deck->holdForFreeze();
+        QVERIFY(d.deck->isFrozen());
+        QVERIFY(d.deck->awaitsFrozenSnapshots());
+        if (spanMeanwhile > 0.0) {
+            d.waveform(1)->setDisplaySeconds(spanMeanwhile);
+        }
+        const std::vector<SeriesPoint>& held = d.waveform(1)->series().front().points;
+        QCOMPARE(held.size(), shown.size());
+        QCOMPARE(held.front().time, shown.front().time);
+
+        controller.history["A"] = fixture::ramp(61.0);
+        controller.elapsed = 61.0;
+        d.deck->freeze(controller.freezeSnapshots(PlotDeck::frozenSpans));
+        QVERIFY(!d.deck->awaitsFrozenSnapshots());
+        QCOMPARE(d.primary->visibleTimeRange().second, freezeTime);
+        QVERIFY(std::abs(d.waveform(1)->series().front().points.front().time - firstTime) < 1e-9);
+        d.deck->resumeLive();
+        QVERIFY(!d.deck->isFrozen());
+        QVERIFY(!d.deck->awaitsFrozenSnapshots());
+    }
+
     void frozenSpanChangesRefeedOnlyWhenTheSnapshotChanges() {
         Deck d;
         fixture::FakePlotController controller;

@@ -6,6 +6,7 @@
 
 #include "desktop/controller/controller.h"
 #include "desktop/displays/plot_deck.h"
+#include "desktop/displays/waveform.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
 #include "desktop/window/recording_file_dialogs.h"
@@ -152,6 +153,47 @@ private slots:
         QVERIFY(!deck->isFrozen());
         QCOMPARE(freeze->text(), QStringLiteral("冻结显示"));
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已恢复实时显示。"));
+    }
+
+    // While acquisition goes on, the frozen snapshots are built in the
+    // background: the plots hold their picture, and a later refresh replaces
+    // it with the snapshots; resumed before they come, they never do.
+    void frozenSnapshotsComeWithALaterRefresh_data() {
+        QTest::addColumn<bool>("resumedFirst");
+        QTest::newRow("kept frozen") << false;
+        QTest::newRow("resumed before they come") << true;
+    }
+    void frozenSnapshotsComeWithALaterRefresh() {
+        QFETCH(bool, resumedFirst);
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        PlotDeck* deck = liveDeck(*window);
+        QPushButton* freeze = button(*window, "freezeDisplay");
+        freeze->click();
+        QVERIFY(deck->isFrozen());
+        QVERIFY(deck->awaitsFrozenSnapshots());
+        if (resumedFirst) {
+            freeze->click();
+            QVERIFY(!deck->isFrozen());
+            QVERIFY(!deck->awaitsFrozenSnapshots());
+        }
+        if (resumedFirst) {
+            // Past the worker's next iterations, whichever snapshot it had made before.
+            std::uint64_t samples = c.snapshot().channels.front().samples;
+            for (int refreshes = 0; refreshes < 3; ++refreshes) {
+                QVERIFY(refreshUntil(c, [&] { return c.snapshot().channels.front().samples > samples; }));
+                samples = c.snapshot().channels.front().samples;
+            }
+        } else {
+            QVERIFY(refreshUntil(c, [&] { return !deck->awaitsFrozenSnapshots(); }));
+        }
+        QCOMPARE(deck->isFrozen(), !resumedFirst);
+        QVERIFY(!deck->awaitsFrozenSnapshots());
+        QVERIFY(c.takeFrozenSnapshots().empty());
+        QVERIFY(!deck->frameWaveforms().front().waveform->series().front().points.empty());
     }
 
     // Whichever way the acquisition stops, the plots follow it again.
