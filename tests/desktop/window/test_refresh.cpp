@@ -108,7 +108,10 @@ private slots:
             QVERIFY(previewWithSamples(c));
         }
         if (frozen) {
+            // During a run the frozen snapshots come with a later refresh;
+            // the steady tick is the one after them.
             window->toggleFreeze();
+            QVERIFY(refreshUntil(c, [&] { return !liveDeck(*window).awaitsFrozenSnapshots(); }));
         }
         window->refresh();
         const std::map<const QObject*, QString> before = shownTexts(*window);
