@@ -1,5 +1,6 @@
 #include "core/block_sample_reader.h"
 
+#include "core/processor_features.h"
 #include "core/sample_flags.h"
 
 #include <cmath>
@@ -19,14 +20,6 @@ const SampleBlock& checkedTimes(const SampleBlock& block, std::uint64_t first, s
     sampleTimestamp(block, first);
     sampleTimestamp(block, last);
     return block;
-}
-
-// Whether the processor fuses a multiply and an add in one instruction. A
-// fused multiply-add rounds once whoever computes it, so the instruction
-// gives the same bits as std::fma without it.
-bool hasFusedMultiplyAdd() {
-    static const bool supported = __builtin_cpu_supports("fma");
-    return supported;
 }
 
 // fma(factor, x, offset) of every finite input, the input itself otherwise,
@@ -115,7 +108,9 @@ void BlockSampleReader::scaleColumn(std::uint64_t count, const double* input, do
         scaleColumnBy<Scaling::PassThrough>(count, input, value);
         break;
     case Scaling::Linear:
-        if (hasFusedMultiplyAdd()) {
+        // A fused multiply-add rounds once whoever computes it, so the
+        // instruction gives the same bits as std::fma without it.
+        if (processorHasFusedMultiplyAdd()) {
             fusedLinearColumn(count, factor_, offset_, input, value);
         } else {
             scaleColumnBy<Scaling::Linear>(count, input, value);

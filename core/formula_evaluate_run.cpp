@@ -15,6 +15,7 @@
 // operations on each sample.
 #include "core/formula.h"
 #include "core/formula_impl.h"
+#include "core/processor_features.h"
 #include "core/formula_kernels.h"
 
 #include <algorithm>
@@ -148,11 +149,6 @@ void markInputs(double* failed, const double* time, const double* const* inputs,
 __attribute__((target("avx"))) void markInputsWide(double* failed, const double* time, const double* const* inputs,
                                                    std::uint64_t count, std::size_t a, std::size_t m) {
     markInputsLoop(failed, time, inputs, count, a, m);
-}
-
-bool processorHasAvx() {
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
 }
 
 // A stateful instruction down a column, its state held in locals meanwhile

@@ -1,5 +1,7 @@
 #include "core/low_pass_bank.h"
 
+#include "core/processor_features.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -142,7 +144,7 @@ __attribute__((target("avx"))) void LowPassBank::stepTwoPairsRun(Pair& low, Pair
 }
 
 void LowPassBank::stepRun(const double* in, std::size_t n, double* out) {
-    static const bool wideLanes = __builtin_cpu_supports("avx");
+    const bool wideLanes = processorHasAvx();
     const std::size_t count = filters_.size();
     std::size_t p = 0;
     while (p < pairs_.size()) {
