@@ -51,8 +51,10 @@ public:
     SlidingWindow(const SlidingWindow&) = delete;
     SlidingWindow& operator=(const SlidingWindow&) = delete;
 
-    // Slides value into the window; returns the window's mean.
-    double slide(double value) {
+    // Slides value into the window; returns the window's mean. Always
+    // inlined, so that a column's loop keeps the window's state in registers
+    // (the reason for copying it into members) rather than in memory.
+    [[gnu::always_inline]] double slide(double value) {
         if (filled_ == length_) {
             formula_window::addToWindowSum(sum_, compensation_, -buffer_[writeIndex_]);
         } else {

@@ -61,7 +61,6 @@ SampleBlockPtr outputBlock(LowPassChannelRun& run, const SampleBlock& block, Low
     run.state.nextOutputIndex = outputFirst + keptValues(kept).size();
 
     std::shared_ptr<SampleBlock> out = std::move(kept.block);
-    out->channelId = run.spec.outputId;
     out->firstIndex = outputFirst;
     out->rate = decimatedRate(block.rate, d);
     out->flags = kept.flags;
@@ -114,6 +113,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
             kept[m].block = runs[m].pool->take();
         } else {
             kept[m].block = std::make_shared<SampleBlock>();
+            kept[m].block->channelId = runs[m].spec.outputId;
             kept[m].block->values = RealSamples();
         }
         const IndexDivisor divisor(d);
@@ -234,9 +234,12 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                     double* out = values.data() + old;
                     const double* in = stepped.data() + static_cast<std::size_t>(i - from) * filterCount + m;
                     const std::size_t stride = static_cast<std::size_t>(d) * filterCount;
-                    const bool restInvalid = (block.flags & SampleFlags::invalidValue) != 0;
-                    for (std::size_t q = 0; q < count; ++q) {
-                        out[q] = restInvalid ? std::numeric_limits<double>::quiet_NaN() : in[q * stride];
+                    if ((block.flags & SampleFlags::invalidValue) != 0) {
+                        std::fill_n(out, count, std::numeric_limits<double>::quiet_NaN());
+                    } else {
+                        for (std::size_t q = 0; q < count; ++q) {
+                            out[q] = in[q * stride];
+                        }
                     }
                     if ((state.pendingFlags & SampleFlags::invalidValue) != 0) {
                         out[0] = std::numeric_limits<double>::quiet_NaN();

@@ -34,7 +34,7 @@ struct LowPassChannelSpec {
 };
 
 // One filter channel of a group filtered together. Its output blocks come
-// from pool when there is one.
+// from pool when there is one, a pool made for the channel (its output id).
 struct LowPassChannelRun {
     LowPassChannelSpec spec;
     LowPassChannelState state;

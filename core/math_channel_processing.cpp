@@ -34,7 +34,11 @@ void MathChannels::prepareChannelStorage() {
     if (outputPools_.size() == channels.size()) {
         return;
     }
-    outputPools_ = std::vector<SampleBlockPool>(channels.size());
+    outputPools_.clear();
+    outputPools_.reserve(channels.size());
+    for (const DerivedChannel& channel : channels) {
+        outputPools_.emplace_back(channel.definition.id);
+    }
     inputIds_.clear();
     inputNumbers_.assign(channels.size(), {});
     inputProducers_.assign(channels.size(), {});
@@ -458,7 +462,6 @@ void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, s
         }
     }
 
-    out->channelId = channel.definition.id;
     out->firstIndex = start;
     out->rate = channel.rate;
     out->flags = window.flags | (invalidCount != 0 ? SampleFlags::invalidValue : 0u) |

@@ -7,7 +7,6 @@ namespace tovrin {
 namespace {
 
 void clearForReuse(SampleBlock& block) {
-    block.channelId.clear();
     block.firstIndex = 0;
     block.rate = kDefaultSampleRate;
     block.flags = 0;
@@ -25,8 +24,10 @@ void clearForReuse(SampleBlock& block) {
 } // namespace
 
 std::shared_ptr<SampleBlock> SampleBlockPool::take() {
-    for (std::size_t i = 0; kReusesBlocks && i < kKept; ++i) {
-        const std::size_t slot = (next_ + i) % kKept;
+    // The slots from next_ on, wrapping round: a comparison, not a
+    // division, since this runs for every block of every derived channel.
+    std::size_t slot = next_;
+    for (std::size_t i = 0; kReusesBlocks && i < kKept; ++i, slot = slot + 1 == kKept ? 0 : slot + 1) {
         std::shared_ptr<SampleBlock>& block = kept_[slot];
         if (block && block.use_count() == 1) {
             // The last other holder let go, perhaps on another thread: see
@@ -35,15 +36,16 @@ std::shared_ptr<SampleBlock> SampleBlockPool::take() {
             std::atomic_thread_fence(std::memory_order_acquire);
 #endif
             clearForReuse(*block);
-            next_ = (slot + 1) % kKept;
+            next_ = slot + 1 == kKept ? 0 : slot + 1;
             return block;
         }
     }
     std::shared_ptr<SampleBlock>& oldest = kept_[next_];
     oldest = std::make_shared<SampleBlock>();
+    oldest->channelId = channelId_;
     oldest->values = RealSamples();
     std::shared_ptr<SampleBlock> block = oldest;
-    next_ = (next_ + 1) % kKept;
+    next_ = next_ + 1 == kKept ? 0 : next_ + 1;
     return block;
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace tovrin {
 
@@ -26,12 +28,17 @@ public:
     static constexpr bool kReusesBlocks = true;
 #endif
 
-    // A block to fill: every field empty, its values real samples (none yet,
-    // but the storage of an earlier block kept).
+    explicit SampleBlockPool(std::string channelId = {}) : channelId_(std::move(channelId)) {}
+
+    // A block to fill: its channel id the pool's, every other field empty,
+    // its values real samples (none yet, but the storage of an earlier block
+    // kept). The filler leaves the id as it is, so a block handed out again
+    // still has it and is spared copying it for every block.
     std::shared_ptr<SampleBlock> take();
 
 private:
     static constexpr std::size_t kKept = 3;
+    std::string channelId_;
     std::array<std::shared_ptr<SampleBlock>, kKept> kept_;
     std::size_t next_ = 0; // where to look first, and what to replace when all are held
 };

@@ -41,9 +41,7 @@ const double* ScaledBlock::sampleTimes() const {
         const BlockClock clock = BlockClock::unchecked(*block);
         const std::uint64_t n = block->sampleCount();
         times_.resize(static_cast<std::size_t>(n));
-        for (std::uint64_t i = 0; i < n; ++i) {
-            times_[i] = clock.at(i);
-        }
+        clock.timesOf(0, n, times_.data());
         timed_ = true;
     }
     return times_.data();
