@@ -33,6 +33,59 @@ __attribute__((target("fma"))) void fusedLinearColumn(std::uint64_t count, doubl
     }
 }
 
+// Largest sample count timesOf counts in doubles (the counter's type), and
+// the first integer from which not every one is a double.
+constexpr std::uint64_t kCountableSamples = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint64_t kWholeDoubles = std::uint64_t{1} << 53;
+
+// BlockClock::timeOf of samples numbered first, first + 1, ... as doubles
+// (whole numbers, so each is what timeOf converts), the kind chosen once.
+// Inlined into each target below; the loops vectorise with the target's
+// register width. Only element-wise operations: nothing here may be fused.
+template <BlockClock::Kind kind>
+[[gnu::always_inline]] inline void countedTimesOf(double first, double anchor, double step,
+                                                  std::uint64_t count, double* times) {
+    const auto n = static_cast<std::int32_t>(count);
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double number = first + static_cast<double>(k);
+        if constexpr (kind == BlockClock::Kind::Period) {
+            times[k] = anchor + step * number;
+        } else if constexpr (kind == BlockClock::Kind::Anchor) {
+            times[k] = anchor + number / step;
+        } else {
+            times[k] = number / step;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void countedTimesBody(BlockClock::Kind kind, double first, double anchor,
+                                                    double step, std::uint64_t count, double* times) {
+    switch (kind) {
+    case BlockClock::Kind::Period:
+        countedTimesOf<BlockClock::Kind::Period>(first, anchor, step, count, times);
+        break;
+    case BlockClock::Kind::Anchor:
+        countedTimesOf<BlockClock::Kind::Anchor>(first, anchor, step, count, times);
+        break;
+    case BlockClock::Kind::Index:
+    default:
+        countedTimesOf<BlockClock::Kind::Index>(first, anchor, step, count, times);
+        break;
+    }
+}
+
+void countedTimes(BlockClock::Kind kind, double first, double anchor, double step, std::uint64_t count,
+                  double* times) {
+    countedTimesBody(kind, first, anchor, step, count, times);
+}
+
+// Four lanes at a time; AVX without fused multiply-add, so that the compiler
+// cannot fuse the period's multiply and add.
+__attribute__((target("avx"))) void countedTimesAvx(BlockClock::Kind kind, double first, double anchor,
+                                                    double step, std::uint64_t count, double* times) {
+    countedTimesBody(kind, first, anchor, step, count, times);
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -183,6 +236,23 @@ BlockClock::BlockClock(const SampleBlock& block) {
 }
 
 void BlockClock::timesOf(std::uint64_t from, std::uint64_t count, double* times) const {
+    // The sample numbers are counted up in doubles where every one of them is
+    // a whole double (below 2^53) and the count fits the counting type: then
+    // each is exactly the converted integer, and the lanes divide or multiply
+    // as the scalar rule does, so the times are the same bits.
+    const std::uint64_t base = kind_ == Kind::Index ? origin_ : 0;
+    const bool countable = count <= kCountableSamples && from <= kWholeDoubles &&
+                           base <= kWholeDoubles - from && count <= kWholeDoubles - from - base;
+    if (countable) {
+        const double first = static_cast<double>(base + from);
+        const double anchor = std::bit_cast<double>(origin_);
+        if (processorHasAvx()) {
+            countedTimesAvx(kind_, first, anchor, step_, count, times);
+        } else {
+            countedTimes(kind_, first, anchor, step_, count, times);
+        }
+        return;
+    }
     switch (kind_) {
     case Kind::Period:
         for (std::uint64_t k = 0; k < count; ++k) {

@@ -30,9 +30,11 @@
 #include "core/sample_block.h"
 #include "core/steady_clock.h"
 #include "engine/acquisition_snapshot.h"
+#include "engine/block_routes.h"
 #include "engine/calibration_capture.h"
 #include "engine/channel_live_state.h"
 #include "engine/display_series.h"
+#include "engine/live_state_map.h"
 #include "engine/task_recorder.h"
 #include "engine/utc_clock.h"
 #include "recording/recording_writer.h"
@@ -266,6 +268,7 @@ private:
         // hold it until the iteration ends) and its table entry.
         const SampleBlock* previousBlock = nullptr;
         const ChannelDescriptor* previousChannel = nullptr;
+        std::size_t blocksSeen = 0; // the order of the next block (see BlockRoutes)
     };
 
     // Worker (acquisition_engine_worker.cpp).
@@ -397,7 +400,8 @@ private:
     std::atomic<bool> running_{false}; // the only member used outside the mutex
     std::thread worker_;
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, ChannelLiveState> liveStates_;
+    LiveStateMap liveStates_;
+    BlockRoutes blockRoutes_; // where the worker's blocks go (worker, mutex held)
     std::string failureText_;
     RecordingWriter recordingWriter_;
     bool manualRecordingHasDeviceElectrical_ = false;

@@ -36,12 +36,15 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     if (n == 0 || b.firstIndex > std::numeric_limits<std::uint64_t>::max() - n) {
         fail("Invalid sample block");
     }
-    const ChannelDescriptor* found = channels_.find(b.channelId);
-    if (!found || !sameSampleRate(found->rate, b.rate)) {
+    BlockRoutes::Route* route = blockRoutes_.find(b.channelId, iteration.blocksSeen++, channels_, liveStates_);
+    if (!route || !sameSampleRate(channels_[route->position].rate, b.rate)) {
         fail("Source channel/rate differs from configuration snapshot");
     }
-    const ChannelDescriptor& channel = *found;
-    ChannelLiveState& live = liveStates_[b.channelId];
+    const ChannelDescriptor& channel = channels_[route->position];
+    if (!route->live) {
+        route->live = &liveStates_[b.channelId];
+    }
+    ChannelLiveState& live = *route->live;
 
     const BlockClock clock(b, 0, n - 1);
     bool indexJump = false;

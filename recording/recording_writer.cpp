@@ -55,7 +55,7 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         const std::lock_guard lock(mutex_);
         queue_.clear();
         queuedBytes_ = 0;
-        state_ = State::Recording;
+        setState(State::Recording);
         path_ = path;
         blocksWritten_ = 0;
         error_.clear();
@@ -64,23 +64,25 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         thread_ = std::thread(&RecordingWriter::run, this, std::move(output), metadata);
     } catch (const std::exception& failure) {
         const std::lock_guard lock(mutex_);
-        state_ = State::Failed;
+        setState(State::Failed);
         error_ = failure.what();
         throw;
     }
 }
 
-void RecordingWriter::push(SampleBlockPtr block) {
-    if (!block) {
-        return;
-    }
+void RecordingWriter::setState(State state) {
+    state_ = state;
+    accepting_.store(state == State::Recording, std::memory_order_release);
+}
+
+void RecordingWriter::enqueue(SampleBlockPtr block) {
     const std::lock_guard lock(mutex_);
     if (state_ != State::Recording) {
         return;
     }
     const std::uint64_t cost = queueCost(*block);
     if (cost > maxQueuedBytes_ - queuedBytes_) {
-        state_ = State::Failed;
+        setState(State::Failed);
         error_ = "Recording queue overflow; file is incomplete";
         wake_.notify_all();
         return;
@@ -96,7 +98,7 @@ void RecordingWriter::push(SampleBlockPtr block) {
 void RecordingWriter::fail(std::string text) {
     const std::lock_guard lock(mutex_);
     if (state_ == State::Recording) {
-        state_ = State::Failed;
+        setState(State::Failed);
         error_ = std::move(text);
     }
     wake_.notify_all();
@@ -105,7 +107,7 @@ void RecordingWriter::fail(std::string text) {
 void RecordingWriter::stop() {
     const std::lock_guard lock(mutex_);
     if (state_ == State::Recording) {
-        state_ = State::Stopping;
+        setState(State::Stopping);
     }
     wake_.notify_all();
 }
@@ -126,12 +128,12 @@ void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::stri
         writeFile(*output, metadata);
         const std::lock_guard lock(mutex_);
         if (state_ != State::Failed) {
-            state_ = State::Finished;
+            setState(State::Finished);
         }
     } catch (const std::exception& failure) {
         output->close();
         const std::lock_guard lock(mutex_);
-        state_ = State::Failed;
+        setState(State::Failed);
         error_ = failure.what();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "core/sample_block.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,7 +48,18 @@ public:
     // "Recording file already exists" or "Cannot create recording file".
     void start(const std::string& path, const std::string& metadata);
     // Queues a block while recording; over the budget the recording fails.
-    void push(SampleBlockPtr block);
+    // Without a recording nothing is locked or copied: the acquisition side
+    // pushes every block whether or not anything records.
+    void push(const SampleBlockPtr& block) {
+        if (block && accepting_.load(std::memory_order_acquire)) {
+            enqueue(SampleBlockPtr(block));
+        }
+    }
+    void push(SampleBlockPtr&& block) {
+        if (block && accepting_.load(std::memory_order_acquire)) {
+            enqueue(std::move(block));
+        }
+    }
     void fail(std::string text);
     void stop();
     Status status() const;
@@ -58,6 +70,12 @@ public:
     static std::uint64_t queueCost(const SampleBlock& block);
 
 private:
+    // push past its quick check: queues the block unless the recording ended
+    // meanwhile or the budget is spent.
+    void enqueue(SampleBlockPtr block);
+    // Every change of state_ goes through here, so that accepting_ follows
+    // it; mutex_ held.
+    void setState(State state);
     void run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata);
     void writeFile(ExclusiveFileOutput& output, const std::string& metadata);
     // Writes the pending page, if any (page assembly also does so itself at
@@ -73,6 +91,8 @@ private:
     std::deque<SampleBlockPtr> queue_;
     std::uint64_t queuedBytes_ = 0;
     State state_ = State::Idle;
+    // state_ == Recording, readable without mutex_ (set only with it held).
+    std::atomic<bool> accepting_{false};
     std::string path_;
     std::uint64_t blocksWritten_ = 0;
     std::string error_;

@@ -263,6 +263,52 @@ private slots:
         }
     }
 
+    // Stretches of every length the worker may take, at first indexes where
+    // an index stops being a whole double (2^53) or is past the signed range
+    // (2^63): counting sample numbers in doubles there would round twice.
+    void clockStretchesMatchAtAnyIndex_data() {
+        QTest::addColumn<quint64>("firstIndex");
+        QTest::addColumn<int>("timing"); // as clockMatchesSampleTimestamp
+        const quint64 wholeDoubles = quint64{1} << 53;
+        const quint64 signedEnd = quint64{1} << 63;
+        QTest::newRow("up to 2^53, index only") << wholeDoubles - 300 << 0;
+        QTest::newRow("across 2^53, index only") << wholeDoubles - 150 << 0;
+        QTest::newRow("just past 2^53, index only") << wholeDoubles + 1 << 0;
+        QTest::newRow("past 2^63, index only") << signedEnd + 3 << 0;
+        QTest::newRow("near the end of the indexes, index only")
+            << std::numeric_limits<quint64>::max() - 400 << 0;
+        QTest::newRow("past 2^63, anchor") << signedEnd + 3 << 1;
+        QTest::newRow("past 2^63, anchor and period") << signedEnd + 3 << 2;
+    }
+    void clockStretchesMatchAtAnyIndex() {
+        QFETCH(quint64, firstIndex);
+        QFETCH(int, timing);
+        constexpr std::uint64_t n = 300;
+        auto block = std::make_shared<SampleBlock>(*indexBlock("a", firstIndex, n, 0, SampleRate{38400, 7}));
+        if (timing >= 1) {
+            block->timeAnchor = 3601.000123;
+        }
+        if (timing == 2) {
+            block->samplePeriod = 1.0 / 4801.0;
+        }
+        const BlockClock clock(*block, 0, n - 1);
+        double times[SampleColumns::kLength];
+        for (const std::uint64_t stretch :
+             {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{32}, SampleColumns::kLength}) {
+            for (std::uint64_t from = 0; from < n; from += stretch) {
+                const std::uint64_t count = std::min(stretch, n - from);
+                clock.timesOf(from, count, times);
+                for (std::uint64_t k = 0; k < count; ++k) {
+                    if (!sameDouble(times[k], sampleTimestamp(*block, from + k))) {
+                        const QString where =
+                            QStringLiteral("sample %1 of a stretch of %2").arg(from + k).arg(stretch);
+                        QFAIL(qPrintable(where));
+                    }
+                }
+            }
+        }
+    }
+
     void clockRefusesWhatSampleTimestampRefuses() {
         auto block = std::make_shared<SampleBlock>(*indexBlock("a", 0, 10));
         block->samplePeriod = 0.001;
