@@ -111,9 +111,10 @@ void BM_LiveStateGrowing(benchmark::State& state) {
         }
     }
     const benchtiming::Spread spread = benchtiming::spreadOf(nanoseconds);
-    std::printf("live state at %.0f S/s growing its minute: %.1f ns per sample (median of %d fresh states; min %.1f, "
-                "max %.1f)\n",
-                rateHz, spread.median, kFreshStates, spread.minimum, spread.maximum);
+    std::printf(
+        "live state at %.0f S/s growing its minute: %.1f ns per sample (median of %d fresh states; min %.1f, "
+        "max %.1f)\n",
+        rateHz, spread.median, kFreshStates, spread.minimum, spread.maximum);
     state.counters["ns_per_sample"] = spread.median;
 }
 

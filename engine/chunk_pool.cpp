@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <new>
 
 namespace tovrin {
@@ -41,6 +42,14 @@ std::size_t ChunkPool::slabCount() const {
     return slabs_.size();
 }
 
+bool ChunkPool::slabBelow(const Slab& slab, const char* base) {
+    return std::less<const char*>{}(slab.base, base);
+}
+
+bool ChunkPool::hasRoom(const Slab& slab) const {
+    return slab.free != nullptr || slab.carved < perSlab_;
+}
+
 void* ChunkPool::takeFrom(Slab& slab) {
     ++slab.used;
     if (slab.free != nullptr) {
@@ -54,35 +63,43 @@ void* ChunkPool::takeFrom(Slab& slab) {
 void* ChunkPool::take() {
     if (perSlab_ > 0) {
         const std::lock_guard lock(mutex_);
-        // The first slab with room: chunks gather in the oldest slabs, so
-        // that the newer ones empty and go when the history shrinks.
-        for (Slab& slab : slabs_) {
-            if (slab.free != nullptr || slab.carved < perSlab_) {
-                return takeFrom(slab);
+        // The slab that last had room, else the first with room: a queue
+        // that drops a chunk and soon takes one finds it at once.
+        if (roomHint_ < slabs_.size() && hasRoom(slabs_[roomHint_])) {
+            return takeFrom(slabs_[roomHint_]);
+        }
+        for (std::size_t i = 0; i < slabs_.size(); ++i) {
+            if (hasRoom(slabs_[i])) {
+                roomHint_ = i;
+                return takeFrom(slabs_[i]);
             }
         }
         if (void* block = page_slab::reserve()) {
-            slabs_.push_back(Slab{static_cast<char*>(block)});
-            return takeFrom(slabs_.back());
+            // Kept in address order, for give to find a chunk's slab.
+            const auto at =
+                std::lower_bound(slabs_.begin(), slabs_.end(), static_cast<char*>(block), &slabBelow);
+            roomHint_ = static_cast<std::size_t>(at - slabs_.begin());
+            return takeFrom(*slabs_.insert(at, Slab{static_cast<char*>(block)}));
         }
     }
     return ::operator new(bytes_);
 }
 
 void ChunkPool::give(void* chunk) {
-    const auto base = reinterpret_cast<std::uintptr_t>(chunk) & ~(std::uintptr_t{page_slab::kBytes} - 1);
+    auto* const base = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(chunk) &
+                                               ~(std::uintptr_t{page_slab::kBytes} - 1));
     {
         const std::lock_guard lock(mutex_);
-        const auto slab = std::find_if(slabs_.begin(), slabs_.end(), [&](const Slab& s) {
-            return reinterpret_cast<std::uintptr_t>(s.base) == base;
-        });
-        if (slab != slabs_.end()) {
+        const auto slab = std::lower_bound(slabs_.begin(), slabs_.end(), base, &slabBelow);
+        if (slab != slabs_.end() && slab->base == base) {
             if (--slab->used == 0) {
                 page_slab::release(slab->base);
                 slabs_.erase(slab);
+                roomHint_ = 0;
             } else {
                 *static_cast<void**>(chunk) = slab->free;
                 slab->free = chunk;
+                roomHint_ = static_cast<std::size_t>(slab - slabs_.begin());
             }
             return;
         }

@@ -39,17 +39,20 @@ public:
 private:
     struct Slab {
         char* base = nullptr;
-        void* free = nullptr;     // chunks given back, each holding the next one's address
-        std::size_t used = 0;     // chunks handed out and not given back
-        std::size_t carved = 0;   // chunks ever handed out from the front of the slab
+        void* free = nullptr;   // chunks given back, each holding the next one's address
+        std::size_t used = 0;   // chunks handed out and not given back
+        std::size_t carved = 0; // chunks ever handed out from the front of the slab
     };
 
+    static bool slabBelow(const Slab& slab, const char* base);
+    bool hasRoom(const Slab& slab) const;
     void* takeFrom(Slab& slab);
 
     const std::size_t bytes_;
     const std::size_t perSlab_;
     mutable std::mutex mutex_;
-    std::vector<Slab> slabs_;
+    std::vector<Slab> slabs_;  // by address
+    std::size_t roomHint_ = 0; // a slab that had room when last seen
 };
 
 } // namespace tovrin

@@ -43,11 +43,11 @@ void release(void* block) {
 #else
 
 void* reserve() {
-    return ::operator new(kBytes, std::align_val_t{kBytes}, std::nothrow);
+    return ::operator new (kBytes, std::align_val_t{kBytes}, std::nothrow);
 }
 
 void release(void* block) {
-    ::operator delete(block, std::align_val_t{kBytes});
+    ::operator delete (block, std::align_val_t{kBytes});
 }
 
 #endif

@@ -7,7 +7,6 @@
 #include "engine/page_slab.h"
 
 #include <QtTest>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -86,8 +85,8 @@ class ChunkStorageTest : public QObject {
 
 private slots:
     void queueHoldsWhatWasPushed_data() {
-        QTest::addColumn<bool>("pooled");   // chunks from the slab pool (else the heap)
-        QTest::addColumn<int>("window");    // elements held at most, about
+        QTest::addColumn<bool>("pooled"); // chunks from the slab pool (else the heap)
+        QTest::addColumn<int>("window");  // elements held at most, about
         QTest::addColumn<bool>("copies");
         QTest::newRow("pooled chunks, a window of a few chunks") << true << 20000 << false;
         QTest::newRow("pooled chunks, a window within one chunk") << true << 1000 << false;
@@ -100,8 +99,8 @@ private slots:
         QFETCH(bool, pooled);
         QFETCH(int, window);
         QFETCH(bool, copies);
-        using Pooled = ChunkRing<double, 12>;        // 32 KB chunks
-        using Heap = ChunkRing<std::uint64_t, 6>;    // 512-byte chunks
+        using Pooled = ChunkRing<double, 12>;     // 32 KB chunks
+        using Heap = ChunkRing<std::uint64_t, 6>; // 512-byte chunks
         static_assert(Pooled::kChunkBytes >= ChunkPool::kSmallestPooled);
         static_assert(Heap::kChunkBytes < ChunkPool::kSmallestPooled);
         if (pooled) {
@@ -128,7 +127,8 @@ private slots:
     }
 
     void poolReusesAndReleases_data() {
-        QTest::addColumn<int>("order"); // how the chunks are given back: 0 first taken first, 1 last first, 2 shuffled
+        QTest::addColumn<int>(
+            "order"); // how the chunks are given back: 0 first taken first, 1 last first, 2 shuffled
         QTest::newRow("first taken, first back") << 0;
         QTest::newRow("last taken, first back") << 1;
         QTest::newRow("shuffled") << 2;
@@ -151,7 +151,8 @@ private slots:
         QVERIFY(pool.slabCount() >= 3);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned char* chunk = chunks[i];
-            const bool intact = std::all_of(chunk, chunk + kChunk, [&](unsigned char b) { return b == (i & 0xff); });
+            const bool intact =
+                std::all_of(chunk, chunk + kChunk, [&](unsigned char b) { return b == (i & 0xff); });
             QVERIFY2(intact, qPrintable(QStringLiteral("chunk %1 was overwritten").arg(i)));
         }
         void* reused = chunks[count / 2];

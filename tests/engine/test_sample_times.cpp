@@ -1,12 +1,10 @@
 // The times of stored samples as runs of block clocks: the first position
 // at or after a time, as the window's head looks for it, against a walk over
 // every stored time.
+#include "core/sample_block.h"
 #include "engine/sample_times.h"
 
-#include "core/sample_block.h"
-
 #include <QtTest>
-
 #include <cmath>
 #include <random>
 #include <vector>
@@ -19,7 +17,7 @@ class SampleTimesTest : public QObject {
 private slots:
     void firstAtOrAfterMatchesAWalk_data() {
         QTest::addColumn<double>("rate");
-        QTest::addColumn<int>("clock");        // 0 index, 1 anchor, 2 anchor and measured period
+        QTest::addColumn<int>("clock"); // 0 index, 1 anchor, 2 anchor and measured period
         QTest::addColumn<int>("largestBlock");
         QTest::addColumn<double>("loneChance"); // a sample with a time of its own between blocks
         QTest::addColumn<double>("startIndex");
@@ -40,7 +38,8 @@ private slots:
         QFETCH(int, largestBlock);
         QFETCH(double, loneChance);
         QFETCH(double, startIndex);
-        std::mt19937_64 random(static_cast<std::uint64_t>(rate) * 7 + static_cast<std::uint64_t>(largestBlock));
+        std::mt19937_64 random(static_cast<std::uint64_t>(rate) * 7 +
+                               static_cast<std::uint64_t>(largestBlock));
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         SampleTimes times;
         std::vector<double> stored;
