@@ -5,6 +5,9 @@
 // of samples, the median (min, max) of several passes, against the goal of
 // at most 25 ns; the memory is the storage the state holds per sample of its
 // minute of history at 38,400 S/s, against the goal of at most 10 bytes.
+// A second figure is the time per sample while a fresh state grows its
+// minute (as in the first minute of every run, when its storage is new),
+// the median (min, max) over several fresh states.
 #include "core/sample_block.h"
 #include "engine/channel_live_state.h"
 #include "paired_timing.h"
@@ -21,6 +24,7 @@ constexpr std::uint64_t kBlockSamples = 32;
 constexpr double kWarmUpSeconds = 62.0;
 constexpr double kPassSeconds = 5.0;
 constexpr int kPasses = 9;
+constexpr int kFreshStates = 5;
 constexpr double kGoalNanoseconds = 25.0;
 constexpr double kGoalBytes = 10.0;
 
@@ -94,7 +98,28 @@ void BM_LiveState(benchmark::State& state) {
     state.counters["bytes_per_sample"] = bytes / held;
 }
 
+void BM_LiveStateGrowing(benchmark::State& state) {
+    const auto rateHz = static_cast<double>(state.range(0));
+    std::vector<double> nanoseconds;
+    for (auto _ : state) {
+        for (int k = 0; k < kFreshStates; ++k) {
+            tovrin::ChannelLiveState live;
+            Signal signal(rateHz);
+            const std::vector<tovrin::BlockClock> clocks = signal.frames(kWarmUpSeconds);
+            const double seconds = benchtiming::threadSeconds([&] { signal.record(live, clocks); });
+            nanoseconds.push_back(seconds * 1e9 / (static_cast<double>(clocks.size()) * kBlockSamples));
+        }
+    }
+    const benchtiming::Spread spread = benchtiming::spreadOf(nanoseconds);
+    std::printf(
+        "live state at %.0f S/s growing its minute: %.1f ns per sample (median of %d fresh states; min %.1f, "
+        "max %.1f)\n",
+        rateHz, spread.median, kFreshStates, spread.minimum, spread.maximum);
+    state.counters["ns_per_sample"] = spread.median;
+}
+
 BENCHMARK(BM_LiveState)->Arg(4800)->Arg(38400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStateGrowing)->Arg(4800)->Arg(38400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

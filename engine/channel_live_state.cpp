@@ -258,6 +258,13 @@ void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uin
         return store_.pointAt(position, settleCursor_.at(store_.times(), position));
     };
     if (startsBucket) {
+        // A run soon holds the most coarse buckets (from 1000 S/s on within
+        // 3.2 s) and keeps that many to its end: their storage is taken at
+        // once, less than doubling would end with and without its copies
+        // and fresh pages on the way.
+        if (coarseBuckets.capacity() == 0) {
+            coarseBuckets.reserve(kMaxCoarseBuckets + 1);
+        }
         coarseBuckets.emplace_back();
     }
     SampleBucket& into = coarseBuckets.back();

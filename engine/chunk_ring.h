@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/chunk_pool.h"
 #include "engine/ring_queue.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace tovrin {
 
@@ -15,10 +18,18 @@ namespace tovrin {
 // queue that slides along a time window neither grows by doubling nor
 // allocates once it has reached the window's size: a chunk that falls out
 // at the front is reused at the back.
+//
+// Chunks are not cleared: an element is written before it is read. Large
+// chunks come from the shared ChunkPool, so that growing the queue fills in
+// memory a slab at a time.
 template <typename T, unsigned ChunkBits>
 class ChunkRing {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "chunks are copied as bytes and given back without destroying their elements");
+
 public:
     static constexpr std::uint64_t kChunkSize = std::uint64_t{1} << ChunkBits;
+    static constexpr std::size_t kChunkBytes = static_cast<std::size_t>(kChunkSize) * sizeof(T);
 
     ChunkRing() = default;
     ChunkRing(const ChunkRing& other) { *this = other; }
@@ -31,8 +42,8 @@ public:
         end_ = other.end_;
         firstChunk_ = other.firstChunk_;
         for (std::size_t c = 0; c < other.chunks_.size(); ++c) {
-            auto chunk = std::make_unique<T[]>(kChunkSize);
-            std::copy(other.chunks_[c].get(), other.chunks_[c].get() + kChunkSize, chunk.get());
+            Chunk chunk = newChunk();
+            std::memcpy(chunk.get(), other.chunks_[c].get(), kChunkBytes);
             chunks_.push_back(std::move(chunk));
         }
         backChunk_ = chunks_.empty() ? nullptr : chunks_.back().get();
@@ -120,22 +131,47 @@ public:
     // Bytes of element storage allocated, the spare chunk included.
     std::uint64_t allocatedBytes() const {
         const std::uint64_t chunks = chunks_.size() + (spare_ ? 1 : 0);
-        return chunks * kChunkSize * sizeof(T) + chunks_.capacity() * sizeof(std::unique_ptr<T[]>);
+        return chunks * kChunkBytes + chunks_.capacity() * sizeof(Chunk);
     }
 
 private:
+    struct GiveBack {
+        void operator()(T* chunk) const {
+            if constexpr (kChunkBytes >= ChunkPool::kSmallestPooled) {
+                ChunkPool::forSize(kChunkBytes).give(chunk);
+            } else {
+                ::operator delete(chunk);
+            }
+        }
+    };
+    using Chunk = std::unique_ptr<T[], GiveBack>;
+
+    // A chunk whose elements are default-initialised: no clearing for
+    // plain numbers.
+    static Chunk newChunk() {
+        void* storage = nullptr;
+        if constexpr (kChunkBytes >= ChunkPool::kSmallestPooled) {
+            storage = ChunkPool::forSize(kChunkBytes).take();
+        } else {
+            storage = ::operator new(kChunkBytes);
+        }
+        T* first = static_cast<T*>(storage);
+        std::uninitialized_default_construct_n(first, kChunkSize);
+        return Chunk(first);
+    }
+
     // A chunk for the element at end_.
     void addChunk() {
         if (chunks_.empty()) {
             firstChunk_ = end_ >> ChunkBits;
         }
-        chunks_.push_back(spare_ ? std::move(spare_) : std::make_unique<T[]>(kChunkSize));
+        chunks_.push_back(spare_ ? std::move(spare_) : newChunk());
         backChunk_ = chunks_.back().get();
         chunkLimit_ = ((end_ >> ChunkBits) + 1) << ChunkBits;
     }
 
-    RingQueue<std::unique_ptr<T[]>> chunks_;
-    std::unique_ptr<T[]> spare_;
+    RingQueue<Chunk> chunks_;
+    Chunk spare_;
     T* backChunk_ = nullptr;      // the chunk that takes the next element
     std::uint64_t chunkLimit_ = 0; // the position at which that chunk is full
     std::uint64_t firstChunk_ = 0; // chunk number (position >> ChunkBits) of chunks_.front()

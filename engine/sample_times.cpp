@@ -127,8 +127,23 @@ std::uint64_t SampleTimes::Cursor::firstAtOrAfter(const SampleTimes& times, doub
             from = runLast + 1;
             continue;
         }
+        // The rule inverted gives the answer or a neighbour of it: checked
+        // one step either way, else the search goes on within what the
+        // checks have left (the times grow with positions).
         std::uint64_t low = from;
         std::uint64_t high = runLast;
+        const std::uint64_t guess = rule_.guessAtOrAfter(t, from, runLast);
+        if (rule_.at(guess) >= t) {
+            if (guess == from || rule_.at(guess - 1) < t) {
+                return guess;
+            }
+            high = guess - 1;
+        } else {
+            if (rule_.at(guess + 1) >= t) {
+                return guess + 1;
+            }
+            low = guess + 2;
+        }
         while (low < high) {
             const std::uint64_t middle = low + (high - low) / 2;
             if (rule_.at(middle) < t) {

@@ -4,6 +4,7 @@
 #include "engine/chunk_ring.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace tovrin {
@@ -64,6 +65,34 @@ public:
             default:
                 return std::bit_cast<double>(origin);
             }
+        }
+        // A position of [from, last] (both in the run) at or next to the
+        // first whose time is at least t: the rule inverted, which rounding
+        // may leave a position off.
+        std::uint64_t guessAtOrAfter(double t, std::uint64_t from, std::uint64_t last) const {
+            double along = 0.0;
+            switch (kind()) {
+            case RunKind::Period:
+                along = (t - std::bit_cast<double>(origin)) / step;
+                break;
+            case RunKind::Anchor:
+                along = (t - std::bit_cast<double>(origin)) * step;
+                break;
+            case RunKind::Index:
+                along = t * step - static_cast<double>(origin);
+                break;
+            case RunKind::Explicit:
+            default:
+                return from;
+            }
+            along = std::ceil(along);
+            if (!(along > static_cast<double>(from - first()))) { // NaN too
+                return from;
+            }
+            if (!(along < static_cast<double>(last - first()))) {
+                return last;
+            }
+            return first() + static_cast<std::uint64_t>(along);
         }
     };
 

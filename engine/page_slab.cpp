@@ -1,0 +1,55 @@
+#include "engine/page_slab.h"
+
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace tovrin::page_slab {
+
+#if defined(__linux__)
+
+void* reserve() {
+    // Twice the size, trimmed to the aligned middle: huge pages need a
+    // block aligned to their size.
+    void* mapped = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kBytes - 1) & ~(std::uintptr_t{kBytes} - 1);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    if (const std::uintptr_t tail = start + 2 * kBytes - (aligned + kBytes); tail > 0) {
+        munmap(reinterpret_cast<void*>(aligned + kBytes), tail);
+    }
+    void* block = reinterpret_cast<void*>(aligned);
+    // A hint: with it the first write fills in the whole block at once.
+    // Filling it in ahead (MADV_POPULATE_WRITE) measured no faster where
+    // huge pages are had, and costs memory where a block is little used.
+#if defined(MADV_HUGEPAGE)
+    madvise(block, kBytes, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void release(void* block) {
+    munmap(block, kBytes);
+}
+
+#else
+
+void* reserve() {
+    return ::operator new (kBytes, std::align_val_t{kBytes}, std::nothrow);
+}
+
+void release(void* block) {
+    ::operator delete (block, std::align_val_t{kBytes});
+}
+
+#endif
+
+} // namespace tovrin::page_slab
