@@ -10,26 +10,34 @@
 
 namespace tovrin {
 
+namespace {
+
+std::size_t roundedChunkBytes(std::size_t bytes) {
+    return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+} // namespace
+
 ChunkPool& ChunkPool::forSize(std::size_t bytes) {
     // A handful of sizes at most (one per chunked queue type); never freed,
-    // see above.
+    // see above. Slabs only where huge pages back them: elsewhere the heap
+    // serves growing queues better.
     static std::mutex registryMutex;
     static std::array<ChunkPool*, 16> pools{};
     const std::lock_guard lock(registryMutex);
     for (ChunkPool*& pool : pools) {
         if (pool == nullptr) {
-            pool = new ChunkPool(bytes);
+            pool = new ChunkPool(bytes, page_slab::backedByHugePages());
         }
-        if (pool->chunkBytes() == bytes) {
+        if (pool->chunkBytes() == roundedChunkBytes(bytes)) {
             return *pool;
         }
     }
     throw std::bad_alloc();
 }
 
-ChunkPool::ChunkPool(std::size_t bytes)
-    : bytes_((bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t)),
-      perSlab_(page_slab::kBytes / bytes_) {}
+ChunkPool::ChunkPool(std::size_t bytes, bool slabs)
+    : bytes_(roundedChunkBytes(bytes)), perSlab_(slabs ? page_slab::kBytes / bytes_ : 0) {}
 
 ChunkPool::~ChunkPool() {
     for (const Slab& slab : slabs_) {

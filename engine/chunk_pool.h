@@ -23,7 +23,8 @@ public:
     // still give its chunks back.
     static ChunkPool& forSize(std::size_t bytes);
 
-    explicit ChunkPool(std::size_t bytes);
+    // A pool without slabs takes every chunk from the heap.
+    explicit ChunkPool(std::size_t bytes, bool slabs = true);
     ~ChunkPool();
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
@@ -34,6 +35,7 @@ public:
     void give(void* chunk);
 
     std::size_t chunkBytes() const { return bytes_; }
+    bool usesSlabs() const { return perSlab_ > 0; }
     std::size_t slabCount() const;
 
 private:

@@ -1,7 +1,9 @@
 #include "engine/page_slab.h"
 
 #include <cstdint>
+#include <fstream>
 #include <new>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -10,6 +12,18 @@
 namespace tovrin::page_slab {
 
 #if defined(__linux__)
+
+bool backedByHugePages() {
+    // Read once: the setting is the system's, not expected to change while
+    // the application runs.
+    static const bool backed = [] {
+        std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string modes;
+        std::getline(setting, modes);
+        return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+    }();
+    return backed;
+}
 
 void* reserve() {
     // Twice the size, trimmed to the aligned middle: huge pages need a
@@ -41,6 +55,10 @@ void release(void* block) {
 }
 
 #else
+
+bool backedByHugePages() {
+    return false;
+}
 
 void* reserve() {
     return ::operator new (kBytes, std::align_val_t{kBytes}, std::nothrow);

@@ -12,6 +12,11 @@ namespace page_slab {
 
 inline constexpr std::size_t kBytes = std::size_t{2} << 20; // the size and alignment of a block
 
+// Whether the system backs a block with huge pages. Where it does not, a
+// block fills in a 4 KB page at a time like the heap, and mapping and
+// unmapping blocks measured slower than the heap's own reuse.
+bool backedByHugePages();
+
 // A block of kBytes aligned to kBytes; nullptr when none can be had.
 void* reserve();
 // Gives back a block reserve() returned.

@@ -121,7 +121,7 @@ private slots:
             }
             rings[1].dropBefore(100000);
             rings[2].restartAt(1u << 20);
-            QVERIFY(pool.slabCount() > before);
+            QVERIFY(pool.slabCount() > before || !pool.usesSlabs());
         }
         QCOMPARE(pool.slabCount(), before);
     }
