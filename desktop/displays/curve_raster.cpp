@@ -1,6 +1,8 @@
 #include "desktop/displays/curve_raster.h"
 
+#include "desktop/displays/curve_raster_distances.h"
 #include "desktop/displays/curve_raster_lanes.h"
+#include "desktop/displays/curve_raster_wide_blend.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -17,24 +19,35 @@ namespace tovrin::desktop {
 
 namespace {
 
-// x * a / 255 for each byte of x, rounded as the raster engine rounds.
-inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-// Source-over of a premultiplied colour at a coverage onto one pixel.
-inline std::uint32_t blendOnePixel(std::uint32_t pixel, std::uint32_t covered, std::uint32_t source) {
-    if (covered == 255 && qAlpha(source) == 255) {
-        return source; // a whole pixel of an opaque colour hides what was there
+// Source-over of a premultiplied colour at each pixel's coverage onto the
+// pixels of one row over the columns [from, to] (pixels and coverage both
+// indexed by column), only those within [clipLeft, clipRight]; the
+// coverage is cleared. Four pixels at a time, skipping those that nothing
+// covers. Past `to` the coverage is 0, which leaves a pixel as it is, and
+// the coverage has room for a last group; a group the clip cuts goes pixel
+// by pixel.
+void blendRow(std::uint32_t* pixels, std::uint8_t* line, int from, int to, int clipLeft, int clipRight,
+              std::uint32_t source) {
+    for (int column = from; column <= to; column += 4) {
+        std::uint32_t covered = 0;
+        std::memcpy(&covered, line + column, sizeof covered);
+        if (covered == 0) {
+            continue;
+        }
+        std::memset(line + column, 0, sizeof covered);
+#ifdef TOVRIN_CURVE_RASTER_LANES
+        if (column >= clipLeft && column + 3 <= clipRight) {
+            curvelanes::blendFourPixels(pixels + column, covered, source);
+            continue;
+        }
+#endif
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t share = (covered >> (8 * k)) & 0xff;
+            if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
+                pixels[column + k] = curvelanes::blendOnePixel(pixels[column + k], share, source);
+            }
+        }
     }
-    const std::uint32_t s = byteMultiply(source, covered);
-    return s + byteMultiply(pixel, 255 - qAlpha(s));
 }
 
 // floor of a coordinate already held near the layer, without the library
@@ -83,6 +96,10 @@ double discBetween(double low, double high, double r) {
 }
 
 } // namespace
+
+bool CurveRaster::wideLanesAvailable() {
+    return curvedistances::available() && curvewideblend::available();
+}
 
 void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     const int height = area.height();
@@ -233,8 +250,17 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
     columns.minorTo = area_.height();
     columns.majorFrom = left;
     columns.majorTo = right;
+    curvedistances::CoverageStrip distances;
+    distances.coverage = coverage_.data();
+    distances.stride = stride_;
+    distances.left = left;
+    distances.right = right;
+    distances.rows = area_.height();
+    distances.rowFrom = rowFrom_.data();
+    distances.rowTo = rowTo_.data();
     for (const ShapeSet& set : sets_) {
-        const CapShapes& shapes = capShapes(set.radius);
+        // (the line scan's cap shapes; the distances need none)
+        const CapShapes* const shapes = wideLanes_ ? nullptr : &capShapes(set.radius);
         for (std::size_t run = 0; run * kRun < set.count; ++run) {
             const RunReach& reach = runs_[set.firstRun + run];
             if (reach.right < left || reach.left > right) {
@@ -242,7 +268,16 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
             }
             const std::size_t end = std::min((run + 1) * kRun, set.count);
             for (std::size_t i = run * kRun; i < end; ++i) {
-                cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], shapes, rows, columns);
+                const QPointF a = shapeEnds_[set.first + 2 * i];
+                const QPointF b = shapeEnds_[set.first + 2 * i + 1];
+                if (shapes == nullptr) {
+                    const curvedistances::RowsTouched touched =
+                        curvedistances::addCapsule(distances, a.x(), a.y(), b.x(), b.y(), set.radius);
+                    rowsFrom_ = std::min(rowsFrom_, touched.first);
+                    rowsTo_ = std::max(rowsTo_, touched.last);
+                } else {
+                    cover(a, b, *shapes, rows, columns);
+                }
             }
             blend(set.colour, left, destination);
         }
@@ -615,30 +650,10 @@ void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
             continue;
         }
         const std::ptrdiff_t rowStart = destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
-        // Four pixels at a time, skipping those that nothing covers. Past
-        // `to` the coverage is 0, which leaves a pixel as it is, and the
-        // coverage has room for a last group; a group the clip cuts goes
-        // pixel by pixel.
-        for (int column = from; column <= to; column += 4) {
-            std::uint32_t covered = 0;
-            std::memcpy(&covered, line + column, sizeof covered);
-            if (covered == 0) {
-                continue;
-            }
-            std::memset(line + column, 0, sizeof covered);
-#ifdef TOVRIN_CURVE_RASTER_LANES
-            if (column >= clipLeft && column + 3 <= clipRight) {
-                curvelanes::blendFourPixels(destination.pixels + (rowStart + column), covered, source);
-                continue;
-            }
-#endif
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t share = (covered >> (8 * k)) & 0xff;
-                if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
-                    std::uint32_t& pixel = destination.pixels[rowStart + column + k];
-                    pixel = blendOnePixel(pixel, share, source);
-                }
-            }
+        if (wideLanes_) {
+            curvewideblend::blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
+        } else {
+            blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
         }
         if (destination.notesDrawn) {
             drawnLeft = std::min(drawnLeft, from);
