@@ -183,8 +183,10 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
             if (!level) {
                 // (where the segment's line crosses the row, less half a pixel)
                 const __m256d middle = _mm256_fmadd_pd(offsetY, crossingLanes, axLanes);
-                low = _mm256_max_pd(low, _mm256_sub_pd(middle, halfLanes));
-                high = _mm256_min_pd(high, _mm256_add_pd(middle, halfLanes));
+                // (each held within the capsule's columns, which keeps a
+                // nearly level line's crossing far off the strip in range)
+                low = _mm256_min_pd(_mm256_max_pd(low, _mm256_sub_pd(middle, halfLanes)), highestLanes);
+                high = _mm256_max_pd(_mm256_min_pd(high, _mm256_add_pd(middle, halfLanes)), lowestLanes);
             }
             // (a pixel whose centre lies on an edge is not covered)
             const __m256d from =

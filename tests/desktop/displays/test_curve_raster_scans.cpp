@@ -69,7 +69,10 @@ Drawn shapesOf(Shapes shapes) {
             points.emplace_back(15.0 + 7.1 * i, 100.0 + 30.0 * std::sin(0.21 * i));
         }
         drawn.strokes.push_back(through(points));
-        drawn.strokes.push_back({QLineF(12.0, 40.25, 288.0, 40.25), QLineF(12.0, 160.5, 288.0, 158.0)});
+        // Level, nearly level (where the line crosses a row far off the
+        // layer), and a gentle slope.
+        drawn.strokes.push_back({QLineF(12.0, 40.25, 288.0, 40.25), QLineF(12.0, 120.0, 288.0, 120.0 + 3.0e-7),
+                                 QLineF(12.0, 160.5, 288.0, 158.0)});
         break;
     case Shapes::Dots:
         drawn.dots = {QPointF(30.0, 30.0),   QPointF(61.3, 97.8),  QPointF(150.5, 120.25),
