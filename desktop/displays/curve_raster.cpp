@@ -112,8 +112,9 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
         // Room past the last column and row for a last group of pixels.
         stride_ = static_cast<std::size_t>(kStripWidth) + kRowGroup;
         coverage_.assign(stride_ * (static_cast<std::size_t>(height) + kGroup), 0);
-        rowFrom_.assign(static_cast<std::size_t>(height), INT_MAX);
-        rowTo_.assign(static_cast<std::size_t>(height), -1);
+        // (with room past the last row for a last group of rows' spans)
+        rowFrom_.assign(static_cast<std::size_t>(height) + kRowGroup, INT_MAX);
+        rowTo_.assign(static_cast<std::size_t>(height) + kRowGroup, -1);
     }
     area_ = area;
     scale_ = scale;

@@ -117,9 +117,13 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
     const auto inBox = [&](double x, double y) {
         return x >= boxLeft && x <= boxRight && y >= boxTop && y <= boxBottom;
     };
-    if (!(inBox(ax, ay) && inBox(bx, by)) &&
-        !cutToBox(ax, ay, bx, by, boxLeft, boxTop, boxRight, boxBottom)) {
-        return touched;
+    if (!(inBox(ax, ay) && inBox(bx, by))) {
+        // (a segment wholly to one side needs no cut: a run's segments
+        // often lie in the next strip)
+        if (std::max(ax, bx) < boxLeft || std::min(ax, bx) > boxRight || std::max(ay, by) < boxTop ||
+            std::min(ay, by) > boxBottom || !cutToBox(ax, ay, bx, by, boxLeft, boxTop, boxRight, boxBottom)) {
+            return touched;
+        }
     }
     const double dx = bx - ax;
     const double dy = by - ay;
@@ -207,11 +211,22 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
         const auto keepFirst = [](int n) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
         };
-        const auto mark = [&](int row, int from, int to) {
-            const auto r = static_cast<std::size_t>(row);
-            strip.rowFrom[r] = std::min(strip.rowFrom[r], from);
-            strip.rowTo[r] = std::max(strip.rowTo[r], to);
-        };
+        {
+            // The rows' spans widened over their columns, all eight at once
+            // (a row past the last or without columns widens nothing).
+            const __m256i laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i from = _mm256_load_si256(reinterpret_cast<const __m256i*>(froms));
+            const __m256i to = _mm256_load_si256(reinterpret_cast<const __m256i*>(tos));
+            const __m256i idle = _mm256_or_si256(_mm256_cmpgt_epi32(from, to),
+                                                 _mm256_cmpgt_epi32(laneRows, _mm256_set1_epi32(count - 1)));
+            auto* const rowFrom = reinterpret_cast<__m256i*>(strip.rowFrom + batch);
+            auto* const rowTo = reinterpret_cast<__m256i*>(strip.rowTo + batch);
+            _mm256_storeu_si256(rowFrom,
+                                _mm256_min_epi32(_mm256_loadu_si256(rowFrom),
+                                                 _mm256_blendv_epi8(from, _mm256_set1_epi32(INT_MAX), idle)));
+            _mm256_storeu_si256(rowTo, _mm256_max_epi32(_mm256_loadu_si256(rowTo),
+                                                        _mm256_blendv_epi8(to, _mm256_set1_epi32(-1), idle)));
+        }
         for (int k = 0; k < count; ++k) {
             const int from = froms[k];
             const int to = tos[k];
@@ -250,10 +265,6 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
                 heldNext = static_cast<std::uint32_t>(_mm_extract_epi32(sum, 1));
                 std::memcpy(bytes, &heldFirst, 4);
                 std::memcpy(nextBytes, &heldNext, 4);
-                mark(row, from, to);
-                mark(row + 1, nextFrom, nextTo);
-                touched.first = std::min(touched.first, row);
-                touched.last = row + 1;
                 ++k;
                 continue;
             }
@@ -272,11 +283,11 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
                 past = _mm256_add_ps(past, groupAlong);
                 off = _mm256_sub_ps(off, groupAcross);
             }
-            mark(row, from, to);
-            touched.first = std::min(touched.first, row);
-            touched.last = row;
         }
     }
+    // (rows without columns among them are passed over by the blend)
+    touched.first = firstRow;
+    touched.last = lastRow;
     return touched;
 }
 

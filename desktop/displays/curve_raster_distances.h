@@ -18,7 +18,8 @@ namespace tovrin::desktop::curvedistances {
 // One strip's coverage: a byte per pixel, rows `stride` apart, the first
 // byte of a row for column `left`; the strip holds columns [left, right)
 // and rows [0, rows), and each row has room for seven bytes past `right`.
-// Per row, [rowFrom, rowTo] are the columns that may hold coverage.
+// Per row, [rowFrom, rowTo] are the columns that may hold coverage (empty
+// where rowFrom > rowTo); both have room for seven rows past the last.
 struct CoverageStrip {
     std::uint8_t* coverage = nullptr;
     std::size_t stride = 0;
@@ -40,7 +41,8 @@ bool available();
 // Adds the coverage of the capsule of radius `radius` around the segment
 // (ax, ay)-(bx, by) (a dot where the ends are one point; device pixels
 // relative to the layer) to the strip's bytes, each up to 255, and widens
-// the rows' spans over the columns it may have covered. Only pixels within
+// the rows' spans over the columns it may have covered; gives the rows it
+// may have covered (some may have nothing). Only pixels within
 // the strip are touched; a segment with an end beyond any number gives
 // nothing. Call only where available().
 RowsTouched addCapsule(const CoverageStrip& strip, double ax, double ay, double bx, double by, double radius);
