@@ -636,31 +636,53 @@ void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
     int drawnRight = drawnRight_;
     int drawnTop = drawnTop_;
     int drawnBottom = drawnBottom_;
-    for (int row = rowsFrom_; row <= rowsTo_; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        const int from = rowFrom[r];
-        const int to = rowTo[r];
-        if (from > to) {
-            continue;
-        }
-        rowFrom[r] = INT_MAX;
-        rowTo[r] = -1;
-        std::uint8_t* const line = coverage + r * stride_ - left;
-        if (row < clipTop || row > clipBottom) {
-            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
-            continue;
-        }
-        const std::ptrdiff_t rowStart = destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
-        if (wideLanes_) {
-            curvewideblend::blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
-        } else {
-            blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
-        }
+    if (wideLanes_) {
+        curvewideblend::Rows rows;
+        rows.pixels = destination.pixels + destination.offset;
+        rows.pixelStride = static_cast<std::ptrdiff_t>(destination.stride);
+        rows.coverage = coverage - left;
+        rows.coverageStride = static_cast<std::ptrdiff_t>(stride_);
+        rows.rowFrom = rowFrom;
+        rows.rowTo = rowTo;
+        rows.first = rowsFrom_;
+        rows.last = rowsTo_;
+        rows.clipLeft = clipLeft;
+        rows.clipRight = clipRight;
+        rows.clipTop = clipTop;
+        rows.clipBottom = clipBottom;
+        rows.source = source;
+        curvewideblend::Drawn drawn{drawnLeft, drawnTop, drawnRight, drawnBottom};
+        curvewideblend::blendRows(rows, drawn);
         if (destination.notesDrawn) {
-            drawnLeft = std::min(drawnLeft, from);
-            drawnRight = std::max(drawnRight, to);
-            drawnTop = std::min(drawnTop, row);
-            drawnBottom = std::max(drawnBottom, row);
+            drawnLeft = drawn.left;
+            drawnRight = drawn.right;
+            drawnTop = drawn.top;
+            drawnBottom = drawn.bottom;
+        }
+    } else {
+        for (int row = rowsFrom_; row <= rowsTo_; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            const int from = rowFrom[r];
+            const int to = rowTo[r];
+            if (from > to) {
+                continue;
+            }
+            rowFrom[r] = INT_MAX;
+            rowTo[r] = -1;
+            std::uint8_t* const line = coverage + r * stride_ - left;
+            if (row < clipTop || row > clipBottom) {
+                std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
+                continue;
+            }
+            const std::ptrdiff_t rowStart =
+                destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
+            blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
+            if (destination.notesDrawn) {
+                drawnLeft = std::min(drawnLeft, from);
+                drawnRight = std::max(drawnRight, to);
+                drawnTop = std::min(drawnTop, row);
+                drawnBottom = std::max(drawnBottom, row);
+            }
         }
     }
     drawnLeft_ = drawnLeft;

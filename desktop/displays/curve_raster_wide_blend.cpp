@@ -3,6 +3,8 @@
 #include "core/processor_features.h"
 #include "desktop/displays/curve_raster_lanes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,13 +38,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i sourceOver(__m256i
     return _mm256_add_epi16(s, wideMultiply(destination, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
 }
 
-} // namespace
-
-__attribute__((target("avx2"))) void blendRow(std::uint32_t* pixels, std::uint8_t* coverage, int from, int to,
-                                              int clipLeft, int clipRight, std::uint32_t source) {
+// One row's columns [from, to] (pixels and coverage indexed by column).
+__attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_t* pixels,
+                                                                    std::uint8_t* coverage, int from, int to,
+                                                                    int clipLeft, int clipRight,
+                                                                    __m256i colour, std::uint32_t source) {
     const __m256i zero = _mm256_setzero_si256();
-    // The colour in 16-bit lanes, twice per 128-bit half.
-    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(source)), zero);
     // Each pixel's coverage byte into its four bytes (pixels 0-3 in the low
     // half, 4-7 in the high one).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
@@ -77,13 +78,43 @@ __attribute__((target("avx2"))) void blendRow(std::uint32_t* pixels, std::uint8_
     }
 }
 
+} // namespace
+
+__attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
+    // The colour in 16-bit lanes, twice per 128-bit half.
+    const __m256i colour =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rows.source)), _mm256_setzero_si256());
+    Drawn box = drawn;
+    for (int row = rows.first; row <= rows.last; ++row) {
+        const int from = rows.rowFrom[row];
+        const int to = rows.rowTo[row];
+        if (from > to) {
+            continue;
+        }
+        rows.rowFrom[row] = INT_MAX;
+        rows.rowTo[row] = -1;
+        std::uint8_t* const line = rows.coverage + row * rows.coverageStride;
+        if (row < rows.clipTop || row > rows.clipBottom) {
+            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
+            continue;
+        }
+        blendRow(rows.pixels + row * rows.pixelStride, line, from, to, rows.clipLeft, rows.clipRight, colour,
+                 rows.source);
+        box.left = std::min(box.left, from);
+        box.right = std::max(box.right, to);
+        box.top = std::min(box.top, row);
+        box.bottom = std::max(box.bottom, row);
+    }
+    drawn = box;
+}
+
 #else
 
 bool available() {
     return false;
 }
 
-void blendRow(std::uint32_t*, std::uint8_t*, int, int, int, int, std::uint32_t) {}
+void blendRows(const Rows&, Drawn&) {}
 
 #endif
 
