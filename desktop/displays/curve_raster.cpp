@@ -124,19 +124,27 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     runs_.clear();
 }
 
+// (the ends written in place, which keeps the copy a plain walk over
+// memory: a curve's thousands of segments pass through it every repaint)
 void CurveRaster::strokes(const QLineF* segments, std::size_t count, double width, QRgb colour) {
+    const std::size_t first = shapeEnds_.size();
+    shapeEnds_.resize(first + 2 * count);
+    QPointF* const ends = shapeEnds_.data() + first;
     for (std::size_t i = 0; i < count; ++i) {
-        shapeEnds_.push_back(onLayer(segments[i].p1()));
-        shapeEnds_.push_back(onLayer(segments[i].p2()));
+        ends[2 * i] = onLayer(segments[i].p1());
+        ends[2 * i + 1] = onLayer(segments[i].p2());
     }
     addShapes(count, width / 2.0, colour);
 }
 
 void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, QRgb colour) {
+    const std::size_t first = shapeEnds_.size();
+    shapeEnds_.resize(first + 2 * count);
+    QPointF* const ends = shapeEnds_.data() + first;
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF centre = onLayer(centres[i]);
-        shapeEnds_.push_back(centre);
-        shapeEnds_.push_back(centre);
+        ends[2 * i] = centre;
+        ends[2 * i + 1] = centre;
     }
     addShapes(count, width / 2.0, colour);
 }
