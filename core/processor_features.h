@@ -9,6 +9,11 @@ inline bool processorHasAvx() {
     return supported;
 }
 
+inline bool processorHasAvx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
 inline bool processorHasFusedMultiplyAdd() {
     static const bool supported = __builtin_cpu_supports("fma");
     return supported;

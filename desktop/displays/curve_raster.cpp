@@ -1,6 +1,8 @@
 #include "desktop/displays/curve_raster.h"
 
+#include "desktop/displays/curve_raster_distances.h"
 #include "desktop/displays/curve_raster_lanes.h"
+#include "desktop/displays/curve_raster_wide_blend.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -17,24 +19,35 @@ namespace tovrin::desktop {
 
 namespace {
 
-// x * a / 255 for each byte of x, rounded as the raster engine rounds.
-inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-// Source-over of a premultiplied colour at a coverage onto one pixel.
-inline std::uint32_t blendOnePixel(std::uint32_t pixel, std::uint32_t covered, std::uint32_t source) {
-    if (covered == 255 && qAlpha(source) == 255) {
-        return source; // a whole pixel of an opaque colour hides what was there
+// Source-over of a premultiplied colour at each pixel's coverage onto the
+// pixels of one row over the columns [from, to] (pixels and coverage both
+// indexed by column), only those within [clipLeft, clipRight]; the
+// coverage is cleared. Four pixels at a time, skipping those that nothing
+// covers. Past `to` the coverage is 0, which leaves a pixel as it is, and
+// the coverage has room for a last group; a group the clip cuts goes pixel
+// by pixel.
+void blendRow(std::uint32_t* pixels, std::uint8_t* line, int from, int to, int clipLeft, int clipRight,
+              std::uint32_t source) {
+    for (int column = from; column <= to; column += 4) {
+        std::uint32_t covered = 0;
+        std::memcpy(&covered, line + column, sizeof covered);
+        if (covered == 0) {
+            continue;
+        }
+        std::memset(line + column, 0, sizeof covered);
+#ifdef TOVRIN_CURVE_RASTER_LANES
+        if (column >= clipLeft && column + 3 <= clipRight) {
+            curvelanes::blendFourPixels(pixels + column, covered, source);
+            continue;
+        }
+#endif
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t share = (covered >> (8 * k)) & 0xff;
+            if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
+                pixels[column + k] = curvelanes::blendOnePixel(pixels[column + k], share, source);
+            }
+        }
     }
-    const std::uint32_t s = byteMultiply(source, covered);
-    return s + byteMultiply(pixel, 255 - qAlpha(s));
 }
 
 // floor of a coordinate already held near the layer, without the library
@@ -84,6 +97,10 @@ double discBetween(double low, double high, double r) {
 
 } // namespace
 
+bool CurveRaster::wideLanesAvailable() {
+    return curvedistances::available() && curvewideblend::available();
+}
+
 void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     const int height = area.height();
     if (strip_.height() != height) {
@@ -95,8 +112,9 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
         // Room past the last column and row for a last group of pixels.
         stride_ = static_cast<std::size_t>(kStripWidth) + kRowGroup;
         coverage_.assign(stride_ * (static_cast<std::size_t>(height) + kGroup), 0);
-        rowFrom_.assign(static_cast<std::size_t>(height), INT_MAX);
-        rowTo_.assign(static_cast<std::size_t>(height), -1);
+        // (with room past the last row for a last group of rows' spans)
+        rowFrom_.assign(static_cast<std::size_t>(height) + kRowGroup, INT_MAX);
+        rowTo_.assign(static_cast<std::size_t>(height) + kRowGroup, -1);
     }
     area_ = area;
     scale_ = scale;
@@ -106,19 +124,27 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     runs_.clear();
 }
 
+// (the ends written in place, which keeps the copy a plain walk over
+// memory: a curve's thousands of segments pass through it every repaint)
 void CurveRaster::strokes(const QLineF* segments, std::size_t count, double width, QRgb colour) {
+    const std::size_t first = shapeEnds_.size();
+    shapeEnds_.resize(first + 2 * count);
+    QPointF* const ends = shapeEnds_.data() + first;
     for (std::size_t i = 0; i < count; ++i) {
-        shapeEnds_.push_back(onLayer(segments[i].p1()));
-        shapeEnds_.push_back(onLayer(segments[i].p2()));
+        ends[2 * i] = onLayer(segments[i].p1());
+        ends[2 * i + 1] = onLayer(segments[i].p2());
     }
     addShapes(count, width / 2.0, colour);
 }
 
 void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, QRgb colour) {
+    const std::size_t first = shapeEnds_.size();
+    shapeEnds_.resize(first + 2 * count);
+    QPointF* const ends = shapeEnds_.data() + first;
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF centre = onLayer(centres[i]);
-        shapeEnds_.push_back(centre);
-        shapeEnds_.push_back(centre);
+        ends[2 * i] = centre;
+        ends[2 * i + 1] = centre;
     }
     addShapes(count, width / 2.0, colour);
 }
@@ -233,8 +259,17 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
     columns.minorTo = area_.height();
     columns.majorFrom = left;
     columns.majorTo = right;
+    curvedistances::CoverageStrip distances;
+    distances.coverage = coverage_.data();
+    distances.stride = stride_;
+    distances.left = left;
+    distances.right = right;
+    distances.rows = area_.height();
+    distances.rowFrom = rowFrom_.data();
+    distances.rowTo = rowTo_.data();
     for (const ShapeSet& set : sets_) {
-        const CapShapes& shapes = capShapes(set.radius);
+        // (the line scan's cap shapes; the distances need none)
+        const CapShapes* const shapes = wideLanes_ ? nullptr : &capShapes(set.radius);
         for (std::size_t run = 0; run * kRun < set.count; ++run) {
             const RunReach& reach = runs_[set.firstRun + run];
             if (reach.right < left || reach.left > right) {
@@ -242,7 +277,16 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
             }
             const std::size_t end = std::min((run + 1) * kRun, set.count);
             for (std::size_t i = run * kRun; i < end; ++i) {
-                cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], shapes, rows, columns);
+                const QPointF a = shapeEnds_[set.first + 2 * i];
+                const QPointF b = shapeEnds_[set.first + 2 * i + 1];
+                if (shapes == nullptr) {
+                    const curvedistances::RowsTouched touched =
+                        curvedistances::addCapsule(distances, a.x(), a.y(), b.x(), b.y(), set.radius);
+                    rowsFrom_ = std::min(rowsFrom_, touched.first);
+                    rowsTo_ = std::max(rowsTo_, touched.last);
+                } else {
+                    cover(a, b, *shapes, rows, columns);
+                }
             }
             blend(set.colour, left, destination);
         }
@@ -600,51 +644,53 @@ void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
     int drawnRight = drawnRight_;
     int drawnTop = drawnTop_;
     int drawnBottom = drawnBottom_;
-    for (int row = rowsFrom_; row <= rowsTo_; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        const int from = rowFrom[r];
-        const int to = rowTo[r];
-        if (from > to) {
-            continue;
-        }
-        rowFrom[r] = INT_MAX;
-        rowTo[r] = -1;
-        std::uint8_t* const line = coverage + r * stride_ - left;
-        if (row < clipTop || row > clipBottom) {
-            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
-            continue;
-        }
-        const std::ptrdiff_t rowStart = destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
-        // Four pixels at a time, skipping those that nothing covers. Past
-        // `to` the coverage is 0, which leaves a pixel as it is, and the
-        // coverage has room for a last group; a group the clip cuts goes
-        // pixel by pixel.
-        for (int column = from; column <= to; column += 4) {
-            std::uint32_t covered = 0;
-            std::memcpy(&covered, line + column, sizeof covered);
-            if (covered == 0) {
-                continue;
-            }
-            std::memset(line + column, 0, sizeof covered);
-#ifdef TOVRIN_CURVE_RASTER_LANES
-            if (column >= clipLeft && column + 3 <= clipRight) {
-                curvelanes::blendFourPixels(destination.pixels + (rowStart + column), covered, source);
-                continue;
-            }
-#endif
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t share = (covered >> (8 * k)) & 0xff;
-                if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
-                    std::uint32_t& pixel = destination.pixels[rowStart + column + k];
-                    pixel = blendOnePixel(pixel, share, source);
-                }
-            }
-        }
+    if (wideLanes_) {
+        curvewideblend::Rows rows;
+        rows.pixels = destination.pixels + destination.offset;
+        rows.pixelStride = static_cast<std::ptrdiff_t>(destination.stride);
+        rows.coverage = coverage - left;
+        rows.coverageStride = static_cast<std::ptrdiff_t>(stride_);
+        rows.rowFrom = rowFrom;
+        rows.rowTo = rowTo;
+        rows.first = rowsFrom_;
+        rows.last = rowsTo_;
+        rows.clipLeft = clipLeft;
+        rows.clipRight = clipRight;
+        rows.clipTop = clipTop;
+        rows.clipBottom = clipBottom;
+        rows.source = source;
+        curvewideblend::Drawn drawn{drawnLeft, drawnTop, drawnRight, drawnBottom};
+        curvewideblend::blendRows(rows, drawn);
         if (destination.notesDrawn) {
-            drawnLeft = std::min(drawnLeft, from);
-            drawnRight = std::max(drawnRight, to);
-            drawnTop = std::min(drawnTop, row);
-            drawnBottom = std::max(drawnBottom, row);
+            drawnLeft = drawn.left;
+            drawnRight = drawn.right;
+            drawnTop = drawn.top;
+            drawnBottom = drawn.bottom;
+        }
+    } else {
+        for (int row = rowsFrom_; row <= rowsTo_; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            const int from = rowFrom[r];
+            const int to = rowTo[r];
+            if (from > to) {
+                continue;
+            }
+            rowFrom[r] = INT_MAX;
+            rowTo[r] = -1;
+            std::uint8_t* const line = coverage + r * stride_ - left;
+            if (row < clipTop || row > clipBottom) {
+                std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
+                continue;
+            }
+            const std::ptrdiff_t rowStart =
+                destination.offset + row * static_cast<std::ptrdiff_t>(destination.stride);
+            blendRow(destination.pixels + rowStart, line, from, to, clipLeft, clipRight, source);
+            if (destination.notesDrawn) {
+                drawnLeft = std::min(drawnLeft, from);
+                drawnRight = std::max(drawnRight, to);
+                drawnTop = std::min(drawnTop, row);
+                drawnBottom = std::max(drawnBottom, row);
+            }
         }
     }
     drawnLeft_ = drawnLeft;

@@ -63,6 +63,16 @@ public:
     // Whether anything was given since begin.
     bool empty() const { return sets_.empty(); }
 
+    // Where the processor has 256-bit lanes (asked once, by a new raster),
+    // coverage comes from each pixel's distance to the strokes
+    // (curve_raster_distances.h) and is blended eight pixels at a time
+    // (curve_raster_wide_blend.h); else from the line scan below, blended
+    // four at a time, which any processor takes. The two pictures differ
+    // only by a little along the strokes' antialiased edges. On asks for
+    // the wide lanes where the processor has them, off for the line scan.
+    void useWideLanes(bool on) { wideLanes_ = on && wideLanesAvailable(); }
+    bool usesWideLanes() const { return wideLanes_; }
+
 private:
     // Shapes of one colour and width: ends [first, first + count) of
     // shapeEnds_ (two per shape), and their runs from firstRun on.
@@ -218,6 +228,8 @@ private:
     int rowsFrom_ = INT_MAX; // the rows they may cover
     int rowsTo_ = -1;
     std::vector<CapShapes> capShapes_; // of the last few radii
+    static bool wideLanesAvailable();
+    bool wideLanes_ = wideLanesAvailable();
 };
 
 } // namespace tovrin::desktop

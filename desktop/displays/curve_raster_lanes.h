@@ -1,10 +1,10 @@
 #pragma once
 
-// The curve raster's pixel arithmetic for several neighbouring pixels at
-// once, in the processor's 128-bit lanes where it has them (every x86-64
-// has SSE2). Each gives exactly what the raster's one-pixel-at-a-time code
-// gives: the same integer steps in 16-bit lanes, where every value stays
-// below 65,536.
+// The curve raster's pixel arithmetic, one pixel at a time and for several
+// neighbouring pixels at once in the processor's 128-bit lanes where it has
+// them (every x86-64 has SSE2). Each of the latter gives exactly what the
+// one-pixel-at-a-time code gives: the same integer steps in 16-bit lanes,
+// where every value stays below 65,536.
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +15,26 @@
 #endif
 
 namespace tovrin::desktop::curvelanes {
+
+// x * a / 255 for each byte of x, rounded as the raster engine rounds.
+inline std::uint32_t byteMultiply(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Source-over of a premultiplied colour at a coverage onto one pixel.
+inline std::uint32_t blendOnePixel(std::uint32_t pixel, std::uint32_t covered, std::uint32_t source) {
+    if (covered == 255 && (source >> 24) == 255) {
+        return source; // a whole pixel of an opaque colour hides what was there
+    }
+    const std::uint32_t s = byteMultiply(source, covered);
+    return s + byteMultiply(pixel, 255 - (s >> 24));
+}
 
 #ifdef TOVRIN_CURVE_RASTER_LANES
 

@@ -1,0 +1,306 @@
+#include "desktop/displays/curve_raster_distances.h"
+
+#include "core/processor_features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVRIN_CURVE_DISTANCE_LANES 1
+#include <immintrin.h>
+#endif
+
+namespace tovrin::desktop::curvedistances {
+
+#ifdef TOVRIN_CURVE_DISTANCE_LANES
+
+bool available() {
+    return processorHasAvx2() && processorHasFusedMultiplyAdd();
+}
+
+namespace {
+
+// floor of a coordinate already held near the strip.
+inline int floorNearStrip(double x) {
+    const int i = static_cast<int>(x);
+    return i - (x < i ? 1 : 0);
+}
+
+// Cuts the segment a-b to the part within the box; false where none of it
+// is. An end within the box keeps its exact value.
+bool cutToBox(double& ax, double& ay, double& bx, double& by, double left, double top, double right,
+              double bottom) {
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    double from = 0.0;
+    double to = 1.0;
+    // The part where p t <= q, t along a-b.
+    const auto within = [&](double p, double q) {
+        if (p == 0.0) {
+            return q >= 0.0;
+        }
+        const double t = q / p;
+        if (p < 0.0) {
+            from = std::max(from, t);
+        } else {
+            to = std::min(to, t);
+        }
+        return from <= to;
+    };
+    if (!(within(-dx, ax - left) && within(dx, right - ax) && within(-dy, ay - top) &&
+          within(dy, bottom - ay))) {
+        return false;
+    }
+    if (to < 1.0) {
+        bx = ax + to * dx;
+        by = ay + to * dy;
+    }
+    if (from > 0.0) {
+        ax += from * dx;
+        ay += from * dy;
+    }
+    return true;
+}
+
+// The first n of eight bytes kept: eight bytes from kKeepFirst + 8 - n on.
+alignas(16) constexpr std::uint8_t kKeepFirst[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                                     0,   0,   0,   0,   0,   0,   0,   0};
+
+// Eight pixels' coverage in bytes, from how far each centre lies before
+// the segment's start and past its end along it, and off it across: each
+// pixel only takes its own distance, whichever pixels share the lanes.
+__attribute__((target("avx2,fma"), always_inline)) inline __m128i
+coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 beyond = _mm256_max_ps(_mm256_max_ps(before, past), zero);
+    const __m256 squared = _mm256_fmadd_ps(beyond, beyond, _mm256_mul_ps(off, off));
+    // (past an end, the round cap's edge drawn in by `recede` times the
+    // cosine of its angle from the segment, beyond / distance)
+    const __m256 distance = _mm256_fmadd_ps(_mm256_mul_ps(beyond, recede),
+                                            _mm256_rsqrt_ps(_mm256_max_ps(squared, _mm256_set1_ps(1e-12F))),
+                                            _mm256_sqrt_ps(squared));
+    const __m256 covered =
+        _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, distance), zero), _mm256_set1_ps(1.0F));
+    const __m256i value =
+        _mm256_cvttps_epi32(_mm256_fmadd_ps(covered, _mm256_set1_ps(255.0F), _mm256_set1_ps(0.5F)));
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
+    return _mm_packus_epi16(words, words);
+}
+
+} // namespace
+
+__attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& strip, double ax, double ay,
+                                                           double bx, double by, double radius) {
+    RowsTouched touched;
+    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) {
+        return touched;
+    }
+    // A pixel is covered where its centre lies within `reach` of the segment.
+    // Over a band, clamp(r + 0.5 - d, 0, 1) leaves the band's own ink; over
+    // a disc of radius r it leaves π (r² + 1/12). So a dot's radius is taken
+    // that much smaller, and a stroke's round end (half a disc: π / 24 too
+    // much) is drawn in by π / (48 r) times the cosine of the angle from the
+    // segment, which takes off 2 r times that and keeps the end as wide as
+    // the band where it meets it: each leaves its own ink.
+    const bool dot = ax == bx && ay == by;
+    const double reach = (dot ? std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) : radius) + 0.5;
+    const double endRecede = dot || radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius);
+    // Only the segment's part within reach of the strip covers any of it
+    // (and a little more, so that a cut end's round cap stays outside).
+    const double margin = reach + 2.0;
+    const double boxLeft = strip.left - margin;
+    const double boxRight = strip.right + margin;
+    const double boxTop = -margin;
+    const double boxBottom = strip.rows + margin;
+    const auto inBox = [&](double x, double y) {
+        return x >= boxLeft && x <= boxRight && y >= boxTop && y <= boxBottom;
+    };
+    if (!(inBox(ax, ay) && inBox(bx, by))) {
+        // (a segment wholly to one side needs no cut: a run's segments
+        // often lie in the next strip)
+        if (std::max(ax, bx) < boxLeft || std::min(ax, bx) > boxRight || std::max(ay, by) < boxTop ||
+            std::min(ay, by) > boxBottom || !cutToBox(ax, ay, bx, by, boxLeft, boxTop, boxRight, boxBottom)) {
+            return touched;
+        }
+    }
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // The segment's direction; a dot's distances are the same along any.
+    const double inverseLength = length > 0.0 ? 1.0 / length : 0.0;
+    const double ux = length > 0.0 ? dx * inverseLength : 1.0;
+    const double uy = dy * inverseLength;
+    // The rows and columns whose pixel centres may lie within reach.
+    const int firstRow = std::max(0, floorNearStrip(std::min(ay, by) - reach - 0.5));
+    const int lastRow = std::min(strip.rows - 1, floorNearStrip(std::max(ay, by) + reach - 0.5));
+    const double lowest = std::max(std::min(ax, bx) - reach, strip.left - 1.0);
+    const double highest = std::min(std::max(ax, bx) + reach, strip.right + 1.0);
+    if (firstRow > lastRow || lowest > highest) {
+        return touched;
+    }
+    // Across a row, the points within reach of the segment's line lie within
+    // reach / |uy| of where the line crosses it (a level line: the whole row).
+    const bool level = std::abs(uy) < 1e-9;
+    const double inverseDy = level ? 0.0 : 1.0 / dy;
+    const double crossing = dx * inverseDy;
+    const double halfAcross = reach * length * std::abs(inverseDy);
+
+    const __m256 lanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F);
+    const __m256 laneAlong = _mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(ux)));
+    const __m256 laneAcross = _mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(uy)));
+    // Two rows of up to four pixels in one group: lanes 0-3 the first row's,
+    // 4-7 the next one's.
+    const __m256 pairLanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 0.0F, 1.0F, 2.0F, 3.0F);
+    const __m256 pairAlong = _mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(ux)));
+    const __m256 pairAcross = _mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(uy)));
+    const __m256 groupAlong = _mm256_set1_ps(static_cast<float>(8.0 * ux));
+    const __m256 groupAcross = _mm256_set1_ps(static_cast<float>(8.0 * uy));
+    const __m256 reachLanes = _mm256_set1_ps(static_cast<float>(reach));
+    const __m256 recedeLanes = _mm256_set1_ps(static_cast<float>(endRecede));
+    // Eight rows at a time: their columns and their first pixel's place in
+    // the segment's axes (how far its centre lies before a and past b along
+    // the segment, and off it across), in double lanes for exact values.
+    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    const __m256d lowestLanes = _mm256_set1_pd(lowest - 0.5);
+    const __m256d highestLanes = _mm256_set1_pd(highest - 0.5);
+    const __m256d leftLanes = _mm256_set1_pd(strip.left);
+    const __m256d rightLanes = _mm256_set1_pd(strip.right - 1.0);
+    const __m256d crossingLanes = _mm256_set1_pd(crossing);
+    const __m256d halfLanes = _mm256_set1_pd(halfAcross);
+    const __m256d uxLanes = _mm256_set1_pd(ux);
+    const __m256d uyLanes = _mm256_set1_pd(uy);
+    const __m256d lengthLanes = _mm256_set1_pd(length);
+    const __m256d axLanes = _mm256_set1_pd(ax - 0.5);
+    alignas(32) int froms[8];
+    alignas(32) int tos[8];
+    alignas(32) float befores[8];
+    alignas(32) float pasts[8];
+    alignas(32) float acrosses[8];
+    for (int batch = firstRow; batch <= lastRow; batch += 8) {
+        const int halves = lastRow - batch < 4 ? 1 : 2;
+        for (int half = 0; half < halves; ++half) {
+            const __m256d offsetY = _mm256_add_pd(_mm256_set1_pd(batch + 4 * half + 0.5 - ay), rowSteps);
+            __m256d low = lowestLanes;
+            __m256d high = highestLanes;
+            if (!level) {
+                // (where the segment's line crosses the row, less half a pixel)
+                const __m256d middle = _mm256_fmadd_pd(offsetY, crossingLanes, axLanes);
+                // (each held within the capsule's columns, which keeps a
+                // nearly level line's crossing far off the strip in range)
+                low = _mm256_min_pd(_mm256_max_pd(low, _mm256_sub_pd(middle, halfLanes)), highestLanes);
+                high = _mm256_max_pd(_mm256_min_pd(high, _mm256_add_pd(middle, halfLanes)), lowestLanes);
+            }
+            // (a pixel whose centre lies on an edge is not covered)
+            const __m256d from =
+                _mm256_max_pd(_mm256_round_pd(low, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), leftLanes);
+            const __m256d to =
+                _mm256_min_pd(_mm256_round_pd(high, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), rightLanes);
+            const __m256d offsetX = _mm256_sub_pd(from, axLanes);
+            const __m256d along = _mm256_fmadd_pd(offsetY, uyLanes, _mm256_mul_pd(offsetX, uxLanes));
+            const __m256d across = _mm256_fmsub_pd(offsetY, uxLanes, _mm256_mul_pd(offsetX, uyLanes));
+            _mm_store_si128(reinterpret_cast<__m128i*>(froms + 4 * half), _mm256_cvttpd_epi32(from));
+            _mm_store_si128(reinterpret_cast<__m128i*>(tos + 4 * half), _mm256_cvttpd_epi32(to));
+            _mm_store_ps(befores + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_setzero_pd(), along)));
+            _mm_store_ps(pasts + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(along, lengthLanes)));
+            _mm_store_ps(acrosses + 4 * half, _mm256_cvtpd_ps(across));
+        }
+        const int count = std::min(8, lastRow - batch + 1);
+        // The first n of eight bytes (n <= 8).
+        const auto keepFirst = [](int n) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
+        };
+        {
+            // The rows' spans widened over their columns, all eight at once
+            // (a row past the last or without columns widens nothing).
+            const __m256i laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i from = _mm256_load_si256(reinterpret_cast<const __m256i*>(froms));
+            const __m256i to = _mm256_load_si256(reinterpret_cast<const __m256i*>(tos));
+            const __m256i idle = _mm256_or_si256(_mm256_cmpgt_epi32(from, to),
+                                                 _mm256_cmpgt_epi32(laneRows, _mm256_set1_epi32(count - 1)));
+            auto* const rowFrom = reinterpret_cast<__m256i*>(strip.rowFrom + batch);
+            auto* const rowTo = reinterpret_cast<__m256i*>(strip.rowTo + batch);
+            _mm256_storeu_si256(rowFrom,
+                                _mm256_min_epi32(_mm256_loadu_si256(rowFrom),
+                                                 _mm256_blendv_epi8(from, _mm256_set1_epi32(INT_MAX), idle)));
+            _mm256_storeu_si256(rowTo, _mm256_max_epi32(_mm256_loadu_si256(rowTo),
+                                                        _mm256_blendv_epi8(to, _mm256_set1_epi32(-1), idle)));
+        }
+        for (int k = 0; k < count; ++k) {
+            const int from = froms[k];
+            const int to = tos[k];
+            if (from > to) {
+                continue;
+            }
+            const int row = batch + k;
+            std::uint8_t* bytes =
+                strip.coverage + static_cast<std::size_t>(row) * strip.stride + (from - strip.left);
+            if (to - from < 4 && k + 1 < count && froms[k + 1] <= tos[k + 1] &&
+                tos[k + 1] - froms[k + 1] < 4) {
+                // This row and the next, four pixels each.
+                const int nextFrom = froms[k + 1];
+                const int nextTo = tos[k + 1];
+                std::uint8_t* nextBytes = strip.coverage + static_cast<std::size_t>(row + 1) * strip.stride +
+                                          (nextFrom - strip.left);
+                const __m256 before = _mm256_sub_ps(
+                    _mm256_set_m128(_mm_broadcast_ss(befores + k + 1), _mm_broadcast_ss(befores + k)),
+                    pairAlong);
+                const __m256 past = _mm256_add_ps(
+                    _mm256_set_m128(_mm_broadcast_ss(pasts + k + 1), _mm_broadcast_ss(pasts + k)), pairAlong);
+                const __m256 off = _mm256_sub_ps(
+                    _mm256_set_m128(_mm_broadcast_ss(acrosses + k + 1), _mm_broadcast_ss(acrosses + k)),
+                    pairAcross);
+                const __m128i kept =
+                    _mm_unpacklo_epi32(keepFirst(to - from + 1), keepFirst(nextTo - nextFrom + 1));
+                std::uint32_t heldFirst = 0;
+                std::uint32_t heldNext = 0;
+                std::memcpy(&heldFirst, bytes, 4);
+                std::memcpy(&heldNext, nextBytes, 4);
+                const __m128i held = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(heldFirst)),
+                                                        _mm_cvtsi32_si128(static_cast<int>(heldNext)));
+                const __m128i sum = _mm_adds_epu8(
+                    held, _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes), kept));
+                heldFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+                heldNext = static_cast<std::uint32_t>(_mm_extract_epi32(sum, 1));
+                std::memcpy(bytes, &heldFirst, 4);
+                std::memcpy(nextBytes, &heldNext, 4);
+                ++k;
+                continue;
+            }
+            __m256 before = _mm256_sub_ps(_mm256_broadcast_ss(befores + k), laneAlong);
+            __m256 past = _mm256_add_ps(_mm256_broadcast_ss(pasts + k), laneAlong);
+            __m256 off = _mm256_sub_ps(_mm256_broadcast_ss(acrosses + k), laneAcross);
+            for (int x = from; x <= to; x += 8, bytes += 8) {
+                // Pixels past the row's last column keep what they hold (the
+                // bytes past the strip stay 0).
+                const __m128i shares =
+                    _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes),
+                                  keepFirst(std::min(to - x + 1, 8)));
+                const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_adds_epu8(held, shares));
+                before = _mm256_sub_ps(before, groupAlong);
+                past = _mm256_add_ps(past, groupAlong);
+                off = _mm256_sub_ps(off, groupAcross);
+            }
+        }
+    }
+    // (rows without columns among them are passed over by the blend)
+    touched.first = firstRow;
+    touched.last = lastRow;
+    return touched;
+}
+
+#else
+
+bool available() {
+    return false;
+}
+
+RowsTouched addCapsule(const CoverageStrip&, double, double, double, double, double) {
+    return {};
+}
+
+#endif
+
+} // namespace tovrin::desktop::curvedistances

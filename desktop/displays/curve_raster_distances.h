@@ -1,0 +1,50 @@
+#pragma once
+
+// The curve raster's coverage taken straight from each pixel's distance to a
+// stroke's segment: a pixel whose centre lies d from the segment, for a
+// stroke of half width r, is covered clamp(r + 0.5 - d, 0, 1). The pixels of
+// a row are done eight at a time in the processor's 256-bit lanes, over the
+// columns the stroke's capsule (the segment widened by r + 0.5, round at
+// both ends) crosses in that row; round caps, joins and dots need nothing
+// of their own. Where the processor lacks those lanes, the raster keeps its
+// line scan (curve_raster.h).
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace tovrin::desktop::curvedistances {
+
+// One strip's coverage: a byte per pixel, rows `stride` apart, the first
+// byte of a row for column `left`; the strip holds columns [left, right)
+// and rows [0, rows), and each row has room for seven bytes past `right`.
+// Per row, [rowFrom, rowTo] are the columns that may hold coverage (empty
+// where rowFrom > rowTo); both have room for seven rows past the last.
+struct CoverageStrip {
+    std::uint8_t* coverage = nullptr;
+    std::size_t stride = 0;
+    int left = 0;
+    int right = 0;
+    int rows = 0;
+    int* rowFrom = nullptr;
+    int* rowTo = nullptr;
+};
+
+struct RowsTouched {
+    int first = INT_MAX;
+    int last = -1;
+};
+
+// Whether the processor has the lanes and fused multiply-add this takes.
+bool available();
+
+// Adds the coverage of the capsule of radius `radius` around the segment
+// (ax, ay)-(bx, by) (a dot where the ends are one point; device pixels
+// relative to the layer) to the strip's bytes, each up to 255, and widens
+// the rows' spans over the columns it may have covered; gives the rows it
+// may have covered (some may have nothing). Only pixels within
+// the strip are touched; a segment with an end beyond any number gives
+// nothing. Call only where available().
+RowsTouched addCapsule(const CoverageStrip& strip, double ax, double ay, double bx, double by, double radius);
+
+} // namespace tovrin::desktop::curvedistances

@@ -1,0 +1,121 @@
+#include "desktop/displays/curve_raster_wide_blend.h"
+
+#include "core/processor_features.h"
+#include "desktop/displays/curve_raster_lanes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVRIN_CURVE_WIDE_BLEND 1
+#include <immintrin.h>
+#endif
+
+namespace tovrin::desktop::curvewideblend {
+
+#ifdef TOVRIN_CURVE_WIDE_BLEND
+
+bool available() {
+    return processorHasAvx2();
+}
+
+namespace {
+
+// x * a / 255 for each 16-bit lane, rounded as the raster engine rounds.
+__attribute__((target("avx2"), always_inline)) inline __m256i wideMultiply(__m256i x, __m256i a) {
+    const __m256i t = _mm256_mullo_epi16(x, a);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
+}
+
+// Source-over of the colour at each pixel's coverage onto the pixels, in
+// 16-bit lanes (four per pixel).
+__attribute__((target("avx2"), always_inline)) inline __m256i sourceOver(__m256i colour, __m256i covers,
+                                                                         __m256i destination) {
+    const __m256i s = wideMultiply(colour, covers);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    return _mm256_add_epi16(s, wideMultiply(destination, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
+}
+
+// One row's columns [from, to] (pixels and coverage indexed by column).
+__attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_t* pixels,
+                                                                    std::uint8_t* coverage, int from, int to,
+                                                                    int clipLeft, int clipRight,
+                                                                    __m256i colour, std::uint32_t source) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's coverage byte into its four bytes (pixels 0-3 in the low
+    // half, 4-7 in the high one).
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                            5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    // (in groups at multiples of eight columns, so that every blend of a
+    // pixel loads what the last one stored from the same place, whole)
+    for (int column = from; column <= to; column += 8) {
+        std::uint64_t covered = 0;
+        std::memcpy(&covered, coverage + column, sizeof covered);
+        if (covered == 0) {
+            continue;
+        }
+        std::memset(coverage + column, 0, sizeof covered);
+        if (column >= clipLeft && column + 7 <= clipRight) {
+            const __m256i shares =
+                _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(covered)), spread);
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + column));
+            // Pixels 0-1 and 4-5 in the low unpacking, 2-3 and 6-7 in the high.
+            const __m256i low =
+                sourceOver(colour, _mm256_unpacklo_epi8(shares, zero), _mm256_unpacklo_epi8(before, zero));
+            const __m256i high =
+                sourceOver(colour, _mm256_unpackhi_epi8(shares, zero), _mm256_unpackhi_epi8(before, zero));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), _mm256_packus_epi16(low, high));
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const auto share = static_cast<std::uint32_t>((covered >> (8 * k)) & 0xff);
+            if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
+                pixels[column + k] = curvelanes::blendOnePixel(pixels[column + k], share, source);
+            }
+        }
+    }
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
+    // The colour in 16-bit lanes, twice per 128-bit half.
+    const __m256i colour =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rows.source)), _mm256_setzero_si256());
+    Drawn box = drawn;
+    for (int row = rows.first; row <= rows.last; ++row) {
+        const int from = rows.rowFrom[row];
+        const int to = rows.rowTo[row];
+        if (from > to) {
+            continue;
+        }
+        rows.rowFrom[row] = INT_MAX;
+        rows.rowTo[row] = -1;
+        std::uint8_t* const line = rows.coverage + row * rows.coverageStride;
+        if (row < rows.clipTop || row > rows.clipBottom) {
+            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
+            continue;
+        }
+        blendRow(rows.pixels + row * rows.pixelStride, line, from, to, rows.clipLeft, rows.clipRight, colour,
+                 rows.source);
+        box.left = std::min(box.left, from);
+        box.right = std::max(box.right, to);
+        box.top = std::min(box.top, row);
+        box.bottom = std::max(box.bottom, row);
+    }
+    drawn = box;
+}
+
+#else
+
+bool available() {
+    return false;
+}
+
+void blendRows(const Rows&, Drawn&) {}
+
+#endif
+
+} // namespace tovrin::desktop::curvewideblend

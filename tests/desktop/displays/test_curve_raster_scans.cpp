@@ -1,0 +1,231 @@
+// The curve raster's two ways to a stroke's coverage, each pixel's distance
+// to the segment (where the processor has the lanes for it) and the line
+// scan (which any processor takes), draw the same curves: steep and shallow
+// strokes, dots, strokes broken by a gap, strokes running far past the
+// layer, two widths, at one and two device pixels per unit, whole or cut
+// to a rectangle. The pictures may differ only along the strokes'
+// antialiased edges, there by at most three eighths of the step across the
+// edge (the two take a slanted edge's share of a pixel a little
+// differently), never outside the layer or the cut, and they show the same
+// ink (within 5 %: the two round a small dot's edge pixels differently).
+#include "desktop/displays/curve_raster.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using tovrin::desktop::CurveRaster;
+
+namespace {
+
+enum class Shapes { Steep, Shallow, Dots, Gap, PastTheLayer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shapes)
+
+namespace {
+
+// The layer lies over these units of the image (the plot), the rest is
+// left alone; a cut leaves only the rectangle.
+const QRect kLayer(10, 10, 280, 180);
+const QRect kCut(40, 30, 170, 120);
+constexpr QSize kImage(300, 200);
+
+// The largest channel difference along an edge, of 255: three eighths of
+// the step across it (the line scan takes a pixel's share across the line
+// of pixels, the distances across the stroke, which differ most at a
+// slant and where two strokes' edges meet).
+constexpr int kLargestEdgeDifference = 96;
+
+struct Drawn {
+    std::vector<std::vector<QLineF>> strokes; // each a set of its own
+    std::vector<QPointF> dots;
+};
+
+// A polyline's segments through the points, in order.
+std::vector<QLineF> through(const std::vector<QPointF>& points) {
+    std::vector<QLineF> segments;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        segments.emplace_back(points[i - 1], points[i]);
+    }
+    return segments;
+}
+
+Drawn shapesOf(Shapes shapes) {
+    Drawn drawn;
+    std::vector<QPointF> points;
+    switch (shapes) {
+    case Shapes::Steep:
+        // An envelope's zigzag: every stroke steep, turning back at each end.
+        for (int i = 0; i < 60; ++i) {
+            points.emplace_back(20.0 + 4.3 * i, i % 2 == 0 ? 25.0 + 0.37 * i : 170.0 - 0.29 * i);
+        }
+        drawn.strokes.push_back(through(points));
+        break;
+    case Shapes::Shallow:
+        for (int i = 0; i < 40; ++i) {
+            points.emplace_back(15.0 + 7.1 * i, 100.0 + 30.0 * std::sin(0.21 * i));
+        }
+        drawn.strokes.push_back(through(points));
+        // Level, nearly level (where the line crosses a row far off the
+        // layer), and a gentle slope.
+        drawn.strokes.push_back({QLineF(12.0, 40.25, 288.0, 40.25), QLineF(12.0, 120.0, 288.0, 120.0 + 3.0e-7),
+                                 QLineF(12.0, 160.5, 288.0, 158.0)});
+        break;
+    case Shapes::Dots:
+        drawn.dots = {QPointF(30.0, 30.0),   QPointF(61.3, 97.8),  QPointF(150.5, 120.25),
+                      QPointF(210.0, 180.9), QPointF(289.5, 60.0), QPointF(10.2, 150.0)};
+        break;
+    case Shapes::Gap: {
+        // One curve broken in two: the strokes either side keep their round ends.
+        std::vector<QPointF> after;
+        for (int i = 0; i < 30; ++i) {
+            const QPointF p(20.0 + 8.7 * i, 100.0 + 60.0 * std::sin(0.4 * i));
+            (i < 14 ? points : after).push_back(p);
+        }
+        std::vector<QLineF> segments = through(points);
+        const std::vector<QLineF> rest = through(after);
+        segments.insert(segments.end(), rest.begin(), rest.end());
+        drawn.strokes.push_back(segments);
+        break;
+    }
+    case Shapes::PastTheLayer:
+        // Far past the layer on every side, and ends just outside it.
+        drawn.strokes.push_back({QLineF(-50.0, 100.0, 150.0, -1.0e6), QLineF(150.0, 1.0e6, 160.0, 20.0),
+                                 QLineF(-1.0e7, 50.5, 1.0e7, 55.5), QLineF(5.0, 5.0, 295.0, 195.0),
+                                 QLineF(280.0, 192.0, 300.0, 150.0), QLineF(8.0, 120.0, 11.0, 60.0)});
+        break;
+    }
+    return drawn;
+}
+
+QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut, bool distances) {
+    QImage image(kImage * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (cut) {
+        painter.setClipRect(kCut);
+    }
+    CurveRaster raster;
+    raster.useWideLanes(distances);
+    const QRect area(kLayer.topLeft() * devicePixelRatio, kLayer.size() * devicePixelRatio);
+    // (layer coordinates are the image's units, as the plot's are)
+    raster.begin(area, devicePixelRatio, QPointF(0.0, 0.0));
+    const QRgb colours[] = {qRgb(0, 0, 255), qRgba(200, 0, 120, 200), qRgb(0, 150, 0)};
+    std::size_t next = 0;
+    for (const std::vector<QLineF>& stroke : drawn.strokes) {
+        raster.strokes(stroke.data(), stroke.size(), width, colours[next++ % 3]);
+    }
+    raster.dots(drawn.dots.data(), drawn.dots.size(), width, colours[next % 3]);
+    raster.finish(painter);
+    return image;
+}
+
+int channelDifference(QRgb a, QRgb b) {
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+bool flatAround(const QImage& image, int x, int y) {
+    const QRgb centre = image.pixel(x, y);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = std::clamp(x + dx, 0, image.width() - 1);
+            const int py = std::clamp(y + dy, 0, image.height() - 1);
+            if (image.pixel(px, py) != centre) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+double inkOf(const QImage& image) {
+    double ink = 0.0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += channelDifference(image.pixel(x, y), qRgb(255, 255, 255));
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class CurveRasterScansTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void distancesDrawWhatTheLineScanDraws_data() {
+        QTest::addColumn<Shapes>("shapes");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::addColumn<bool>("cut");
+        const std::pair<Shapes, const char*> kinds[] = {{Shapes::Steep, "steep strokes"},
+                                                        {Shapes::Shallow, "shallow strokes"},
+                                                        {Shapes::Dots, "dots"},
+                                                        {Shapes::Gap, "strokes either side of a gap"},
+                                                        {Shapes::PastTheLayer, "strokes past the layer"}};
+        for (const auto& [shapes, name] : kinds) {
+            for (const double width : {1.5, 3.0}) {
+                for (const double ratio : {1.0, 2.0}) {
+                    for (const bool cut : {false, true}) {
+                        QTest::addRow("%s, %g px wide, %g px per unit%s", name, width, ratio,
+                                      cut ? ", cut" : "")
+                            << shapes << width << ratio << cut;
+                    }
+                }
+            }
+        }
+    }
+
+    void distancesDrawWhatTheLineScanDraws() {
+        QFETCH(Shapes, shapes);
+        QFETCH(double, width);
+        QFETCH(double, devicePixelRatio);
+        QFETCH(bool, cut);
+        if (!CurveRaster().usesWideLanes()) {
+            QSKIP("the processor lacks the lanes the distances take");
+        }
+        const Drawn drawn = shapesOf(shapes);
+        const QImage distances = draw(drawn, width, devicePixelRatio, cut, true);
+        const QImage lines = draw(drawn, width, devicePixelRatio, cut, false);
+        // What lies outside the layer (or the cut) stays white in both.
+        const QRect inside = (cut ? kCut.intersected(kLayer) : kLayer);
+        const QRect insidePixels(inside.topLeft() * devicePixelRatio, inside.size() * devicePixelRatio);
+        int largest = 0;
+        int differing = 0;
+        for (int y = 0; y < lines.height(); ++y) {
+            for (int x = 0; x < lines.width(); ++x) {
+                if (!insidePixels.contains(x, y)) {
+                    QVERIFY2(distances.pixel(x, y) == qRgb(255, 255, 255),
+                             qPrintable(QStringLiteral("pixel %1,%2 outside was drawn on").arg(x).arg(y)));
+                    continue;
+                }
+                const int d = channelDifference(distances.pixel(x, y), lines.pixel(x, y));
+                if (d == 0) {
+                    continue;
+                }
+                ++differing;
+                largest = std::max(largest, d);
+                QVERIFY2(
+                    !flatAround(lines, x, y),
+                    qPrintable(
+                        QStringLiteral("pixel %1,%2 differs by %3 inside a flat area").arg(x).arg(y).arg(d)));
+            }
+        }
+        qInfo("%d pixels differ, by at most %d of 255", differing, largest);
+        QVERIFY2(largest <= kLargestEdgeDifference, qPrintable(QString::number(largest)));
+        const double inkOfDistances = inkOf(distances);
+        const double inkOfLines = inkOf(lines);
+        QVERIFY(inkOfLines > 0.0);
+        QVERIFY2(std::abs(inkOfDistances - inkOfLines) <= 0.05 * inkOfLines,
+                 qPrintable(QStringLiteral("ink %1 against %2").arg(inkOfDistances).arg(inkOfLines)));
+    }
+};
+
+QTEST_MAIN(CurveRasterScansTest)
+#include "test_curve_raster_scans.moc"
