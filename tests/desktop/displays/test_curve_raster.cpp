@@ -9,6 +9,7 @@
 #include "desktop/displays/over_range.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
+#include "picture_measures.h"
 #include "waveform_fixture.h"
 
 #include <QtTest>
@@ -29,6 +30,7 @@ struct WaveformPaintProbe {
 } // namespace tovrin::desktop
 
 using namespace tovrin::desktop;
+using namespace testsupport;
 using fixture::point;
 
 Q_DECLARE_METATYPE(tovrin::desktop::Theme)
@@ -148,37 +150,6 @@ Painted paint(const Curves& curves, Theme theme, double devicePixelRatio, bool t
                devicePixelRatio;
     };
     return {image, QRectF(plot.topLeft() * devicePixelRatio, plot.size() * devicePixelRatio).toRect(), at};
-}
-
-int channelDifference(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-// Whether the pixel and its eight neighbours all have one colour.
-bool flatAround(const QImage& image, int x, int y) {
-    const QRgb centre = image.pixel(x, y);
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int px = std::clamp(x + dx, 0, image.width() - 1);
-            const int py = std::clamp(y + dy, 0, image.height() - 1);
-            if (image.pixel(px, py) != centre) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The sum over the plot's pixels of their distance from its background
-// colour: how much ink shows.
-double inkIn(const QImage& image, const QRect& area, QRgb background) {
-    double ink = 0.0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            ink += channelDifference(image.pixel(x, y), background);
-        }
-    }
-    return ink;
 }
 
 double inkOf(const QImage& image, const QRect& plot) {

@@ -9,6 +9,7 @@
 // differently), never outside the layer or the cut, and they show the same
 // ink (within 5 %: the two round a small dot's edge pixels differently).
 #include "desktop/displays/curve_raster.h"
+#include "picture_measures.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using tovrin::desktop::CurveRaster;
+using namespace testsupport;
 
 namespace {
 
@@ -124,35 +126,6 @@ QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut,
     return image;
 }
 
-int channelDifference(QRgb a, QRgb b) {
-    return std::max(
-        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-bool flatAround(const QImage& image, int x, int y) {
-    const QRgb centre = image.pixel(x, y);
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int px = std::clamp(x + dx, 0, image.width() - 1);
-            const int py = std::clamp(y + dy, 0, image.height() - 1);
-            if (image.pixel(px, py) != centre) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-double inkOf(const QImage& image) {
-    double ink = 0.0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink += channelDifference(image.pixel(x, y), qRgb(255, 255, 255));
-        }
-    }
-    return ink;
-}
-
 } // namespace
 
 class CurveRasterScansTest : public QObject {
@@ -219,8 +192,8 @@ private slots:
         }
         qInfo("%d pixels differ, by at most %d of 255", differing, largest);
         QVERIFY2(largest <= kLargestEdgeDifference, qPrintable(QString::number(largest)));
-        const double inkOfDistances = inkOf(distances);
-        const double inkOfLines = inkOf(lines);
+        const double inkOfDistances = inkIn(distances, distances.rect(), qRgb(255, 255, 255));
+        const double inkOfLines = inkIn(lines, lines.rect(), qRgb(255, 255, 255));
         QVERIFY(inkOfLines > 0.0);
         QVERIFY2(std::abs(inkOfDistances - inkOfLines) <= 0.05 * inkOfLines,
                  qPrintable(QStringLiteral("ink %1 against %2").arg(inkOfDistances).arg(inkOfLines)));
