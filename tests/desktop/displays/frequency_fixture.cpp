@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,12 @@ using tovrin::AmplitudeSpectrum;
 using tovrin::AmplitudeSpectrumPtr;
 
 namespace fixture {
+
+namespace {
+
+constexpr int kComboBoxSettles = 60; // ms, well past the combo box's timer
+
+} // namespace
 
 AmplitudeSpectrumPtr spectrum(std::uint64_t windowSize, double binWidthHz, const std::map<std::size_t, double>& peaks,
                               double floor) {
@@ -65,6 +72,13 @@ void click(QWidget& widget, QPoint pos, Qt::MouseButton button) {
 }
 
 PaintCounter::PaintCounter(QWidget& root) {
+    // A combo box sized to its contents adjusts to new items on a timer of
+    // its own (20 ms in Qt), then lays out and repaints; on a loaded machine
+    // that comes after the test's own events. Its items were set before
+    // counting starts, so let it settle first: no signal or clock of ours
+    // can stand in for Qt's timer.
+    QTest::qWait(kComboBoxSettles);
+    flushPaints();
     root.installEventFilter(this);
     for (QWidget* child : root.findChildren<QWidget*>()) {
         child->installEventFilter(this);

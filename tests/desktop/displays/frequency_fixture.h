@@ -42,7 +42,7 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint pos, Qt::MouseButton b
 void click(QWidget& widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 
 // Counts the paint events of a widget and all its children (present when it
-// is created).
+// is created), from when what was set before has settled.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget& root);
