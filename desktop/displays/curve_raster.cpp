@@ -276,16 +276,14 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
                 continue;
             }
             const std::size_t end = std::min((run + 1) * kRun, set.count);
-            for (std::size_t i = run * kRun; i < end; ++i) {
-                const QPointF a = shapeEnds_[set.first + 2 * i];
-                const QPointF b = shapeEnds_[set.first + 2 * i + 1];
-                if (shapes == nullptr) {
-                    const curvedistances::RowsTouched touched =
-                        curvedistances::addCapsule(distances, a.x(), a.y(), b.x(), b.y(), set.radius);
-                    rowsFrom_ = std::min(rowsFrom_, touched.first);
-                    rowsTo_ = std::max(rowsTo_, touched.last);
-                } else {
-                    cover(a, b, *shapes, rows, columns);
+            if (shapes == nullptr) {
+                const curvedistances::RowsTouched touched = curvedistances::addCapsules(
+                    distances, shapeEnds_.data() + set.first + 2 * run * kRun, end - run * kRun, set.radius);
+                rowsFrom_ = std::min(rowsFrom_, touched.first);
+                rowsTo_ = std::max(rowsTo_, touched.last);
+            } else {
+                for (std::size_t i = run * kRun; i < end; ++i) {
+                    cover(shapeEnds_[set.first + 2 * i], shapeEnds_[set.first + 2 * i + 1], *shapes, rows, columns);
                 }
             }
             blend(set.colour, left, destination);

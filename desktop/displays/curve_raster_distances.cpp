@@ -89,24 +89,83 @@ coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 reced
     return _mm_packus_epi16(words, words);
 }
 
-} // namespace
+// The first n of eight bytes (0 <= n <= 8).
+inline __m128i keepFirst(int n) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
+}
 
-__attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& strip, double ax, double ay,
-                                                           double bx, double by, double radius) {
-    RowsTouched touched;
+// A row's first pixel's place in the segment's axes (as coverageBytes
+// takes them), for each row of a batch.
+struct RowPlaces {
+    alignas(32) float befores[8];
+    alignas(32) float pasts[8];
+    alignas(32) float acrosses[8];
+};
+
+// Two rows of up to four pixels each (k and k + 1 of the batch), in one
+// group of lanes, the first n and nextN of each row's four bytes from
+// `bytes` and `nextBytes` on: pairAlong and pairAcross step each row's
+// pixels along the row. A row without columns (n = 0) adds nothing.
+__attribute__((target("avx2,fma"), always_inline)) inline void
+addRowPair(const RowPlaces& places, int k, __m256 pairAlong, __m256 pairAcross, __m256 reachLanes,
+           __m256 recedeLanes, std::uint8_t* bytes, int n, std::uint8_t* nextBytes, int nextN) {
+    const float* const befores = places.befores;
+    const float* const pasts = places.pasts;
+    const float* const acrosses = places.acrosses;
+    const __m256 before = _mm256_sub_ps(
+        _mm256_set_m128(_mm_broadcast_ss(befores + k + 1), _mm_broadcast_ss(befores + k)), pairAlong);
+    const __m256 past = _mm256_add_ps(
+        _mm256_set_m128(_mm_broadcast_ss(pasts + k + 1), _mm_broadcast_ss(pasts + k)), pairAlong);
+    const __m256 off = _mm256_sub_ps(
+        _mm256_set_m128(_mm_broadcast_ss(acrosses + k + 1), _mm_broadcast_ss(acrosses + k)), pairAcross);
+    const __m128i kept = _mm_unpacklo_epi32(keepFirst(n), keepFirst(nextN));
+    std::uint32_t heldFirst = 0;
+    std::uint32_t heldNext = 0;
+    std::memcpy(&heldFirst, bytes, 4);
+    std::memcpy(&heldNext, nextBytes, 4);
+    const __m128i held = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(heldFirst)),
+                                            _mm_cvtsi32_si128(static_cast<int>(heldNext)));
+    const __m128i sum =
+        _mm_adds_epu8(held, _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes), kept));
+    heldFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+    heldNext = static_cast<std::uint32_t>(_mm_extract_epi32(sum, 1));
+    std::memcpy(bytes, &heldFirst, 4);
+    std::memcpy(nextBytes, &heldNext, 4);
+}
+
+// What every shape of one radius shares. A pixel is covered where its
+// centre lies within `reach` of the segment. Over a band, clamp(r + 0.5 - d,
+// 0, 1) leaves the band's own ink; over a disc of radius r it leaves
+// π (r² + 1/12). So a dot's radius is taken that much smaller, and a
+// stroke's round end (half a disc: π / 24 too much) is drawn in by
+// π / (48 r) times the cosine of the angle from the segment, which takes off
+// 2 r times that and keeps the end as wide as the band where it meets it:
+// each leaves its own ink.
+struct Pen {
+    double strokeReach;
+    double dotReach;
+    double strokeRecede;
+};
+
+// (built with the lanes' instructions, as the shapes are: a compiler that
+// fuses a multiply and an add does it here the same way)
+__attribute__((target("avx2,fma"), always_inline)) inline Pen penOf(double radius) {
+    return {radius + 0.5, std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) + 0.5,
+            radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius)};
+}
+
+// One shape of the pen (a dot where the ends are one point), as
+// addCapsules describes.
+__attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const CoverageStrip& strip,
+                                                                          const Pen& pen, double ax,
+                                                                          double ay, double bx, double by,
+                                                                          RowsTouched& touched) {
     if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) {
-        return touched;
+        return;
     }
-    // A pixel is covered where its centre lies within `reach` of the segment.
-    // Over a band, clamp(r + 0.5 - d, 0, 1) leaves the band's own ink; over
-    // a disc of radius r it leaves π (r² + 1/12). So a dot's radius is taken
-    // that much smaller, and a stroke's round end (half a disc: π / 24 too
-    // much) is drawn in by π / (48 r) times the cosine of the angle from the
-    // segment, which takes off 2 r times that and keeps the end as wide as
-    // the band where it meets it: each leaves its own ink.
     const bool dot = ax == bx && ay == by;
-    const double reach = (dot ? std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) : radius) + 0.5;
-    const double endRecede = dot || radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius);
+    const double reach = dot ? pen.dotReach : pen.strokeReach;
+    const double endRecede = dot ? 0.0 : pen.strokeRecede;
     // Only the segment's part within reach of the strip covers any of it
     // (and a little more, so that a cut end's round cap stays outside).
     const double margin = reach + 2.0;
@@ -122,7 +181,7 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
         // often lie in the next strip)
         if (std::max(ax, bx) < boxLeft || std::min(ax, bx) > boxRight || std::max(ay, by) < boxTop ||
             std::min(ay, by) > boxBottom || !cutToBox(ax, ay, bx, by, boxLeft, boxTop, boxRight, boxBottom)) {
-            return touched;
+            return;
         }
     }
     const double dx = bx - ax;
@@ -138,7 +197,7 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
     const double lowest = std::max(std::min(ax, bx) - reach, strip.left - 1.0);
     const double highest = std::min(std::max(ax, bx) + reach, strip.right + 1.0);
     if (firstRow > lastRow || lowest > highest) {
-        return touched;
+        return;
     }
     // Across a row, the points within reach of the segment's line lie within
     // reach / |uy| of where the line crosses it (a level line: the whole row).
@@ -175,11 +234,16 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
     const __m256d axLanes = _mm256_set1_pd(ax - 0.5);
     alignas(32) int froms[8];
     alignas(32) int tos[8];
-    alignas(32) float befores[8];
-    alignas(32) float pasts[8];
-    alignas(32) float acrosses[8];
+    RowPlaces places;
+    float* const befores = places.befores;
+    float* const pasts = places.pasts;
+    float* const acrosses = places.acrosses;
     for (int batch = firstRow; batch <= lastRow; batch += 8) {
         const int halves = lastRow - batch < 4 ? 1 : 2;
+        // (the rows' columns kept in registers until all eight are known:
+        // one load of the two halves' stores would wait for both to land)
+        __m128i fromHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+        __m128i toHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
         for (int half = 0; half < halves; ++half) {
             const __m256d offsetY = _mm256_add_pd(_mm256_set1_pd(batch + 4 * half + 0.5 - ay), rowSteps);
             __m256d low = lowestLanes;
@@ -200,25 +264,23 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
             const __m256d offsetX = _mm256_sub_pd(from, axLanes);
             const __m256d along = _mm256_fmadd_pd(offsetY, uyLanes, _mm256_mul_pd(offsetX, uxLanes));
             const __m256d across = _mm256_fmsub_pd(offsetY, uxLanes, _mm256_mul_pd(offsetX, uyLanes));
-            _mm_store_si128(reinterpret_cast<__m128i*>(froms + 4 * half), _mm256_cvttpd_epi32(from));
-            _mm_store_si128(reinterpret_cast<__m128i*>(tos + 4 * half), _mm256_cvttpd_epi32(to));
+            fromHalves[half] = _mm256_cvttpd_epi32(from);
+            toHalves[half] = _mm256_cvttpd_epi32(to);
             _mm_store_ps(befores + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_setzero_pd(), along)));
             _mm_store_ps(pasts + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(along, lengthLanes)));
             _mm_store_ps(acrosses + 4 * half, _mm256_cvtpd_ps(across));
         }
         const int count = std::min(8, lastRow - batch + 1);
-        // The first n of eight bytes (n <= 8).
-        const auto keepFirst = [](int n) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
-        };
+        bool allNarrow = false;
         {
             // The rows' spans widened over their columns, all eight at once
             // (a row past the last or without columns widens nothing).
             const __m256i laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            const __m256i from = _mm256_load_si256(reinterpret_cast<const __m256i*>(froms));
-            const __m256i to = _mm256_load_si256(reinterpret_cast<const __m256i*>(tos));
-            const __m256i idle = _mm256_or_si256(_mm256_cmpgt_epi32(from, to),
-                                                 _mm256_cmpgt_epi32(laneRows, _mm256_set1_epi32(count - 1)));
+            // (rows 4-7 of a batch of four or fewer are idle by their count)
+            const __m256i pastLast = _mm256_cmpgt_epi32(laneRows, _mm256_set1_epi32(count - 1));
+            const __m256i from = _mm256_set_m128i(fromHalves[1], fromHalves[0]);
+            const __m256i to = _mm256_set_m128i(toHalves[1], toHalves[0]);
+            const __m256i idle = _mm256_or_si256(_mm256_cmpgt_epi32(from, to), pastLast);
             auto* const rowFrom = reinterpret_cast<__m256i*>(strip.rowFrom + batch);
             auto* const rowTo = reinterpret_cast<__m256i*>(strip.rowTo + batch);
             _mm256_storeu_si256(rowFrom,
@@ -226,6 +288,31 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
                                                  _mm256_blendv_epi8(from, _mm256_set1_epi32(INT_MAX), idle)));
             _mm256_storeu_si256(rowTo, _mm256_max_epi32(_mm256_loadu_si256(rowTo),
                                                         _mm256_blendv_epi8(to, _mm256_set1_epi32(-1), idle)));
+            // A row past the last is held as one without columns at the
+            // strip's left, so that every row of the batch names bytes of
+            // the strip (or of its room past the last row).
+            _mm256_store_si256(reinterpret_cast<__m256i*>(froms),
+                               _mm256_blendv_epi8(from, _mm256_set1_epi32(strip.left), pastLast));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tos),
+                               _mm256_blendv_epi8(to, _mm256_set1_epi32(strip.left - 1), pastLast));
+            const __m256i wide = _mm256_andnot_si256(
+                idle, _mm256_cmpgt_epi32(_mm256_sub_epi32(to, from), _mm256_set1_epi32(3)));
+            allNarrow = _mm256_testz_si256(wide, wide) != 0;
+        }
+        const auto rowBytes = [&](int k, int from) {
+            return strip.coverage + static_cast<std::size_t>(batch + k) * strip.stride + (from - strip.left);
+        };
+        if (allNarrow) {
+            // Every row of the batch within four pixels, as a steep thin
+            // stroke's rows are: the rows two by two without a branch each
+            // (an odd count's last pair takes the row past the last, which
+            // has no columns).
+            for (int k = 0; k < count; k += 2) {
+                addRowPair(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes(k, froms[k]),
+                           std::max(tos[k] - froms[k] + 1, 0), rowBytes(k + 1, froms[k + 1]),
+                           std::max(tos[k + 1] - froms[k + 1] + 1, 0));
+            }
+            continue;
         }
         for (int k = 0; k < count; ++k) {
             const int from = froms[k];
@@ -233,38 +320,12 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
             if (from > to) {
                 continue;
             }
-            const int row = batch + k;
-            std::uint8_t* bytes =
-                strip.coverage + static_cast<std::size_t>(row) * strip.stride + (from - strip.left);
+            std::uint8_t* bytes = rowBytes(k, from);
             if (to - from < 4 && k + 1 < count && froms[k + 1] <= tos[k + 1] &&
                 tos[k + 1] - froms[k + 1] < 4) {
                 // This row and the next, four pixels each.
-                const int nextFrom = froms[k + 1];
-                const int nextTo = tos[k + 1];
-                std::uint8_t* nextBytes = strip.coverage + static_cast<std::size_t>(row + 1) * strip.stride +
-                                          (nextFrom - strip.left);
-                const __m256 before = _mm256_sub_ps(
-                    _mm256_set_m128(_mm_broadcast_ss(befores + k + 1), _mm_broadcast_ss(befores + k)),
-                    pairAlong);
-                const __m256 past = _mm256_add_ps(
-                    _mm256_set_m128(_mm_broadcast_ss(pasts + k + 1), _mm_broadcast_ss(pasts + k)), pairAlong);
-                const __m256 off = _mm256_sub_ps(
-                    _mm256_set_m128(_mm_broadcast_ss(acrosses + k + 1), _mm_broadcast_ss(acrosses + k)),
-                    pairAcross);
-                const __m128i kept =
-                    _mm_unpacklo_epi32(keepFirst(to - from + 1), keepFirst(nextTo - nextFrom + 1));
-                std::uint32_t heldFirst = 0;
-                std::uint32_t heldNext = 0;
-                std::memcpy(&heldFirst, bytes, 4);
-                std::memcpy(&heldNext, nextBytes, 4);
-                const __m128i held = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(heldFirst)),
-                                                        _mm_cvtsi32_si128(static_cast<int>(heldNext)));
-                const __m128i sum = _mm_adds_epu8(
-                    held, _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes), kept));
-                heldFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
-                heldNext = static_cast<std::uint32_t>(_mm_extract_epi32(sum, 1));
-                std::memcpy(bytes, &heldFirst, 4);
-                std::memcpy(nextBytes, &heldNext, 4);
+                addRowPair(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, bytes, to - from + 1,
+                           rowBytes(k + 1, froms[k + 1]), tos[k + 1] - froms[k + 1] + 1);
                 ++k;
                 continue;
             }
@@ -286,8 +347,23 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsule(const CoverageStrip& 
         }
     }
     // (rows without columns among them are passed over by the blend)
-    touched.first = firstRow;
-    touched.last = lastRow;
+    touched.first = std::min(touched.first, firstRow);
+    touched.last = std::max(touched.last, lastRow);
+}
+
+} // namespace
+
+// (the strokes of a run one after another in one call: what their pen gives
+// is worked out once, and the lanes' constants stay in registers)
+__attribute__((target("avx2,fma"))) RowsTouched addCapsules(const CoverageStrip& strip, const QPointF* ends,
+                                                            std::size_t count, double radius) {
+    const Pen pen = penOf(radius);
+    RowsTouched touched;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPointF a = ends[2 * i];
+        const QPointF b = ends[2 * i + 1];
+        addCapsule(strip, pen, a.x(), a.y(), b.x(), b.y(), touched);
+    }
     return touched;
 }
 
@@ -297,7 +373,7 @@ bool available() {
     return false;
 }
 
-RowsTouched addCapsule(const CoverageStrip&, double, double, double, double, double) {
+RowsTouched addCapsules(const CoverageStrip&, const QPointF*, std::size_t, double) {
     return {};
 }
 

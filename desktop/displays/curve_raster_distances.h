@@ -9,6 +9,8 @@
 // of their own. Where the processor lacks those lanes, the raster keeps its
 // line scan (curve_raster.h).
 
+#include <QPointF>
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +40,13 @@ struct RowsTouched {
 // Whether the processor has the lanes and fused multiply-add this takes.
 bool available();
 
-// Adds the coverage of the capsule of radius `radius` around the segment
-// (ax, ay)-(bx, by) (a dot where the ends are one point; device pixels
-// relative to the layer) to the strip's bytes, each up to 255, and widens
-// the rows' spans over the columns it may have covered; gives the rows it
-// may have covered (some may have nothing). Only pixels within
-// the strip are touched; a segment with an end beyond any number gives
-// nothing. Call only where available().
-RowsTouched addCapsule(const CoverageStrip& strip, double ax, double ay, double bx, double by, double radius);
+// Adds the coverage of the capsules of radius `radius` around the `count`
+// segments whose ends are given two by two from `ends` on (a dot where a
+// segment's ends are one point; device pixels relative to the layer) to the
+// strip's bytes, each up to 255, and widens the rows' spans over the
+// columns they may have covered; gives the rows they may have covered (some
+// may have nothing). Only pixels within the strip are touched; a segment
+// with an end beyond any number gives nothing. Call only where available().
+RowsTouched addCapsules(const CoverageStrip& strip, const QPointF* ends, std::size_t count, double radius);
 
 } // namespace tovrin::desktop::curvedistances

@@ -8,6 +8,7 @@
 // edge (the two take a slanted edge's share of a pixel a little
 // differently), never outside the layer or the cut, and they show the same
 // ink (within 5 %: the two round a small dot's edge pixels differently).
+// Whichever way, a raster's next paint starts clean.
 #include "desktop/displays/curve_raster.h"
 #include "picture_measures.h"
 
@@ -103,7 +104,8 @@ Drawn shapesOf(Shapes shapes) {
     return drawn;
 }
 
-QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut, bool distances) {
+// Draws the shapes onto a white image through the raster.
+QImage drawWith(CurveRaster& raster, const Drawn& drawn, double width, double devicePixelRatio, bool cut) {
     QImage image(kImage * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::white);
@@ -111,8 +113,6 @@ QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut,
     if (cut) {
         painter.setClipRect(kCut);
     }
-    CurveRaster raster;
-    raster.useWideLanes(distances);
     const QRect area(kLayer.topLeft() * devicePixelRatio, kLayer.size() * devicePixelRatio);
     // (layer coordinates are the image's units, as the plot's are)
     raster.begin(area, devicePixelRatio, QPointF(0.0, 0.0));
@@ -124,6 +124,12 @@ QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut,
     raster.dots(drawn.dots.data(), drawn.dots.size(), width, colours[next % 3]);
     raster.finish(painter);
     return image;
+}
+
+QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut, bool distances) {
+    CurveRaster raster;
+    raster.useWideLanes(distances);
+    return drawWith(raster, drawn, width, devicePixelRatio, cut);
 }
 
 } // namespace
@@ -197,6 +203,52 @@ private slots:
         QVERIFY(inkOfLines > 0.0);
         QVERIFY2(std::abs(inkOfDistances - inkOfLines) <= 0.05 * inkOfLines,
                  qPrintable(QStringLiteral("ink %1 against %2").arg(inkOfDistances).arg(inkOfLines)));
+    }
+
+    // A raster keeps its strip's coverage and rows' spans from paint to
+    // paint, and each paint must leave them clear: after any shapes, whole
+    // or cut, a raster's next paint is the picture a new raster draws,
+    // either way to the coverage.
+    void nothingIsLeftForTheNextPaint_data() {
+        QTest::addColumn<Shapes>("shapes");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("distances");
+        const std::pair<Shapes, const char*> kinds[] = {{Shapes::Steep, "steep strokes"},
+                                                        {Shapes::Shallow, "shallow strokes"},
+                                                        {Shapes::Dots, "dots"},
+                                                        {Shapes::PastTheLayer, "strokes past the layer"}};
+        for (const auto& [shapes, name] : kinds) {
+            for (const bool cut : {false, true}) {
+                for (const bool distances : {true, false}) {
+                    QTest::addRow("%s%s, %s", name, cut ? ", cut" : "", distances ? "distances" : "line scan")
+                        << shapes << cut << distances;
+                }
+            }
+        }
+    }
+
+    void nothingIsLeftForTheNextPaint() {
+        QFETCH(Shapes, shapes);
+        QFETCH(bool, cut);
+        QFETCH(bool, distances);
+        if (distances && !CurveRaster().usesWideLanes()) {
+            QSKIP("the processor lacks the lanes the distances take");
+        }
+        // (the next paint crosses every strip and most rows, uncut)
+        const Drawn next = shapesOf(Shapes::Gap);
+        CurveRaster used;
+        used.useWideLanes(distances);
+        drawWith(used, shapesOf(shapes), 3.0, 1.0, cut);
+        const QImage again = drawWith(used, next, 1.5, 1.0, false);
+        CurveRaster fresh;
+        fresh.useWideLanes(distances);
+        const QImage expected = drawWith(fresh, next, 1.5, 1.0, false);
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                QVERIFY2(again.pixel(x, y) == expected.pixel(x, y),
+                         qPrintable(QStringLiteral("pixel %1,%2 holds what the last paint left").arg(x).arg(y)));
+            }
+        }
     }
 };
 
