@@ -85,7 +85,24 @@ __attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
     const __m256i colour =
         _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rows.source)), _mm256_setzero_si256());
     Drawn box = drawn;
+    // The pixels of a row a few ahead are asked for before its turn: a
+    // run's rows lie a whole image row apart, and each would else wait for
+    // its pixels to come in. (Only rows and columns within the clip: their
+    // pixels are the image's.)
+    constexpr int kRowsAhead = 8;
+    const bool askAhead = rows.clipLeft <= rows.clipRight;
     for (int row = rows.first; row <= rows.last; ++row) {
+        const int ahead = row + kRowsAhead;
+        if (askAhead && ahead <= rows.last && ahead >= rows.clipTop && ahead <= rows.clipBottom &&
+            rows.rowFrom[ahead] <= rows.rowTo[ahead]) {
+            const std::uint32_t* const aheadPixels = rows.pixels + ahead * rows.pixelStride;
+            _mm_prefetch(reinterpret_cast<const char*>(
+                             aheadPixels + std::clamp(rows.rowFrom[ahead], rows.clipLeft, rows.clipRight)),
+                         _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(
+                             aheadPixels + std::clamp(rows.rowTo[ahead], rows.clipLeft, rows.clipRight)),
+                         _MM_HINT_T0);
+        }
         const int from = rows.rowFrom[row];
         const int to = rows.rowTo[row];
         if (from > to) {
