@@ -43,15 +43,13 @@ std::optional<WholePixelTarget> wholePixelTarget(const QPainter& painter, QSize 
                             scale};
 }
 
-} // namespace tovrin::desktop
-
-namespace tovrin::desktop {
-
 // Where the control's pixels land: a raster image of 32-bit pixels at whole
-// pixels, all of the control inside the image and inside the paint's clip.
+// pixels, all of the control inside the image and inside the paint's clip,
+// drawn at full opacity by plain source-over (as every fresh painter).
 std::optional<KeptControlPaint::Place> KeptControlPaint::placeOf(const QPainter& painter, QSize logicalSize) {
     const std::optional<WholePixelTarget> target = wholePixelTarget(painter, logicalSize);
-    if (!target || painter.hasClipping()) {
+    if (!target || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         return std::nullopt;
     }
     const QPaintEngine* engine = painter.paintEngine();
@@ -68,7 +66,7 @@ std::optional<KeptControlPaint::Place> KeptControlPaint::placeOf(const QPainter&
 }
 
 bool KeptControlPaint::beneathIsKept(const Place& place) const {
-    if (place.pixels != keptPlace_.pixels || place.devicePixelRatio != keptPlace_.devicePixelRatio ||
+    if (place.pixels != keptPixels_ || place.devicePixelRatio != keptRatio_ ||
         place.device->format() != beneath_.format()) {
         return false;
     }
@@ -106,7 +104,8 @@ void KeptControlPaint::keep() {
     }
     left_ = noted_->device->copy(noted_->pixels);
     left_.setDevicePixelRatio(noted_->devicePixelRatio);
-    keptPlace_ = *noted_;
+    keptPixels_ = noted_->pixels;
+    keptRatio_ = noted_->devicePixelRatio;
     noted_.reset();
 }
 

@@ -27,10 +27,6 @@ struct WholePixelTarget {
 // raster image of 32-bit pixels.
 std::optional<WholePixelTarget> wholePixelTarget(const QPainter& painter, QSize logicalSize);
 
-} // namespace tovrin::desktop
-
-namespace tovrin::desktop {
-
 // A control's last paint kept as the device pixels it left, with the pixels
 // it was painted over. Painting is a function of what lies beneath, the
 // control's look and where it lands: while those three are what they were,
@@ -64,7 +60,8 @@ private:
     std::optional<Place> noted_; // where the paint in hand lands
     QImage beneath_;             // what it was painted over
     QImage left_;                // what it left (empty: nothing kept)
-    Place keptPlace_;
+    QRect keptPixels_;           // where it landed
+    double keptRatio_ = 1.0;
 };
 
 } // namespace tovrin::desktop
