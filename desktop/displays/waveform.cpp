@@ -6,6 +6,7 @@
 #include "desktop/displays/control_style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/value_label_width_group.h"
+#include "desktop/displays/waveform_controls.h"
 
 #include <QCursor>
 #include <QEasingCurve>
@@ -76,7 +77,7 @@ void Waveform::buildControls() {
     zoomControls_->setFixedSize(24, 50);
     zoomControls_->hide();
 
-    zoomInButton_ = new QToolButton(zoomControls_);
+    zoomInButton_ = new WaveformToolButton(zoomControls_);
     zoomInButton_->setObjectName(QStringLiteral("waveformZoomIn"));
     zoomInButton_->setText(QStringLiteral("+"));
     zoomInButton_->setToolTip(desktop::tr("缩短显示时间，波形滚动更快"));
@@ -84,7 +85,7 @@ void Waveform::buildControls() {
     zoomInButton_->setFixedSize(kToolButtonSize, kToolButtonSize);
     zoomInButton_->move(0, 0);
 
-    zoomOutButton_ = new QToolButton(zoomControls_);
+    zoomOutButton_ = new WaveformToolButton(zoomControls_);
     zoomOutButton_->setObjectName(QStringLiteral("waveformZoomOut"));
     zoomOutButton_->setText(QStringLiteral("\u2212"));
     zoomOutButton_->setToolTip(desktop::tr("延长显示时间，波形滚动更慢"));
@@ -92,7 +93,7 @@ void Waveform::buildControls() {
     zoomOutButton_->setFixedSize(kToolButtonSize, kToolButtonSize);
     zoomOutButton_->move(0, 26);
 
-    timeSlider_ = new QSlider(Qt::Horizontal, this);
+    timeSlider_ = new WaveformSlider(Qt::Horizontal, this);
     timeSlider_->setObjectName(QStringLiteral("waveformXStretch"));
     timeSlider_->setRange(0, 1000);
     timeSlider_->setValue(static_cast<int>(
@@ -112,7 +113,7 @@ void Waveform::buildControls() {
     timeSliderReveal_->setEndValue(1.0);
     timeSliderReveal_->setEasingCurve(QEasingCurve::OutCubic);
 
-    valueSlider_ = new QSlider(Qt::Vertical, this);
+    valueSlider_ = new WaveformSlider(Qt::Vertical, this);
     valueSlider_->setObjectName(QStringLiteral("waveformYStretch"));
     valueSlider_->setRange(0, 1000);
     valueSlider_->setValue(lastYStretch_);
@@ -120,7 +121,7 @@ void Waveform::buildControls() {
     valueSlider_->setAccessibleName(desktop::tr("Y轴幅度缩放"));
     valueSlider_->hide();
 
-    autoYButton_ = new QToolButton(this);
+    autoYButton_ = new WaveformToolButton(this);
     autoYButton_->setObjectName(QStringLiteral("waveformAutoY"));
     autoYButton_->setText(QStringLiteral("A"));
     autoYButton_->setToolTip(desktop::tr("恢复Y轴自动缩放"));

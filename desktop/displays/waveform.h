@@ -277,6 +277,13 @@ private:
         bool operator==(const ChromeTarget&) const = default;
     };
 
+    // Bounds on the summed lengths of a curve's normal and over-range
+    // segments (waveform_curve_length.h).
+    struct CurveLengths {
+        double normal = 0.0;
+        double over = 0.0;
+    };
+
     // The limits a curve's segments are split at.
     struct CurveLimits {
         double low = 0.0;
@@ -327,8 +334,9 @@ private:
     void beginCurves(QPainter& painter, const QRectF& plot);
     void finishCurves(QPainter& painter);
     void drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping);
-    void clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb, const CurveLimits& limits);
-    void appendPiece(QPointF p, QPointF q, bool overRange);
+    void clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb, const CurveLimits& limits,
+                     CurveLengths& lengths);
+    void appendPiece(QPointF p, QPointF q, bool overRange, CurveLengths& lengths);
 
     // waveform_replay.cpp
     void syncReplaySlider();

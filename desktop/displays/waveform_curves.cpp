@@ -8,6 +8,7 @@
 
 #include "desktop/displays/over_range.h"
 #include "desktop/displays/series_search.h"
+#include "desktop/displays/waveform_curve_length.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -15,6 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#define TOVRIN_CURVE_MAPPING_LANES 1
+#include <emmintrin.h>
+#endif
 
 namespace tovrin::desktop {
 
@@ -27,17 +33,32 @@ constexpr double kCurveWidth = 1.5;     // cosmetic: device pixels
 constexpr double kDotWidth = 3.0;       // the dot of a curve without lines
 constexpr double kOverRangeWidth = 2.5; // over-range lines and dots
 
-// The summed length of the pieces. Pixel lengths stay far from overflow,
-// so the plain root is enough (and much cheaper than hypot).
-double lengthOf(const std::vector<QLineF>& pieces) {
-    double length = 0.0;
-    for (const QLineF& piece : pieces) {
-        const double dx = piece.x2() - piece.x1();
-        const double dy = piece.y2() - piece.y1();
-        length += std::sqrt(dx * dx + dy * dy);
+#ifdef TOVRIN_CURVE_MAPPING_LANES
+// A curve's points mapped to pixels with both coordinates side by side in
+// one pair of lanes (every x86-64 has them): the operations of
+// Waveform::PlotMapping::map in its order, so each coordinate has the bits
+// that mapping gives, at half the divisions.
+//   x = left + (t - from) / (to - from) * width
+//   y = (top + height) - (v - low) / (high - low) * height, the subtraction
+//       as the sum with the product of -height (the same bits)
+class CurvePointMapping {
+public:
+    CurvePointMapping(const QRectF& plot, double from, double to, double low, double high)
+        : origin_(_mm_set_pd(low, from)), span_(_mm_set_pd(high - low, to - from)),
+          scale_(_mm_set_pd(-plot.height(), plot.width())), offset_(_mm_set_pd(plot.y() + plot.height(), plot.x())) {}
+    QPointF map(const SeriesPoint& point) const {
+        const __m128d at = _mm_set_pd(point.value, point.time);
+        const __m128d pixel = _mm_add_pd(offset_, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(at, origin_), span_), scale_));
+        return {_mm_cvtsd_f64(pixel), _mm_cvtsd_f64(_mm_unpackhi_pd(pixel, pixel))};
     }
-    return length;
-}
+
+private:
+    __m128d origin_;
+    __m128d span_;
+    __m128d scale_;
+    __m128d offset_;
+};
+#endif
 
 } // namespace
 
@@ -73,7 +94,8 @@ void Waveform::finishCurves(QPainter& painter) {
 // Appends P→Q cut to the plot's horizontal extent; vertical clipping is the
 // painter's. (This and the split below run for every segment of every curve:
 // they are built into the walk over the points, not called.)
-[[gnu::always_inline]] inline void Waveform::appendPiece(QPointF p, QPointF q, bool overRange) {
+[[gnu::always_inline]] inline void Waveform::appendPiece(QPointF p, QPointF q, bool overRange,
+                                                            CurveLengths& lengths) {
     const double left = plotRect_.left();
     const double right = plotRect_.right();
     if (q.x() < left || p.x() > right) {
@@ -87,30 +109,36 @@ void Waveform::finishCurves(QPainter& painter) {
         p = clippedP;
         q = clippedQ;
     }
-    (overRange ? curveBuffers_.overSegments : curveBuffers_.normalSegments).emplace_back(p, q);
+    if (overRange) {
+        curveBuffers_.overSegments.emplace_back(p, q);
+        lengths.over += curvelength::bound(p, q);
+    } else {
+        curveBuffers_.normalSegments.emplace_back(p, q);
+        lengths.normal += curvelength::bound(p, q);
+    }
 }
 
 // Splits the segment A→B at the limit crossings into normal and over-range
 // pieces. A piece runs in the over-range colour only where the value is
 // really outside the valid band.
 [[gnu::always_inline]] inline void Waveform::clipSegment(QPointF a, double va, bool fa, QPointF b, double vb, bool fb,
-                           const CurveLimits& limits) {
+                           const CurveLimits& limits, CurveLengths& lengths) {
     const auto crossing = [&](double limit) {
         return a + (b - a) * std::clamp((limit - va) / (vb - va), 0.0, 1.0);
     };
     if (fa == fb) {
         if (!fa || va == vb || !limits.hasLimits) {
-            appendPiece(a, b, fa);
+            appendPiece(a, b, fa, lengths);
         } else if ((va < limits.low && vb > limits.high) || (vb < limits.low && va > limits.high)) {
             // Across the whole band: in at the limit it meets first, out at the other.
             const bool rising = va < vb;
             const QPointF in = crossing(rising ? limits.low : limits.high);
             const QPointF out = crossing(rising ? limits.high : limits.low);
-            appendPiece(a, in, true);
-            appendPiece(in, out, false);
-            appendPiece(out, b, true);
+            appendPiece(a, in, true, lengths);
+            appendPiece(in, out, false, lengths);
+            appendPiece(out, b, true, lengths);
         } else {
-            appendPiece(a, b, true);
+            appendPiece(a, b, true, lengths);
         }
         return;
     }
@@ -118,12 +146,12 @@ void Waveform::finishCurves(QPainter& painter) {
         const double flagged = fa ? va : vb;
         if (flagged > limits.high || flagged < limits.low) {
             const QPointF at = crossing(flagged > limits.high ? limits.high : limits.low);
-            appendPiece(a, at, fa);
-            appendPiece(at, b, fb);
+            appendPiece(a, at, fa, lengths);
+            appendPiece(at, b, fb, lengths);
             return;
         }
     }
-    appendPiece(a, b, false);
+    appendPiece(a, b, false, lengths);
 }
 
 void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const PlotMapping& mapping) {
@@ -131,25 +159,37 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     buffers.clear();
     const CurveLimits limits{curve.lowLimit, curve.highLimit, curve.hasLimits};
     const auto& points = curve.points;
+#ifdef TOVRIN_CURVE_MAPPING_LANES
+    const CurvePointMapping lanes(mapping.plot, mapping.from, mapping.to, mapping.low, mapping.high);
+    const auto pixelOf = [&lanes](const SeriesPoint& point) { return lanes.map(point); };
+#else
+    const auto pixelOf = [&mapping](const SeriesPoint& point) { return mapping.map(point.time, point.value); };
+#endif
 
+    CurveLengths lengths;
     bool havePrevious = false;
     QPointF previousPixel;
     double previousValue = 0.0;
     bool previousOver = false;
     // A curve's normal points show only while it has no line at all.
     bool lineless = true;
-    for (std::size_t i = windowWalkStart(points, mapping.from); i < points.size(); ++i) {
-        const SeriesPoint& point = points[i];
+    // (held in locals, which the stores into the buffers cannot alias)
+    const SeriesPoint* const walked = points.data();
+    const std::size_t count = points.size();
+    const double from = mapping.from;
+    const double to = mapping.to;
+    for (std::size_t i = windowWalkStart(points, from); i < count; ++i) {
+        const SeriesPoint& point = walked[i];
         if (!std::isfinite(point.value)) {
             havePrevious = false; // a hole: the next point starts a new line
             continue;
         }
-        const QPointF pixel = mapping.map(point.time, point.value);
+        const QPointF pixel = pixelOf(point);
         const bool over = point.overRange == 1;
         if (havePrevious && point.gap == 0) {
-            clipSegment(previousPixel, previousValue, previousOver, pixel, point.value, over, limits);
+            clipSegment(previousPixel, previousValue, previousOver, pixel, point.value, over, limits, lengths);
         }
-        if (point.time >= mapping.from && point.time <= mapping.to) {
+        if (point.time >= from && point.time <= to) {
             if (over) {
                 buffers.overPoints.push_back(pixel);
             } else if (lineless) {
@@ -162,7 +202,7 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
         previousValue = point.value;
         previousOver = over;
         // Every later segment starts right of the plot and would be dropped.
-        if (point.time > mapping.to) {
+        if (point.time > to) {
             break;
         }
     }
@@ -175,8 +215,10 @@ void Waveform::drawSeries(QPainter& painter, const WaveformSeries& curve, const 
     const bool antialiased = painter.renderHints().testFlag(QPainter::Antialiasing);
     if (!buffers.normalSegments.empty()) {
         const double devicePixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-        const double length = lengthOf(buffers.normalSegments) + lengthOf(buffers.overSegments);
-        if (length * devicePixelRatio <= kAntialiasedLengthLimit) {
+        const auto length = [&buffers] {
+            return curvelength::lengthOf(buffers.normalSegments) + curvelength::lengthOf(buffers.overSegments);
+        };
+        if (curvelength::within(lengths.normal + lengths.over, devicePixelRatio, kAntialiasedLengthLimit, length)) {
             if (rasterCurves_) {
                 curveRaster_.strokes(buffers.normalSegments.data(), buffers.normalSegments.size(), kCurveWidth,
                                      curveColour);

@@ -3,8 +3,10 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 
 namespace tovrin::desktop {
 
@@ -39,6 +41,78 @@ std::optional<WholePixelTarget> wholePixelTarget(const QPainter& painter, QSize 
     return WholePixelTarget{QSize(static_cast<int>(std::lround(logicalSize.width() * scale)),
                                   static_cast<int>(std::lround(logicalSize.height() * scale))),
                             scale};
+}
+
+// Where the control's pixels land: a raster image of 32-bit pixels at whole
+// pixels, all of the control inside the image and inside the paint's clip,
+// drawn at full opacity by plain source-over (as every fresh painter).
+std::optional<KeptControlPaint::Place> KeptControlPaint::placeOf(const QPainter& painter, QSize logicalSize) {
+    const std::optional<WholePixelTarget> target = wholePixelTarget(painter, logicalSize);
+    if (!target || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return std::nullopt;
+    }
+    const QPaintEngine* engine = painter.paintEngine();
+    const auto* device = static_cast<const QImage*>(engine->paintDevice());
+    const QTransform transform = painter.deviceTransform();
+    const QRect pixels(
+        QPoint(static_cast<int>(std::lround(transform.dx())), static_cast<int>(std::lround(transform.dy()))),
+        target->pixels);
+    const QRegion clip = engine->systemClip();
+    if (pixels.isEmpty() || !device->rect().contains(pixels) || (!clip.isEmpty() && !clip.contains(pixels))) {
+        return std::nullopt;
+    }
+    return Place{device, pixels, target->devicePixelRatio};
+}
+
+bool KeptControlPaint::beneathIsKept(const Place& place) const {
+    if (place.pixels != keptPixels_ || place.devicePixelRatio != keptRatio_ ||
+        place.device->format() != beneath_.format()) {
+        return false;
+    }
+    const auto rowBytes = static_cast<std::size_t>(place.pixels.width()) * sizeof(QRgb);
+    for (int row = 0; row < place.pixels.height(); ++row) {
+        const uchar* there =
+            place.device->constScanLine(place.pixels.top() + row) + place.pixels.left() * sizeof(QRgb);
+        if (std::memcmp(there, beneath_.constScanLine(row), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KeptControlPaint::paintFromKept(QPainter& painter, QSize logicalSize, bool sameLook) {
+    noted_ = placeOf(painter, logicalSize);
+    if (!noted_) {
+        forget();
+        return false;
+    }
+    if (sameLook && !left_.isNull() && beneathIsKept(*noted_)) {
+        // (the same format as the device's: a plain copy)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), left_);
+        return true;
+    }
+    left_ = QImage();
+    beneath_ = noted_->device->copy(noted_->pixels);
+    return false;
+}
+
+void KeptControlPaint::keep() {
+    if (!noted_) {
+        return;
+    }
+    left_ = noted_->device->copy(noted_->pixels);
+    left_.setDevicePixelRatio(noted_->devicePixelRatio);
+    keptPixels_ = noted_->pixels;
+    keptRatio_ = noted_->devicePixelRatio;
+    noted_.reset();
+}
+
+void KeptControlPaint::forget() {
+    left_ = QImage();
+    beneath_ = QImage();
+    noted_.reset();
 }
 
 } // namespace tovrin::desktop

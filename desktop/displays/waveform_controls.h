@@ -1,0 +1,88 @@
+#pragma once
+
+// The Waveform's tool buttons and sliders. A live plot repaints many times a
+// second and its controls are painted again over it each time, through the
+// style sheet, though they look the same; these keep their last paint
+// (KeptControlPaint) and put it back while their look, where they land and
+// what lies beneath are unchanged. Any event but a paint may change how a
+// control looks without its style option showing it (a hover over a
+// slider's handle, a style change), so each one drops the kept paint.
+
+#include "desktop/displays/whole_pixel_picture.h"
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QSlider>
+#include <QString>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
+#include <optional>
+
+namespace tovrin::desktop {
+
+class WaveformToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the style option of a paint gives the style.
+    struct Look {
+        QStyle::State state;
+        QRect rect;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QFont font;
+        qint64 palette = 0;
+        QString text;
+        qint64 icon = 0;
+        QSize iconSize;
+        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
+        Qt::ArrowType arrow = Qt::NoArrow;
+        QStyleOptionToolButton::ToolButtonFeatures features;
+        QStyle::SubControls subControls;
+        QStyle::SubControls activeSubControls;
+        bool operator==(const Look&) const = default;
+    };
+
+    KeptControlPaint kept_;
+    std::optional<Look> keptLook_;
+};
+
+class WaveformSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Look {
+        QStyle::State state;
+        QRect rect;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QFont font;
+        qint64 palette = 0;
+        Qt::Orientation orientation = Qt::Horizontal;
+        int minimum = 0;
+        int maximum = 0;
+        int position = 0;
+        int value = 0;
+        int singleStep = 0;
+        int pageStep = 0;
+        QSlider::TickPosition ticks = QSlider::NoTicks;
+        int tickInterval = 0;
+        bool upsideDown = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    KeptControlPaint kept_;
+    std::optional<Look> keptLook_;
+};
+
+} // namespace tovrin::desktop
