@@ -3,8 +3,13 @@
 #include "core/processor_features.h"
 #include "core/sample_flags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovrin {
 namespace {
@@ -130,8 +135,14 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
 }
 
 void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
-    for (std::uint64_t k = 0; k < count; ++k) {
-        out.raw[k] = rawValue(from + k);
+    // rawValue of each, with the kind of samples chosen once.
+    if (raw_) {
+        const std::int32_t* codes = raw_ + from;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            out.raw[k] = static_cast<double>(codes[k]);
+        }
+    } else {
+        std::copy_n(real_ + from, count, out.raw);
     }
     const double* input = out.raw;
     if (voltageInput_) {
@@ -187,15 +198,55 @@ void BlockSampleReader::scaleColumnBy(std::uint64_t count, const double* input, 
 template <BlockSampleReader::RangeRule rule>
 void BlockSampleReader::markColumn(std::uint64_t count, const double* input, SampleColumns& out) const {
     const double limit = rawLimit_;
-    const bool flagged = flagOverRange_;
-    for (std::uint64_t k = 0; k < count; ++k) {
+    // Every test is taken for every sample and the results combined bit by
+    // bit, without branches, in lanes as wide as the doubles, then narrowed
+    // to bytes: both loops take several samples at a time. The tests have no
+    // side effects, so the marks are the same as the short-circuit rule's. A
+    // magnitude of at most the largest double is std::isfinite (NaN fails
+    // every ordered comparison).
+    std::uint64_t wide[SampleColumns::kLength];
+    std::uint64_t k = 0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const __m128d rawLimit = _mm_set1_pd(limit);
+    const __m128d flagged = _mm_castsi128_pd(_mm_set1_epi64x(flagOverRange_ ? -1 : 0));
+    const __m128d finiteMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::finite));
+    const __m128d inputMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::inputOverRange));
+    const __m128d alarmMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::alarm));
+    for (; k + 2 <= count; k += 2) {
+        const __m128d value = _mm_loadu_pd(out.value + k);
+        const __m128d finite = _mm_cmple_pd(_mm_and_pd(value, magnitude), largest);
+        const __m128d inputOver = _mm_cmpgt_pd(_mm_and_pd(_mm_loadu_pd(out.raw + k), magnitude), rawLimit);
+        __m128d byScale = _mm_setzero_pd();
+        if constexpr (rule == RangeRule::OutputRange) {
+            // !std::isfinite(d) || |d| > range: a magnitude not at most the
+            // largest double (NaN included) is not finite.
+            const __m128d shifted =
+                _mm_and_pd(_mm_sub_pd(value, _mm_set1_pd(zeroShift_)), magnitude);
+            byScale = _mm_or_pd(_mm_cmpnle_pd(shifted, largest), _mm_cmpgt_pd(shifted, _mm_set1_pd(outputRange_)));
+        } else if constexpr (rule == RangeRule::TableInputs) {
+            const __m128d x = _mm_loadu_pd(input + k);
+            byScale = _mm_or_pd(_mm_cmplt_pd(x, _mm_set1_pd(lowestInput_)), _mm_cmpgt_pd(x, _mm_set1_pd(highestInput_)));
+        }
+        const __m128d alarm = _mm_and_pd(finite, _mm_or_pd(inputOver, _mm_or_pd(flagged, byScale)));
+        const __m128d marks = _mm_or_pd(_mm_and_pd(finite, finiteMark),
+                                        _mm_or_pd(_mm_and_pd(inputOver, inputMark), _mm_and_pd(alarm, alarmMark)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + k), _mm_castpd_si128(marks));
+    }
+#endif
+    const std::uint64_t flaggedBit = flagOverRange_ ? 1U : 0U;
+    for (; k < count; ++k) {
         const double value = out.value[k];
-        const bool finite = std::isfinite(value);
-        const bool inputOver = std::fabs(out.raw[k]) > limit;
-        const bool alarm = finite && (inputOver || flagged || overRangeBy<rule>(input[k], value));
-        out.marks[k] = static_cast<std::uint8_t>((finite ? SampleMarks::finite : 0) |
-                                                 (inputOver ? SampleMarks::inputOverRange : 0) |
-                                                 (alarm ? SampleMarks::alarm : 0));
+        const std::uint64_t finite = std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
+        const std::uint64_t inputOver = std::fabs(out.raw[k]) > limit ? 1U : 0U;
+        const std::uint64_t byScale = overRangeBy<rule>(input[k], value) ? 1U : 0U;
+        const std::uint64_t alarm = finite & (inputOver | flaggedBit | byScale);
+        wide[k] = (finite * SampleMarks::finite) | (inputOver * SampleMarks::inputOverRange) |
+                  (alarm * SampleMarks::alarm);
+    }
+    for (k = 0; k < count; ++k) {
+        out.marks[k] = static_cast<std::uint8_t>(wide[k]);
     }
 }
 
