@@ -4,12 +4,10 @@
 #include "core/sample_flags.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tovrin {
 namespace {
@@ -89,6 +87,84 @@ void countedTimes(BlockClock::Kind kind, double first, double anchor, double ste
 __attribute__((target("avx"))) void countedTimesAvx(BlockClock::Kind kind, double first, double anchor,
                                                     double step, std::uint64_t count, double* times) {
     countedTimesBody(kind, first, anchor, step, count, times);
+}
+
+// The marks of samples four at a time, in lanes as wide as the doubles:
+// every test is taken for every sample and the results combined bit by bit,
+// without branches. The tests have no side effects, so the marks are those
+// of markColumn's short-circuit rule; a magnitude of at most the largest
+// double is std::isfinite (NaN fails every ordered comparison). Written once
+// and built for the baseline instruction set (two halves per step) and for
+// AVX2 (one step). Returns how many samples it marked: the rest of the count
+// is left to the scalar rule.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+
+struct MarkLimits {
+    double raw;
+    double zeroShift;
+    double outputRange;
+    double lowestInput;
+    double highestInput;
+    bool flagged;
+};
+enum class LaneRule : std::uint8_t { None, OutputRange, TableInputs };
+
+// No function here takes or gives lanes (which the baseline's calling
+// convention passes differently): they are loaded and their magnitudes taken
+// by copies of their bits.
+[[gnu::always_inline]] inline std::uint64_t markLanesBody(LaneRule rule, const MarkLimits& limits,
+                                                          std::uint64_t count, const double* values,
+                                                          const double* raws, const double* inputs,
+                                                          std::uint64_t* wide) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    const LaneBits flagged = LaneBits{} - (limits.flagged ? 1 : 0);
+    std::uint64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        LaneBits bits;
+        Lanes value;
+        Lanes magnitude;
+        std::memcpy(&value, values + k, sizeof value);
+        std::memcpy(&bits, values + k, sizeof bits);
+        bits &= magnitudeBits;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        const LaneBits finite = magnitude <= largest;
+        std::memcpy(&bits, raws + k, sizeof bits);
+        bits &= magnitudeBits;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        const LaneBits inputOver = magnitude > limits.raw;
+        LaneBits byScale{};
+        if (rule == LaneRule::OutputRange) {
+            // !std::isfinite(d) || |d| > range
+            const Lanes shifted = value - limits.zeroShift;
+            std::memcpy(&bits, &shifted, sizeof bits);
+            bits &= magnitudeBits;
+            std::memcpy(&magnitude, &bits, sizeof magnitude);
+            byScale = ~(magnitude <= largest) | (magnitude > limits.outputRange);
+        } else if (rule == LaneRule::TableInputs) {
+            Lanes x;
+            std::memcpy(&x, inputs + k, sizeof x);
+            byScale = (x < limits.lowestInput) | (x > limits.highestInput);
+        }
+        const LaneBits alarm = finite & (inputOver | flagged | byScale);
+        const LaneBits marks = (finite & SampleMarks::finite) | (inputOver & SampleMarks::inputOverRange) |
+                               (alarm & SampleMarks::alarm);
+        std::memcpy(wide + k, &marks, sizeof marks);
+    }
+    return k;
+}
+
+std::uint64_t markLanes(LaneRule rule, const MarkLimits& limits, std::uint64_t count,
+                        const double* values, const double* raws, const double* inputs, std::uint64_t* wide) {
+    return markLanesBody(rule, limits, count, values, raws, inputs, wide);
+}
+
+__attribute__((target("avx2"))) std::uint64_t markLanesAvx2(LaneRule rule, const MarkLimits& limits,
+                                                            std::uint64_t count, const double* values,
+                                                            const double* raws, const double* inputs,
+                                                            std::uint64_t* wide) {
+    return markLanesBody(rule, limits, count, values, raws, inputs, wide);
 }
 
 } // namespace
@@ -197,55 +273,25 @@ void BlockSampleReader::scaleColumnBy(std::uint64_t count, const double* input, 
 
 template <BlockSampleReader::RangeRule rule>
 void BlockSampleReader::markColumn(std::uint64_t count, const double* input, SampleColumns& out) const {
-    const double limit = rawLimit_;
-    // Every test is taken for every sample and the results combined bit by
-    // bit, without branches, in lanes as wide as the doubles, then narrowed
-    // to bytes: both loops take several samples at a time. The tests have no
-    // side effects, so the marks are the same as the short-circuit rule's. A
-    // magnitude of at most the largest double is std::isfinite (NaN fails
-    // every ordered comparison).
+    const MarkLimits limits{rawLimit_, zeroShift_, outputRange_, lowestInput_, highestInput_, flagOverRange_};
+    constexpr LaneRule laneRule = rule == RangeRule::OutputRange   ? LaneRule::OutputRange
+                                  : rule == RangeRule::TableInputs ? LaneRule::TableInputs
+                                                                   : LaneRule::None;
     std::uint64_t wide[SampleColumns::kLength];
-    std::uint64_t k = 0;
-#if defined(__SSE2__)
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
-    const __m128d rawLimit = _mm_set1_pd(limit);
-    const __m128d flagged = _mm_castsi128_pd(_mm_set1_epi64x(flagOverRange_ ? -1 : 0));
-    const __m128d finiteMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::finite));
-    const __m128d inputMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::inputOverRange));
-    const __m128d alarmMark = _mm_castsi128_pd(_mm_set1_epi64x(SampleMarks::alarm));
-    for (; k + 2 <= count; k += 2) {
-        const __m128d value = _mm_loadu_pd(out.value + k);
-        const __m128d finite = _mm_cmple_pd(_mm_and_pd(value, magnitude), largest);
-        const __m128d inputOver = _mm_cmpgt_pd(_mm_and_pd(_mm_loadu_pd(out.raw + k), magnitude), rawLimit);
-        __m128d byScale = _mm_setzero_pd();
-        if constexpr (rule == RangeRule::OutputRange) {
-            // !std::isfinite(d) || |d| > range: a magnitude not at most the
-            // largest double (NaN included) is not finite.
-            const __m128d shifted =
-                _mm_and_pd(_mm_sub_pd(value, _mm_set1_pd(zeroShift_)), magnitude);
-            byScale = _mm_or_pd(_mm_cmpnle_pd(shifted, largest), _mm_cmpgt_pd(shifted, _mm_set1_pd(outputRange_)));
-        } else if constexpr (rule == RangeRule::TableInputs) {
-            const __m128d x = _mm_loadu_pd(input + k);
-            byScale = _mm_or_pd(_mm_cmplt_pd(x, _mm_set1_pd(lowestInput_)), _mm_cmpgt_pd(x, _mm_set1_pd(highestInput_)));
-        }
-        const __m128d alarm = _mm_and_pd(finite, _mm_or_pd(inputOver, _mm_or_pd(flagged, byScale)));
-        const __m128d marks = _mm_or_pd(_mm_and_pd(finite, finiteMark),
-                                        _mm_or_pd(_mm_and_pd(inputOver, inputMark), _mm_and_pd(alarm, alarmMark)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + k), _mm_castpd_si128(marks));
-    }
-#endif
-    const std::uint64_t flaggedBit = flagOverRange_ ? 1U : 0U;
-    for (; k < count; ++k) {
+    const std::uint64_t done = processorHasAvx2()
+                                   ? markLanesAvx2(laneRule, limits, count, out.value, out.raw, input, wide)
+                                   : markLanes(laneRule, limits, count, out.value, out.raw, input, wide);
+    const std::uint64_t flagged = flagOverRange_ ? 1U : 0U;
+    for (std::uint64_t k = done; k < count; ++k) {
         const double value = out.value[k];
         const std::uint64_t finite = std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
-        const std::uint64_t inputOver = std::fabs(out.raw[k]) > limit ? 1U : 0U;
+        const std::uint64_t inputOver = std::fabs(out.raw[k]) > rawLimit_ ? 1U : 0U;
         const std::uint64_t byScale = overRangeBy<rule>(input[k], value) ? 1U : 0U;
-        const std::uint64_t alarm = finite & (inputOver | flaggedBit | byScale);
+        const std::uint64_t alarm = finite & (inputOver | flagged | byScale);
         wide[k] = (finite * SampleMarks::finite) | (inputOver * SampleMarks::inputOverRange) |
                   (alarm * SampleMarks::alarm);
     }
-    for (k = 0; k < count; ++k) {
+    for (std::uint64_t k = 0; k < count; ++k) {
         out.marks[k] = static_cast<std::uint8_t>(wide[k]);
     }
 }
