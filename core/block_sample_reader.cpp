@@ -3,7 +3,10 @@
 #include "core/processor_features.h"
 #include "core/sample_flags.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tovrin {
@@ -86,6 +89,84 @@ __attribute__((target("avx"))) void countedTimesAvx(BlockClock::Kind kind, doubl
     countedTimesBody(kind, first, anchor, step, count, times);
 }
 
+// The marks of samples four at a time, in lanes as wide as the doubles:
+// every test is taken for every sample and the results combined bit by bit,
+// without branches. The tests have no side effects, so the marks are those
+// of markColumn's short-circuit rule; a magnitude of at most the largest
+// double is std::isfinite (NaN fails every ordered comparison). Written once
+// and built for the baseline instruction set (two halves per step) and for
+// AVX2 (one step). Returns how many samples it marked: the rest of the count
+// is left to the scalar rule.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+
+struct MarkLimits {
+    double raw;
+    double zeroShift;
+    double outputRange;
+    double lowestInput;
+    double highestInput;
+    bool flagged;
+};
+enum class LaneRule : std::uint8_t { None, OutputRange, TableInputs };
+
+// No function here takes or gives lanes (which the baseline's calling
+// convention passes differently): they are loaded and their magnitudes taken
+// by copies of their bits.
+[[gnu::always_inline]] inline std::uint64_t markLanesBody(LaneRule rule, const MarkLimits& limits,
+                                                          std::uint64_t count, const double* values,
+                                                          const double* raws, const double* inputs,
+                                                          std::uint64_t* wide) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    const LaneBits flagged = LaneBits{} - (limits.flagged ? 1 : 0);
+    std::uint64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        LaneBits bits;
+        Lanes value;
+        Lanes magnitude;
+        std::memcpy(&value, values + k, sizeof value);
+        std::memcpy(&bits, values + k, sizeof bits);
+        bits &= magnitudeBits;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        const LaneBits finite = magnitude <= largest;
+        std::memcpy(&bits, raws + k, sizeof bits);
+        bits &= magnitudeBits;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        const LaneBits inputOver = magnitude > limits.raw;
+        LaneBits byScale{};
+        if (rule == LaneRule::OutputRange) {
+            // !std::isfinite(d) || |d| > range
+            const Lanes shifted = value - limits.zeroShift;
+            std::memcpy(&bits, &shifted, sizeof bits);
+            bits &= magnitudeBits;
+            std::memcpy(&magnitude, &bits, sizeof magnitude);
+            byScale = ~(magnitude <= largest) | (magnitude > limits.outputRange);
+        } else if (rule == LaneRule::TableInputs) {
+            Lanes x;
+            std::memcpy(&x, inputs + k, sizeof x);
+            byScale = (x < limits.lowestInput) | (x > limits.highestInput);
+        }
+        const LaneBits alarm = finite & (inputOver | flagged | byScale);
+        const LaneBits marks = (finite & SampleMarks::finite) | (inputOver & SampleMarks::inputOverRange) |
+                               (alarm & SampleMarks::alarm);
+        std::memcpy(wide + k, &marks, sizeof marks);
+    }
+    return k;
+}
+
+std::uint64_t markLanes(LaneRule rule, const MarkLimits& limits, std::uint64_t count,
+                        const double* values, const double* raws, const double* inputs, std::uint64_t* wide) {
+    return markLanesBody(rule, limits, count, values, raws, inputs, wide);
+}
+
+__attribute__((target("avx2"))) std::uint64_t markLanesAvx2(LaneRule rule, const MarkLimits& limits,
+                                                            std::uint64_t count, const double* values,
+                                                            const double* raws, const double* inputs,
+                                                            std::uint64_t* wide) {
+    return markLanesBody(rule, limits, count, values, raws, inputs, wide);
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -130,8 +211,14 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
 }
 
 void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
-    for (std::uint64_t k = 0; k < count; ++k) {
-        out.raw[k] = rawValue(from + k);
+    // rawValue of each, with the kind of samples chosen once.
+    if (raw_) {
+        const std::int32_t* codes = raw_ + from;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            out.raw[k] = static_cast<double>(codes[k]);
+        }
+    } else {
+        std::copy_n(real_ + from, count, out.raw);
     }
     const double* input = out.raw;
     if (voltageInput_) {
@@ -186,16 +273,26 @@ void BlockSampleReader::scaleColumnBy(std::uint64_t count, const double* input, 
 
 template <BlockSampleReader::RangeRule rule>
 void BlockSampleReader::markColumn(std::uint64_t count, const double* input, SampleColumns& out) const {
-    const double limit = rawLimit_;
-    const bool flagged = flagOverRange_;
-    for (std::uint64_t k = 0; k < count; ++k) {
+    const MarkLimits limits{rawLimit_, zeroShift_, outputRange_, lowestInput_, highestInput_, flagOverRange_};
+    constexpr LaneRule laneRule = rule == RangeRule::OutputRange   ? LaneRule::OutputRange
+                                  : rule == RangeRule::TableInputs ? LaneRule::TableInputs
+                                                                   : LaneRule::None;
+    std::uint64_t wide[SampleColumns::kLength];
+    const std::uint64_t done = processorHasAvx2()
+                                   ? markLanesAvx2(laneRule, limits, count, out.value, out.raw, input, wide)
+                                   : markLanes(laneRule, limits, count, out.value, out.raw, input, wide);
+    const std::uint64_t flagged = flagOverRange_ ? 1U : 0U;
+    for (std::uint64_t k = done; k < count; ++k) {
         const double value = out.value[k];
-        const bool finite = std::isfinite(value);
-        const bool inputOver = std::fabs(out.raw[k]) > limit;
-        const bool alarm = finite && (inputOver || flagged || overRangeBy<rule>(input[k], value));
-        out.marks[k] = static_cast<std::uint8_t>((finite ? SampleMarks::finite : 0) |
-                                                 (inputOver ? SampleMarks::inputOverRange : 0) |
-                                                 (alarm ? SampleMarks::alarm : 0));
+        const std::uint64_t finite = std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
+        const std::uint64_t inputOver = std::fabs(out.raw[k]) > rawLimit_ ? 1U : 0U;
+        const std::uint64_t byScale = overRangeBy<rule>(input[k], value) ? 1U : 0U;
+        const std::uint64_t alarm = finite & (inputOver | flagged | byScale);
+        wide[k] = (finite * SampleMarks::finite) | (inputOver * SampleMarks::inputOverRange) |
+                  (alarm * SampleMarks::alarm);
+    }
+    for (std::uint64_t k = 0; k < count; ++k) {
+        out.marks[k] = static_cast<std::uint8_t>(wide[k]);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovrin {
 
@@ -76,52 +77,92 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
 
     // The block is read, scaled and checked a stretch at a time, with the
     // scale's kind chosen once per stretch; what follows per sample only
-    // hands the samples on.
-    SampleColumns columns;
-    double times[SampleColumns::kLength];
-    for (std::uint64_t from = 0; from < readable; from += SampleColumns::kLength) {
-        const std::uint64_t count = std::min(SampleColumns::kLength, readable - from);
-        reader.readColumns(from, count, columns);
-        clock.timesOf(from, count, times);
-        for (std::uint64_t k = 0; k < count; ++k) {
-            const std::uint64_t i = from + k;
-            const double raw = columns.raw[k];
-            const double value = columns.value[k];
-            const std::uint8_t marks = columns.marks[k];
-            const bool finite = (marks & SampleMarks::finite) != 0;
-            const bool alarm = (marks & SampleMarks::alarm) != 0;
-            const bool afterGap =
-                live.pendingGap || (i == 0 && (indexJump || (b.flags & SampleFlags::gap) != 0));
-            const double time = times[k];
-            if (watched) {
-                gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
-            }
-            if (capturing) {
-                captureSample(channel, raw, value, (marks & SampleMarks::inputOverRange) != 0, alarm, flags,
-                              indexJump);
-            }
-            if (finite) {
-                if (alarm) {
-                    flags |= SampleFlags::overRange;
-                }
-                live.recordClockedSample(i, time, value, raw, afterGap, alarm, b.firstIndex + i, b.flags);
-            } else {
-                live.inCleanRun = false;
-                if (!countsNonFinite) {
+    // hands the samples on. The loop is written once and built twice: with
+    // the checks for watching tasks and a capture, which see each sample as
+    // it comes with the flags so far, and without them for every other block,
+    // which takes a stretch's range alarms into the flags at its end.
+    const auto readStretches = [&](auto hooked) {
+        constexpr bool kHooked = decltype(hooked)::value;
+        // Kept in locals over the loop: the live state's stores could
+        // otherwise be taken to change them, and they would be read again
+        // for every sample.
+        ChannelLiveState& state = live;
+        const std::uint64_t firstIndex = b.firstIndex;
+        const std::uint32_t blockFlags = b.flags;
+        std::uint32_t blockOut = flags;
+        bool alarmOfLast = false;
+        // Whether the next finite sample starts a new line: the live state's
+        // own mark, kept here as well (recording a finite sample clears it, a
+        // non-finite one sets it).
+        bool gap = state.pendingGap || indexJump || (blockFlags & SampleFlags::gap) != 0;
+        SampleColumns columns;
+        double times[SampleColumns::kLength];
+        for (std::uint64_t from = 0; from < readable; from += SampleColumns::kLength) {
+            const std::uint64_t count = std::min(SampleColumns::kLength, readable - from);
+            reader.readColumns(from, count, columns);
+            clock.timesOf(from, count, times);
+            std::uint8_t stretchMarks = 0;
+            for (std::uint64_t k = 0; k < count; ++k) {
+                const std::uint64_t i = from + k;
+                const double raw = columns.raw[k];
+                const double value = columns.value[k];
+                const std::uint8_t marks = columns.marks[k];
+                const bool finite = (marks & SampleMarks::finite) != 0;
+                const bool alarm = (marks & SampleMarks::alarm) != 0;
+                const bool afterGap = gap;
+                const double time = times[k];
+                if constexpr (kHooked) {
                     if (watched) {
-                        evaluateTriggers(b, i + 1); // the samples up to this one were seen
+                        gatherTriggerSample(i, finite && !alarm && blockUsable, afterGap, value, time);
                     }
-                    live.finishSamples(); // the samples recorded before it stay, settled
-                    fail("Non-finite sample");
+                    if (capturing) {
+                        captureSample(channel, raw, value, (marks & SampleMarks::inputOverRange) != 0, alarm,
+                                      blockOut, indexJump);
+                    }
                 }
-                if (scale.voltageInput) {
-                    flags |= SampleFlags::invalidValue;
+                if (finite) {
+                    if constexpr (kHooked) {
+                        if (alarm) {
+                            blockOut |= SampleFlags::overRange;
+                        }
+                    }
+                    state.recordClockedSample(i, time, value, raw, afterGap, alarm, firstIndex + i, blockFlags);
+                    gap = false;
+                } else {
+                    state.inCleanRun = false;
+                    if (!countsNonFinite) {
+                        if constexpr (kHooked) {
+                            if (watched) {
+                                evaluateTriggers(b, i + 1); // the samples up to this one were seen
+                            }
+                        }
+                        state.finishSamples(); // the samples recorded before it stay, settled
+                        fail("Non-finite sample");
+                    }
+                    if (scale.voltageInput) {
+                        blockOut |= SampleFlags::invalidValue;
+                    }
+                    ++state.invalidCount;
+                    state.pendingGap = true;
+                    gap = true;
                 }
-                ++live.invalidCount;
-                live.pendingGap = true;
+                stretchMarks |= marks;
+                alarmOfLast = alarm;
             }
-            lastAlarm = alarm;
+            if constexpr (!kHooked) {
+                // Only a finite sample is marked with the alarm.
+                if ((stretchMarks & SampleMarks::alarm) != 0) {
+                    blockOut |= SampleFlags::overRange;
+                }
+            }
         }
+        flags = blockOut;
+        lastAlarm = alarmOfLast;
+    };
+    if (watched || capturing) {
+        readStretches(std::true_type{});
+    } else {
+        readStretches(std::false_type{});
     }
     if (readable < n) {
         // Past a short voltage companion the sample's scale input cannot be

@@ -136,6 +136,51 @@ private slots:
         QVERIFY(b.notice.empty());
     }
 
+    // A status's values come from the held samples: with none held they stay
+    // zero while the counters go on, and the first sample held sets them.
+    void statusValuesNeedHeldSamples_data() {
+        QTest::addColumn<bool>("invalidOnly"); // a device voltage channel's non-finite samples only
+        QTest::addColumn<bool>("reset");       // the statistics are reset after four samples
+        QTest::addColumn<bool>("afterReset");  // and one more sample comes
+        QTest::addColumn<quint64>("samples");
+        QTest::addColumn<double>("lastValue");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("windowMaximum");
+        QTest::addColumn<double>("minimum");
+        QTest::newRow("four samples") << false << false << false << quint64(4) << 3.0 << 3.0 << 3.0 << 0.0;
+        QTest::newRow("non-finite samples only") << true << false << false << quint64(2) << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("statistics reset") << false << true << false << quint64(4) << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("a sample after the reset")
+            << false << true << true << quint64(5) << -2.0 << -2.0 << -2.0 << -2.0;
+    }
+    void statusValuesNeedHeldSamples() {
+        QFETCH(bool, invalidOnly);
+        QFETCH(bool, reset);
+        QFETCH(bool, afterReset);
+        EngineRig rig(engineChannels());
+        rig.start();
+        const std::string id = invalidOnly ? kVoltageOfA : kBridgeA;
+        if (invalidOnly) {
+            rig.feed({realBlock(kVoltageOfA, 0, {kNaN, kNaN})});
+        } else {
+            // Codes 0, 2, 4, 6 at factor 0.5: values 0, 1, 2, 3.
+            rig.feed({rawBlock(kBridgeA, 0, 4, [](std::uint64_t k) { return 2 * int(k); })});
+        }
+        if (reset) {
+            rig.engine->resetStatistics();
+        }
+        if (afterReset) {
+            rig.feed({rawBlock(kBridgeA, 4, 1, [](std::uint64_t) { return -4; })});
+        }
+        rig.stop();
+        const ChannelLiveStatus status = rig.status(id);
+        QTEST(quint64(status.samples), "samples");
+        QTEST(status.lastValue, "lastValue");
+        QTEST(status.maximum, "maximum");
+        QTEST(status.windowMaximum, "windowMaximum");
+        QTEST(status.minimum, "minimum");
+    }
+
     void notices() {
         EngineRig rig(engineChannels());
         rig.engine->setMathDefinitions({quotientOfBridges()});
