@@ -40,25 +40,24 @@ void MathChannels::prepareChannelStorage() {
         outputPools_.emplace_back(channel.definition.id);
     }
     inputIds_.clear();
-    inputNumbers_.assign(channels.size(), {});
-    inputProducers_.assign(channels.size(), {});
+    channelInputs_.clear();
+    firstInputs_.assign(1, 0);
     cacheLimits_.assign(channels.size(), 0);
     for (std::size_t c = 0; c < channels.size(); ++c) {
         for (const std::string& id : channels[c].inputIds) {
             const auto known = std::find(inputIds_.begin(), inputIds_.end(), id);
-            inputNumbers_[c].push_back(static_cast<std::size_t>(known - inputIds_.begin()));
+            ChannelInput input{static_cast<std::size_t>(known - inputIds_.begin()), kNone};
             if (known == inputIds_.end()) {
                 inputIds_.push_back(id);
             }
-        }
-        inputProducers_[c].assign(channels[c].inputIds.size(), kNone);
-        for (std::size_t j = 0; j < channels[c].inputIds.size(); ++j) {
             for (std::size_t p = 0; p < c; ++p) {
-                if (channels[p].definition.id == channels[c].inputIds[j]) {
-                    inputProducers_[c][j] = p;
+                if (channels[p].definition.id == id) {
+                    input.producer = p;
                 }
             }
+            channelInputs_.push_back(input);
         }
+        firstInputs_.push_back(channelInputs_.size());
         cacheLimits_[c] = calculationCacheLimit(channels[c].rate);
     }
     locatedLayout_ = 0;
@@ -109,6 +108,7 @@ void MathChannels::fitInputStorage(std::size_t inputCount) {
     fronts_.resize(inputCount);
     inputColumns_.resize(inputCount);
     scaledInputs_.resize(inputCount);
+    frontInputs_.resize(inputCount);
     offsets_.resize(inputCount);
 }
 
@@ -117,6 +117,7 @@ void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) 
     // id a position carried last time is tried first.
     blockInputs_.resize(count, kNone);
     soleBlocks_.assign(inputIds_.size(), kNone);
+    soleScaled_.assign(inputIds_.size(), nullptr);
     for (std::size_t b = 0; b < count; ++b) {
         std::size_t& input = blockInputs_[b];
         if (!blocks[b]) {
@@ -132,6 +133,20 @@ void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) 
             soleBlocks_[input] = soleBlocks_[input] == kNone ? b : kSeveral;
         }
     }
+}
+
+const ScaledBlock& MathChannels::soleScaled(std::size_t input, const SampleBlockPtr& block,
+                                            const ChannelDescriptor& descriptor) {
+    const ScaledBlock*& scaled = soleScaled_[input];
+    if (!scaled) {
+        scaled = &scaled_.get(block, descriptor);
+    }
+    return *scaled;
+}
+
+const ScaledBlock& MathChannels::scaledFront(std::size_t j, const ChannelDescriptor& input) {
+    const std::size_t number = frontInputs_[j];
+    return number != kNone ? soleScaled(number, *fronts_[j], input) : scaled_.get(*fronts_[j], input);
 }
 
 std::vector<SampleBlockPtr> MathChannels::process(const SampleBlockPtr* blocks, std::size_t count,
@@ -203,7 +218,7 @@ void MathChannels::FilterBatch::start(std::size_t channelCount) {
 void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, std::size_t count,
                                const ChannelTable& channelTable) {
     FilterBatch& filtered = filtered_;
-    const std::size_t inputNumber = inputNumbers_[first].front();
+    const std::size_t inputNumber = inputsOf(first)->number;
     const ChannelDescriptor& input = inputDescriptor(channelTable, inputNumber);
     std::vector<std::size_t>& members = groupMembers_;
     std::vector<LowPassChannelRun>& runs = groupRuns_;
@@ -229,7 +244,9 @@ void MathChannels::filterGroup(std::size_t first, const SampleBlockPtr* blocks, 
             continue;
         }
         try {
-            lowPassChannelBlocks(runs, scaled_.get(block, input), input, outputs, failures, lowPassScratch_);
+            const ScaledBlock& scaled =
+                soleBlocks_[inputNumber] == i ? soleScaled(inputNumber, block, input) : scaled_.get(block, input);
+            lowPassChannelBlocks(runs, scaled, input, outputs, failures, lowPassScratch_);
         } catch (...) {
             for (std::size_t m = 0; m < members.size(); ++m) {
                 filtered.failures[members[m]] = std::current_exception();
@@ -296,13 +313,13 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
     // A measured input's blocks are those routed to its id; a derived
     // input's are those its channel made in this batch.
     for (std::size_t j = 0; j < inputCount; ++j) {
-        const std::size_t number = inputNumbers_[c][j];
+        const std::size_t number = inputsOf(c)[j].number;
         for (std::size_t b = 0; b < count; ++b) {
             if (blockInputs_[b] == number) {
                 channel.caches[j].blocks.push_back(blocks[b]);
             }
         }
-        const std::size_t producer = inputProducers_[c][j];
+        const std::size_t producer = inputsOf(c)[j].producer;
         if (producer != kNone) {
             const OutputRange& made = outputRanges_[producer];
             for (std::size_t b = made.first; b < made.end; ++b) {
@@ -311,12 +328,13 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
         }
     }
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputDescriptors_[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
+        inputDescriptors_[j] = &inputDescriptor(channelTable, inputsOf(c)[j].number);
     }
     while (const auto window = nextAlignedWindow(channel.caches, channel.rate, channel.nextIndex,
                                                  channel.desynchronized)) {
         for (std::size_t j = 0; j < inputCount; ++j) {
             fronts_[j] = &channel.caches[j].blocks.front();
+            frontInputs_[j] = kNone;
         }
         calculateWindow(c, *window, result);
         consumeThrough(channel.caches, window->end);
@@ -340,9 +358,10 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
     if (inputCount == 0) {
         return false;
     }
+    const ChannelInput* inputs = inputsOf(c);
     for (std::size_t j = 0; j < inputCount; ++j) {
-        const std::size_t number = inputNumbers_[c][j];
-        if (!channel.caches[j].blocks.empty() || inputProducers_[c][j] != kNone || inputPositions_[number] == kNone) {
+        const std::size_t number = inputs[j].number;
+        if (!channel.caches[j].blocks.empty() || inputs[j].producer != kNone || inputPositions_[number] == kNone) {
             return false;
         }
         const std::size_t sole = soleBlocks_[number];
@@ -350,6 +369,7 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
             return false;
         }
         fronts_[j] = &blocks[sole];
+        frontInputs_[j] = number;
     }
     const SampleBlock& first = **fronts_.front();
     const std::uint64_t start = first.firstIndex;
@@ -367,7 +387,7 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
         return false;
     }
     for (std::size_t j = 0; j < inputCount; ++j) {
-        inputDescriptors_[j] = &inputDescriptor(channelTable, inputNumbers_[c][j]);
+        inputDescriptors_[j] = &inputDescriptor(channelTable, inputs[j].number);
     }
     try {
         calculateWindow(c, window, result);
@@ -398,7 +418,7 @@ void MathChannels::calculateWindow(std::size_t c, const AlignedWindow& window, s
     std::size_t readable = length;
     for (std::size_t j = 0; j < inputCount; ++j) {
         const SampleBlockPtr& front = *fronts_[j];
-        const ScaledBlock& scaled = scaled_.get(front, *inputs[j]);
+        const ScaledBlock& scaled = scaledFront(j, *inputs[j]);
         const std::uint64_t offset = start - front->firstIndex;
         scaledInputs_[j] = &scaled;
         offsets_[j] = offset;

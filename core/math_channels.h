@@ -109,6 +109,10 @@ private:
     void fitInputStorage(std::size_t inputCount);
     // Which input id each measured block of the batch carries.
     void routeBlocks(const SampleBlockPtr* blocks, std::size_t count);
+    // The scaled form of input `j`'s front block of the window.
+    const ScaledBlock& scaledFront(std::size_t j, const ChannelDescriptor& input);
+    // The scaled form of the one block of input id number `input` in the batch.
+    const ScaledBlock& soleScaled(std::size_t input, const SampleBlockPtr& block, const ChannelDescriptor& descriptor);
 
     // Working storage kept from batch to batch so that a batch of small
     // blocks does not pay for allocations: the filter results, one group of
@@ -143,8 +147,15 @@ private:
     // input cache bound; the filter groups.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::string> inputIds_;
-    std::vector<std::vector<std::size_t>> inputNumbers_;
-    std::vector<std::vector<std::size_t>> inputProducers_;
+    // Every channel's inputs in one array, walked in build order batch after
+    // batch: channel c's are those from firstInputs_[c] to firstInputs_[c + 1].
+    struct ChannelInput {
+        std::size_t number = 0;       // of its id in inputIds_
+        std::size_t producer = kNone; // the earlier channel making it
+    };
+    std::vector<ChannelInput> channelInputs_;
+    std::vector<std::size_t> firstInputs_;
+    const ChannelInput* inputsOf(std::size_t c) const { return channelInputs_.data() + firstInputs_[c]; }
     std::vector<SampleBlockPool> outputPools_;
     std::vector<std::uint64_t> cacheLimits_;
     std::vector<std::vector<std::size_t>> filterGroups_; // per first filter channel of a group, its members
@@ -157,6 +168,12 @@ private:
     // kSeveral: more than one), found once for every channel that reads it.
     static constexpr std::size_t kSeveral = kNone - 1;
     std::vector<std::size_t> soleBlocks_;
+    // Per input id the scaled form of its one block, looked up once in the
+    // batch for every channel that reads it (null until then).
+    std::vector<const ScaledBlock*> soleScaled_;
+    // Per input of the window being calculated, the number of the input id
+    // whose one block is its front (kNone: a front from the caches).
+    std::vector<std::size_t> frontInputs_;
 };
 
 } // namespace tovrin
