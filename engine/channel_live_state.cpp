@@ -65,11 +65,39 @@ void ChannelLiveState::recordSample(double time, double value, double raw, bool 
 
 
 void ChannelLiveState::finishSamples() {
+    const std::uint64_t samplesBefore = windowEnd_;
+    const std::uint64_t bucketsBefore = settledBuckets_;
     settleClosedBuckets();
     updateWindow();
     const double keepFrom = latestTimeAtLeastMargin_ - kHistorySeconds - 1.0;
     trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
     trimBuckets();
+    prefetchForNextBlock(store_.endPosition() - samplesBefore, closed_.endPosition() - bucketsBefore);
+}
+
+// The next block takes about as many samples and buckets out of the window
+// and the history as this one brought in, and appends as many. What it
+// reads of the oldest was written 10 s and a minute ago, and the slots it
+// appends to a minute ago: both have left the cache, and the walks and
+// appends over them would wait on memory one line after the other. They
+// are asked for now, one block ahead.
+void ChannelLiveState::prefetchForNextBlock(std::uint64_t samples, std::uint64_t buckets) const {
+    constexpr std::uint64_t kMostSamples = 512;
+    constexpr std::uint64_t kMostBuckets = 128;
+    samples = std::min(samples, kMostSamples) + 1;
+    buckets = std::min(buckets, kMostBuckets) + 2;
+    const std::uint64_t oldest = windowEnd_ - windowCount;
+    store_.prefetchValues(oldest, oldest + samples);
+    store_.prefetchFront();
+    closed_.prefetch(windowHeadBucket_ + 1, windowHeadBucket_ + 1 + buckets);
+    closed_.prefetch(firstBucket(), firstBucket() + buckets);
+    closedKeys_.prefetch(firstBucket(), firstBucket() + buckets);
+    pieceStarts_.prefetchFront(3);
+    windowMinima_.prefetchFront(2);
+    windowMaxima_.prefetchFront(2);
+    store_.prefetchAppend(samples);
+    closed_.prefetchAppend(buckets);
+    closedKeys_.prefetchAppend(buckets);
 }
 
 void ChannelLiveState::updateWindow() {
@@ -353,7 +381,13 @@ SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
                                                                                 : open_.start;
         walk(std::max(unsettled, oldest + 1), windowEnd_);
     }
-    return best == end - 1 ? store_.pointAt(best, newestTime_) : store_.point(best);
+    if (best == end - 1) {
+        return store_.pointAt(best, newestTime_);
+    }
+    // The point lies in the window: its time is found from the window's
+    // oldest run on rather than by a search over every run.
+    SampleTimes::Cursor cursor = windowCursor_;
+    return store_.pointAt(best, cursor.at(store_.times(), best));
 }
 
 void ChannelLiveState::setFrontKey(std::int64_t key) {
@@ -547,6 +581,11 @@ std::uint64_t ChannelLiveState::allocatedBytes() const {
 
 std::size_t LiveHistory::size() const {
     return static_cast<std::size_t>(state_->store_.endPosition() - state_->historyFront());
+}
+
+bool LiveHistory::empty() const {
+    // The newest point always stays in the history.
+    return !state_->hasPoints_ || state_->store_.empty();
 }
 
 SeriesPoint LiveHistory::operator[](std::size_t i) const {

@@ -230,6 +230,10 @@ private:
     // The point of the smallest (or largest) value of the 10 s window.
     SeriesPoint windowExtreme(bool largest) const;
     void trimBuckets();
+    // Brings what the next block's window update, trimming and appends
+    // read and write into the cache: as many samples and buckets as the
+    // last block brought.
+    void prefetchForNextBlock(std::uint64_t samples, std::uint64_t buckets) const;
     void setFrontKey(std::int64_t key);
     // The first key past the coarse bucket of a key at the present width.
     std::int64_t coarseEndAt(std::int64_t key) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/cache_prefetch.h"
 #include "engine/chunk_pool.h"
 #include "engine/ring_queue.h"
 
@@ -87,6 +88,21 @@ public:
             const std::uint64_t stop = std::min(chunkEnd, to);
             visit(&(*this)[from], static_cast<std::size_t>(stop - from));
             from = stop;
+        }
+    }
+
+    // Bring into the cache ahead of a read or a write (see prefetchBytes): the
+    // elements of [from, to) held (positions not held are passed over), and
+    // the slots of the next `count` elements appended, as far as the chunk
+    // that takes them reaches.
+    void prefetch(std::uint64_t from, std::uint64_t to) const {
+        forEachSpan(std::max(from, front_), std::min(to, end_),
+                    [](const T* first, std::size_t count) { prefetchBytes(first, count * sizeof(T)); });
+    }
+    void prefetchAppend(std::uint64_t count) const {
+        if (backChunk_ != nullptr && end_ < chunkLimit_) {
+            const std::uint64_t room = std::min(count, chunkLimit_ - end_);
+            prefetchBytes(&backChunk_[end_ & (kChunkSize - 1)], static_cast<std::size_t>(room) * sizeof(T));
         }
     }
 

@@ -21,7 +21,7 @@ public:
     LiveHistory& operator=(const LiveHistory&) = delete;
 
     std::size_t size() const;
-    bool empty() const { return size() == 0; }
+    bool empty() const; // size() == 0, without finding the oldest point
     SeriesPoint operator[](std::size_t i) const;
     SeriesPoint front() const { return (*this)[0]; }
     SeriesPoint back() const;

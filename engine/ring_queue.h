@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/cache_prefetch.h"
+
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -79,6 +81,18 @@ public:
     T& front() { return slots_[head_]; }
     const T& back() const { return slots_[slot(size_ - 1)]; }
     T& back() { return slots_[slot(size_ - 1)]; }
+
+    // Brings elements [0, count) counted from the front into the cache
+    // ahead of a read (see prefetchBytes).
+    void prefetchFront(std::size_t count) const {
+        count = count < size_ ? count : size_;
+        if (count == 0) {
+            return;
+        }
+        const std::size_t first = count < capacity_ - head_ ? count : capacity_ - head_;
+        prefetchBytes(&slots_[head_], first * sizeof(T));
+        prefetchBytes(&slots_[0], (count - first) * sizeof(T)); // past the end of the storage
+    }
 
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size_); }

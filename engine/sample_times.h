@@ -37,6 +37,10 @@ public:
     double at(std::uint64_t position) const;
     // The same, found from the newest run backwards: for recent positions.
     double atRecent(std::uint64_t position) const;
+    // Brings the oldest runs, which dropBefore reads, into the cache.
+    void prefetchOldest() const { runs_.prefetch(runs_.frontPosition(), runs_.frontPosition() + 2); }
+    // Brings where the next runs go into the cache.
+    void prefetchAppend() const { runs_.prefetchAppend(2); }
     // Forgets the runs that end before position.
     void dropBefore(std::uint64_t position);
     void clear();

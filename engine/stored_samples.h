@@ -84,6 +84,17 @@ public:
 
     const SampleTimes& times() const { return times_; }
 
+    // Bring into the cache ahead of a read or a write (see prefetchBytes):
+    // the values of [from, to), what dropBefore reads, and where the next
+    // `count` samples go.
+    void prefetchValues(std::uint64_t from, std::uint64_t to) const { values_.prefetch(from, to); }
+    void prefetchFront() const { times_.prefetchOldest(); }
+    void prefetchAppend(std::uint64_t count) const {
+        values_.prefetchAppend(count);
+        flags_.prefetchAppend(count / 32 + 1);
+        times_.prefetchAppend();
+    }
+
     void dropBefore(std::uint64_t position);
     void clear();
 

@@ -409,6 +409,55 @@ private slots:
         QCOMPARE(live.interval, 0.25);
     }
 
+    void windowExtremesAreSamplesOfTheWindow_data() {
+        QTest::addColumn<bool>("anchored"); // a run of sample times per block, else one run for the stream
+        QTest::addColumn<double>("gapChance");
+        QTest::newRow("one clock") << false << 0.0;
+        QTest::newRow("a clock per block") << true << 0.0;
+        QTest::newRow("a clock per block, with gaps") << true << 0.05;
+    }
+
+    // The window's extreme points carry the time of a sample that holds
+    // their value, however many runs of times lie between the window's
+    // oldest point and the extreme.
+    void windowExtremesAreSamplesOfTheWindow() {
+        QFETCH(bool, anchored);
+        QFETCH(double, gapChance);
+        std::mt19937_64 random(77);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        ChannelLiveState live;
+        std::map<double, double> valueAt; // time -> value
+        std::uint64_t next = 0;
+        for (int b = 0; b < 1200; ++b) {
+            SampleBlock block;
+            block.firstIndex = next + (unit(random) < gapChance ? 7 : 0);
+            block.rate = SampleRate{960, 1};
+            if (anchored) {
+                block.timeAnchor = static_cast<double>(block.firstIndex) / 960.0 + 1e-4 * unit(random);
+                block.samplePeriod = (1.0 + 1e-4 * (unit(random) - 0.5)) / 960.0;
+            }
+            const BlockClock clock = BlockClock::unchecked(block);
+            live.useClock(clock);
+            for (std::uint64_t i = 0; i < 16; ++i) {
+                const double value = std::sin(0.001 * static_cast<double>(b * 16 + i)) + 0.01 * unit(random);
+                live.recordClockedSample(i, clock.at(i), value, value, false, false, block.firstIndex + i, 0);
+                valueAt[clock.at(i)] = value;
+            }
+            live.finishSamples();
+            next = block.firstIndex + 16;
+            if (b % 97 != 96) {
+                continue;
+            }
+            const double newest = live.history.back().time;
+            for (const SeriesPoint& extreme : {live.windowMinima.front(), live.windowMaxima.front()}) {
+                QVERIFY(extreme.time >= newest - ChannelLiveState::kWindowSeconds && extreme.time <= newest);
+                const auto sample = valueAt.find(extreme.time);
+                QVERIFY(sample != valueAt.end());
+                QCOMPARE(extreme.value, sample->second);
+            }
+        }
+    }
+
     void resetKeepsTheCounters() {
         ChannelLiveState live;
         for (int i = 0; i < 5; ++i) {
