@@ -121,12 +121,8 @@ void AcquisitionEngine::keepFrozenLengths(const DisplayParameters& display) {
     const DisplayParameters frozen = frozenDisplay(display, 0.0);
     const SeriesContext context = seriesContext(frozen);
     for (const ChannelDescriptor& channel : channels_) {
-        // Whether it is shown first: the history's size is found by a search.
-        if (!isDisplayed(channel.id, frozen)) {
-            continue;
-        }
         const auto found = liveStates_.find(channel.id);
-        if (found == liveStates_.end() || found->second.history.empty()) {
+        if (found == liveStates_.end() || found->second.history.empty() || !isDisplayed(channel.id, frozen)) {
             continue;
         }
         for (const double length : kFrozenWindowSeconds) {

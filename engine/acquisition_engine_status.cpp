@@ -140,10 +140,7 @@ void AcquisitionEngine::rebuildStatus(AcquisitionSnapshot& target, const Display
         if ((channel.deviceCalculated || channel.scale.voltageInput) && live.pendingGap) {
             status.notice = kInvalidDeviceVoltage;
         }
-        // The history keeps the newest stored sample, so it is empty just
-        // when nothing is stored: a test that does not search the history
-        // for its first point of the minute.
-        if (live.samples().empty()) {
+        if (live.history.empty()) {
             continue;
         }
         status.lastValue = live.history.back().value;
