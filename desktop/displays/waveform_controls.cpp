@@ -2,85 +2,71 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QStyleOptionSlider>
 
 namespace tovrin::desktop {
 
-namespace {
-
-// Puts a control's kept paint back when it stands for a fresh one (the
-// painter ends before the control paints afresh with its own).
-bool paintedFromKept(QWidget& control, KeptControlPaint& kept, bool sameLook) {
-    QPainter painter(&control);
-    return kept.paintFromKept(painter, control.size(), sameLook);
+ControlLook<QToolButton> ControlLook<QToolButton>::of(const Option& option, const QFont& font) {
+    return {option.state,
+            option.rect,
+            option.direction,
+            font,
+            option.palette.cacheKey(),
+            option.text,
+            option.icon.cacheKey(),
+            option.iconSize,
+            option.toolButtonStyle,
+            option.arrowType,
+            option.features,
+            option.subControls,
+            option.activeSubControls};
 }
 
-} // namespace
+ControlLook<QSlider> ControlLook<QSlider>::of(const Option& option, const QFont& font) {
+    return {option.state,
+            option.rect,
+            option.direction,
+            font,
+            option.palette.cacheKey(),
+            option.orientation,
+            option.minimum,
+            option.maximum,
+            option.sliderPosition,
+            option.sliderValue,
+            option.singleStep,
+            option.pageStep,
+            option.tickPosition,
+            option.tickInterval,
+            option.upsideDown};
+}
 
-bool WaveformToolButton::event(QEvent* event) {
+template <typename Control>
+bool KeptPaintControl<Control>::event(QEvent* event) {
     if (event->type() != QEvent::Paint) {
         kept_.forget();
     }
-    return QToolButton::event(event);
+    return Control::event(event);
 }
 
-void WaveformToolButton::paintEvent(QPaintEvent* event) {
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    const Look look{option.state,
-                    option.rect,
-                    option.direction,
-                    font(),
-                    option.palette.cacheKey(),
-                    option.text,
-                    option.icon.cacheKey(),
-                    option.iconSize,
-                    option.toolButtonStyle,
-                    option.arrowType,
-                    option.features,
-                    option.subControls,
-                    option.activeSubControls};
-    if (paintedFromKept(*this, kept_, keptLook_ == look)) {
+template <typename Control>
+void KeptPaintControl<Control>::paintEvent(QPaintEvent* event) {
+    typename ControlLook<Control>::Option option;
+    this->initStyleOption(&option);
+    const ControlLook<Control> look = ControlLook<Control>::of(option, this->font());
+    bool fromKept = false;
+    {
+        // (the painter ends before the control paints afresh with its own)
+        QPainter painter(this);
+        fromKept = kept_.paintFromKept(painter, this->size(), keptLook_ == look);
+    }
+    if (fromKept) {
         return;
     }
-    QToolButton::paintEvent(event);
+    Control::paintEvent(event);
     kept_.keep();
     keptLook_ = look;
 }
 
-bool WaveformSlider::event(QEvent* event) {
-    if (event->type() != QEvent::Paint) {
-        kept_.forget();
-    }
-    return QSlider::event(event);
-}
-
-// (the hovered or pressed part, which the paint adds to the option, changes
-// only with pointer events)
-void WaveformSlider::paintEvent(QPaintEvent* event) {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const Look look{option.state,
-                    option.rect,
-                    option.direction,
-                    font(),
-                    option.palette.cacheKey(),
-                    option.orientation,
-                    option.minimum,
-                    option.maximum,
-                    option.sliderPosition,
-                    option.sliderValue,
-                    option.singleStep,
-                    option.pageStep,
-                    option.tickPosition,
-                    option.tickInterval,
-                    option.upsideDown};
-    if (paintedFromKept(*this, kept_, keptLook_ == look)) {
-        return;
-    }
-    QSlider::paintEvent(event);
-    kept_.keep();
-    keptLook_ = look;
-}
+template class KeptPaintControl<QToolButton>;
+template class KeptPaintControl<QSlider>;
 
 } // namespace tovrin::desktop

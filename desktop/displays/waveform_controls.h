@@ -16,73 +16,85 @@
 #include <QSlider>
 #include <QString>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <optional>
 
+class QEvent;
+class QPaintEvent;
+
 namespace tovrin::desktop {
 
-class WaveformToolButton : public QToolButton {
+// What a control's style option gives the style, per kind of control.
+template <typename Control>
+struct ControlLook;
+
+template <>
+struct ControlLook<QToolButton> {
+    using Option = QStyleOptionToolButton;
+    QStyle::State state;
+    QRect rect;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QFont font;
+    qint64 palette = 0;
+    QString text;
+    qint64 icon = 0;
+    QSize iconSize;
+    Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
+    Qt::ArrowType arrow = Qt::NoArrow;
+    QStyleOptionToolButton::ToolButtonFeatures features;
+    QStyle::SubControls subControls;
+    QStyle::SubControls activeSubControls;
+    bool operator==(const ControlLook&) const = default;
+
+    static ControlLook of(const Option& option, const QFont& font);
+};
+
+// (the hovered or pressed part, which the paint adds to the option, changes
+// only with pointer events)
+template <>
+struct ControlLook<QSlider> {
+    using Option = QStyleOptionSlider;
+    QStyle::State state;
+    QRect rect;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QFont font;
+    qint64 palette = 0;
+    Qt::Orientation orientation = Qt::Horizontal;
+    int minimum = 0;
+    int maximum = 0;
+    int position = 0;
+    int value = 0;
+    int singleStep = 0;
+    int pageStep = 0;
+    QSlider::TickPosition ticks = QSlider::NoTicks;
+    int tickInterval = 0;
+    bool upsideDown = false;
+    bool operator==(const ControlLook&) const = default;
+
+    static ControlLook of(const Option& option, const QFont& font);
+};
+
+// A control that puts its last paint back while its look is unchanged.
+template <typename Control>
+class KeptPaintControl : public Control {
 public:
-    using QToolButton::QToolButton;
+    using Control::Control;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the style option of a paint gives the style.
-    struct Look {
-        QStyle::State state;
-        QRect rect;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        QFont font;
-        qint64 palette = 0;
-        QString text;
-        qint64 icon = 0;
-        QSize iconSize;
-        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly;
-        Qt::ArrowType arrow = Qt::NoArrow;
-        QStyleOptionToolButton::ToolButtonFeatures features;
-        QStyle::SubControls subControls;
-        QStyle::SubControls activeSubControls;
-        bool operator==(const Look&) const = default;
-    };
-
     KeptControlPaint kept_;
-    std::optional<Look> keptLook_;
+    std::optional<ControlLook<Control>> keptLook_;
 };
 
-class WaveformSlider : public QSlider {
-public:
-    using QSlider::QSlider;
+extern template class KeptPaintControl<QToolButton>;
+extern template class KeptPaintControl<QSlider>;
 
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Look {
-        QStyle::State state;
-        QRect rect;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        QFont font;
-        qint64 palette = 0;
-        Qt::Orientation orientation = Qt::Horizontal;
-        int minimum = 0;
-        int maximum = 0;
-        int position = 0;
-        int value = 0;
-        int singleStep = 0;
-        int pageStep = 0;
-        QSlider::TickPosition ticks = QSlider::NoTicks;
-        int tickInterval = 0;
-        bool upsideDown = false;
-        bool operator==(const Look&) const = default;
-    };
-
-    KeptControlPaint kept_;
-    std::optional<Look> keptLook_;
-};
+using WaveformToolButton = KeptPaintControl<QToolButton>;
+using WaveformSlider = KeptPaintControl<QSlider>;
 
 } // namespace tovrin::desktop
