@@ -68,11 +68,12 @@ bool cutToBox(double& ax, double& ay, double& bx, double& by, double left, doubl
 alignas(16) constexpr std::uint8_t kKeepFirst[16] = {255, 255, 255, 255, 255, 255, 255, 255,
                                                      0,   0,   0,   0,   0,   0,   0,   0};
 
-// Eight pixels' coverage in bytes, from how far each centre lies before
-// the segment's start and past its end along it, and off it across: each
-// pixel only takes its own distance, whichever pixels share the lanes.
-__attribute__((target("avx2,fma"), always_inline)) inline __m128i
-coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
+// Eight pixels' coverage, 0 to 255 in each lane, from how far each centre
+// lies before the segment's start and past its end along it, and off it
+// across: each pixel only takes its own distance, whichever pixels share
+// the lanes.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i
+coverageValues(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 beyond = _mm256_max_ps(_mm256_max_ps(before, past), zero);
     const __m256 squared = _mm256_fmadd_ps(beyond, beyond, _mm256_mul_ps(off, off));
@@ -83,10 +84,22 @@ coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 reced
                                             _mm256_sqrt_ps(squared));
     const __m256 covered =
         _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, distance), zero), _mm256_set1_ps(1.0F));
-    const __m256i value =
-        _mm256_cvttps_epi32(_mm256_fmadd_ps(covered, _mm256_set1_ps(255.0F), _mm256_set1_ps(0.5F)));
+    return _mm256_cvttps_epi32(_mm256_fmadd_ps(covered, _mm256_set1_ps(255.0F), _mm256_set1_ps(0.5F)));
+}
+
+// The same eight pixels' coverage in bytes.
+__attribute__((target("avx2,fma"), always_inline)) inline __m128i
+coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
+    const __m256i value = coverageValues(before, past, off, reach, recede);
     const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
     return _mm_packus_epi16(words, words);
+}
+
+// A product as rounded: the compiler may not fuse it into the sum that
+// takes it, which would round once where the coverage rounds twice.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 rounded(__m256 product) {
+    __asm__("" : "+x"(product));
+    return product;
 }
 
 // The first n of eight bytes (0 <= n <= 8).
@@ -94,43 +107,83 @@ inline __m128i keepFirst(int n) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
 }
 
-// A row's first pixel's place in the segment's axes (as coverageBytes
-// takes them), for each row of a batch.
+// Each row's first pixel's place in the segment's axes (as coverageValues
+// takes them), row k of a batch in lane k.
 struct RowPlaces {
-    alignas(32) float befores[8];
-    alignas(32) float pasts[8];
-    alignas(32) float acrosses[8];
+    __m256 befores;
+    __m256 pasts;
+    __m256 acrosses;
 };
 
-// Two rows of up to four pixels each (k and k + 1 of the batch), in one
-// group of lanes, the first n and nextN of each row's four bytes from
-// `bytes` and `nextBytes` on: pairAlong and pairAcross step each row's
-// pixels along the row. A row without columns (n = 0) adds nothing.
+// Lane k of `v` in lanes 0-3 and lane k + 1 in lanes 4-7.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 rowPairOf(__m256 v, int k) {
+    return _mm256_permutevar8x32_ps(
+        v, _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)));
+}
+
+// Rows k to k + 2 kPairs - 1 of a batch, up to four pixels each, two rows
+// in each group of lanes (lanes 0-3 the first one's, 4-7 the next one's):
+// pairAlong and pairAcross step each row's pixels along the row. Row k + i
+// adds to the first n of the four bytes at rowBytes + offsets[i], as lane
+// i of `kept` keeps them (none where n is 0).
+template <int kPairs>
 __attribute__((target("avx2,fma"), always_inline)) inline void
-addRowPair(const RowPlaces& places, int k, __m256 pairAlong, __m256 pairAcross, __m256 reachLanes,
-           __m256 recedeLanes, std::uint8_t* bytes, int n, std::uint8_t* nextBytes, int nextN) {
-    const float* const befores = places.befores;
-    const float* const pasts = places.pasts;
-    const float* const acrosses = places.acrosses;
-    const __m256 before = _mm256_sub_ps(
-        _mm256_set_m128(_mm_broadcast_ss(befores + k + 1), _mm_broadcast_ss(befores + k)), pairAlong);
-    const __m256 past = _mm256_add_ps(
-        _mm256_set_m128(_mm_broadcast_ss(pasts + k + 1), _mm_broadcast_ss(pasts + k)), pairAlong);
-    const __m256 off = _mm256_sub_ps(
-        _mm256_set_m128(_mm_broadcast_ss(acrosses + k + 1), _mm_broadcast_ss(acrosses + k)), pairAcross);
-    const __m128i kept = _mm_unpacklo_epi32(keepFirst(n), keepFirst(nextN));
-    std::uint32_t heldFirst = 0;
-    std::uint32_t heldNext = 0;
-    std::memcpy(&heldFirst, bytes, 4);
-    std::memcpy(&heldNext, nextBytes, 4);
-    const __m128i held = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(heldFirst)),
-                                            _mm_cvtsi32_si128(static_cast<int>(heldNext)));
-    const __m128i sum =
-        _mm_adds_epu8(held, _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes), kept));
-    heldFirst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
-    heldNext = static_cast<std::uint32_t>(_mm_extract_epi32(sum, 1));
-    std::memcpy(bytes, &heldFirst, 4);
-    std::memcpy(nextBytes, &heldNext, 4);
+addRowPairs(const RowPlaces& places, int k, __m256 pairAlong, __m256 pairAcross, __m256 reachLanes,
+            __m256 recedeLanes, std::uint8_t* rowBytes, const int* offsets, __m256i kept) {
+    static_assert(kPairs == 1 || kPairs == 2 || kPairs == 4);
+    __m256i values[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                         _mm256_setzero_si256()};
+    for (int p = 0; p < kPairs; ++p) {
+        values[p] = coverageValues(_mm256_sub_ps(rowPairOf(places.befores, k + 2 * p), pairAlong),
+                                   _mm256_add_ps(rowPairOf(places.pasts, k + 2 * p), pairAlong),
+                                   _mm256_sub_ps(rowPairOf(places.acrosses, k + 2 * p), pairAcross),
+                                   reachLanes, recedeLanes);
+    }
+    // (each value 0 to 255, so the packs keep them; they leave rows 0, 2,
+    // 4, 6 in the low half and 1, 3, 5, 7 in the high one, a row's four
+    // bytes in one 32-bit word)
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packus_epi32(values[0], values[1]),
+                                                        _mm256_packus_epi32(values[2], values[3])),
+                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const auto heldOf = [&](int i) {
+        std::uint32_t held = 0;
+        std::memcpy(&held, rowBytes + offsets[i], 4);
+        return static_cast<int>(held);
+    };
+    const auto put = [&](int i, int value) {
+        const auto word = static_cast<std::uint32_t>(value);
+        std::memcpy(rowBytes + offsets[i], &word, 4);
+    };
+    __m128i low = _mm_cvtsi32_si128(heldOf(0));
+    low = _mm_insert_epi32(low, heldOf(1), 1);
+    if constexpr (kPairs > 1) {
+        low = _mm_insert_epi32(low, heldOf(2), 2);
+        low = _mm_insert_epi32(low, heldOf(3), 3);
+    }
+    __m256i held = _mm256_castsi128_si256(low);
+    if constexpr (kPairs > 2) {
+        __m128i high = _mm_cvtsi32_si128(heldOf(4));
+        high = _mm_insert_epi32(high, heldOf(5), 1);
+        high = _mm_insert_epi32(high, heldOf(6), 2);
+        high = _mm_insert_epi32(high, heldOf(7), 3);
+        held = _mm256_set_m128i(high, low);
+    }
+    const __m256i sum = _mm256_adds_epu8(held, _mm256_and_si256(bytes, kept));
+    const __m128i sumLow = _mm256_castsi256_si128(sum);
+    put(0, _mm_cvtsi128_si32(sumLow));
+    put(1, _mm_extract_epi32(sumLow, 1));
+    if constexpr (kPairs > 1) {
+        put(2, _mm_extract_epi32(sumLow, 2));
+        put(3, _mm_extract_epi32(sumLow, 3));
+    }
+    if constexpr (kPairs > 2) {
+        const __m128i sumHigh = _mm256_extracti128_si256(sum, 1);
+        put(4, _mm_cvtsi128_si32(sumHigh));
+        put(5, _mm_extract_epi32(sumHigh, 1));
+        put(6, _mm_extract_epi32(sumHigh, 2));
+        put(7, _mm_extract_epi32(sumHigh, 3));
+    }
 }
 
 // What every shape of one radius shares. A pixel is covered where its
@@ -145,27 +198,52 @@ struct Pen {
     double strokeReach;
     double dotReach;
     double strokeRecede;
+    // (the same in every lane, as the coverage takes them)
+    __m256 strokeReachLanes;
+    __m256 dotReachLanes;
+    __m256 strokeRecedeLanes;
 };
 
 // (built with the lanes' instructions, as the shapes are: a compiler that
 // fuses a multiply and an add does it here the same way)
 __attribute__((target("avx2,fma"), always_inline)) inline Pen penOf(double radius) {
-    return {radius + 0.5, std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) + 0.5,
-            radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius)};
+    Pen pen{radius + 0.5,
+            std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) + 0.5,
+            radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius),
+            {},
+            {},
+            {}};
+    pen.strokeReachLanes = _mm256_set1_ps(static_cast<float>(pen.strokeReach));
+    pen.dotReachLanes = _mm256_set1_ps(static_cast<float>(pen.dotReach));
+    pen.strokeRecedeLanes = _mm256_set1_ps(static_cast<float>(pen.strokeRecede));
+    return pen;
+}
+
+// What every shape shares in a strip: its first and last columns, and
+// where the eight rows of a batch start from its first row on.
+struct StripLanes {
+    __m256d left;
+    __m256d last;
+    __m256i rowStarts;
+};
+
+__attribute__((target("avx2,fma"), always_inline)) inline StripLanes
+stripLanesOf(const CoverageStrip& strip) {
+    return {_mm256_set1_pd(strip.left), _mm256_set1_pd(strip.right - 1.0),
+            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                               _mm256_set1_epi32(static_cast<int>(strip.stride)))};
 }
 
 // One shape of the pen (a dot where the ends are one point), as
 // addCapsules describes.
-__attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const CoverageStrip& strip,
-                                                                          const Pen& pen, double ax,
-                                                                          double ay, double bx, double by,
-                                                                          RowsTouched& touched) {
+__attribute__((target("avx2,fma"), always_inline)) inline void
+addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLanes, double ax, double ay,
+           double bx, double by, RowsTouched& touched) {
     if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) {
         return;
     }
     const bool dot = ax == bx && ay == by;
     const double reach = dot ? pen.dotReach : pen.strokeReach;
-    const double endRecede = dot ? 0.0 : pen.strokeRecede;
     // Only the segment's part within reach of the strip covers any of it
     // (and a little more, so that a cut end's round cap stays outside).
     const double margin = reach + 2.0;
@@ -206,26 +284,19 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
     const double crossing = dx * inverseDy;
     const double halfAcross = reach * length * std::abs(inverseDy);
 
-    const __m256 lanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F);
-    const __m256 laneAlong = _mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(ux)));
-    const __m256 laneAcross = _mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(uy)));
     // Two rows of up to four pixels in one group: lanes 0-3 the first row's,
     // 4-7 the next one's.
     const __m256 pairLanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 0.0F, 1.0F, 2.0F, 3.0F);
-    const __m256 pairAlong = _mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(ux)));
-    const __m256 pairAcross = _mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(uy)));
-    const __m256 groupAlong = _mm256_set1_ps(static_cast<float>(8.0 * ux));
-    const __m256 groupAcross = _mm256_set1_ps(static_cast<float>(8.0 * uy));
-    const __m256 reachLanes = _mm256_set1_ps(static_cast<float>(reach));
-    const __m256 recedeLanes = _mm256_set1_ps(static_cast<float>(endRecede));
+    const __m256 pairAlong = rounded(_mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(ux))));
+    const __m256 pairAcross = rounded(_mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(uy))));
+    const __m256 reachLanes = dot ? pen.dotReachLanes : pen.strokeReachLanes;
+    const __m256 recedeLanes = dot ? _mm256_setzero_ps() : pen.strokeRecedeLanes;
     // Eight rows at a time: their columns and their first pixel's place in
     // the segment's axes (how far its centre lies before a and past b along
     // the segment, and off it across), in double lanes for exact values.
     const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
     const __m256d lowestLanes = _mm256_set1_pd(lowest - 0.5);
     const __m256d highestLanes = _mm256_set1_pd(highest - 0.5);
-    const __m256d leftLanes = _mm256_set1_pd(strip.left);
-    const __m256d rightLanes = _mm256_set1_pd(strip.right - 1.0);
     const __m256d crossingLanes = _mm256_set1_pd(crossing);
     const __m256d halfLanes = _mm256_set1_pd(halfAcross);
     const __m256d uxLanes = _mm256_set1_pd(ux);
@@ -234,16 +305,15 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
     const __m256d axLanes = _mm256_set1_pd(ax - 0.5);
     alignas(32) int froms[8];
     alignas(32) int tos[8];
-    RowPlaces places;
-    float* const befores = places.befores;
-    float* const pasts = places.pasts;
-    float* const acrosses = places.acrosses;
     for (int batch = firstRow; batch <= lastRow; batch += 8) {
         const int halves = lastRow - batch < 4 ? 1 : 2;
         // (the rows' columns kept in registers until all eight are known:
         // one load of the two halves' stores would wait for both to land)
         __m128i fromHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
         __m128i toHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+        __m128 beforeHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 pastHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 acrossHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
         for (int half = 0; half < halves; ++half) {
             const __m256d offsetY = _mm256_add_pd(_mm256_set1_pd(batch + 4 * half + 0.5 - ay), rowSteps);
             __m256d low = lowestLanes;
@@ -257,21 +327,23 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
                 high = _mm256_max_pd(_mm256_min_pd(high, _mm256_add_pd(middle, halfLanes)), lowestLanes);
             }
             // (a pixel whose centre lies on an edge is not covered)
-            const __m256d from =
-                _mm256_max_pd(_mm256_round_pd(low, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), leftLanes);
-            const __m256d to =
-                _mm256_min_pd(_mm256_round_pd(high, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), rightLanes);
+            const __m256d from = _mm256_max_pd(
+                _mm256_round_pd(low, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), stripLanes.left);
+            const __m256d to = _mm256_min_pd(_mm256_round_pd(high, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                             stripLanes.last);
             const __m256d offsetX = _mm256_sub_pd(from, axLanes);
             const __m256d along = _mm256_fmadd_pd(offsetY, uyLanes, _mm256_mul_pd(offsetX, uxLanes));
             const __m256d across = _mm256_fmsub_pd(offsetY, uxLanes, _mm256_mul_pd(offsetX, uyLanes));
             fromHalves[half] = _mm256_cvttpd_epi32(from);
             toHalves[half] = _mm256_cvttpd_epi32(to);
-            _mm_store_ps(befores + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_setzero_pd(), along)));
-            _mm_store_ps(pasts + 4 * half, _mm256_cvtpd_ps(_mm256_sub_pd(along, lengthLanes)));
-            _mm_store_ps(acrosses + 4 * half, _mm256_cvtpd_ps(across));
+            beforeHalves[half] = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_setzero_pd(), along));
+            pastHalves[half] = _mm256_cvtpd_ps(_mm256_sub_pd(along, lengthLanes));
+            acrossHalves[half] = _mm256_cvtpd_ps(across);
         }
         const int count = std::min(8, lastRow - batch + 1);
         bool allNarrow = false;
+        __m256i fromRows;
+        __m256i toRows;
         {
             // The rows' spans widened over their columns, all eight at once
             // (a row past the last or without columns widens nothing).
@@ -291,26 +363,43 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
             // A row past the last is held as one without columns at the
             // strip's left, so that every row of the batch names bytes of
             // the strip (or of its room past the last row).
-            _mm256_store_si256(reinterpret_cast<__m256i*>(froms),
-                               _mm256_blendv_epi8(from, _mm256_set1_epi32(strip.left), pastLast));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tos),
-                               _mm256_blendv_epi8(to, _mm256_set1_epi32(strip.left - 1), pastLast));
+            fromRows = _mm256_blendv_epi8(from, _mm256_set1_epi32(strip.left), pastLast);
+            toRows = _mm256_blendv_epi8(to, _mm256_set1_epi32(strip.left - 1), pastLast);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(froms), fromRows);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tos), toRows);
             const __m256i wide = _mm256_andnot_si256(
                 idle, _mm256_cmpgt_epi32(_mm256_sub_epi32(to, from), _mm256_set1_epi32(3)));
             allNarrow = _mm256_testz_si256(wide, wide) != 0;
         }
-        const auto rowBytes = [&](int k, int from) {
-            return strip.coverage + static_cast<std::size_t>(batch + k) * strip.stride + (from - strip.left);
-        };
+        const RowPlaces places{_mm256_set_m128(beforeHalves[1], beforeHalves[0]),
+                               _mm256_set_m128(pastHalves[1], pastHalves[0]),
+                               _mm256_set_m128(acrossHalves[1], acrossHalves[0])};
+        // (where each row's first column lies from the batch's first row on)
+        std::uint8_t* const rowBytes = strip.coverage + static_cast<std::size_t>(batch) * strip.stride;
+        alignas(32) int offsets[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                           _mm256_add_epi32(stripLanes.rowStarts,
+                                            _mm256_sub_epi32(fromRows, _mm256_set1_epi32(strip.left))));
+        // A row of up to four pixels keeps the first n of its four bytes:
+        // all ones shifted right by 8 (4 - n) bits, none where that is 32
+        // or more.
+        const __m256i kept = _mm256_srlv_epi32(
+            _mm256_set1_epi32(-1),
+            _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(3), _mm256_sub_epi32(toRows, fromRows)), 3));
         if (allNarrow) {
             // Every row of the batch within four pixels, as a steep thin
-            // stroke's rows are: the rows two by two without a branch each
-            // (an odd count's last pair takes the row past the last, which
-            // has no columns).
-            for (int k = 0; k < count; k += 2) {
-                addRowPair(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes(k, froms[k]),
-                           std::max(tos[k] - froms[k] + 1, 0), rowBytes(k + 1, froms[k + 1]),
-                           std::max(tos[k + 1] - froms[k + 1] + 1, 0));
+            // stroke's rows are: the rows two by two, all pairs at once
+            // without a branch each (an odd count's last pair takes the row
+            // past the last, which has no columns).
+            if (count > 4) {
+                addRowPairs<4>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
+                               kept);
+            } else if (count > 2) {
+                addRowPairs<2>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
+                               kept);
+            } else {
+                addRowPairs<1>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
+                               kept);
             }
             continue;
         }
@@ -320,18 +409,28 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
             if (from > to) {
                 continue;
             }
-            std::uint8_t* bytes = rowBytes(k, from);
             if (to - from < 4 && k + 1 < count && froms[k + 1] <= tos[k + 1] &&
                 tos[k + 1] - froms[k + 1] < 4) {
                 // This row and the next, four pixels each.
-                addRowPair(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, bytes, to - from + 1,
-                           rowBytes(k + 1, froms[k + 1]), tos[k + 1] - froms[k + 1] + 1);
+                addRowPairs<1>(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes,
+                               offsets + k,
+                               _mm256_permutevar8x32_epi32(
+                                   kept, _mm256_add_epi32(_mm256_set1_epi32(k),
+                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
                 ++k;
                 continue;
             }
-            __m256 before = _mm256_sub_ps(_mm256_broadcast_ss(befores + k), laneAlong);
-            __m256 past = _mm256_add_ps(_mm256_broadcast_ss(pasts + k), laneAlong);
-            __m256 off = _mm256_sub_ps(_mm256_broadcast_ss(acrosses + k), laneAcross);
+            // (rows as wide are rare: their steps are worked out here)
+            const __m256 lanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F);
+            const __m256 laneAlong = rounded(_mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(ux))));
+            const __m256 laneAcross = rounded(_mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(uy))));
+            const __m256 groupAlong = _mm256_set1_ps(static_cast<float>(8.0 * ux));
+            const __m256 groupAcross = _mm256_set1_ps(static_cast<float>(8.0 * uy));
+            const __m256i lane = _mm256_set1_epi32(k);
+            __m256 before = _mm256_sub_ps(_mm256_permutevar8x32_ps(places.befores, lane), laneAlong);
+            __m256 past = _mm256_add_ps(_mm256_permutevar8x32_ps(places.pasts, lane), laneAlong);
+            __m256 off = _mm256_sub_ps(_mm256_permutevar8x32_ps(places.acrosses, lane), laneAcross);
+            std::uint8_t* bytes = rowBytes + offsets[k];
             for (int x = from; x <= to; x += 8, bytes += 8) {
                 // Pixels past the row's last column keep what they hold (the
                 // bytes past the strip stay 0).
@@ -358,11 +457,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void addCapsule(const 
 __attribute__((target("avx2,fma"))) RowsTouched addCapsules(const CoverageStrip& strip, const QPointF* ends,
                                                             std::size_t count, double radius) {
     const Pen pen = penOf(radius);
+    const StripLanes stripLanes = stripLanesOf(strip);
     RowsTouched touched;
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF a = ends[2 * i];
         const QPointF b = ends[2 * i + 1];
-        addCapsule(strip, pen, a.x(), a.y(), b.x(), b.y(), touched);
+        addCapsule(strip, pen, stripLanes, a.x(), a.y(), b.x(), b.y(), touched);
     }
     return touched;
 }
