@@ -303,8 +303,6 @@ addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLa
     const __m256d uyLanes = _mm256_set1_pd(uy);
     const __m256d lengthLanes = _mm256_set1_pd(length);
     const __m256d axLanes = _mm256_set1_pd(ax - 0.5);
-    alignas(32) int froms[8];
-    alignas(32) int tos[8];
     for (int batch = firstRow; batch <= lastRow; batch += 8) {
         const int halves = lastRow - batch < 4 ? 1 : 2;
         // (the rows' columns kept in registers until all eight are known:
@@ -365,8 +363,6 @@ addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLa
             // the strip (or of its room past the last row).
             fromRows = _mm256_blendv_epi8(from, _mm256_set1_epi32(strip.left), pastLast);
             toRows = _mm256_blendv_epi8(to, _mm256_set1_epi32(strip.left - 1), pastLast);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(froms), fromRows);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tos), toRows);
             const __m256i wide = _mm256_andnot_si256(
                 idle, _mm256_cmpgt_epi32(_mm256_sub_epi32(to, from), _mm256_set1_epi32(3)));
             allNarrow = _mm256_testz_si256(wide, wide) != 0;
@@ -403,6 +399,10 @@ addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLa
             }
             continue;
         }
+        alignas(32) int froms[8];
+        alignas(32) int tos[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(froms), fromRows);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tos), toRows);
         for (int k = 0; k < count; ++k) {
             const int from = froms[k];
             const int to = tos[k];
