@@ -220,18 +220,22 @@ __attribute__((target("avx2,fma"), always_inline)) inline Pen penOf(double radiu
 }
 
 // What every shape shares in a strip: its first and last columns, and
-// where the eight rows of a batch start from its first row on.
+// where column c of each of the eight rows of a batch lies from the
+// batch's first row's first byte on (rowStarts + c).
 struct StripLanes {
     __m256d left;
     __m256d last;
+    __m256i leftColumns;
     __m256i rowStarts;
 };
 
 __attribute__((target("avx2,fma"), always_inline)) inline StripLanes
 stripLanesOf(const CoverageStrip& strip) {
-    return {_mm256_set1_pd(strip.left), _mm256_set1_pd(strip.right - 1.0),
-            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                               _mm256_set1_epi32(static_cast<int>(strip.stride)))};
+    const __m256i leftColumns = _mm256_set1_epi32(strip.left);
+    return {_mm256_set1_pd(strip.left), _mm256_set1_pd(strip.right - 1.0), leftColumns,
+            _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                _mm256_set1_epi32(static_cast<int>(strip.stride))),
+                             leftColumns)};
 }
 
 // One shape of the pen (a dot where the ends are one point), as
@@ -361,8 +365,9 @@ addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLa
             // A row past the last is held as one without columns at the
             // strip's left, so that every row of the batch names bytes of
             // the strip (or of its room past the last row).
-            fromRows = _mm256_blendv_epi8(from, _mm256_set1_epi32(strip.left), pastLast);
-            toRows = _mm256_blendv_epi8(to, _mm256_set1_epi32(strip.left - 1), pastLast);
+            fromRows = _mm256_blendv_epi8(from, stripLanes.leftColumns, pastLast);
+            toRows = _mm256_blendv_epi8(to, _mm256_add_epi32(stripLanes.leftColumns, _mm256_set1_epi32(-1)),
+                                        pastLast);
             const __m256i wide = _mm256_andnot_si256(
                 idle, _mm256_cmpgt_epi32(_mm256_sub_epi32(to, from), _mm256_set1_epi32(3)));
             allNarrow = _mm256_testz_si256(wide, wide) != 0;
@@ -374,8 +379,7 @@ addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLa
         std::uint8_t* const rowBytes = strip.coverage + static_cast<std::size_t>(batch) * strip.stride;
         alignas(32) int offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
-                           _mm256_add_epi32(stripLanes.rowStarts,
-                                            _mm256_sub_epi32(fromRows, _mm256_set1_epi32(strip.left))));
+                           _mm256_add_epi32(stripLanes.rowStarts, fromRows));
         // A row of up to four pixels keeps the first n of its four bytes:
         // all ones shifted right by 8 (4 - n) bits, none where that is 32
         // or more.
