@@ -124,51 +124,43 @@ void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
     runs_.clear();
 }
 
-// (the ends written in place, which keeps the copy a plain walk over
-// memory: a curve's thousands of segments pass through it every repaint)
+// (the ends written in place, and each run's reach taken in the same walk:
+// a curve's thousands of segments pass through it every repaint)
 void CurveRaster::strokes(const QLineF* segments, std::size_t count, double width, QRgb colour) {
-    const std::size_t first = shapeEnds_.size();
-    shapeEnds_.resize(first + 2 * count);
-    QPointF* const ends = shapeEnds_.data() + first;
-    for (std::size_t i = 0; i < count; ++i) {
-        ends[2 * i] = onLayer(segments[i].p1());
-        ends[2 * i + 1] = onLayer(segments[i].p2());
-    }
-    addShapes(count, width / 2.0, colour);
+    addShapes(count, width / 2.0, colour, [segments](std::size_t i) { return segments[i]; });
 }
 
 void CurveRaster::dots(const QPointF* centres, std::size_t count, double width, QRgb colour) {
-    const std::size_t first = shapeEnds_.size();
-    shapeEnds_.resize(first + 2 * count);
-    QPointF* const ends = shapeEnds_.data() + first;
-    for (std::size_t i = 0; i < count; ++i) {
-        const QPointF centre = onLayer(centres[i]);
-        ends[2 * i] = centre;
-        ends[2 * i + 1] = centre;
-    }
-    addShapes(count, width / 2.0, colour);
+    addShapes(count, width / 2.0, colour, [centres](std::size_t i) { return QLineF(centres[i], centres[i]); });
 }
 
-// Notes the last `count` shapes as a set, and the columns each of its runs
-// may reach (all of them where a coordinate is not a number).
-void CurveRaster::addShapes(std::size_t count, double radius, QRgb colour) {
+// Notes `count` shapes, shape i from end to end of shapeOf(i), as a set:
+// their ends on the layer, and the columns each of its runs may reach (all
+// of them where a coordinate is not a number).
+template <typename ShapeOf>
+void CurveRaster::addShapes(std::size_t count, double radius, QRgb colour, ShapeOf shapeOf) {
     if (count == 0) {
         return;
     }
     ShapeSet set;
-    set.first = shapeEnds_.size() - 2 * count;
+    set.first = shapeEnds_.size();
     set.count = count;
     set.firstRun = runs_.size();
     set.radius = radius;
     set.colour = colour;
+    shapeEnds_.resize(set.first + 2 * count);
+    QPointF* const ends = shapeEnds_.data() + set.first;
     const double reach = radius + 1.0;
     for (std::size_t run = 0; run < count; run += kRun) {
         double left = std::numeric_limits<double>::infinity();
         double right = -left;
         bool numbers = true;
         for (std::size_t i = run; i < std::min(run + kRun, count); ++i) {
-            const QPointF a = shapeEnds_[set.first + 2 * i];
-            const QPointF b = shapeEnds_[set.first + 2 * i + 1];
+            const QLineF shape = shapeOf(i);
+            const QPointF a = onLayer(shape.p1());
+            const QPointF b = onLayer(shape.p2());
+            ends[2 * i] = a;
+            ends[2 * i + 1] = b;
             numbers = numbers && a.x() == a.x() && b.x() == b.x();
             left = std::min({left, a.x(), b.x()});
             right = std::max({right, a.x(), b.x()});

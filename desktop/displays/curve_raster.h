@@ -103,7 +103,8 @@ private:
         int* rowTo = nullptr;
     };
 
-    void addShapes(std::size_t count, double radius, QRgb colour);
+    template <typename ShapeOf>
+    void addShapes(std::size_t count, double radius, QRgb colour, ShapeOf shapeOf);
     // Where a strip's pixels are blended: pixels + offset is the layer's
     // first pixel (of its first row and column), rows stride apart; only the
     // layer pixels within clip are touched.

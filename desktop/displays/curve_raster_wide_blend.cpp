@@ -38,7 +38,36 @@ __attribute__((target("avx2"), always_inline)) inline __m256i sourceOver(__m256i
     return _mm256_add_epi16(s, wideMultiply(destination, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
 }
 
-// One row's columns [from, to] (pixels and coverage indexed by column).
+// Four pixels' coverage (four bytes, in pixel order) blended onto them, in
+// one register of 16-bit lanes: a row of a thin stroke covers four pixels or
+// fewer, and this is half the work of eight.
+__attribute__((target("avx2"), always_inline)) inline void blendFour(std::uint32_t* pixels, std::uint32_t covered,
+                                                                     __m256i colour) {
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i shares =
+        _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(covered)), spread));
+    const __m256i before =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    // Pixels 0-1 in the low half, 2-3 in the high one.
+    const __m256i after = sourceOver(colour, shares, before);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+                     _mm_packus_epi16(_mm256_castsi256_si128(after), _mm256_extracti128_si256(after, 1)));
+}
+
+// The pixels of a group that the clip cuts, one at a time.
+inline void blendCut(std::uint32_t* pixels, std::uint64_t covered, int column, int count, int clipLeft,
+                     int clipRight, std::uint32_t source) {
+    for (int k = 0; k < count; ++k) {
+        const auto share = static_cast<std::uint32_t>((covered >> (8 * k)) & 0xff);
+        if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
+            pixels[column + k] = curvelanes::blendOnePixel(pixels[column + k], share, source);
+        }
+    }
+}
+
+// One row's columns [from, to] (pixels and coverage indexed by column), in
+// groups of eight from `from` on; a last group of four or fewer goes as
+// four.
 __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_t* pixels,
                                                                     std::uint8_t* coverage, int from, int to,
                                                                     int clipLeft, int clipRight,
@@ -48,9 +77,8 @@ __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_
     // half, 4-7 in the high one).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
                                             5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    // (in groups at multiples of eight columns, so that every blend of a
-    // pixel loads what the last one stored from the same place, whole)
-    for (int column = from; column <= to; column += 8) {
+    int column = from;
+    for (; to - column >= 4; column += 8) {
         std::uint64_t covered = 0;
         std::memcpy(&covered, coverage + column, sizeof covered);
         if (covered == 0) {
@@ -69,12 +97,36 @@ __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + column), _mm256_packus_epi16(low, high));
             continue;
         }
-        for (int k = 0; k < 8; ++k) {
-            const auto share = static_cast<std::uint32_t>((covered >> (8 * k)) & 0xff);
-            if (share != 0 && column + k >= clipLeft && column + k <= clipRight) {
-                pixels[column + k] = curvelanes::blendOnePixel(pixels[column + k], share, source);
-            }
+        blendCut(pixels, covered, column, 8, clipLeft, clipRight, source);
+    }
+    if (column > to) {
+        return;
+    }
+    // (past `to` the coverage is 0)
+    std::uint32_t covered = 0;
+    std::memcpy(&covered, coverage + column, sizeof covered);
+    if (covered == 0) {
+        return;
+    }
+    std::memset(coverage + column, 0, sizeof covered);
+    if (column >= clipLeft && column + 3 <= clipRight) {
+        blendFour(pixels + column, covered, colour);
+        return;
+    }
+    blendCut(pixels, covered, column, 4, clipLeft, clipRight, source);
+}
+
+// Rows outside the clip: their coverage cleared, nothing blended.
+void clearRows(const Rows& rows, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const int from = rows.rowFrom[row];
+        const int to = rows.rowTo[row];
+        if (from > to) {
+            continue;
         }
+        rows.rowFrom[row] = INT_MAX;
+        rows.rowTo[row] = -1;
+        std::memset(rows.coverage + row * rows.coverageStride + from, 0, static_cast<std::size_t>(to - from + 1));
     }
 }
 
@@ -84,17 +136,28 @@ __attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
     // The colour in 16-bit lanes, twice per 128-bit half.
     const __m256i colour =
         _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(rows.source)), _mm256_setzero_si256());
-    Drawn box = drawn;
+    const int first = std::max(rows.first, rows.clipTop);
+    const int last = std::min(rows.last, rows.clipBottom);
+    if (first > last) {
+        clearRows(rows, rows.first, rows.last);
+        return;
+    }
+    clearRows(rows, rows.first, first - 1);
+    clearRows(rows, last + 1, rows.last);
+    int left = drawn.left;
+    int right = drawn.right;
+    int top = INT_MAX;
+    int bottom = -1;
     // The pixels of a row a few ahead are asked for before its turn: a
     // run's rows lie a whole image row apart, and each would else wait for
-    // its pixels to come in. (Only rows and columns within the clip: their
-    // pixels are the image's.)
+    // its pixels to come in. (Only rows within the clip, at columns held
+    // within it: their pixels are the image's. A row without columns asks
+    // for a line it does not need, which costs less than asking whether.)
     constexpr int kRowsAhead = 8;
     const bool askAhead = rows.clipLeft <= rows.clipRight;
-    for (int row = rows.first; row <= rows.last; ++row) {
+    for (int row = first; row <= last; ++row) {
         const int ahead = row + kRowsAhead;
-        if (askAhead && ahead <= rows.last && ahead >= rows.clipTop && ahead <= rows.clipBottom &&
-            rows.rowFrom[ahead] <= rows.rowTo[ahead]) {
+        if (askAhead && ahead <= last) {
             const std::uint32_t* const aheadPixels = rows.pixels + ahead * rows.pixelStride;
             _mm_prefetch(reinterpret_cast<const char*>(
                              aheadPixels + std::clamp(rows.rowFrom[ahead], rows.clipLeft, rows.clipRight)),
@@ -110,19 +173,17 @@ __attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
         }
         rows.rowFrom[row] = INT_MAX;
         rows.rowTo[row] = -1;
-        std::uint8_t* const line = rows.coverage + row * rows.coverageStride;
-        if (row < rows.clipTop || row > rows.clipBottom) {
-            std::memset(line + from, 0, static_cast<std::size_t>(to - from + 1));
-            continue;
-        }
-        blendRow(rows.pixels + row * rows.pixelStride, line, from, to, rows.clipLeft, rows.clipRight, colour,
-                 rows.source);
-        box.left = std::min(box.left, from);
-        box.right = std::max(box.right, to);
-        box.top = std::min(box.top, row);
-        box.bottom = std::max(box.bottom, row);
+        blendRow(rows.pixels + row * rows.pixelStride, rows.coverage + row * rows.coverageStride, from, to,
+                 rows.clipLeft, rows.clipRight, colour, rows.source);
+        left = std::min(left, from);
+        right = std::max(right, to);
+        top = top == INT_MAX ? row : top;
+        bottom = row;
     }
-    drawn = box;
+    drawn.left = left;
+    drawn.right = right;
+    drawn.top = std::min(drawn.top, top);
+    drawn.bottom = std::max(drawn.bottom, bottom);
 }
 
 #else
