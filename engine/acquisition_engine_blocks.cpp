@@ -80,7 +80,8 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
     // hands the samples on. The loop is written once and built twice: with
     // the checks for watching tasks and a capture, which see each sample as
     // it comes with the flags so far, and without them for every other block,
-    // which takes a stretch's range alarms into the flags at its end.
+    // which takes a stretch's range alarms into the flags at once and hands a
+    // stretch of finite samples to the live state in one call.
     const auto readStretches = [&](auto hooked) {
         constexpr bool kHooked = decltype(hooked)::value;
         // Kept in locals over the loop: the live state's stores could
@@ -101,7 +102,26 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
             const std::uint64_t count = std::min(SampleColumns::kLength, readable - from);
             reader.readColumns(from, count, columns);
             clock.timesOf(from, count, times);
-            std::uint8_t stretchMarks = 0;
+            if constexpr (!kHooked) {
+                std::uint8_t anyMarks = 0;
+                std::uint8_t everyMarks = SampleMarks::finite;
+                for (std::uint64_t k = 0; k < count; ++k) {
+                    anyMarks |= columns.marks[k];
+                    everyMarks &= columns.marks[k];
+                }
+                // Only a finite sample is marked with the alarm.
+                if ((anyMarks & SampleMarks::alarm) != 0) {
+                    blockOut |= SampleFlags::overRange;
+                }
+                if ((everyMarks & SampleMarks::finite) != 0) {
+                    // Every sample is finite: the live state takes them at once.
+                    state.recordClockedStretch(ChannelLiveState::ClockedStretch{
+                        from, count, times, columns.value, columns.raw, columns.marks, gap, firstIndex, blockFlags});
+                    gap = false;
+                    alarmOfLast = (columns.marks[count - 1] & SampleMarks::alarm) != 0;
+                    continue;
+                }
+            }
             for (std::uint64_t k = 0; k < count; ++k) {
                 const std::uint64_t i = from + k;
                 const double raw = columns.raw[k];
@@ -146,14 +166,7 @@ void AcquisitionEngine::processBlock(const SampleBlockPtr& block, IterationState
                     state.pendingGap = true;
                     gap = true;
                 }
-                stretchMarks |= marks;
                 alarmOfLast = alarm;
-            }
-            if constexpr (!kHooked) {
-                // Only a finite sample is marked with the alarm.
-                if ((stretchMarks & SampleMarks::alarm) != 0) {
-                    blockOut |= SampleFlags::overRange;
-                }
             }
         }
         flags = blockOut;

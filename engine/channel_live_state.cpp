@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace tovrin {
@@ -63,6 +64,55 @@ void ChannelLiveState::recordSample(double time, double value, double raw, bool 
     finishSamples();
 }
 
+// The store takes the stretch at once; the counters each sample changes stay
+// in locals over it, so that a sample costs its own work and no reloads.
+void ChannelLiveState::recordClockedStretch(const ClockedStretch& stretch) {
+    if (stretch.count == 0) {
+        return;
+    }
+    const std::uint64_t first = store_.appendClockedRun(stretch.offset, stretch.count, stretch.times, stretch.values,
+                                                        stretch.gap, stretch.marks, SampleMarks::alarm);
+    const bool uncleanBlock = (stretch.blockFlags & kUncleanFlags) != 0;
+    Tally counted = tally();
+    for (std::uint64_t k = 0; k < stretch.count; ++k) {
+        addToCounters(counted, stretch.times[k], stretch.values[k], k == 0 && stretch.gap,
+                      (stretch.marks[k] & SampleMarks::alarm) != 0, stretch.firstIndex + stretch.offset + k,
+                      uncleanBlock);
+    }
+    keep(counted);
+    lastRaw = stretch.raws[stretch.count - 1];
+    pendingGap = false;
+    addStretchToBuckets(first, stretch.times, stretch.count);
+}
+
+// addToBuckets for each sample of a stretch at positions from `first` on.
+// Once the first is in, the open bucket is always the previous sample's, and
+// a time lies in it just when its key is that bucket's: a later sample opens
+// a bucket where its key differs from the previous sample's. Those samples
+// are found without a branch per sample, which the processor would guess
+// wrong at every bucket.
+void ChannelLiveState::addStretchToBuckets(std::uint64_t first, const double* times, std::uint64_t count) {
+    addToBuckets(first, times[0]);
+    constexpr std::uint64_t kPart = 64;
+    std::int64_t previous = open_.key;
+    for (std::uint64_t from = 1; from < count; from += kPart) {
+        const std::uint64_t n = std::min(kPart, count - from);
+        std::int64_t keys[kPart];
+        for (std::uint64_t j = 0; j < n; ++j) {
+            keys[j] = millisecondKey(times[from + j]);
+        }
+        std::uint64_t opens = 0;
+        for (std::uint64_t j = 0; j < n; ++j) {
+            opens |= static_cast<std::uint64_t>(keys[j] != previous) << j;
+            previous = keys[j];
+        }
+        while (opens != 0) {
+            const auto j = static_cast<std::uint64_t>(std::countr_zero(opens));
+            opens &= opens - 1;
+            openBucket(first + from + j, keys[j]);
+        }
+    }
+}
 
 void ChannelLiveState::finishSamples() {
     const std::uint64_t samplesBefore = windowEnd_;
@@ -246,7 +296,7 @@ void ChannelLiveState::settleClosedBuckets() {
         }
         const std::uint64_t next = bucketStart(b + 1);
         const StoredSamples::RangeSummary piece = store_.summary(pieceFrom, next);
-        addToWindowExtremes(pieceFirst, pieceFrom, piece.minimum, piece.maximum);
+        addToWindowExtremes(pieceFirst, piece);
         group_.merge(Moments::of(piece.sums.count, piece.sums.mean, piece.sums.m2, piece.sums.sumSquares,
                                  piece.minimum, piece.maximum, piece.alarm));
         if (groupEnds) {
@@ -261,18 +311,18 @@ void ChannelLiveState::settleClosedBuckets() {
     settledBuckets_ = end;
 }
 
-// The extremes of a piece that starts with firstBucket at position from
-// join the queues of the window's extremes.
-void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high) {
+// The extremes of a piece that starts with firstBucket join the queues of
+// the window's extremes.
+void ChannelLiveState::addToWindowExtremes(std::uint64_t firstBucket, const StoredSamples::RangeSummary& piece) {
     pieceStarts_.push_back(firstBucket);
-    while (!windowMinima_.empty() && windowMinima_.back().value >= low) {
+    while (!windowMinima_.empty() && windowMinima_.back().value >= piece.minimum) {
         windowMinima_.pop_back();
     }
-    windowMinima_.push_back(BucketExtreme{firstBucket, from, low});
-    while (!windowMaxima_.empty() && windowMaxima_.back().value <= high) {
+    windowMinima_.push_back(BucketExtreme{firstBucket, piece.minimumAt, piece.minimum});
+    while (!windowMaxima_.empty() && windowMaxima_.back().value <= piece.maximum) {
         windowMaxima_.pop_back();
     }
-    windowMaxima_.push_back(BucketExtreme{firstBucket, from, high});
+    windowMaxima_.push_back(BucketExtreme{firstBucket, piece.maximumAt, piece.maximum});
 }
 
 // The closed samples [from, to), whose first bucket has the key, join the
@@ -314,8 +364,8 @@ void ChannelLiveState::joinCoarse(std::int64_t key, std::uint64_t from, std::uin
         into.alarm = into.alarm || piece.alarm;
     }
     // Points in the order of their positions, so that the cursor moves on.
-    const std::uint64_t lowAt = lower ? store_.firstOf(piece.minimum, from, to) : to;
-    const std::uint64_t highAt = higher ? store_.firstOf(piece.maximum, from, to) : to;
+    const std::uint64_t lowAt = lower ? piece.minimumAt : to;
+    const std::uint64_t highAt = higher ? piece.maximumAt : to;
     if (lower && higher && highAt < lowAt) {
         into.maxPoint = pointOf(highAt);
         into.minPoint = pointOf(lowAt);
@@ -373,7 +423,7 @@ SeriesPoint ChannelLiveState::windowExtreme(bool largest) const {
         if (!queue.empty() && queue.front().bucket > windowHeadBucket_) {
             const double v = queue.front().value;
             if (largest ? v > bestValue : v < bestValue) {
-                best = store_.firstOf(v, queue.front().from, windowEnd_);
+                best = queue.front().at;
                 bestValue = v;
             }
         }

@@ -104,6 +104,24 @@ public:
     }
     void finishSamples();
 
+    // The samples of one stretch of a block, every one of them finite, as
+    // recordClockedSample would take them one by one: sample offsets from
+    // `offset` on, their times, values, raw values and marks
+    // (SampleMarks::alarm: the sample raised the range alarm). Only the
+    // first can start a new line.
+    struct ClockedStretch {
+        std::uint64_t offset = 0;
+        std::uint64_t count = 0;
+        const double* times = nullptr;
+        const double* values = nullptr;
+        const double* raws = nullptr;
+        const std::uint8_t* marks = nullptr;
+        bool gap = false;               // the first sample starts a new line
+        std::uint64_t firstIndex = 0;   // the block's: sample `offset` has index firstIndex + offset
+        std::uint32_t blockFlags = 0;
+    };
+    void recordClockedStretch(const ClockedStretch& stretch);
+
     // Forgets the points and statistics; the counters and the expected next
     // index stay, so the next block is still checked for index jumps.
     void resetStatistics();
@@ -161,48 +179,84 @@ private:
     // the window's extremes.
     struct BucketExtreme {
         std::uint64_t bucket = 0; // the piece's first bucket
-        std::uint64_t from = 0;   // and its first position: the value's first one from there is the extreme
+        std::uint64_t at = 0;     // the piece's first position holding the value
         double value = 0.0;
     };
 
-    void record(std::uint64_t position, double time, double value, double raw, bool gap, bool alarm,
-                std::uint64_t index, std::uint32_t blockFlags) {
-        lastRaw = raw;
-        noteCleanRun(gap, alarm, index, blockFlags);
-        rangeAlarmSeen = rangeAlarmSeen || alarm;
-        pendingGap = false;
-        if (hasPoints_ && !gap) {
-            interval = time - newestTime_;
+    // What each recorded sample changes besides the store and the buckets,
+    // for the state's own fields or for a Tally of them.
+    template <typename Counters>
+    static void addToCounters(Counters& c, double time, double value, bool gap, bool alarm, std::uint64_t index,
+                              bool uncleanBlock) {
+        if (alarm || uncleanBlock) {
+            c.inCleanRun = false;
+        } else if (gap || !c.inCleanRun) {
+            c.cleanRunStart = index;
+            c.inCleanRun = true;
         }
-        hasPoints_ = true;
-        newestTime_ = time;
-        if (!hasExtremes) {
-            minimum = value;
-            maximum = value;
-            hasExtremes = true;
+        c.rangeAlarmSeen = c.rangeAlarmSeen || alarm;
+        if (c.hasPoints_ && !gap) {
+            c.interval = time - c.newestTime_;
+        }
+        c.hasPoints_ = true;
+        c.newestTime_ = time;
+        if (!c.hasExtremes) {
+            c.minimum = value;
+            c.maximum = value;
+            c.hasExtremes = true;
         } else {
-            minimum = value < minimum ? value : minimum;
-            maximum = value > maximum ? value : maximum;
+            c.minimum = value < c.minimum ? value : c.minimum;
+            c.maximum = value > c.maximum ? value : c.maximum;
         }
-        addToBuckets(position, time);
         // Buckets before this time's may go (kept back to the minute and a
         // margin of four intervals, at least 1 s). With the least margin the
         // latest time gives the latest keep-from time, so it is taken when
         // the samples are finished.
-        if (4.0 * interval > 1.0) {
-            const double keepFrom = time - kHistorySeconds - 4.0 * interval;
-            trimBefore_ = keepFrom > trimBefore_ ? keepFrom : trimBefore_;
-        } else if (time > latestTimeAtLeastMargin_) {
-            latestTimeAtLeastMargin_ = time;
+        if (4.0 * c.interval > 1.0) {
+            const double keepFrom = time - kHistorySeconds - 4.0 * c.interval;
+            c.trimBefore_ = keepFrom > c.trimBefore_ ? keepFrom : c.trimBefore_;
+        } else if (time > c.latestTimeAtLeastMargin_) {
+            c.latestTimeAtLeastMargin_ = time;
         }
     }
-    void noteCleanRun(bool gap, bool alarm, std::uint64_t index, std::uint32_t blockFlags) {
-        if (alarm || (blockFlags & kUncleanFlags) != 0) {
-            inCleanRun = false;
-        } else if (gap || !inCleanRun) {
-            cleanRunStart = index;
-            inCleanRun = true;
-        }
+    // The fields addToCounters changes, under the state's names: held in
+    // locals over a stretch of samples and kept after it.
+    struct Tally {
+        bool inCleanRun;
+        std::uint64_t cleanRunStart;
+        bool rangeAlarmSeen;
+        bool hasPoints_;
+        double newestTime_;
+        double interval;
+        bool hasExtremes;
+        double minimum;
+        double maximum;
+        double trimBefore_;
+        double latestTimeAtLeastMargin_;
+    };
+    Tally tally() const {
+        return Tally{inCleanRun, cleanRunStart, rangeAlarmSeen, hasPoints_, newestTime_, interval,
+                     hasExtremes, minimum,    maximum,        trimBefore_, latestTimeAtLeastMargin_};
+    }
+    void keep(const Tally& tally) {
+        inCleanRun = tally.inCleanRun;
+        cleanRunStart = tally.cleanRunStart;
+        rangeAlarmSeen = tally.rangeAlarmSeen;
+        hasPoints_ = tally.hasPoints_;
+        newestTime_ = tally.newestTime_;
+        interval = tally.interval;
+        hasExtremes = tally.hasExtremes;
+        minimum = tally.minimum;
+        maximum = tally.maximum;
+        trimBefore_ = tally.trimBefore_;
+        latestTimeAtLeastMargin_ = tally.latestTimeAtLeastMargin_;
+    }
+    void record(std::uint64_t position, double time, double value, double raw, bool gap, bool alarm,
+                std::uint64_t index, std::uint32_t blockFlags) {
+        lastRaw = raw;
+        pendingGap = false;
+        addToCounters(*this, time, value, gap, alarm, index, (blockFlags & kUncleanFlags) != 0);
+        addToBuckets(position, time);
     }
     void addToBuckets(std::uint64_t position, double time) {
         const double scaled = time * 1000.0; // as millisecondKey scales it
@@ -214,11 +268,12 @@ private:
             openBucket(position, key);
         }
     }
+    void addStretchToBuckets(std::uint64_t first, const double* times, std::uint64_t count);
     void openBucket(std::uint64_t position, std::int64_t key);
     // Takes the statistics of the buckets closed since the last call into
     // the groups, the window's extremes and the coarse buckets.
     void settleClosedBuckets();
-    void addToWindowExtremes(std::uint64_t firstBucket, std::uint64_t from, double low, double high);
+    void addToWindowExtremes(std::uint64_t firstBucket, const StoredSamples::RangeSummary& piece);
     void joinCoarse(std::int64_t key, std::uint64_t from, std::uint64_t to, const StoredSamples::RangeSummary& piece,
                     bool startsBucket, bool endsStretch);
     // Brings the 10 s window up to the newest sample.

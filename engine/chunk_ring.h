@@ -117,6 +117,19 @@ public:
         backChunk_[end_ & (kChunkSize - 1)] = value;
         ++end_;
     }
+    // push_back of each of [first, first + count), a chunk's part at a time.
+    void append(const T* first, std::size_t count) {
+        while (count > 0) {
+            if (end_ == chunkLimit_) {
+                addChunk();
+            }
+            const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunkLimit_ - end_));
+            std::memcpy(&backChunk_[end_ & (kChunkSize - 1)], first, part * sizeof(T));
+            end_ += part;
+            first += part;
+            count -= part;
+        }
+    }
 
     // Forgets the elements before position (at most up to the end); chunks
     // that hold none of the rest are kept for reuse.

@@ -30,6 +30,19 @@ public:
         }
         startRun(position, offset, time);
     }
+    // appendClocked for `count` samples at consecutive positions and
+    // offsets from position and offset on, with their times. Once a sample
+    // continues the newest run, every later one does.
+    void appendClockedRun(std::uint64_t position, std::uint64_t offset, std::uint64_t count, const double* times) {
+        for (std::uint64_t k = 0; k < count; ++k) {
+            if (continues_ && offset + k == nextOffset_ && position + k == end_) {
+                nextOffset_ += count - k;
+                end_ += count - k;
+                return;
+            }
+            startRun(position + k, offset + k, times[k]);
+        }
+    }
     // A sample at position with a time of its own.
     void appendExplicit(std::uint64_t position, double time);
 

@@ -51,8 +51,9 @@ namespace {
 
 // One pass over stored values in two lanes: the plain sums, the sums of the
 // values less the first (whose spread gives M2 without the cancellation of
-// the plain sums) and, when asked, the extremes. Every caller gets the same
-// additions in the same order, so the same bits.
+// the plain sums) and, when asked, the extremes with where each lane first
+// holds its own (as an offset from the first value). Every caller gets the
+// same additions in the same order, so the same bits.
 struct StoredSumLanes {
     double sum[2] = {0.0, 0.0};
     double squares[2] = {0.0, 0.0};
@@ -60,12 +61,16 @@ struct StoredSumLanes {
     double shiftedSquares[2] = {0.0, 0.0};
     double low[2] = {0.0, 0.0};
     double high[2] = {0.0, 0.0};
+    double lowAt[2] = {0.0, 0.0};
+    double highAt[2] = {0.0, 0.0};
 };
 
-// The lanes over one span: lane 0 takes the even elements and the odd
-// one left at the end, lane 1 the odd elements.
+// The lanes over one span whose first value is `offset` values after the
+// range's first: lane 0 takes the even elements and the odd one left at the
+// end, lane 1 the odd elements. A lane's extreme moves only to a value
+// beyond it, so its offset stays that of the first value equal to it.
 template <bool withExtremes>
-void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::size_t n) {
+void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::size_t n, double offset) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Both lanes in one register: each lane gets the same operations in the
@@ -76,6 +81,10 @@ void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::si
     __m128d e = _mm_loadu_pd(lanes.shiftedSquares);
     __m128d l = _mm_loadu_pd(lanes.low);
     __m128d h = _mm_loadu_pd(lanes.high);
+    __m128d lAt = _mm_loadu_pd(lanes.lowAt);
+    __m128d hAt = _mm_loadu_pd(lanes.highAt);
+    __m128d at = _mm_set_pd(offset + 1.0, offset);
+    const __m128d two = _mm_set1_pd(2.0);
     const __m128d by = _mm_set1_pd(shift);
     for (; i + 2 <= n; i += 2) {
         const __m128d x = _mm_loadu_pd(v + i);
@@ -86,8 +95,13 @@ void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::si
         e = _mm_add_pd(e, _mm_mul_pd(a, a));
         if constexpr (withExtremes) {
             // (x < l ? x : l) and (x > h ? x : h), as std::min(l, x) and std::max(h, x).
+            const __m128d lower = _mm_cmplt_pd(x, l);
+            const __m128d higher = _mm_cmpgt_pd(x, h);
+            lAt = _mm_or_pd(_mm_and_pd(lower, at), _mm_andnot_pd(lower, lAt));
+            hAt = _mm_or_pd(_mm_and_pd(higher, at), _mm_andnot_pd(higher, hAt));
             l = _mm_min_pd(x, l);
             h = _mm_max_pd(x, h);
+            at = _mm_add_pd(at, two);
         }
     }
     _mm_storeu_pd(lanes.sum, s);
@@ -96,6 +110,8 @@ void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::si
     _mm_storeu_pd(lanes.shiftedSquares, e);
     _mm_storeu_pd(lanes.low, l);
     _mm_storeu_pd(lanes.high, h);
+    _mm_storeu_pd(lanes.lowAt, lAt);
+    _mm_storeu_pd(lanes.highAt, hAt);
 #else
     for (; i + 2 <= n; i += 2) {
         for (int k = 0; k < 2; ++k) {
@@ -106,6 +122,8 @@ void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::si
             lanes.shifted[k] += a;
             lanes.shiftedSquares[k] += a * a;
             if constexpr (withExtremes) {
+                lanes.lowAt[k] = x < lanes.low[k] ? offset + static_cast<double>(i + k) : lanes.lowAt[k];
+                lanes.highAt[k] = x > lanes.high[k] ? offset + static_cast<double>(i + k) : lanes.highAt[k];
                 lanes.low[k] = std::min(lanes.low[k], x);
                 lanes.high[k] = std::max(lanes.high[k], x);
             }
@@ -120,20 +138,33 @@ void sumStoredSpan(StoredSumLanes& lanes, double shift, const double* v, std::si
         lanes.shifted[0] += a;
         lanes.shiftedSquares[0] += a * a;
         if constexpr (withExtremes) {
+            lanes.lowAt[0] = x < lanes.low[0] ? offset + static_cast<double>(i) : lanes.lowAt[0];
+            lanes.highAt[0] = x > lanes.high[0] ? offset + static_cast<double>(i) : lanes.highAt[0];
             lanes.low[0] = std::min(lanes.low[0], x);
             lanes.high[0] = std::max(lanes.high[0], x);
         }
     }
 }
 
+// Both lanes start from the first value, which sits at offset 0.
 template <bool withExtremes, typename Values>
 StoredSumLanes sumStoredValues(const Values& values, std::uint64_t from, std::uint64_t to) {
     StoredSumLanes lanes;
     const double shift = values[from];
     lanes.low[0] = lanes.low[1] = lanes.high[0] = lanes.high[1] = shift;
-    values.forEachSpan(from, to,
-                       [&](const double* v, std::size_t n) { sumStoredSpan<withExtremes>(lanes, shift, v, n); });
+    double offset = 0.0;
+    values.forEachSpan(from, to, [&](const double* v, std::size_t n) {
+        sumStoredSpan<withExtremes>(lanes, shift, v, n, offset);
+        offset += static_cast<double>(n);
+    });
     return lanes;
+}
+
+// Where the smaller (larger) of the two lanes' extremes first occurs: a
+// lane whose own extreme is not equal to it holds no value equal to it.
+std::uint64_t firstOfLanes(double extreme, const double (&lane)[2], const double (&at)[2]) {
+    const double offset = lane[0] == extreme && (lane[1] != extreme || at[0] < at[1]) ? at[0] : at[1];
+    return static_cast<std::uint64_t>(offset);
 }
 
 StoredSamples::RangeSums storedRangeSums(const StoredSumLanes& lanes, std::uint64_t count) {
@@ -163,25 +194,12 @@ StoredSamples::RangeSummary StoredSamples::summary(std::uint64_t from, std::uint
     result.sums = storedRangeSums(lanes, to - from);
     result.minimum = std::min(lanes.low[0], lanes.low[1]);
     result.maximum = std::max(lanes.high[0], lanes.high[1]);
+    result.minimumAt = from + firstOfLanes(result.minimum, lanes.low, lanes.lowAt);
+    result.maximumAt = from + firstOfLanes(result.maximum, lanes.high, lanes.highAt);
     const std::uint64_t flags = flagsIn(from, to);
     result.gap = (flags & 0xffffffffULL) != 0;
     result.alarm = (flags >> 32) != 0;
     return result;
-}
-
-std::uint64_t StoredSamples::firstOf(double value, std::uint64_t from, std::uint64_t to) const {
-    std::uint64_t found = to;
-    std::uint64_t position = from;
-    values_.forEachSpan(from, to, [&](const double* v, std::size_t n) {
-        if (found == to) {
-            const double* at = std::find(v, v + n, value);
-            if (at != v + n) {
-                found = position + static_cast<std::uint64_t>(at - v);
-            }
-        }
-        position += n;
-    });
-    return found;
 }
 
 // Two passes, each without a branch on the data: the extremes and sums in
@@ -256,6 +274,39 @@ StoredSamples::RangeExtremes StoredSamples::extremes(std::uint64_t from, std::ui
     return result;
 }
 
+
+std::uint64_t StoredSamples::appendClockedRun(std::uint64_t offset, std::uint64_t count, const double* times,
+                                              const double* values, bool gap, const std::uint8_t* marks,
+                                              std::uint8_t alarmMark) {
+    const std::uint64_t first = values_.endPosition();
+    times_.appendClockedRun(first, offset, count, times);
+    // The flag bits as appendValue sets them, a word at a time. A first
+    // word that is not a word's start yet has no word of its own takes that
+    // sample's bits the way appendValue puts them.
+    std::uint64_t k = 0;
+    if (count > 0 && flags_.empty() && (first & 31) != 0) {
+        appendValue(values[0], gap, (marks[0] & alarmMark) != 0);
+        k = 1;
+    }
+    for (std::uint64_t position = first + k; k < count;) {
+        const unsigned shift = static_cast<unsigned>(position & 31);
+        const std::uint64_t n = std::min<std::uint64_t>(32 - shift, count - k);
+        std::uint64_t word = k == 0 && gap ? std::uint64_t{1} << shift : 0;
+        for (std::uint64_t j = 0; j < n; ++j) {
+            word |= static_cast<std::uint64_t>((marks[k + j] & alarmMark) != 0) << (32 + shift + j);
+        }
+        if (shift == 0 || flags_.empty()) {
+            flags_.push_back(word);
+        } else if (word != 0) {
+            flags_.back() |= word;
+        }
+        position += n;
+        k += n;
+    }
+    const std::uint64_t held = values_.endPosition() - first; // the sample appendValue took
+    values_.append(values + held, static_cast<std::size_t>(count - held));
+    return first;
+}
 
 void StoredSamples::dropBefore(std::uint64_t position) {
     values_.dropBefore(position);

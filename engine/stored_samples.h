@@ -25,6 +25,13 @@ public:
         times_.appendClocked(values_.endPosition(), offset, time);
         return appendValue(value, gap, alarm);
     }
+    // appendClocked for `count` samples of the clock in use, offsets from
+    // `offset` on, with their times and values: the first starts a new line
+    // when gap, and a sample raised the alarm where its mark holds
+    // alarmMark. Returns the first one's position.
+    std::uint64_t appendClockedRun(std::uint64_t offset, std::uint64_t count, const double* times,
+                                   const double* values, bool gap, const std::uint8_t* marks,
+                                   std::uint8_t alarmMark);
     // Appends a sample with a time of its own; returns its position.
     std::uint64_t appendTimed(double time, double value, bool gap, bool alarm) {
         times_.appendExplicit(values_.endPosition(), time);
@@ -69,18 +76,20 @@ public:
         double sumSquares = 0.0;
     };
     RangeExtremes extremes(std::uint64_t from, std::uint64_t to) const;
-    // The sums of sums(), the extreme values and the flags of [from, to)
-    // (not empty) in one pass: the same numbers sums() gives.
+    // The sums of sums(), the extreme values with the first positions
+    // holding them (equal, as == compares: either zero for a zero) and the
+    // flags of [from, to) (not empty) in one pass: the same numbers sums()
+    // gives.
     struct RangeSummary {
         RangeSums sums;
         double minimum = 0.0;
         double maximum = 0.0;
+        std::uint64_t minimumAt = 0;
+        std::uint64_t maximumAt = 0;
         bool gap = false;   // anyGap
         bool alarm = false; // anyAlarm
     };
     RangeSummary summary(std::uint64_t from, std::uint64_t to) const;
-    // The first position of [from, to) holding the value (to when none).
-    std::uint64_t firstOf(double value, std::uint64_t from, std::uint64_t to) const;
 
     const SampleTimes& times() const { return times_; }
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <random>
@@ -202,6 +203,88 @@ void compareMomentsSince(const ChannelLiveState& live, const std::vector<Point>&
 void record(ChannelLiveState& live, std::vector<Point>& all, const Point& p, std::uint64_t index = 0) {
     live.recordSample(p.time, p.value, p.value * 10.0, p.gap, p.alarm, index, 0);
     all.push_back(p);
+}
+
+
+// Bit patterns, so that equal values of either sign of zero still differ.
+quint64 bitsOf(double x) {
+    return std::bit_cast<quint64>(x);
+}
+
+void compareBuckets(const SampleBucket& a, const SampleBucket& b) {
+    QCOMPARE(a.key, b.key);
+    for (const auto& [p, q] : {std::pair{a.minPoint, b.minPoint}, std::pair{a.maxPoint, b.maxPoint},
+                               std::pair{a.firstPoint, b.firstPoint}, std::pair{a.lastPoint, b.lastPoint}}) {
+        QCOMPARE(bitsOf(p.time), bitsOf(q.time));
+        QCOMPARE(bitsOf(p.value), bitsOf(q.value));
+        QCOMPARE(p.gap, q.gap);
+        QCOMPARE(p.overRange, q.overRange);
+    }
+    QCOMPARE(a.gap, b.gap);
+    QCOMPARE(a.alarm, b.alarm);
+    QCOMPARE(a.count, b.count);
+    QCOMPARE(bitsOf(a.sum), bitsOf(b.sum));
+    QCOMPARE(bitsOf(a.sumSquares), bitsOf(b.sumSquares));
+    QCOMPARE(bitsOf(a.mean), bitsOf(b.mean));
+    QCOMPARE(bitsOf(a.m2), bitsOf(b.m2));
+}
+
+// Every readable part of two states, bit for bit.
+void compareStates(const ChannelLiveState& a, const ChannelLiveState& b) {
+    QCOMPARE(a.coarseBucketMs, b.coarseBucketMs);
+    QCOMPARE(bitsOf(a.windowSum), bitsOf(b.windowSum));
+    QCOMPARE(bitsOf(a.windowSumSquares), bitsOf(b.windowSumSquares));
+    QCOMPARE(bitsOf(a.windowMean), bitsOf(b.windowMean));
+    QCOMPARE(bitsOf(a.windowM2), bitsOf(b.windowM2));
+    QCOMPARE(a.windowCount, b.windowCount);
+    QCOMPARE(bitsOf(a.lastRaw), bitsOf(b.lastRaw));
+    QCOMPARE(bitsOf(a.minimum), bitsOf(b.minimum));
+    QCOMPARE(bitsOf(a.maximum), bitsOf(b.maximum));
+    QCOMPARE(a.hasExtremes, b.hasExtremes);
+    QCOMPARE(a.rangeAlarmSeen, b.rangeAlarmSeen);
+    QCOMPARE(bitsOf(a.interval), bitsOf(b.interval));
+    QCOMPARE(a.pendingGap, b.pendingGap);
+    QCOMPARE(a.inCleanRun, b.inCleanRun);
+    QCOMPARE(a.cleanRunStart, b.cleanRunStart);
+    QCOMPARE(a.samples().frontPosition(), b.samples().frontPosition());
+    QCOMPARE(a.samples().endPosition(), b.samples().endPosition());
+    for (std::uint64_t p = a.samples().frontPosition(); p < a.samples().endPosition(); ++p) {
+        const SeriesPoint x = a.samples().point(p);
+        const SeriesPoint y = b.samples().point(p);
+        QCOMPARE(bitsOf(x.time), bitsOf(y.time));
+        QCOMPARE(bitsOf(x.value), bitsOf(y.value));
+        QCOMPARE(x.gap, y.gap);
+        QCOMPARE(x.overRange, y.overRange);
+    }
+    QCOMPARE(a.history.size(), b.history.size());
+    QCOMPARE(a.fineBuckets.size(), b.fineBuckets.size());
+    for (std::size_t i = 0; i < a.fineBuckets.size(); ++i) {
+        compareBuckets(a.fineBuckets[i], b.fineBuckets[i]);
+    }
+    QCOMPARE(a.coarseBuckets.size(), b.coarseBuckets.size());
+    for (std::size_t i = 0; i < a.coarseBuckets.size(); ++i) {
+        compareBuckets(a.coarseBuckets[i], b.coarseBuckets[i]);
+    }
+    QCOMPARE(a.windowMinima.empty(), b.windowMinima.empty());
+    if (!a.windowMinima.empty()) {
+        for (const auto& [x, y] : {std::pair{a.windowMinima.front(), b.windowMinima.front()},
+                                   std::pair{a.windowMaxima.front(), b.windowMaxima.front()}}) {
+            QCOMPARE(bitsOf(x.time), bitsOf(y.time));
+            QCOMPARE(bitsOf(x.value), bitsOf(y.value));
+        }
+    }
+    if (!a.history.empty()) {
+        for (const double seconds : {0.05, 2.5, 30.0}) {
+            const double from = a.history.back().time - seconds;
+            const Moments x = a.momentsSince(from);
+            const Moments y = b.momentsSince(from);
+            QCOMPARE(x.count, y.count);
+            QCOMPARE(bitsOf(x.mean), bitsOf(y.mean));
+            QCOMPARE(bitsOf(x.m2), bitsOf(y.m2));
+            QCOMPARE(bitsOf(x.minimum), bitsOf(y.minimum));
+            QCOMPARE(bitsOf(x.maximum), bitsOf(y.maximum));
+        }
+    }
 }
 
 } // namespace
@@ -456,6 +539,110 @@ private slots:
                 QCOMPARE(extreme.value, sample->second);
             }
         }
+    }
+
+    void stretchesRecordWhatSamplesRecord_data() {
+        QTest::addColumn<bool>("anchored");      // blocks carry a time anchor and a measured period
+        QTest::addColumn<int>("largestStretch"); // stretches of 1 up to this many samples
+        QTest::addColumn<double>("skipChance");  // a sample left out before a stretch, as a non-finite one is
+        QTest::addColumn<double>("alarmChance");
+        QTest::addColumn<double>("uncleanChance"); // a block flagged device-invalid
+        QTest::addColumn<double>("resetAt");       // statistics reset at this time (s); 0: never
+        QTest::newRow("32-sample blocks") << false << 32 << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("stretches of any size, alarms") << false << 128 << 0.0 << 0.05 << 0.0 << 0.0;
+        QTest::newRow("one sample a stretch") << false << 1 << 0.02 << 0.05 << 0.02 << 0.0;
+        QTest::newRow("anchored, samples left out inside blocks") << true << 40 << 0.2 << 0.01 << 0.0 << 0.0;
+        QTest::newRow("device-invalid blocks, a reset") << true << 90 << 0.05 << 0.02 << 0.1 << 9.3;
+    }
+
+    // The same finite samples recorded one by one and a stretch at a time
+    // leave the same state, bit for bit: the store's flags and time runs, the
+    // buckets, the clean run, the interval and the window's statistics. Both
+    // match the reference, whose extremes are the first of equal values,
+    // with either sign of zero among them.
+    void stretchesRecordWhatSamplesRecord() {
+        QFETCH(bool, anchored);
+        QFETCH(int, largestStretch);
+        QFETCH(double, skipChance);
+        QFETCH(double, alarmChance);
+        QFETCH(double, uncleanChance);
+        QFETCH(double, resetAt);
+        constexpr int kRate = 4800;
+        std::mt19937_64 random(static_cast<std::uint64_t>(largestStretch * 977 + (anchored ? 1 : 0)));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<std::uint64_t> blockSize(1, 300);
+        std::uniform_int_distribution<std::uint64_t> stretchSize(1, static_cast<std::uint64_t>(largestStretch));
+        ChannelLiveState bySample;
+        ChannelLiveState byStretch;
+        std::vector<Point> all;
+        std::uint64_t next = 0;
+        bool reset = false;
+        int blocks = 0;
+        while (static_cast<double>(next) / kRate < 14.0) {
+            SampleBlock block;
+            block.firstIndex = next + (unit(random) < 0.01 ? 1 + next % 29 : 0);
+            block.rate = SampleRate{kRate, 1};
+            if (anchored) {
+                block.timeAnchor = static_cast<double>(block.firstIndex) / kRate + 1e-4 * unit(random);
+                block.samplePeriod = (1.0 + 1e-4 * (unit(random) - 0.5)) / kRate;
+            }
+            const std::uint32_t flags = unit(random) < uncleanChance ? SampleFlags::deviceInvalid : 0;
+            const std::uint64_t n = largestStretch == 32 ? 32 : blockSize(random);
+            const BlockClock clock = BlockClock::unchecked(block);
+            bySample.useClock(clock);
+            byStretch.useClock(clock);
+            bool gap = block.firstIndex != next || unit(random) < 0.01;
+            for (std::uint64_t from = 0; from < n;) {
+                if (unit(random) < skipChance) {
+                    for (ChannelLiveState* live : {&bySample, &byStretch}) {
+                        live->inCleanRun = false;
+                        live->pendingGap = true;
+                    }
+                    gap = true;
+                    ++from;
+                    continue;
+                }
+                const std::uint64_t count = std::min(stretchSize(random), n - from);
+                std::vector<double> times(count);
+                std::vector<double> values(count);
+                std::vector<double> raws(count);
+                std::vector<std::uint8_t> marks(count);
+                for (std::uint64_t k = 0; k < count; ++k) {
+                    times[k] = clock.at(from + k);
+                    // Few values, either sign of zero among them: extremes tie often.
+                    values[k] = (unit(random) < 0.5 ? -1.0 : 1.0) * std::round(unit(random) * 3.0);
+                    raws[k] = values[k] * 10.0 + 1.0;
+                    const bool alarm = unit(random) < alarmChance;
+                    marks[k] = SampleMarks::finite | (alarm ? SampleMarks::alarm : 0);
+                    bySample.recordClockedSample(from + k, times[k], values[k], raws[k], k == 0 && gap, alarm,
+                                                 block.firstIndex + from + k, flags);
+                    all.push_back({times[k], values[k], k == 0 && gap, alarm});
+                }
+                byStretch.recordClockedStretch(ChannelLiveState::ClockedStretch{
+                    from, count, times.data(), values.data(), raws.data(), marks.data(), gap, block.firstIndex,
+                    flags});
+                gap = false;
+                from += count;
+            }
+            bySample.finishSamples();
+            byStretch.finishSamples();
+            next = block.firstIndex + n;
+            if (!reset && resetAt > 0.0 && static_cast<double>(next) / kRate >= resetAt) {
+                bySample.resetStatistics();
+                byStretch.resetStatistics();
+                all.clear();
+                reset = true;
+            }
+            if (++blocks % 97 == 0 && !all.empty()) {
+                compareStates(bySample, byStretch);
+                compareWithReference(byStretch, all);
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+        }
+        compareStates(bySample, byStretch);
+        compareWithReference(byStretch, all);
     }
 
     void resetKeepsTheCounters() {
