@@ -48,6 +48,23 @@ private:
     int shift_;
 };
 
+// out[q] = in[q * stride] for q below count, four a step: a filter's kept
+// samples lie every stride-th in the stepped rows, gathered for every filter
+// of every block.
+void gatherEvery(const double* in, std::size_t stride, std::size_t count, double* out) {
+    std::size_t q = 0;
+    for (; q + 4 <= count; q += 4) {
+        const double* row = in + q * stride;
+        out[q] = row[0];
+        out[q + 1] = row[stride];
+        out[q + 2] = row[2 * stride];
+        out[q + 3] = row[3 * stride];
+    }
+    for (; q < count; ++q) {
+        out[q] = in[q * stride];
+    }
+}
+
 RealSamples& keptValues(LowPassKeptSamples& kept) {
     return std::get<RealSamples>(kept.block->values);
 }
@@ -237,9 +254,7 @@ void lowPassChannelBlocks(std::span<LowPassChannelRun> runs, const ScaledBlock& 
                     if ((block.flags & SampleFlags::invalidValue) != 0) {
                         std::fill_n(out, count, std::numeric_limits<double>::quiet_NaN());
                     } else {
-                        for (std::size_t q = 0; q < count; ++q) {
-                            out[q] = in[q * stride];
-                        }
+                        gatherEvery(in, stride, static_cast<std::size_t>(count), out);
                     }
                     if ((state.pendingFlags & SampleFlags::invalidValue) != 0) {
                         out[0] = std::numeric_limits<double>::quiet_NaN();

@@ -59,6 +59,7 @@ void MathChannels::prepareChannelStorage() {
         }
         firstInputs_.push_back(channelInputs_.size());
         cacheLimits_[c] = calculationCacheLimit(channels[c].rate);
+        fitInputStorage(channels[c].inputIds.size());
     }
     locatedLayout_ = 0;
     blockInputs_.clear();
@@ -131,6 +132,14 @@ void MathChannels::routeBlocks(const SampleBlockPtr* blocks, std::size_t count) 
         }
         if (input != kNone) {
             soleBlocks_[input] = soleBlocks_[input] == kNone ? b : kSeveral;
+        }
+    }
+    // Where each sole block lies, read once for every channel that checks it.
+    soleSpans_.resize(inputIds_.size());
+    for (std::size_t input = 0; input < inputIds_.size(); ++input) {
+        const std::size_t sole = soleBlocks_[input];
+        if (sole != kNone && sole != kSeveral) {
+            soleSpans_[input] = SoleSpan{blocks[sole]->firstIndex, blocks[sole]->sampleCount()};
         }
     }
 }
@@ -306,7 +315,6 @@ void MathChannels::processCalculated(std::size_t c, const SampleBlockPtr* blocks
         }
     }
     const std::size_t inputCount = channel.inputIds.size();
-    fitInputStorage(inputCount);
     if (calculateWholeBlocks(c, blocks, channelTable, result)) {
         return;
     }
@@ -352,42 +360,47 @@ bool MathChannels::calculateWholeBlocks(std::size_t c, const SampleBlockPtr* blo
     // one, brings one block, all over the same index range that follows what
     // was made. The caches would take each block, make it the one window and
     // let it go again; the blocks are read where they are instead. Anything
-    // else takes the caches' way, which also raises their errors.
+    // else takes the caches' way, which also raises their errors. Every check
+    // comes before anything but working storage is written, in one walk over
+    // the inputs.
     DerivedChannel& channel = channels[c];
     const std::size_t inputCount = channel.inputIds.size();
     if (inputCount == 0) {
         return false;
     }
     const ChannelInput* inputs = inputsOf(c);
+    AlignedWindow window{};
+    std::uint64_t length = 0;
     for (std::size_t j = 0; j < inputCount; ++j) {
         const std::size_t number = inputs[j].number;
-        if (!channel.caches[j].blocks.empty() || inputs[j].producer != kNone || inputPositions_[number] == kNone) {
+        const std::size_t position = inputPositions_[number];
+        if (!channel.caches[j].blocks.empty() || inputs[j].producer != kNone || position == kNone) {
             return false;
         }
         const std::size_t sole = soleBlocks_[number];
-        if (sole == kNone || sole == kSeveral || !sameSteadyRate(blocks[sole]->rate, channel.rate)) {
+        if (sole == kNone || sole == kSeveral) {
             return false;
         }
-        fronts_[j] = &blocks[sole];
-        frontInputs_[j] = number;
-    }
-    const SampleBlock& first = **fronts_.front();
-    const std::uint64_t start = first.firstIndex;
-    const std::uint64_t length = first.sampleCount();
-    AlignedWindow window{start, start + length, false, 0};
-    for (std::size_t j = 0; j < inputCount; ++j) {
-        const SampleBlock& block = **fronts_[j];
-        if (block.firstIndex != start || (j != 0 && block.sampleCount() != length)) {
+        const SampleBlock& block = *blocks[sole];
+        const SoleSpan& span = soleSpans_[number];
+        if (!sameSteadyRate(block.rate, channel.rate)) {
+            return false;
+        }
+        if (j == 0) {
+            window.start = span.first;
+            length = span.count;
+        } else if (span.first != window.start || span.count != length) {
             return false;
         }
         window.flags |= block.flags;
-        window.startsAtGap = window.startsAtGap || (block.flags & SampleFlags::gap) != 0;
+        fronts_[j] = &blocks[sole];
+        frontInputs_[j] = number;
+        inputDescriptors_[j] = &channelTable[position];
     }
-    if (channel.nextIndex && start < *channel.nextIndex) {
+    window.end = window.start + length;
+    window.startsAtGap = (window.flags & SampleFlags::gap) != 0;
+    if (channel.nextIndex && window.start < *channel.nextIndex) {
         return false;
-    }
-    for (std::size_t j = 0; j < inputCount; ++j) {
-        inputDescriptors_[j] = &inputDescriptor(channelTable, inputs[j].number);
     }
     try {
         calculateWindow(c, window, result);

@@ -105,7 +105,7 @@ private:
     // the table lacks it.
     const ChannelDescriptor& inputDescriptor(const ChannelTable& channelTable, std::size_t input) const;
     // Grows the per-input storage below to hold a channel's inputs; it only
-    // ever grows, so a batch of many channels resizes nothing.
+    // ever grows, and is sized for every channel once they are built.
     void fitInputStorage(std::size_t inputCount);
     // Which input id each measured block of the batch carries.
     void routeBlocks(const SampleBlockPtr* blocks, std::size_t count);
@@ -168,6 +168,12 @@ private:
     // kSeveral: more than one), found once for every channel that reads it.
     static constexpr std::size_t kSeveral = kNone - 1;
     std::vector<std::size_t> soleBlocks_;
+    // Per input id with one block in the batch, where that block lies.
+    struct SoleSpan {
+        std::uint64_t first = 0;
+        std::uint64_t count = 0;
+    };
+    std::vector<SoleSpan> soleSpans_;
     // Per input id the scaled form of its one block, looked up once in the
     // batch for every channel that reads it (null until then).
     std::vector<const ScaledBlock*> soleScaled_;

@@ -2,7 +2,9 @@
 
 #include "core/block_sample_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace tovrin {
 
@@ -27,6 +29,16 @@ void ScaledBlock::fill(const SampleBlockPtr& source, const ChannelDescriptor& in
             const double x = reader.scaleInput(i);
             inputInvalid[i] = std::isfinite(x) ? 0 : 1;
             values[i] = reader.engineeringValue(x);
+        }
+    } else if (std::holds_alternative<RawSamples>(b.values)) {
+        // A whole code is always finite, so the reader's columns hold its
+        // engineering value as it is; they choose the scale's kind once per
+        // column instead of once per sample.
+        SampleColumns columns;
+        for (std::uint64_t from = 0; from < readable; from += SampleColumns::kLength) {
+            const std::uint64_t count = std::min(SampleColumns::kLength, readable - from);
+            reader.readColumns(from, count, columns);
+            std::copy_n(columns.value, count, values.data() + from);
         }
     } else {
         for (std::uint64_t i = 0; i < readable; ++i) {

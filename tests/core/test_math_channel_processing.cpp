@@ -220,6 +220,44 @@ private slots:
         }
     }
 
+    // Raw codes are scaled a column of samples at a time: every kind of
+    // scale, on blocks shorter than a column, exactly one, and running over
+    // into a second and third, gives each sample what the scale itself gives.
+    void rawCodesTakeTheirScale_data() {
+        QTest::addColumn<int>("kind"); // 0 linear, 1 table, 2 passed through (invalid)
+        QTest::addColumn<qulonglong>("count");
+        const char* kinds[] = {"linear", "table", "passed through"};
+        for (int kind = 0; kind < 3; ++kind) {
+            for (const qulonglong count : {5ull, 128ull, 129ull, 300ull}) {
+                QTest::addRow("%s, %llu samples", kinds[kind], count) << kind << count;
+            }
+        }
+    }
+
+    void rawCodesTakeTheirScale() {
+        QFETCH(int, kind);
+        QFETCH(qulonglong, count);
+        auto inputs = twoInputs();
+        ChannelScale& scale = inputs[0].scale;
+        scale.factor = 0.3;
+        scale.offset = -1.25;
+        if (kind == 1) {
+            scale.points = {{-500.0, -2.0}, {0.0, 0.5}, {700.0, 9.0}};
+        } else if (kind == 2) {
+            scale.valid = false;
+        }
+        MathChannels math(inputs, {calculated("math/x", "x")});
+        const auto code = [](std::uint64_t k) { return static_cast<std::int32_t>((k * 37) % 1001) - 500; };
+        const auto out = run(math, {rawBlock(kA, 40, count, code)});
+        QCOMPARE(out.size(), std::size_t{1});
+        const RealSamples& got = values(out[0]);
+        QCOMPARE(got.size(), std::size_t{count});
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const double expected = applyScale(scale, static_cast<double>(code(40 + i)));
+            QVERIFY2(std::memcmp(&got[i], &expected, sizeof expected) == 0, qPrintable(QString::number(i)));
+        }
+    }
+
     void overRangeAndTiming() {
         auto inputs = twoInputs();
         inputs[0].bridgeLimitMvPerV = 1.0;
