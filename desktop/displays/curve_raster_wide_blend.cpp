@@ -65,6 +65,17 @@ inline void blendCut(std::uint32_t* pixels, std::uint64_t covered, int column, i
     }
 }
 
+// A group's coverage bytes as one word, left cleared.
+template <typename Word>
+inline Word takeCoverage(std::uint8_t* bytes) {
+    Word covered = 0;
+    std::memcpy(&covered, bytes, sizeof covered);
+    if (covered != 0) {
+        std::memset(bytes, 0, sizeof covered);
+    }
+    return covered;
+}
+
 // One row's columns [from, to] (pixels and coverage indexed by column), in
 // groups of eight from `from` on; a last group of four or fewer goes as
 // four.
@@ -79,12 +90,10 @@ __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_
                                             5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
     int column = from;
     for (; to - column >= 4; column += 8) {
-        std::uint64_t covered = 0;
-        std::memcpy(&covered, coverage + column, sizeof covered);
+        const auto covered = takeCoverage<std::uint64_t>(coverage + column);
         if (covered == 0) {
             continue;
         }
-        std::memset(coverage + column, 0, sizeof covered);
         if (column >= clipLeft && column + 7 <= clipRight) {
             const __m256i shares =
                 _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(covered)), spread);
@@ -103,12 +112,10 @@ __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_
         return;
     }
     // (past `to` the coverage is 0)
-    std::uint32_t covered = 0;
-    std::memcpy(&covered, coverage + column, sizeof covered);
+    const auto covered = takeCoverage<std::uint32_t>(coverage + column);
     if (covered == 0) {
         return;
     }
-    std::memset(coverage + column, 0, sizeof covered);
     if (column >= clipLeft && column + 3 <= clipRight) {
         blendFour(pixels + column, covered, colour);
         return;
