@@ -123,16 +123,27 @@ __attribute__((target("avx2"), always_inline)) inline void blendRow(std::uint32_
     blendCut(pixels, covered, column, 4, clipLeft, clipRight, source);
 }
 
+// A row's covered columns [from, to], its span left as none; false where it
+// has none.
+inline bool takeSpan(const Rows& rows, int row, int& from, int& to) {
+    from = rows.rowFrom[row];
+    to = rows.rowTo[row];
+    if (from > to) {
+        return false;
+    }
+    rows.rowFrom[row] = INT_MAX;
+    rows.rowTo[row] = -1;
+    return true;
+}
+
 // Rows outside the clip: their coverage cleared, nothing blended.
 void clearRows(const Rows& rows, int first, int last) {
     for (int row = first; row <= last; ++row) {
-        const int from = rows.rowFrom[row];
-        const int to = rows.rowTo[row];
-        if (from > to) {
+        int from = 0;
+        int to = 0;
+        if (!takeSpan(rows, row, from, to)) {
             continue;
         }
-        rows.rowFrom[row] = INT_MAX;
-        rows.rowTo[row] = -1;
         std::memset(rows.coverage + row * rows.coverageStride + from, 0, static_cast<std::size_t>(to - from + 1));
     }
 }
@@ -173,13 +184,11 @@ __attribute__((target("avx2"))) void blendRows(const Rows& rows, Drawn& drawn) {
                              aheadPixels + std::clamp(rows.rowTo[ahead], rows.clipLeft, rows.clipRight)),
                          _MM_HINT_T0);
         }
-        const int from = rows.rowFrom[row];
-        const int to = rows.rowTo[row];
-        if (from > to) {
+        int from = 0;
+        int to = 0;
+        if (!takeSpan(rows, row, from, to)) {
             continue;
         }
-        rows.rowFrom[row] = INT_MAX;
-        rows.rowTo[row] = -1;
         blendRow(rows.pixels + row * rows.pixelStride, rows.coverage + row * rows.coverageStride, from, to,
                  rows.clipLeft, rows.clipRight, colour, rows.source);
         left = std::min(left, from);
