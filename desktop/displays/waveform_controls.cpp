@@ -5,12 +5,12 @@
 
 namespace tovrin::desktop {
 
+StyleOptionLook StyleOptionLook::of(const QStyleOption& option, const QFont& font) {
+    return {option.state, option.rect, option.direction, font, option.palette.cacheKey()};
+}
+
 ControlLook<QToolButton> ControlLook<QToolButton>::of(const Option& option, const QFont& font) {
-    return {option.state,
-            option.rect,
-            option.direction,
-            font,
-            option.palette.cacheKey(),
+    return {StyleOptionLook::of(option, font),
             option.text,
             option.icon.cacheKey(),
             option.iconSize,
@@ -22,11 +22,7 @@ ControlLook<QToolButton> ControlLook<QToolButton>::of(const Option& option, cons
 }
 
 ControlLook<QSlider> ControlLook<QSlider>::of(const Option& option, const QFont& font) {
-    return {option.state,
-            option.rect,
-            option.direction,
-            font,
-            option.palette.cacheKey(),
+    return {StyleOptionLook::of(option, font),
             option.orientation,
             option.minimum,
             option.maximum,

@@ -26,6 +26,18 @@ class QPaintEvent;
 
 namespace tovrin::desktop {
 
+// What every style option gives the style, whatever the control.
+struct StyleOptionLook {
+    QStyle::State state;
+    QRect rect;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QFont font;
+    qint64 palette = 0;
+    bool operator==(const StyleOptionLook&) const = default;
+
+    static StyleOptionLook of(const QStyleOption& option, const QFont& font);
+};
+
 // What a control's style option gives the style, per kind of control.
 template <typename Control>
 struct ControlLook;
@@ -33,11 +45,7 @@ struct ControlLook;
 template <>
 struct ControlLook<QToolButton> {
     using Option = QStyleOptionToolButton;
-    QStyle::State state;
-    QRect rect;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    QFont font;
-    qint64 palette = 0;
+    StyleOptionLook base;
     QString text;
     qint64 icon = 0;
     QSize iconSize;
@@ -56,11 +64,7 @@ struct ControlLook<QToolButton> {
 template <>
 struct ControlLook<QSlider> {
     using Option = QStyleOptionSlider;
-    QStyle::State state;
-    QRect rect;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    QFont font;
-    qint64 palette = 0;
+    StyleOptionLook base;
     Qt::Orientation orientation = Qt::Horizontal;
     int minimum = 0;
     int maximum = 0;
