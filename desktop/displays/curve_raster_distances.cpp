@@ -77,11 +77,14 @@ coverageValues(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 rece
     const __m256 zero = _mm256_setzero_ps();
     const __m256 beyond = _mm256_max_ps(_mm256_max_ps(before, past), zero);
     const __m256 squared = _mm256_fmadd_ps(beyond, beyond, _mm256_mul_ps(off, off));
-    // (past an end, the round cap's edge drawn in by `recede` times the
-    // cosine of its angle from the segment, beyond / distance)
-    const __m256 distance = _mm256_fmadd_ps(_mm256_mul_ps(beyond, recede),
-                                            _mm256_rsqrt_ps(_mm256_max_ps(squared, _mm256_set1_ps(1e-12F))),
-                                            _mm256_sqrt_ps(squared));
+    // The distance, and past an end the round cap's edge drawn in by
+    // `recede` times the cosine of its angle from the segment (beyond /
+    // distance): (beyond recede + distance²) / distance, from one
+    // approximate reciprocal square root. Its error, under 4e-4 of the
+    // distance, moves a coverage by under a fifth of a step; an exact
+    // square root as well cost about a fifteenth of a whole repaint.
+    const __m256 inverse = _mm256_rsqrt_ps(_mm256_max_ps(squared, _mm256_set1_ps(1e-12F)));
+    const __m256 distance = _mm256_mul_ps(_mm256_fmadd_ps(beyond, recede, squared), inverse);
     const __m256 covered =
         _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, distance), zero), _mm256_set1_ps(1.0F));
     return _mm256_cvttps_epi32(_mm256_fmadd_ps(covered, _mm256_set1_ps(255.0F), _mm256_set1_ps(0.5F)));
