@@ -19,4 +19,12 @@ inline bool processorHasFusedMultiplyAdd() {
     return supported;
 }
 
+// The 512-bit lanes with the byte, word, double-word and quad-word
+// instructions that the wider paths take together.
+inline bool processorHasAvx512() {
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    return supported;
+}
+
 } // namespace tovrin

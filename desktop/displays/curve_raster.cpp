@@ -97,8 +97,15 @@ double discBetween(double low, double high, double r) {
 
 } // namespace
 
-bool CurveRaster::wideLanesAvailable() {
-    return curvedistances::available() && curvewideblend::available();
+CurveRaster::Lanes CurveRaster::widestAvailable() {
+    if (!curvedistances::available() || !curvewideblend::available()) {
+        return Lanes::LineScan;
+    }
+    return curvedistances::available512() ? Lanes::Widest : Lanes::Wide;
+}
+
+void CurveRaster::useLanes(Lanes lanes) {
+    lanes_ = std::min(lanes, widestAvailable());
 }
 
 void CurveRaster::begin(const QRect& area, double scale, QPointF offset) {
@@ -259,9 +266,11 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
     distances.rows = area_.height();
     distances.rowFrom = rowFrom_.data();
     distances.rowTo = rowTo_.data();
+    const curvedistances::RowLanes rowLanes =
+        lanes_ == Lanes::Widest ? curvedistances::RowLanes::Bits512 : curvedistances::RowLanes::Bits256;
     for (const ShapeSet& set : sets_) {
         // (the line scan's cap shapes; the distances need none)
-        const CapShapes* const shapes = wideLanes_ ? nullptr : &capShapes(set.radius);
+        const CapShapes* const shapes = lanes_ != Lanes::LineScan ? nullptr : &capShapes(set.radius);
         for (std::size_t run = 0; run * kRun < set.count; ++run) {
             const RunReach& reach = runs_[set.firstRun + run];
             if (reach.right < left || reach.left > right) {
@@ -270,7 +279,8 @@ void CurveRaster::coverStrip(const Destination& destination, int left, int right
             const std::size_t end = std::min((run + 1) * kRun, set.count);
             if (shapes == nullptr) {
                 const curvedistances::RowsTouched touched = curvedistances::addCapsules(
-                    distances, shapeEnds_.data() + set.first + 2 * run * kRun, end - run * kRun, set.radius);
+                    distances, shapeEnds_.data() + set.first + 2 * run * kRun, end - run * kRun, set.radius,
+                    rowLanes);
                 rowsFrom_ = std::min(rowsFrom_, touched.first);
                 rowsTo_ = std::max(rowsTo_, touched.last);
             } else {
@@ -634,7 +644,7 @@ void CurveRaster::blend(QRgb colour, int left, const Destination& target) {
     int drawnRight = drawnRight_;
     int drawnTop = drawnTop_;
     int drawnBottom = drawnBottom_;
-    if (wideLanes_) {
+    if (lanes_ != Lanes::LineScan) {
         curvewideblend::Rows rows;
         rows.pixels = destination.pixels + destination.offset;
         rows.pixelStride = static_cast<std::ptrdiff_t>(destination.stride);

@@ -66,12 +66,15 @@ public:
     // Where the processor has 256-bit lanes (asked once, by a new raster),
     // coverage comes from each pixel's distance to the strokes
     // (curve_raster_distances.h) and is blended eight pixels at a time
-    // (curve_raster_wide_blend.h); else from the line scan below, blended
-    // four at a time, which any processor takes. The two pictures differ
-    // only by a little along the strokes' antialiased edges. On asks for
-    // the wide lanes where the processor has them, off for the line scan.
-    void useWideLanes(bool on) { wideLanes_ = on && wideLanesAvailable(); }
-    bool usesWideLanes() const { return wideLanes_; }
+    // (curve_raster_wide_blend.h); where it has 512-bit lanes too, a thin
+    // stroke's rows take fewer of them (Widest). Else coverage comes from
+    // the line scan below, blended four at a time, which any processor
+    // takes. The pictures differ only by a little along the strokes'
+    // antialiased edges. useLanes asks for the lanes given, or the widest
+    // below them that the processor has.
+    enum class Lanes { LineScan, Wide, Widest };
+    void useLanes(Lanes lanes);
+    Lanes lanes() const { return lanes_; }
 
 private:
     // Shapes of one colour and width: ends [first, first + count) of
@@ -229,8 +232,8 @@ private:
     int rowsFrom_ = INT_MAX; // the rows they may cover
     int rowsTo_ = -1;
     std::vector<CapShapes> capShapes_; // of the last few radii
-    static bool wideLanesAvailable();
-    bool wideLanes_ = wideLanesAvailable();
+    static Lanes widestAvailable();
+    Lanes lanes_ = widestAvailable();
 };
 
 } // namespace tovrin::desktop

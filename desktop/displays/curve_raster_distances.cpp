@@ -2,14 +2,9 @@
 
 #include "core/processor_features.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <numbers>
-
 #if defined(__x86_64__) || defined(__i386__)
 #define TOVRIN_CURVE_DISTANCE_LANES 1
-#include <immintrin.h>
+#include "desktop/displays/curve_raster_distance_steps_512.h"
 #endif
 
 namespace tovrin::desktop::curvedistances {
@@ -20,458 +15,93 @@ bool available() {
     return processorHasAvx2() && processorHasFusedMultiplyAdd();
 }
 
+bool available512() {
+    return available() && processorHasAvx512();
+}
+
 namespace {
 
-// floor of a coordinate already held near the strip.
-inline int floorNearStrip(double x) {
-    const int i = static_cast<int>(x);
-    return i - (x < i ? 1 : 0);
-}
+using namespace steps;
 
-// Cuts the segment a-b to the part within the box; false where none of it
-// is. An end within the box keeps its exact value.
-bool cutToBox(double& ax, double& ay, double& bx, double& by, double left, double top, double right,
-              double bottom) {
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    double from = 0.0;
-    double to = 1.0;
-    // The part where p t <= q, t along a-b.
-    const auto within = [&](double p, double q) {
-        if (p == 0.0) {
-            return q >= 0.0;
-        }
-        const double t = q / p;
-        if (p < 0.0) {
-            from = std::max(from, t);
-        } else {
-            to = std::min(to, t);
-        }
-        return from <= to;
-    };
-    if (!(within(-dx, ax - left) && within(dx, right - ax) && within(-dy, ay - top) &&
-          within(dy, bottom - ay))) {
-        return false;
-    }
-    if (to < 1.0) {
-        bx = ax + to * dx;
-        by = ay + to * dy;
-    }
-    if (from > 0.0) {
-        ax += from * dx;
-        ay += from * dy;
-    }
-    return true;
-}
-
-// The first n of eight bytes kept: eight bytes from kKeepFirst + 8 - n on.
-alignas(16) constexpr std::uint8_t kKeepFirst[16] = {255, 255, 255, 255, 255, 255, 255, 255,
-                                                     0,   0,   0,   0,   0,   0,   0,   0};
-
-// Eight pixels' coverage, 0 to 255 in each lane, from how far each centre
-// lies before the segment's start and past its end along it, and off it
-// across: each pixel only takes its own distance, whichever pixels share
-// the lanes.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256i
-coverageValues(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 beyond = _mm256_max_ps(_mm256_max_ps(before, past), zero);
-    const __m256 squared = _mm256_fmadd_ps(beyond, beyond, _mm256_mul_ps(off, off));
-    // The distance, and past an end the round cap's edge drawn in by
-    // `recede` times the cosine of its angle from the segment (beyond /
-    // distance): (beyond recede + distance²) / distance, from one
-    // approximate reciprocal square root. Its error, under 4e-4 of the
-    // distance, moves a coverage by under a fifth of a step; an exact
-    // square root as well cost about a fifteenth of a whole repaint.
-    const __m256 inverse = _mm256_rsqrt_ps(_mm256_max_ps(squared, _mm256_set1_ps(1e-12F)));
-    const __m256 distance = _mm256_mul_ps(_mm256_fmadd_ps(beyond, recede, squared), inverse);
-    const __m256 covered =
-        _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(reach, distance), zero), _mm256_set1_ps(1.0F));
-    return _mm256_cvttps_epi32(_mm256_fmadd_ps(covered, _mm256_set1_ps(255.0F), _mm256_set1_ps(0.5F)));
-}
-
-// The same eight pixels' coverage in bytes.
-__attribute__((target("avx2,fma"), always_inline)) inline __m128i
-coverageBytes(__m256 before, __m256 past, __m256 off, __m256 reach, __m256 recede) {
-    const __m256i value = coverageValues(before, past, off, reach, recede);
-    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
-    return _mm_packus_epi16(words, words);
-}
-
-// A product as rounded: the compiler may not fuse it into the sum that
-// takes it, which would round once where the coverage rounds twice.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 rounded(__m256 product) {
-    __asm__("" : "+x"(product));
-    return product;
-}
-
-// The first n of eight bytes (0 <= n <= 8).
-inline __m128i keepFirst(int n) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepFirst + 8 - n));
-}
-
-// Each row's first pixel's place in the segment's axes (as coverageValues
-// takes them), row k of a batch in lane k.
-struct RowPlaces {
-    __m256 befores;
-    __m256 pasts;
-    __m256 acrosses;
-};
-
-// Lane k of `v` in lanes 0-3 and lane k + 1 in lanes 4-7.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256 rowPairOf(__m256 v, int k) {
-    return _mm256_permutevar8x32_ps(
-        v, _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)));
-}
-
-// Rows k to k + 2 kPairs - 1 of a batch, up to four pixels each, two rows
-// in each group of lanes (lanes 0-3 the first one's, 4-7 the next one's):
-// pairAlong and pairAcross step each row's pixels along the row. Row k + i
-// adds to the first n of the four bytes at rowBytes + offsets[i], as lane
-// i of `kept` keeps them (none where n is 0).
-template <int kPairs>
-__attribute__((target("avx2,fma"), always_inline)) inline void
-addRowPairs(const RowPlaces& places, int k, __m256 pairAlong, __m256 pairAcross, __m256 reachLanes,
-            __m256 recedeLanes, std::uint8_t* rowBytes, const int* offsets, __m256i kept) {
-    static_assert(kPairs == 1 || kPairs == 2 || kPairs == 4);
-    __m256i values[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                         _mm256_setzero_si256()};
-    for (int p = 0; p < kPairs; ++p) {
-        values[p] = coverageValues(_mm256_sub_ps(rowPairOf(places.befores, k + 2 * p), pairAlong),
-                                   _mm256_add_ps(rowPairOf(places.pasts, k + 2 * p), pairAlong),
-                                   _mm256_sub_ps(rowPairOf(places.acrosses, k + 2 * p), pairAcross),
-                                   reachLanes, recedeLanes);
-    }
-    // (each value 0 to 255, so the packs keep them; they leave rows 0, 2,
-    // 4, 6 in the low half and 1, 3, 5, 7 in the high one, a row's four
-    // bytes in one 32-bit word)
-    const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packus_epi32(values[0], values[1]),
-                                                        _mm256_packus_epi32(values[2], values[3])),
-                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    const auto heldOf = [&](int i) {
-        std::uint32_t held = 0;
-        std::memcpy(&held, rowBytes + offsets[i], 4);
-        return static_cast<int>(held);
-    };
-    const auto put = [&](int i, int value) {
-        const auto word = static_cast<std::uint32_t>(value);
-        std::memcpy(rowBytes + offsets[i], &word, 4);
-    };
-    __m128i low = _mm_cvtsi32_si128(heldOf(0));
-    low = _mm_insert_epi32(low, heldOf(1), 1);
-    if constexpr (kPairs > 1) {
-        low = _mm_insert_epi32(low, heldOf(2), 2);
-        low = _mm_insert_epi32(low, heldOf(3), 3);
-    }
-    __m256i held = _mm256_castsi128_si256(low);
-    if constexpr (kPairs > 2) {
-        __m128i high = _mm_cvtsi32_si128(heldOf(4));
-        high = _mm_insert_epi32(high, heldOf(5), 1);
-        high = _mm_insert_epi32(high, heldOf(6), 2);
-        high = _mm_insert_epi32(high, heldOf(7), 3);
-        held = _mm256_set_m128i(high, low);
-    }
-    const __m256i sum = _mm256_adds_epu8(held, _mm256_and_si256(bytes, kept));
-    const __m128i sumLow = _mm256_castsi256_si128(sum);
-    put(0, _mm_cvtsi128_si32(sumLow));
-    put(1, _mm_extract_epi32(sumLow, 1));
-    if constexpr (kPairs > 1) {
-        put(2, _mm_extract_epi32(sumLow, 2));
-        put(3, _mm_extract_epi32(sumLow, 3));
-    }
-    if constexpr (kPairs > 2) {
-        const __m128i sumHigh = _mm256_extracti128_si256(sum, 1);
-        put(4, _mm_cvtsi128_si32(sumHigh));
-        put(5, _mm_extract_epi32(sumHigh, 1));
-        put(6, _mm_extract_epi32(sumHigh, 2));
-        put(7, _mm_extract_epi32(sumHigh, 3));
-    }
-}
-
-// What every shape of one radius shares. A pixel is covered where its
-// centre lies within `reach` of the segment. Over a band, clamp(r + 0.5 - d,
-// 0, 1) leaves the band's own ink; over a disc of radius r it leaves
-// π (r² + 1/12). So a dot's radius is taken that much smaller, and a
-// stroke's round end (half a disc: π / 24 too much) is drawn in by
-// π / (48 r) times the cosine of the angle from the segment, which takes off
-// 2 r times that and keeps the end as wide as the band where it meets it:
-// each leaves its own ink.
-struct Pen {
-    double strokeReach;
-    double dotReach;
-    double strokeRecede;
-    // (the same in every lane, as the coverage takes them)
-    __m256 strokeReachLanes;
-    __m256 dotReachLanes;
-    __m256 strokeRecedeLanes;
-};
-
-// (built with the lanes' instructions, as the shapes are: a compiler that
-// fuses a multiply and an add does it here the same way)
-__attribute__((target("avx2,fma"), always_inline)) inline Pen penOf(double radius) {
-    Pen pen{radius + 0.5,
-            std::sqrt(std::max(radius * radius - 1.0 / 12.0, 0.0)) + 0.5,
-            radius <= 0.0 ? 0.0 : std::numbers::pi / (48.0 * radius),
-            {},
-            {},
-            {}};
-    pen.strokeReachLanes = _mm256_set1_ps(static_cast<float>(pen.strokeReach));
-    pen.dotReachLanes = _mm256_set1_ps(static_cast<float>(pen.dotReach));
-    pen.strokeRecedeLanes = _mm256_set1_ps(static_cast<float>(pen.strokeRecede));
-    return pen;
-}
-
-// What every shape shares in a strip: its first and last columns, and
-// where column c of each of the eight rows of a batch lies from the
-// batch's first row's first byte on (rowStarts + c).
-struct StripLanes {
-    __m256d left;
-    __m256d last;
-    __m256i leftColumns;
-    __m256i rowStarts;
-};
-
-__attribute__((target("avx2,fma"), always_inline)) inline StripLanes
-stripLanesOf(const CoverageStrip& strip) {
-    const __m256i leftColumns = _mm256_set1_epi32(strip.left);
-    return {_mm256_set1_pd(strip.left), _mm256_set1_pd(strip.right - 1.0), leftColumns,
-            _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                _mm256_set1_epi32(static_cast<int>(strip.stride))),
-                             leftColumns)};
-}
-
-// One shape of the pen (a dot where the ends are one point), as
-// addCapsules describes.
-__attribute__((target("avx2,fma"), always_inline)) inline void
-addCapsule(const CoverageStrip& strip, const Pen& pen, const StripLanes& stripLanes, double ax, double ay,
-           double bx, double by, RowsTouched& touched) {
-    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))) {
-        return;
-    }
-    const bool dot = ax == bx && ay == by;
-    const double reach = dot ? pen.dotReach : pen.strokeReach;
-    // Only the segment's part within reach of the strip covers any of it
-    // (and a little more, so that a cut end's round cap stays outside).
-    const double margin = reach + 2.0;
-    const double boxLeft = strip.left - margin;
-    const double boxRight = strip.right + margin;
-    const double boxTop = -margin;
-    const double boxBottom = strip.rows + margin;
-    const auto inBox = [&](double x, double y) {
-        return x >= boxLeft && x <= boxRight && y >= boxTop && y <= boxBottom;
-    };
-    if (!(inBox(ax, ay) && inBox(bx, by))) {
-        // (a segment wholly to one side needs no cut: a run's segments
-        // often lie in the next strip)
-        if (std::max(ax, bx) < boxLeft || std::min(ax, bx) > boxRight || std::max(ay, by) < boxTop ||
-            std::min(ay, by) > boxBottom || !cutToBox(ax, ay, bx, by, boxLeft, boxTop, boxRight, boxBottom)) {
-            return;
-        }
-    }
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    // The segment's direction; a dot's distances are the same along any.
-    const double inverseLength = length > 0.0 ? 1.0 / length : 0.0;
-    const double ux = length > 0.0 ? dx * inverseLength : 1.0;
-    const double uy = dy * inverseLength;
-    // The rows and columns whose pixel centres may lie within reach.
-    const int firstRow = std::max(0, floorNearStrip(std::min(ay, by) - reach - 0.5));
-    const int lastRow = std::min(strip.rows - 1, floorNearStrip(std::max(ay, by) + reach - 0.5));
-    const double lowest = std::max(std::min(ax, bx) - reach, strip.left - 1.0);
-    const double highest = std::min(std::max(ax, bx) + reach, strip.right + 1.0);
-    if (firstRow > lastRow || lowest > highest) {
-        return;
-    }
-    // Across a row, the points within reach of the segment's line lie within
-    // reach / |uy| of where the line crosses it (a level line: the whole row).
-    const bool level = std::abs(uy) < 1e-9;
-    const double inverseDy = level ? 0.0 : 1.0 / dy;
-    const double crossing = dx * inverseDy;
-    const double halfAcross = reach * length * std::abs(inverseDy);
-
-    // Two rows of up to four pixels in one group: lanes 0-3 the first row's,
-    // 4-7 the next one's.
-    const __m256 pairLanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 0.0F, 1.0F, 2.0F, 3.0F);
-    const __m256 pairAlong = rounded(_mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(ux))));
-    const __m256 pairAcross = rounded(_mm256_mul_ps(pairLanes, _mm256_set1_ps(static_cast<float>(uy))));
-    const __m256 reachLanes = dot ? pen.dotReachLanes : pen.strokeReachLanes;
-    const __m256 recedeLanes = dot ? _mm256_setzero_ps() : pen.strokeRecedeLanes;
-    // Eight rows at a time: their columns and their first pixel's place in
-    // the segment's axes (how far its centre lies before a and past b along
-    // the segment, and off it across), in double lanes for exact values.
-    const __m256d rowSteps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-    const __m256d lowestLanes = _mm256_set1_pd(lowest - 0.5);
-    const __m256d highestLanes = _mm256_set1_pd(highest - 0.5);
-    const __m256d crossingLanes = _mm256_set1_pd(crossing);
-    const __m256d halfLanes = _mm256_set1_pd(halfAcross);
-    const __m256d uxLanes = _mm256_set1_pd(ux);
-    const __m256d uyLanes = _mm256_set1_pd(uy);
-    const __m256d lengthLanes = _mm256_set1_pd(length);
-    const __m256d axLanes = _mm256_set1_pd(ax - 0.5);
-    for (int batch = firstRow; batch <= lastRow; batch += 8) {
-        const int halves = lastRow - batch < 4 ? 1 : 2;
-        // (the rows' columns kept in registers until all eight are known:
-        // one load of the two halves' stores would wait for both to land)
-        __m128i fromHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-        __m128i toHalves[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-        __m128 beforeHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-        __m128 pastHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-        __m128 acrossHalves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-        for (int half = 0; half < halves; ++half) {
-            const __m256d offsetY = _mm256_add_pd(_mm256_set1_pd(batch + 4 * half + 0.5 - ay), rowSteps);
-            __m256d low = lowestLanes;
-            __m256d high = highestLanes;
-            if (!level) {
-                // (where the segment's line crosses the row, less half a pixel)
-                const __m256d middle = _mm256_fmadd_pd(offsetY, crossingLanes, axLanes);
-                // (each held within the capsule's columns, which keeps a
-                // nearly level line's crossing far off the strip in range)
-                low = _mm256_min_pd(_mm256_max_pd(low, _mm256_sub_pd(middle, halfLanes)), highestLanes);
-                high = _mm256_max_pd(_mm256_min_pd(high, _mm256_add_pd(middle, halfLanes)), lowestLanes);
-            }
-            // (a pixel whose centre lies on an edge is not covered)
-            const __m256d from = _mm256_max_pd(
-                _mm256_round_pd(low, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), stripLanes.left);
-            const __m256d to = _mm256_min_pd(_mm256_round_pd(high, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                             stripLanes.last);
-            const __m256d offsetX = _mm256_sub_pd(from, axLanes);
-            const __m256d along = _mm256_fmadd_pd(offsetY, uyLanes, _mm256_mul_pd(offsetX, uxLanes));
-            const __m256d across = _mm256_fmsub_pd(offsetY, uxLanes, _mm256_mul_pd(offsetX, uyLanes));
-            fromHalves[half] = _mm256_cvttpd_epi32(from);
-            toHalves[half] = _mm256_cvttpd_epi32(to);
-            beforeHalves[half] = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_setzero_pd(), along));
-            pastHalves[half] = _mm256_cvtpd_ps(_mm256_sub_pd(along, lengthLanes));
-            acrossHalves[half] = _mm256_cvtpd_ps(across);
-        }
-        const int count = std::min(8, lastRow - batch + 1);
-        bool allNarrow = false;
-        __m256i fromRows;
-        __m256i toRows;
-        {
-            // The rows' spans widened over their columns, all eight at once
-            // (a row past the last or without columns widens nothing).
-            const __m256i laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            // (rows 4-7 of a batch of four or fewer are idle by their count)
-            const __m256i pastLast = _mm256_cmpgt_epi32(laneRows, _mm256_set1_epi32(count - 1));
-            const __m256i from = _mm256_set_m128i(fromHalves[1], fromHalves[0]);
-            const __m256i to = _mm256_set_m128i(toHalves[1], toHalves[0]);
-            const __m256i idle = _mm256_or_si256(_mm256_cmpgt_epi32(from, to), pastLast);
-            auto* const rowFrom = reinterpret_cast<__m256i*>(strip.rowFrom + batch);
-            auto* const rowTo = reinterpret_cast<__m256i*>(strip.rowTo + batch);
-            _mm256_storeu_si256(rowFrom,
-                                _mm256_min_epi32(_mm256_loadu_si256(rowFrom),
-                                                 _mm256_blendv_epi8(from, _mm256_set1_epi32(INT_MAX), idle)));
-            _mm256_storeu_si256(rowTo, _mm256_max_epi32(_mm256_loadu_si256(rowTo),
-                                                        _mm256_blendv_epi8(to, _mm256_set1_epi32(-1), idle)));
-            // A row past the last is held as one without columns at the
-            // strip's left, so that every row of the batch names bytes of
-            // the strip (or of its room past the last row).
-            fromRows = _mm256_blendv_epi8(from, stripLanes.leftColumns, pastLast);
-            toRows = _mm256_blendv_epi8(to, _mm256_add_epi32(stripLanes.leftColumns, _mm256_set1_epi32(-1)),
-                                        pastLast);
-            const __m256i wide = _mm256_andnot_si256(
-                idle, _mm256_cmpgt_epi32(_mm256_sub_epi32(to, from), _mm256_set1_epi32(3)));
-            allNarrow = _mm256_testz_si256(wide, wide) != 0;
-        }
-        const RowPlaces places{_mm256_set_m128(beforeHalves[1], beforeHalves[0]),
-                               _mm256_set_m128(pastHalves[1], pastHalves[0]),
-                               _mm256_set_m128(acrossHalves[1], acrossHalves[0])};
-        // (where each row's first column lies from the batch's first row on)
-        std::uint8_t* const rowBytes = strip.coverage + static_cast<std::size_t>(batch) * strip.stride;
-        alignas(32) int offsets[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
-                           _mm256_add_epi32(stripLanes.rowStarts, fromRows));
-        // A row of up to four pixels keeps the first n of its four bytes:
-        // all ones shifted right by 8 (4 - n) bits, none where that is 32
-        // or more.
-        const __m256i kept = _mm256_srlv_epi32(
-            _mm256_set1_epi32(-1),
-            _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(3), _mm256_sub_epi32(toRows, fromRows)), 3));
-        if (allNarrow) {
-            // Every row of the batch within four pixels, as a steep thin
-            // stroke's rows are: the rows two by two, all pairs at once
-            // without a branch each (an odd count's last pair takes the row
-            // past the last, which has no columns).
-            if (count > 4) {
-                addRowPairs<4>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
-                               kept);
-            } else if (count > 2) {
-                addRowPairs<2>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
-                               kept);
-            } else {
-                addRowPairs<1>(places, 0, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes, offsets,
-                               kept);
-            }
-            continue;
-        }
-        alignas(32) int froms[8];
-        alignas(32) int tos[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(froms), fromRows);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(tos), toRows);
-        for (int k = 0; k < count; ++k) {
-            const int from = froms[k];
-            const int to = tos[k];
-            if (from > to) {
-                continue;
-            }
-            if (to - from < 4 && k + 1 < count && froms[k + 1] <= tos[k + 1] &&
-                tos[k + 1] - froms[k + 1] < 4) {
-                // This row and the next, four pixels each.
-                addRowPairs<1>(places, k, pairAlong, pairAcross, reachLanes, recedeLanes, rowBytes,
-                               offsets + k,
-                               _mm256_permutevar8x32_epi32(
-                                   kept, _mm256_add_epi32(_mm256_set1_epi32(k),
-                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
-                ++k;
-                continue;
-            }
-            // (rows as wide are rare: their steps are worked out here)
-            const __m256 lanes = _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F);
-            const __m256 laneAlong = rounded(_mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(ux))));
-            const __m256 laneAcross = rounded(_mm256_mul_ps(lanes, _mm256_set1_ps(static_cast<float>(uy))));
-            const __m256 groupAlong = _mm256_set1_ps(static_cast<float>(8.0 * ux));
-            const __m256 groupAcross = _mm256_set1_ps(static_cast<float>(8.0 * uy));
-            const __m256i lane = _mm256_set1_epi32(k);
-            __m256 before = _mm256_sub_ps(_mm256_permutevar8x32_ps(places.befores, lane), laneAlong);
-            __m256 past = _mm256_add_ps(_mm256_permutevar8x32_ps(places.pasts, lane), laneAlong);
-            __m256 off = _mm256_sub_ps(_mm256_permutevar8x32_ps(places.acrosses, lane), laneAcross);
-            std::uint8_t* bytes = rowBytes + offsets[k];
-            for (int x = from; x <= to; x += 8, bytes += 8) {
-                // Pixels past the row's last column keep what they hold (the
-                // bytes past the strip stay 0).
-                const __m128i shares =
-                    _mm_and_si128(coverageBytes(before, past, off, reachLanes, recedeLanes),
-                                  keepFirst(std::min(to - x + 1, 8)));
-                const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_adds_epu8(held, shares));
-                before = _mm256_sub_ps(before, groupAlong);
-                past = _mm256_add_ps(past, groupAlong);
-                off = _mm256_sub_ps(off, groupAcross);
-            }
-        }
-    }
-    // (rows without columns among them are passed over by the blend)
-    touched.first = std::min(touched.first, firstRow);
-    touched.last = std::max(touched.last, lastRow);
-}
-
-} // namespace
-
-// (the strokes of a run one after another in one call: what their pen gives
-// is worked out once, and the lanes' constants stay in registers)
-__attribute__((target("avx2,fma"))) RowsTouched addCapsules(const CoverageStrip& strip, const QPointF* ends,
-                                                            std::size_t count, double radius) {
+// The strokes of a run one after another: what their pen gives is worked
+// out once, and the lanes' constants stay in registers. Each capsule's rows
+// go eight at a time.
+__attribute__((target("avx2,fma"))) RowsTouched addCapsules256(const CoverageStrip& strip, const QPointF* ends,
+                                                               std::size_t count, double radius) {
     const Pen pen = penOf(radius);
     const StripLanes stripLanes = stripLanesOf(strip);
     RowsTouched touched;
     for (std::size_t i = 0; i < count; ++i) {
-        const QPointF a = ends[2 * i];
-        const QPointF b = ends[2 * i + 1];
-        addCapsule(strip, pen, stripLanes, a.x(), a.y(), b.x(), b.y(), touched);
+        Capsule capsule;
+        if (!capsuleOf(strip, pen, ends[2 * i].x(), ends[2 * i].y(), ends[2 * i + 1].x(), ends[2 * i + 1].y(),
+                       capsule)) {
+            continue;
+        }
+        for (int batch = capsule.firstRow; batch <= capsule.lastRow; batch += 8) {
+            const int rows = std::min(8, capsule.lastRow - batch + 1);
+            const RowBatch places = rowBatchOf(capsule, stripLanes, batch, rows);
+            BatchBytes bytes;
+            widenRowSpans(strip, stripLanes, batch, rows, places, bytes);
+            if (bytes.allNarrow) {
+                addNarrowRows(capsule, places.places, rows, bytes);
+            } else {
+                addRowsOneByOne(capsule, places.places, rows, bytes);
+            }
+        }
+        // (rows without columns among them are passed over by the blend)
+        touched.first = std::min(touched.first, capsule.firstRow);
+        touched.last = std::max(touched.last, capsule.lastRow);
     }
     return touched;
+}
+
+// The same with the steps that 512-bit lanes do in fewer instructions. (A
+// second loop rather than one shared: a step built for 512-bit lanes can
+// only be built into a function built for them, and the first loop must run
+// where the processor has none.)
+// (GCC 12 takes the undefined upper lanes that its 512-bit intrinsics start
+// from for uninitialized values)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"))) RowsTouched
+addCapsules512(const CoverageStrip& strip, const QPointF* ends, std::size_t count, double radius) {
+    const Pen pen = penOf(radius);
+    const StripLanes stripLanes = stripLanesOf(strip);
+    RowsTouched touched;
+    for (std::size_t i = 0; i < count; ++i) {
+        Capsule capsule;
+        if (!capsuleOf(strip, pen, ends[2 * i].x(), ends[2 * i].y(), ends[2 * i + 1].x(), ends[2 * i + 1].y(),
+                       capsule)) {
+            continue;
+        }
+        for (int batch = capsule.firstRow; batch <= capsule.lastRow; batch += 8) {
+            const int rows = std::min(8, capsule.lastRow - batch + 1);
+            const RowBatch places = rowBatchOf512(capsule, strip, batch);
+            BatchBytes bytes;
+            widenRowSpans(strip, stripLanes, batch, rows, places, bytes);
+            if (bytes.allNarrow) {
+                addNarrowRows512(capsule, places.places, rows, bytes);
+            } else {
+                addRowsOneByOne(capsule, places.places, rows, bytes);
+            }
+        }
+        touched.first = std::min(touched.first, capsule.firstRow);
+        touched.last = std::max(touched.last, capsule.lastRow);
+    }
+    return touched;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace
+
+RowsTouched addCapsules(const CoverageStrip& strip, const QPointF* ends, std::size_t count, double radius,
+                        RowLanes lanes) {
+    return lanes == RowLanes::Bits512 ? addCapsules512(strip, ends, count, radius)
+                                      : addCapsules256(strip, ends, count, radius);
 }
 
 #else
@@ -480,7 +110,11 @@ bool available() {
     return false;
 }
 
-RowsTouched addCapsules(const CoverageStrip&, const QPointF*, std::size_t, double) {
+bool available512() {
+    return false;
+}
+
+RowsTouched addCapsules(const CoverageStrip&, const QPointF*, std::size_t, double, RowLanes) {
     return {};
 }
 

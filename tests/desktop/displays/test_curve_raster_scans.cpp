@@ -1,14 +1,16 @@
-// The curve raster's two ways to a stroke's coverage, each pixel's distance
-// to the segment (where the processor has the lanes for it) and the line
-// scan (which any processor takes), draw the same curves: steep and shallow
-// strokes, dots, strokes broken by a gap, strokes running far past the
-// layer, two widths, at one and two device pixels per unit, whole or cut
-// to a rectangle. The pictures may differ only along the strokes'
-// antialiased edges, there by at most three eighths of the step across the
-// edge (the two take a slanted edge's share of a pixel a little
-// differently), never outside the layer or the cut, and they show the same
-// ink (within 5 %: the two round a small dot's edge pixels differently).
-// Whichever way, a raster's next paint starts clean.
+// The curve raster's ways to a stroke's coverage, each pixel's distance
+// to the segment (where the processor has the lanes for it, 256-bit or
+// 512-bit) and the line scan (which any processor takes), draw the same
+// curves: steep and shallow strokes, dots, strokes broken by a gap, strokes
+// running far past the layer, two widths, at one and two device pixels per
+// unit, whole or cut to a rectangle. The distances' pictures may differ
+// from the line scan's only along the strokes' antialiased edges, there by
+// at most three eighths of the step across the edge (the two take a slanted
+// edge's share of a pixel a little differently), never outside the layer or
+// the cut, and they show the same ink (within 5 %: the two round a small
+// dot's edge pixels differently). The distances in either width of lanes
+// differ by a rounding step at most. Whichever way, a raster's next paint
+// starts clean.
 #include "desktop/displays/curve_raster.h"
 #include "picture_measures.h"
 
@@ -27,6 +29,7 @@ enum class Shapes { Steep, Shallow, Dots, Gap, PastTheLayer };
 } // namespace
 
 Q_DECLARE_METATYPE(Shapes)
+Q_DECLARE_METATYPE(CurveRaster::Lanes)
 
 namespace {
 
@@ -126,11 +129,36 @@ QImage drawWith(CurveRaster& raster, const Drawn& drawn, double width, double de
     return image;
 }
 
-QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut, bool distances) {
+QImage draw(const Drawn& drawn, double width, double devicePixelRatio, bool cut, CurveRaster::Lanes lanes) {
     CurveRaster raster;
-    raster.useWideLanes(distances);
+    raster.useLanes(lanes);
     return drawWith(raster, drawn, width, devicePixelRatio, cut);
 }
+
+// Whether this processor has the lanes.
+bool hasLanes(CurveRaster::Lanes lanes) {
+    CurveRaster raster;
+    raster.useLanes(lanes);
+    return raster.lanes() == lanes;
+}
+
+const char* nameOf(CurveRaster::Lanes lanes) {
+    switch (lanes) {
+    case CurveRaster::Lanes::LineScan:
+        return "line scan";
+    case CurveRaster::Lanes::Wide:
+        return "256-bit distances";
+    case CurveRaster::Lanes::Widest:
+        return "512-bit distances";
+    }
+    return "";
+}
+
+const std::pair<Shapes, const char*> kKinds[] = {{Shapes::Steep, "steep strokes"},
+                                                 {Shapes::Shallow, "shallow strokes"},
+                                                 {Shapes::Dots, "dots"},
+                                                 {Shapes::Gap, "strokes either side of a gap"},
+                                                 {Shapes::PastTheLayer, "strokes past the layer"}};
 
 } // namespace
 
@@ -143,18 +171,16 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("devicePixelRatio");
         QTest::addColumn<bool>("cut");
-        const std::pair<Shapes, const char*> kinds[] = {{Shapes::Steep, "steep strokes"},
-                                                        {Shapes::Shallow, "shallow strokes"},
-                                                        {Shapes::Dots, "dots"},
-                                                        {Shapes::Gap, "strokes either side of a gap"},
-                                                        {Shapes::PastTheLayer, "strokes past the layer"}};
-        for (const auto& [shapes, name] : kinds) {
+        QTest::addColumn<CurveRaster::Lanes>("lanes");
+        for (const auto& [shapes, name] : kKinds) {
             for (const double width : {1.5, 3.0}) {
                 for (const double ratio : {1.0, 2.0}) {
                     for (const bool cut : {false, true}) {
-                        QTest::addRow("%s, %g px wide, %g px per unit%s", name, width, ratio,
-                                      cut ? ", cut" : "")
-                            << shapes << width << ratio << cut;
+                        for (const auto lanes : {CurveRaster::Lanes::Wide, CurveRaster::Lanes::Widest}) {
+                            QTest::addRow("%s, %g px wide, %g px per unit%s, %s", name, width, ratio,
+                                          cut ? ", cut" : "", nameOf(lanes))
+                                << shapes << width << ratio << cut << lanes;
+                        }
                     }
                 }
             }
@@ -166,12 +192,13 @@ private slots:
         QFETCH(double, width);
         QFETCH(double, devicePixelRatio);
         QFETCH(bool, cut);
-        if (!CurveRaster().usesWideLanes()) {
-            QSKIP("the processor lacks the lanes the distances take");
+        QFETCH(CurveRaster::Lanes, lanes);
+        if (!hasLanes(lanes)) {
+            QSKIP("the processor lacks the lanes these distances take");
         }
         const Drawn drawn = shapesOf(shapes);
-        const QImage distances = draw(drawn, width, devicePixelRatio, cut, true);
-        const QImage lines = draw(drawn, width, devicePixelRatio, cut, false);
+        const QImage distances = draw(drawn, width, devicePixelRatio, cut, lanes);
+        const QImage lines = draw(drawn, width, devicePixelRatio, cut, CurveRaster::Lanes::LineScan);
         // What lies outside the layer (or the cut) stays white in both.
         const QRect inside = (cut ? kCut.intersected(kLayer) : kLayer);
         const QRect insidePixels(inside.topLeft() * devicePixelRatio, inside.size() * devicePixelRatio);
@@ -209,19 +236,61 @@ private slots:
     // paint, and each paint must leave them clear: after any shapes, whole
     // or cut, a raster's next paint is the picture a new raster draws,
     // either way to the coverage.
+    // The distances in 512-bit lanes take the same places and the same
+    // steps as in 256-bit lanes, with a more exact reciprocal square root:
+    // no pixel may differ by more than the rounding steps of two shapes
+    // that meet on it (a row, column or place taken wrong would differ by
+    // far more).
+    void widestLanesDrawWhatTheWideLanesDraw_data() {
+        QTest::addColumn<Shapes>("shapes");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::addColumn<bool>("cut");
+        for (const auto& [shapes, name] : kKinds) {
+            for (const double ratio : {1.0, 2.0}) {
+                for (const bool cut : {false, true}) {
+                    QTest::addRow("%s, %g px per unit%s", name, ratio, cut ? ", cut" : "")
+                        << shapes << ratio << cut;
+                }
+            }
+        }
+    }
+
+    void widestLanesDrawWhatTheWideLanesDraw() {
+        QFETCH(Shapes, shapes);
+        QFETCH(double, devicePixelRatio);
+        QFETCH(bool, cut);
+        if (!hasLanes(CurveRaster::Lanes::Widest)) {
+            QSKIP("the processor lacks 512-bit lanes");
+        }
+        const Drawn drawn = shapesOf(shapes);
+        const QImage widest = draw(drawn, 1.5, devicePixelRatio, cut, CurveRaster::Lanes::Widest);
+        const QImage wide = draw(drawn, 1.5, devicePixelRatio, cut, CurveRaster::Lanes::Wide);
+        int largest = 0;
+        for (int y = 0; y < wide.height(); ++y) {
+            for (int x = 0; x < wide.width(); ++x) {
+                largest = std::max(largest, channelDifference(widest.pixel(x, y), wide.pixel(x, y)));
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+        QVERIFY(inkIn(wide, wide.rect(), qRgb(255, 255, 255)) > 0.0);
+    }
+
+    // A raster keeps its strip's coverage and rows' spans from paint to
+    // paint, and each paint must leave them clear: after any shapes, whole
+    // or cut, a raster's next paint is the picture a new raster draws,
+    // whichever way to the coverage.
     void nothingIsLeftForTheNextPaint_data() {
         QTest::addColumn<Shapes>("shapes");
         QTest::addColumn<bool>("cut");
-        QTest::addColumn<bool>("distances");
-        const std::pair<Shapes, const char*> kinds[] = {{Shapes::Steep, "steep strokes"},
-                                                        {Shapes::Shallow, "shallow strokes"},
-                                                        {Shapes::Dots, "dots"},
-                                                        {Shapes::PastTheLayer, "strokes past the layer"}};
-        for (const auto& [shapes, name] : kinds) {
+        QTest::addColumn<CurveRaster::Lanes>("lanes");
+        for (const auto& [shapes, name] : kKinds) {
+            if (shapes == Shapes::Gap) {
+                continue; // (the next paint's own shapes)
+            }
             for (const bool cut : {false, true}) {
-                for (const bool distances : {true, false}) {
-                    QTest::addRow("%s%s, %s", name, cut ? ", cut" : "", distances ? "distances" : "line scan")
-                        << shapes << cut << distances;
+                for (const auto lanes :
+                     {CurveRaster::Lanes::Widest, CurveRaster::Lanes::Wide, CurveRaster::Lanes::LineScan}) {
+                    QTest::addRow("%s%s, %s", name, cut ? ", cut" : "", nameOf(lanes)) << shapes << cut << lanes;
                 }
             }
         }
@@ -230,18 +299,18 @@ private slots:
     void nothingIsLeftForTheNextPaint() {
         QFETCH(Shapes, shapes);
         QFETCH(bool, cut);
-        QFETCH(bool, distances);
-        if (distances && !CurveRaster().usesWideLanes()) {
-            QSKIP("the processor lacks the lanes the distances take");
+        QFETCH(CurveRaster::Lanes, lanes);
+        if (!hasLanes(lanes)) {
+            QSKIP("the processor lacks the lanes these distances take");
         }
         // (the next paint crosses every strip and most rows, uncut)
         const Drawn next = shapesOf(Shapes::Gap);
         CurveRaster used;
-        used.useWideLanes(distances);
+        used.useLanes(lanes);
         drawWith(used, shapesOf(shapes), 3.0, 1.0, cut);
         const QImage again = drawWith(used, next, 1.5, 1.0, false);
         CurveRaster fresh;
-        fresh.useWideLanes(distances);
+        fresh.useLanes(lanes);
         const QImage expected = drawWith(fresh, next, 1.5, 1.0, false);
         for (int y = 0; y < expected.height(); ++y) {
             for (int x = 0; x < expected.width(); ++x) {
