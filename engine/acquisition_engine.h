@@ -209,8 +209,10 @@ public:
     // A graceful end that keeps the current file of an open-ended recording.
     void finishAllTasks();
     void finishTask(const std::string& name);
-    // Blocks until the task's writer has closed its file; unknown names
-    // return at once.
+    // Blocks while the task's file that was asked to end (its window closed,
+    // the task stopped or finished) is still being closed; returns at once
+    // while the task records, waits for a trigger or is gone, and never waits
+    // for a file that the task opened after that one.
     void waitForTask(const std::string& name);
     // Stops the task, waits for its file to be closed and forgets the task.
     void removeTask(const std::string& name);

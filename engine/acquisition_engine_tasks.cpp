@@ -109,8 +109,9 @@ void AcquisitionEngine::waitForTask(const std::string& name) {
         }
     }
     // Outside the mutex: the worker keeps feeding while the file is closed.
+    // (Not a join: the worker may start the task's next file meanwhile.)
     if (writer) {
-        writer->join();
+        writer->waitUntilClosed();
     }
 }
 

@@ -56,6 +56,7 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         queue_.clear();
         queuedBytes_ = 0;
         setState(State::Recording);
+        fileOpen_ = true;
         path_ = path;
         blocksWritten_ = 0;
         error_.clear();
@@ -66,6 +67,8 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         const std::lock_guard lock(mutex_);
         setState(State::Failed);
         error_ = failure.what();
+        fileOpen_ = false; // (the output was closed as the thread's argument unwound)
+        closed_.notify_all();
         throw;
     }
 }
@@ -123,6 +126,11 @@ void RecordingWriter::join() {
     }
 }
 
+void RecordingWriter::waitUntilClosed() {
+    std::unique_lock lock(mutex_);
+    closed_.wait(lock, [this] { return !fileOpen_ || state_ == State::Recording; });
+}
+
 void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata) {
     try {
         writeFile(*output, metadata);
@@ -130,12 +138,15 @@ void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::stri
         if (state_ != State::Failed) {
             setState(State::Finished);
         }
+        fileOpen_ = false;
     } catch (const std::exception& failure) {
         output->close();
         const std::lock_guard lock(mutex_);
         setState(State::Failed);
         error_ = failure.what();
+        fileOpen_ = false;
     }
+    closed_.notify_all();
 }
 
 void RecordingWriter::flushPage(PageAssembly& pages) { pages.flush(); }

@@ -63,8 +63,16 @@ public:
     void fail(std::string text);
     void stop();
     Status status() const;
-    // Waits for the writer thread of the current or last recording.
+    // Waits for the writer thread of the current or last recording. Only
+    // the thread that starts recordings may call it (the next start replaces
+    // the thread).
     void join();
+    // Waits while a recording that was asked to end (or failed) still has its
+    // file open; returns at once while it records or once its file is
+    // closed. Any thread may call it, also while another starts the next
+    // recording: it never waits for a recording started after the file it
+    // found closing.
+    void waitUntilClosed();
 
     // Queue cost of a block: id length + 8 per sample + 144.
     static std::uint64_t queueCost(const SampleBlock& block);
@@ -96,6 +104,9 @@ private:
     std::string path_;
     std::uint64_t blocksWritten_ = 0;
     std::string error_;
+    // From start until the writer thread has closed the file.
+    bool fileOpen_ = false;
+    std::condition_variable closed_;
 
     std::thread thread_;
 };

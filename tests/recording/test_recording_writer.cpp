@@ -276,6 +276,50 @@ private slots:
         QCOMPARE(*reused.footerBlockCount, std::uint64_t(1));
     }
 
+    // Waiting for a closing file returns at once while nothing is open or
+    // the writer records, and once the file is complete after a stop or a
+    // failure; it never waits for the next recording, which another thread
+    // may start as soon as the closing one is finished.
+    void waitUntilClosedWaitsOnlyForTheClosingFile() {
+        RecordingWriter writer(kEngineBudget);
+        writer.waitUntilClosed();
+        writer.start(path("closing-1.tov"), "{}");
+        writer.push(codes("a", 0, 50));
+        writer.waitUntilClosed();
+        QCOMPARE(writer.status().state, State::Recording);
+        writer.stop();
+        writer.waitUntilClosed();
+        QCOMPARE(writer.status().state, State::Finished);
+        const walk::Recording stopped =
+            walk::walkRecording(walk::readFile(QString::fromStdString(path("closing-1.tov"))));
+        QCOMPARE(*stopped.footerBlockCount, std::uint64_t(1));
+
+        writer.start(path("closing-2.tov"), "{}");
+        writer.push(codes("a", 0, 50));
+        writer.fail("Acquisition interrupted: cable");
+        writer.waitUntilClosed();
+        QCOMPARE(writer.status().state, State::Failed);
+        const walk::Recording failed =
+            walk::walkRecording(walk::readFile(QString::fromStdString(path("closing-2.tov"))));
+        QCOMPARE(failed.records.size(), std::size_t(1));
+        QVERIFY(!failed.footerBlockCount);
+
+        writer.start(path("closing-3.tov"), "{}");
+        writer.stop();
+        std::thread next([&] {
+            while (writer.status().state != State::Finished) {
+                std::this_thread::yield();
+            }
+            writer.start(path("closing-4.tov"), "{}");
+        });
+        writer.waitUntilClosed();
+        next.join();
+        QCOMPARE(writer.status().state, State::Recording);
+        QCOMPARE(writer.status().path, path("closing-4.tov"));
+        writer.stop();
+        writer.join();
+    }
+
     void destructorCompletesTheFile() {
         const std::string file = path("destroyed.tov");
         {
