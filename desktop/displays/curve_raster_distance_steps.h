@@ -122,6 +122,24 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 rowPairOf(__m25
         v, _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)));
 }
 
+// Adds word i of `shares` (a row's four coverage bytes) to the four bytes
+// at rowBytes + offsets[i], each up to 255, for the first kWords words.
+template <int kWords>
+__attribute__((target("avx2,fma"), always_inline)) inline void addToRowWords(std::uint8_t* rowBytes,
+                                                                              const int* offsets, __m128i shares) {
+    static_assert(kWords == 2 || kWords == 4);
+    std::uint32_t words[4] = {0, 0, 0, 0};
+    for (int i = 0; i < kWords; ++i) {
+        std::memcpy(&words[i], rowBytes + offsets[i], 4);
+    }
+    const __m128i held = _mm_setr_epi32(static_cast<int>(words[0]), static_cast<int>(words[1]),
+                                        static_cast<int>(words[2]), static_cast<int>(words[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), _mm_adds_epu8(held, shares));
+    for (int i = 0; i < kWords; ++i) {
+        std::memcpy(rowBytes + offsets[i], &words[i], 4);
+    }
+}
+
 // Rows k to k + 2 kPairs - 1 of a batch, up to four pixels each, two rows
 // in each group of lanes (lanes 0-3 the first one's, 4-7 the next one's):
 // pairAlong and pairAcross step each row's pixels along the row. Row k + i
@@ -147,43 +165,10 @@ addRowPairs(const RowPlaces& places, int k, __m256 pairAlong, __m256 pairAcross,
         _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packus_epi32(values[0], values[1]),
                                                         _mm256_packus_epi32(values[2], values[3])),
                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    const auto heldOf = [&](int i) {
-        std::uint32_t held = 0;
-        std::memcpy(&held, rowBytes + offsets[i], 4);
-        return static_cast<int>(held);
-    };
-    const auto put = [&](int i, int value) {
-        const auto word = static_cast<std::uint32_t>(value);
-        std::memcpy(rowBytes + offsets[i], &word, 4);
-    };
-    __m128i low = _mm_cvtsi32_si128(heldOf(0));
-    low = _mm_insert_epi32(low, heldOf(1), 1);
-    if constexpr (kPairs > 1) {
-        low = _mm_insert_epi32(low, heldOf(2), 2);
-        low = _mm_insert_epi32(low, heldOf(3), 3);
-    }
-    __m256i held = _mm256_castsi128_si256(low);
+    const __m256i shares = _mm256_and_si256(bytes, kept);
+    addToRowWords<kPairs == 1 ? 2 : 4>(rowBytes, offsets, _mm256_castsi256_si128(shares));
     if constexpr (kPairs > 2) {
-        __m128i high = _mm_cvtsi32_si128(heldOf(4));
-        high = _mm_insert_epi32(high, heldOf(5), 1);
-        high = _mm_insert_epi32(high, heldOf(6), 2);
-        high = _mm_insert_epi32(high, heldOf(7), 3);
-        held = _mm256_set_m128i(high, low);
-    }
-    const __m256i sum = _mm256_adds_epu8(held, _mm256_and_si256(bytes, kept));
-    const __m128i sumLow = _mm256_castsi256_si128(sum);
-    put(0, _mm_cvtsi128_si32(sumLow));
-    put(1, _mm_extract_epi32(sumLow, 1));
-    if constexpr (kPairs > 1) {
-        put(2, _mm_extract_epi32(sumLow, 2));
-        put(3, _mm_extract_epi32(sumLow, 3));
-    }
-    if constexpr (kPairs > 2) {
-        const __m128i sumHigh = _mm256_extracti128_si256(sum, 1);
-        put(4, _mm_cvtsi128_si32(sumHigh));
-        put(5, _mm_extract_epi32(sumHigh, 1));
-        put(6, _mm_extract_epi32(sumHigh, 2));
-        put(7, _mm_extract_epi32(sumHigh, 3));
+        addToRowWords<4>(rowBytes, offsets + 4, _mm256_extracti128_si256(shares, 1));
     }
 }
 

@@ -13,6 +13,7 @@
 
 namespace tovrin::desktop::curvedistances::steps {
 
+// (the instructions the 512-bit steps and the loop built from them take)
 #define TOVRIN_LANES_512 "avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"
 
 // The batch's eight rows at once, as rowBatchOf gives them.
@@ -95,35 +96,13 @@ addNarrowRows512(const Capsule& capsule, const RowPlaces& places, int count, con
     quad.reach = _mm512_broadcast_f32x8(capsule.reachLanes);
     quad.recede = _mm512_broadcast_f32x8(capsule.recedeLanes);
     const __m512i firstFour = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    const auto heldOf = [&](int i) {
-        std::uint32_t held = 0;
-        std::memcpy(&held, bytes.rowBytes + bytes.offsets[i], 4);
-        return static_cast<int>(held);
-    };
-    const auto put = [&](int i, int value) {
-        const auto word = static_cast<std::uint32_t>(value);
-        std::memcpy(bytes.rowBytes + bytes.offsets[i], &word, 4);
-    };
-    const __m128i low = _mm_setr_epi32(heldOf(0), heldOf(1), heldOf(2), heldOf(3));
-    const __m128i lowSum =
-        _mm_adds_epu8(low, _mm_and_si128(fourRowsCoverage(quad, firstFour), _mm256_castsi256_si128(bytes.kept)));
-    put(0, _mm_cvtsi128_si32(lowSum));
-    put(1, _mm_extract_epi32(lowSum, 1));
-    put(2, _mm_extract_epi32(lowSum, 2));
-    put(3, _mm_extract_epi32(lowSum, 3));
-    if (count <= 4) {
-        return;
+    const __m128i low = fourRowsCoverage(quad, firstFour);
+    addToRowWords<4>(bytes.rowBytes, bytes.offsets, _mm_and_si128(low, _mm256_castsi256_si128(bytes.kept)));
+    if (count > 4) {
+        const __m128i high = fourRowsCoverage(quad, _mm512_add_epi32(firstFour, _mm512_set1_epi32(4)));
+        addToRowWords<4>(bytes.rowBytes, bytes.offsets + 4,
+                         _mm_and_si128(high, _mm256_extracti128_si256(bytes.kept, 1)));
     }
-    const __m128i high = _mm_setr_epi32(heldOf(4), heldOf(5), heldOf(6), heldOf(7));
-    const __m128i highSum = _mm_adds_epu8(
-        high, _mm_and_si128(fourRowsCoverage(quad, _mm512_add_epi32(firstFour, _mm512_set1_epi32(4))),
-                            _mm256_extracti128_si256(bytes.kept, 1)));
-    put(4, _mm_cvtsi128_si32(highSum));
-    put(5, _mm_extract_epi32(highSum, 1));
-    put(6, _mm_extract_epi32(highSum, 2));
-    put(7, _mm_extract_epi32(highSum, 3));
 }
-
-#undef TOVRIN_LANES_512
 
 } // namespace tovrin::desktop::curvedistances::steps

@@ -65,7 +65,7 @@ __attribute__((target("avx2,fma"))) RowsTouched addCapsules256(const CoverageStr
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,avx512dq"))) RowsTouched
+__attribute__((target(TOVRIN_LANES_512))) RowsTouched
 addCapsules512(const CoverageStrip& strip, const QPointF* ends, std::size_t count, double radius) {
     const Pen pen = penOf(radius);
     const StripLanes stripLanes = stripLanesOf(strip);
