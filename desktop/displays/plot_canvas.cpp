@@ -1,8 +1,12 @@
 // The canvas's sizes, the placement of its frames from their fractions, the
-// frames' geometry animations and the end of a drag.
+// frames' geometry animations, the end of a drag and the canvas's background.
 #include "desktop/displays/plot_canvas.h"
 
+#include "desktop/displays/exposed_fill.h"
+
 #include <QEasingCurve>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <algorithm>
@@ -41,6 +45,9 @@ PlotCanvas::PlotCanvas(bool singleFrame, QWidget* parent) : QWidget(parent), sin
     guides_ = new PlotAlignmentGuides(this);
     dropSlot_ = new PlotDropSlot(this);
     setObjectName(QStringLiteral("plotCanvas"));
+    // Its own paint fills every pixel its frames leave (a scroll area's fill
+    // of the background would be given up too).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     referenceHeight_ = 1;
     updateMinimumSize();
 }
@@ -131,6 +138,20 @@ void PlotCanvas::relayoutFrames() {
         py = py < 0 ? 0 : std::min(py, h - ph);
         entry.frame->setGeometry(px, py, pw, ph);
     }
+}
+
+// The background only around the frames: beneath them it would be painted
+// over at once.
+void PlotCanvas::paintEvent(QPaintEvent* event) {
+    QRegion around = event->region();
+    for (const CanvasFrameEntry& entry : frames_) {
+        if (entry.frame->isVisibleTo(this)) {
+            around -= entry.frame->coveredRegion().translated(entry.frame->pos());
+        }
+    }
+    QPainter painter(this);
+    const ColourArea background{rect(), palette().color(backgroundRole())};
+    fillExposed(painter, around, {&background, 1});
 }
 
 void PlotCanvas::resizeEvent(QResizeEvent* event) {

@@ -8,7 +8,8 @@
 // other frames. Dropping a frame on another frame's place reorders the frames
 // along the reading order.
 //
-//   plot_canvas.cpp          sizes, placement from fractions, animations, drag end
+//   plot_canvas.cpp          sizes, placement from fractions, animations, drag end,
+//                            the background around the frames
 //   plot_canvas_drag.cpp     one drag step: reading order, slots, snapping, guides
 //   plot_canvas_frame.cpp    the frame: grab zones, pointer, lock, paint
 //   plot_canvas_overlays.cpp the alignment guides and the drop placeholder
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <cstddef>
@@ -58,6 +60,9 @@ public:
 
     // The ResizeEdge bits of the grab zones at pos (frame coordinates).
     int edgesAt(QPoint pos) const;
+    // What every paint of the frame covers with opaque pixels (frame
+    // coordinates): all but its rounded corners.
+    QRegion coveredRegion() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,10 +79,10 @@ private:
     void reportPress(const QMouseEvent* event);
     void updateHoverCursor(QPoint pos);
     void endDrag();
-    // plot_canvas_frame.cpp: one rounded corner, its fill from a kept picture
-    // where it lands on whole device pixels.
-    void paintCorner(QPainter& painter, std::size_t index, QRect box, const QRectF& shape,
-                     const QColor& fill);
+    // plot_canvas_frame.cpp: one rounded corner, from kept pictures of its
+    // fill and its outline where it lands on whole device pixels.
+    void paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box, const QRectF& shape,
+                     const QColor& fill, const QColor& border);
 
     PlotCanvas* canvas_;
     bool dragging_ = false;
@@ -88,11 +93,17 @@ private:
     QRect startGeometry_;
     quint64 reportedPressTime_ = 0;
     bool pressReported_ = false;
-    // The fill of each rounded corner as painted over transparency, for the
-    // device and colour in cornerTarget_ and cornerFill_.
-    std::array<QImage, 4> cornerFills_;
+    // Each rounded corner's fill and outline, each painted over transparency,
+    // for the device and colours in cornerTarget_, cornerFill_ and
+    // cornerBorder_.
+    struct CornerPictures {
+        QImage fill;
+        QImage outline;
+    };
+    std::array<CornerPictures, 4> cornerPictures_;
     WholePixelTarget cornerTarget_;
     QColor cornerFill_;
+    QColor cornerBorder_;
 };
 
 // The dashed lines a frame snaps to, over the whole canvas.
@@ -166,6 +177,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct CanvasFrameEntry {

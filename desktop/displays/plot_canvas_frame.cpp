@@ -2,6 +2,7 @@
 // a move or resize drag (from the frame's edges or from its move handles),
 // the lock, and its own rounded painting.
 #include "core/translation.h"
+#include "desktop/displays/exposed_fill.h"
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/theme.h"
 
@@ -20,6 +21,8 @@ namespace {
 // The band along each edge that grabs a resize, in pixels.
 constexpr int kGrabBand = 7;
 constexpr double kCornerRadius = 12.0;
+// The square at each corner that its rounding lies in.
+constexpr int kCornerBox = static_cast<int>(kCornerRadius) + 2;
 constexpr const char* kMoveHandleProperty = "plotMoveHandle";
 
 QString moveHint() {
@@ -220,6 +223,17 @@ bool PlotCanvasFrame::eventFilter(QObject* watched, QEvent* event) {
     return QGroupBox::eventFilter(watched, event);
 }
 
+// The straight edges and the inside, less a pixel along each edge: where the
+// device pixel ratio is not whole an edge covers only part of its pixel.
+QRegion PlotCanvasFrame::coveredRegion() const {
+    const int w = width();
+    const int h = height();
+    if (w <= 2 * kCornerBox || h <= 2 * kCornerBox) {
+        return {};
+    }
+    return QRegion(1, kCornerBox, w - 2, h - 2 * kCornerBox) + QRegion(kCornerBox, 1, w - 2 * kCornerBox, h - 2);
+}
+
 void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     const bool dark = isDarkTheme();
     QPainter painter(this);
@@ -241,7 +255,7 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     // corner is drawn as a small rounded rectangle sharing that corner: the
     // same arc and edges there, so the same pixels.
     const QTransform device = painter.deviceTransform();
-    const int corner = static_cast<int>(kCornerRadius) + 2;
+    const int corner = kCornerBox;
     const int w = width();
     const int h = height();
     const bool whole = device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
@@ -251,28 +265,16 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
         painter.drawRoundedRect(outline, kCornerRadius, kCornerRadius);
         return;
     }
-    // Only what the paint exposes is filled, one exposed rectangle at a
-    // time: the plot covers most of the inside and paints it whole, and Qt
-    // leaves it out of the exposed region. Clipped to one rectangle a fill
-    // is a plain run of pixels per row; under the whole region it would be
-    // cut into spans row by row.
-    const std::pair<QRect, QColor> plain[] = {{QRect(corner, 1, w - 2 * corner, h - 2), fill},
-                                              {QRect(1, corner, corner - 1, h - 2 * corner), fill},
-                                              {QRect(w - corner, corner, corner - 1, h - 2 * corner), fill},
-                                              {QRect(corner, 0, w - 2 * corner, 1), border},
-                                              {QRect(corner, h - 1, w - 2 * corner, 1), border},
-                                              {QRect(0, corner, 1, h - 2 * corner), border},
-                                              {QRect(w - 1, corner, 1, h - 2 * corner), border}};
-    for (const QRect& exposed : event->region()) {
-        painter.setClipRect(exposed);
-        for (const auto& [area, colour] : plain) {
-            const QRect part = area & exposed;
-            if (!part.isEmpty()) {
-                painter.fillRect(part, colour);
-            }
-        }
-    }
-    painter.setClipping(false);
+    // Only what the paint exposes is filled: the plot covers most of the
+    // inside and paints it whole, and Qt leaves it out of the exposed region.
+    const ColourArea plain[] = {{QRect(corner, 1, w - 2 * corner, h - 2), fill},
+                                {QRect(1, corner, corner - 1, h - 2 * corner), fill},
+                                {QRect(w - corner, corner, corner - 1, h - 2 * corner), fill},
+                                {QRect(corner, 0, w - 2 * corner, 1), border},
+                                {QRect(corner, h - 1, w - 2 * corner, 1), border},
+                                {QRect(0, corner, 1, h - 2 * corner), border},
+                                {QRect(w - 1, corner, 1, h - 2 * corner), border}};
+    fillExposed(painter, event->region(), plain);
     const double side = 3.0 * corner;
     const double right = outline.right() - side;
     const double bottom = outline.bottom() - side;
@@ -281,42 +283,56 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     for (std::size_t i = 0; i < std::size(corners); ++i) {
         const QPoint at = corners[i];
         const QRectF shape(at.x() == 0 ? outline.left() : right, at.y() == 0 ? outline.top() : bottom, side, side);
-        paintCorner(painter, i, QRect(at, QSize(corner, corner)), shape, fill);
+        paintCorner(painter, event->region(), i, QRect(at, QSize(corner, corner)), shape, fill, border);
     }
 }
 
-// A rounded rectangle is drawn as its fill, then its outline over it. The
-// fill's pixels over transparency, drawn over the background, blend as the
-// fill itself does, so a kept picture of the fill gives the same pixels;
-// the outline is stroked over it as before.
-void PlotCanvasFrame::paintCorner(QPainter& painter, std::size_t index, QRect box, const QRectF& shape,
-                                  const QColor& fill) {
+// A rounded rectangle is drawn as its fill, then its outline over it. Each
+// drawn over transparency keeps, in each pixel, its colour times the share
+// of the pixel it covers; drawn over the background that picture blends as
+// the shape itself does, so a kept picture of the fill and one of the
+// outline, put down in that order, give the same pixels. (Where a device
+// pixel is a logical one, Qt's thin-line stroker blends a few pixels of the
+// arc twice; there the kept outline, blended once, may differ by one level.)
+// The pictures go down one exposed rectangle at a time: a bottom corner
+// reaches under the plot, which Qt leaves out of the exposed region.
+void PlotCanvasFrame::paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box,
+                                  const QRectF& shape, const QColor& fill, const QColor& border) {
     const std::optional<WholePixelTarget> target = wholePixelTarget(painter, box.size());
-    painter.save();
-    if (target) {
-        if (!(cornerTarget_ == *target) || cornerFill_ != fill) {
-            cornerFills_ = {};
-            cornerTarget_ = *target;
-            cornerFill_ = fill;
-        }
-        QImage& picture = cornerFills_[index];
-        if (picture.isNull()) {
-            picture = QImage(target->pixels, QImage::Format_ARGB32_Premultiplied);
+    if (!target) {
+        painter.save();
+        painter.setClipRect(box);
+        painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
+        painter.restore();
+        return;
+    }
+    if (!(cornerTarget_ == *target) || cornerFill_ != fill || cornerBorder_ != border) {
+        cornerPictures_ = {};
+        cornerTarget_ = *target;
+        cornerFill_ = fill;
+        cornerBorder_ = border;
+    }
+    CornerPictures& pictures = cornerPictures_[index];
+    if (pictures.fill.isNull()) {
+        const auto drawn = [&](const QPen& pen, const QBrush& brush) {
+            QImage picture(target->pixels, QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(target->devicePixelRatio);
             picture.fill(Qt::transparent);
             QPainter cornerPainter(&picture);
             cornerPainter.setRenderHint(QPainter::Antialiasing, true);
             cornerPainter.translate(-box.topLeft());
-            cornerPainter.setPen(Qt::NoPen);
-            cornerPainter.setBrush(fill);
+            cornerPainter.setPen(pen);
+            cornerPainter.setBrush(brush);
             cornerPainter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
-        }
-        painter.drawImage(box.topLeft(), picture);
-        painter.setBrush(Qt::NoBrush);
+            return picture;
+        };
+        pictures.fill = drawn(Qt::NoPen, fill);
+        pictures.outline = drawn(painter.pen(), Qt::NoBrush);
     }
-    painter.setClipRect(box);
-    painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
-    painter.restore();
+    paintExposed(painter, exposed, box, [&](const QRect& /*shown*/) {
+        painter.drawImage(box.topLeft(), pictures.fill);
+        painter.drawImage(box.topLeft(), pictures.outline);
+    });
 }
 
 } // namespace tovrin::desktop

@@ -3,6 +3,7 @@
 // selection and replay cursor over them.
 #include "desktop/displays/waveform.h"
 
+#include "core/processor_features.h"
 #include "core/translation.h"
 #include "desktop/displays/plot_slack.h"
 #include "desktop/displays/theme.h"
@@ -90,6 +91,7 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
     const PaintColours colours = paintColours(plotBackground_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    clearUpperVectorHalves(); // after whatever was painted before this plot
 
     const auto [from, to] = visibleTimeRange();
     if (autoY_) {
@@ -134,6 +136,7 @@ void Waveform::paintEvent(QPaintEvent* /*event*/) {
 
     painter.save();
     painter.setClipRect(plot);
+    clearUpperVectorHalves(); // after the grid and the axis texts
     beginCurves(painter, plot);
     for (const WaveformSeries& curve : series_) {
         drawSeries(painter, curve, mapping);

@@ -3,10 +3,12 @@
 // frame's place, and the lock.
 #include "desktop/displays/plot_canvas.h"
 #include "desktop/displays/theme.h"
+#include "picture_measures.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using namespace tovrin::desktop;
@@ -117,6 +119,37 @@ QImage roundedOutline(Theme theme, QSize size, double devicePixelRatio) {
     return image;
 }
 
+// The rounded outline drawn whole blends some antialiased pixels of its
+// corners twice where a device pixel is a logical one (Qt's thin-line
+// stroker); a frame puts each corner down from kept pictures, each blended
+// once. So in the square at each corner that holds its rounding (the radius
+// and two pixels) the two may differ by one level; everywhere else they are
+// the same pixels.
+void compareWithOutline(const QImage& painted, const QImage& expected, double devicePixelRatio) {
+    QCOMPARE(painted.size(), expected.size());
+    const int corner = static_cast<int>(std::ceil(14 * devicePixelRatio));
+    const auto inCorner = [&](int x, int y) {
+        return (x < corner || x >= painted.width() - corner) && (y < corner || y >= painted.height() - corner);
+    };
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb p = painted.pixel(x, y);
+            const QRgb q = expected.pixel(x, y);
+            if (p == q) {
+                continue;
+            }
+            const int difference = testsupport::channelDifference(p, q);
+            if (!inCorner(x, y) || difference > 1 || qAlpha(p) != qAlpha(q)) {
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(p, 8, 16, QLatin1Char('0'))
+                                     .arg(q, 8, 16, QLatin1Char('0'))));
+            }
+        }
+    }
+}
+
 } // namespace
 
 class PlotCanvasTest : public QObject {
@@ -126,8 +159,8 @@ private slots:
     void cleanup() { setTheme(Theme::Light, false); }
 
     // A frame is a rounded outline, filled: drawn in parts where it lands
-    // on whole device pixels, it must give the very pixels of the outline
-    // drawn whole, over whatever lies beneath its corners.
+    // on whole device pixels, it must give the pixels of the outline drawn
+    // whole, over whatever lies beneath its corners.
     void framePaintIsTheRoundedOutline_data() {
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<QSize>("size");
@@ -162,7 +195,7 @@ private slots:
         if (covered) {
             QPainter(&expected).fillRect(plot, QColor(OpaqueChild::kColour));
         }
-        QCOMPARE(painted, expected);
+        compareWithOutline(painted, expected, devicePixelRatio);
     }
 
     // The corners a frame keeps from an earlier paint give way when the
@@ -188,8 +221,63 @@ private slots:
         setTheme(firstTheme, false);
         paintedFrame(*frame, firstRatio);
         setTheme(theme, false);
-        QCOMPARE(paintedFrame(*frame, devicePixelRatio),
-                 roundedOutline(theme, frame->size(), devicePixelRatio));
+        compareWithOutline(paintedFrame(*frame, devicePixelRatio),
+                           roundedOutline(theme, frame->size(), devicePixelRatio), devicePixelRatio);
+    }
+
+    // The canvas paints its own background, and only around its frames: every
+    // pixel shows either a frame or the background (no trace of the magenta
+    // beneath, also where a frame's edge covers part of a pixel), and the
+    // background is plain between the frames and beneath their rounded
+    // corners. Pixels stored straight into the image
+    // (premultiplied) and filled through the painter (not) must agree.
+    void canvasPaintsAroundItsFrames_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("light") << Theme::Light << 1.0 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("light, through the painter") << Theme::Light << 1.0 << QImage::Format_ARGB32;
+        QTest::newRow("dark, twice the pixels") << Theme::Dark << 2.0 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("one and a half times the pixels")
+            << Theme::Light << 1.5 << QImage::Format_ARGB32_Premultiplied;
+    }
+    void canvasPaintsAroundItsFrames() {
+        QFETCH(Theme, theme);
+        QFETCH(double, devicePixelRatio);
+        QFETCH(QImage::Format, format);
+        setTheme(theme, false);
+        PlotCanvas canvas(false);
+        canvas.resize(501, 621);
+        canvas.addFrame(0, 0, 0.5, 0.49);
+        canvas.addFrame(0.5, 0, 0.5, 0.49);
+        canvas.addFrame(0.1, 0.5, 0.7, 0.45);
+        QImage image = beneathFrame(canvas.size(), devicePixelRatio).convertToFormat(format);
+        canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Where no frame reaches, within a pixel.
+        QImage open(image.size(), QImage::Format_ARGB32_Premultiplied);
+        open.fill(Qt::white);
+        QPainter painter(&open);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        for (const PlotCanvasFrame* frame : canvas.findChildren<PlotCanvasFrame*>()) {
+            painter.fillRect(frame->geometry().adjusted(-1, -1, 1, 1), Qt::black);
+        }
+        painter.end();
+        const QRgb background = canvas.palette().color(canvas.backgroundRole()).rgba();
+        int backgroundPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                const bool magentaShows = qRed(pixel) > qGreen(pixel) + 8 && qBlue(pixel) > qGreen(pixel) + 8;
+                if (magentaShows || (open.pixel(x, y) == qRgb(255, 255, 255) && pixel != background)) {
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3").arg(x).arg(y).arg(pixel, 8, 16)));
+                }
+                backgroundPixels += pixel == background ? 1 : 0;
+            }
+        }
+        QVERIFY(backgroundPixels > 0);
+        // Beneath a corner, outside its rounding.
+        const QPoint corner = canvas.findChildren<PlotCanvasFrame*>().front()->geometry().topRight();
+        QCOMPARE(image.pixel(QPointF(corner * devicePixelRatio).toPoint()), background);
     }
 
     void minimumSizeFromFractions_data() {
