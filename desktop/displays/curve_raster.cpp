@@ -3,6 +3,7 @@
 #include "desktop/displays/curve_raster_distances.h"
 #include "desktop/displays/curve_raster_lanes.h"
 #include "desktop/displays/curve_raster_wide_blend.h"
+#include "desktop/displays/whole_pixel_picture.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -198,25 +199,16 @@ void CurveRaster::finish(QPainter& painter) {
     runs_.clear();
 }
 
-// The painter's own pixels, where blending there gives what putting the
-// layer on would: a raster engine on an image of 32-bit premultiplied (or
-// opaque) pixels, held by nobody else, drawn on at full opacity by plain
-// source-over, and a clip that leaves one rectangle of the layer (or none).
-// Else the layer goes through the painter.
+// The painter's own pixels (see ownPixelsOf), where blending there gives
+// what putting the layer on would, and a clip that leaves one rectangle of
+// the layer (or none). Else the layer goes through the painter.
 std::optional<CurveRaster::Destination> CurveRaster::directDestination(QPainter& painter) const {
-    QPaintEngine* const engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
-        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-        return std::nullopt;
-    }
-    auto* const image = static_cast<QImage*>(engine->paintDevice());
-    const QImage::Format format = image->format();
-    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || !image->isDetached()) {
+    QImage* const image = ownPixelsOf(painter);
+    if (image == nullptr) {
         return std::nullopt;
     }
     QRegion clip(area_.intersected(QRect(QPoint(0, 0), image->size())));
-    const QRegion system = engine->systemClip();
+    const QRegion system = painter.paintEngine()->systemClip();
     if (!system.isEmpty()) {
         clip &= system;
     }

@@ -1,9 +1,10 @@
 #include "desktop/displays/exposed_fill.h"
 
+#include "desktop/displays/whole_pixel_picture.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,12 +14,10 @@ namespace tovrin::desktop {
 
 namespace {
 
-// The painter's own pixels, where storing an opaque colour there is what
-// filling through the painter gives: a raster engine on an image of 32-bit
-// premultiplied (or opaque) pixels held by nobody else, at full opacity by
-// plain source-over, no clip of the painter's own and whole device pixels.
-// A fill of many short rows (a frame's sides) then costs its stores instead
-// of a call into the painter per row.
+// The painter's own pixels (see ownPixelsOf), where storing an opaque colour
+// is what filling through the painter gives, with no clip of the painter's
+// own and at whole device pixels. A fill of many short rows (a frame's
+// sides) then costs its stores instead of a call into the painter per row.
 struct DirectFill {
     QImage* image = nullptr;
     int scale = 1;
@@ -38,41 +37,31 @@ struct DirectFill {
     }
 };
 
-bool isWhole(double x) {
-    return std::abs(x - std::round(x)) < 1e-9;
-}
-
 std::optional<DirectFill> directFill(QPainter& painter) {
-    QPaintEngine* const engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
-        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.hasClipping()) {
-        return std::nullopt;
-    }
-    auto* const image = static_cast<QImage*>(engine->paintDevice());
-    const QImage::Format format = image->format();
-    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || !image->isDetached()) {
+    QImage* const image = ownPixelsOf(painter);
+    if (image == nullptr || painter.hasClipping()) {
         return std::nullopt;
     }
     const QTransform transform = painter.deviceTransform();
     const double scale = transform.m11();
-    if (transform.type() > QTransform::TxScale || transform.m22() != scale || scale < 1.0 || !isWhole(scale) ||
-        !isWhole(transform.dx()) || !isWhole(transform.dy())) {
+    if (transform.type() > QTransform::TxScale || transform.m22() != scale || scale < 1.0 ||
+        !isWholePixel(scale) || !isWholePixel(transform.dx()) || !isWholePixel(transform.dy())) {
         return std::nullopt;
     }
     QRegion clip(image->rect());
-    const QRegion system = engine->systemClip();
+    const QRegion system = painter.paintEngine()->systemClip();
     if (!system.isEmpty()) {
         clip &= system;
     }
-    return DirectFill{image, static_cast<int>(std::lround(scale)),
-                      QPoint(static_cast<int>(std::lround(transform.dx())),
-                             static_cast<int>(std::lround(transform.dy()))),
-                      clip};
+    return DirectFill{
+        image, static_cast<int>(std::lround(scale)),
+        QPoint(static_cast<int>(std::lround(transform.dx())), static_cast<int>(std::lround(transform.dy()))),
+        clip};
 }
 
 bool allOpaque(std::span<const ColourArea> areas) {
-    return std::all_of(areas.begin(), areas.end(), [](const ColourArea& area) { return area.colour.alpha() == 255; });
+    return std::all_of(areas.begin(), areas.end(),
+                       [](const ColourArea& area) { return area.colour.alpha() == 255; });
 }
 
 } // namespace

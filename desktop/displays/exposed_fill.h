@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QRect>
 #include <QRegion>
-
 #include <span>
 
 namespace tovrin::desktop {

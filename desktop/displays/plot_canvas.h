@@ -81,8 +81,8 @@ private:
     void endDrag();
     // plot_canvas_frame.cpp: one rounded corner, from kept pictures of its
     // fill and its outline where it lands on whole device pixels.
-    void paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box, const QRectF& shape,
-                     const QColor& fill, const QColor& border);
+    void paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box,
+                     const QRectF& shape, const QColor& fill, const QColor& border);
 
     PlotCanvas* canvas_;
     bool dragging_ = false;

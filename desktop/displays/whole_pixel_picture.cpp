@@ -10,13 +10,24 @@
 
 namespace tovrin::desktop {
 
-namespace {
-
 bool isWholePixel(double x) {
     return std::abs(x - std::round(x)) < 1e-9;
 }
 
-} // namespace
+QImage* ownPixelsOf(QPainter& painter) {
+    QPaintEngine* const engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr ||
+        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return nullptr;
+    }
+    auto* const image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || !image->isDetached()) {
+        return nullptr;
+    }
+    return image;
+}
 
 std::optional<WholePixelTarget> wholePixelTarget(const QPainter& painter, QSize logicalSize) {
     const QPaintEngine* engine = painter.paintEngine();

@@ -22,6 +22,15 @@ struct WholePixelTarget {
     bool operator==(const WholePixelTarget&) const = default;
 };
 
+// Whether a device coordinate lies on a pixel boundary.
+bool isWholePixel(double x);
+
+// The image painter draws into, where storing 32-bit premultiplied colours
+// into its pixels, or blending onto them, is what painting there by plain
+// source-over at full opacity gives: a raster engine on an image of
+// premultiplied (or opaque) 32-bit pixels held by nobody else. Else nothing.
+QImage* ownPixelsOf(QPainter& painter);
+
 // The device pixels a widget of logicalSize covers under painter, or nothing
 // when a kept picture would not land on whole pixels or the device is not a
 // raster image of 32-bit pixels.

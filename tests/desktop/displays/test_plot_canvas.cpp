@@ -129,7 +129,8 @@ void compareWithOutline(const QImage& painted, const QImage& expected, double de
     QCOMPARE(painted.size(), expected.size());
     const int corner = static_cast<int>(std::ceil(14 * devicePixelRatio));
     const auto inCorner = [&](int x, int y) {
-        return (x < corner || x >= painted.width() - corner) && (y < corner || y >= painted.height() - corner);
+        return (x < corner || x >= painted.width() - corner) &&
+               (y < corner || y >= painted.height() - corner);
     };
     for (int y = 0; y < painted.height(); ++y) {
         for (int x = 0; x < painted.width(); ++x) {
