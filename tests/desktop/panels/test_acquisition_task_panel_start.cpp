@@ -417,6 +417,9 @@ private slots:
 
         auto* files = rig.find<QLabel>("acquisitionTaskFileCount");
         QVERIFY(!files->isVisibleTo(&rig.panel));
+        // The worker starts the source on its own thread, and the samples
+        // run from that moment: a run before it would deliver too few.
+        rig.feed->waitForStarts(1);
         rig.run(1500ms);
         rig.settle("");
         rig.tick();
