@@ -39,22 +39,19 @@ struct DirectFill {
 
 std::optional<DirectFill> directFill(QPainter& painter) {
     QImage* const image = ownPixelsOf(painter);
-    if (image == nullptr || painter.hasClipping()) {
+    // (one logical pixel on whole device pixels: a whole scale and offset)
+    const std::optional<WholePixelTarget> target = wholePixelTarget(painter, QSize(1, 1));
+    if (image == nullptr || !target || painter.hasClipping()) {
         return std::nullopt;
     }
     const QTransform transform = painter.deviceTransform();
-    const double scale = transform.m11();
-    if (transform.type() > QTransform::TxScale || transform.m22() != scale || scale < 1.0 ||
-        !isWholePixel(scale) || !isWholePixel(transform.dx()) || !isWholePixel(transform.dy())) {
-        return std::nullopt;
-    }
     QRegion clip(image->rect());
     const QRegion system = painter.paintEngine()->systemClip();
     if (!system.isEmpty()) {
         clip &= system;
     }
     return DirectFill{
-        image, static_cast<int>(std::lround(scale)),
+        image, target->pixels.width(),
         QPoint(static_cast<int>(std::lround(transform.dx())), static_cast<int>(std::lround(transform.dy()))),
         clip};
 }
@@ -64,17 +61,23 @@ bool allOpaque(std::span<const ColourArea> areas) {
                        [](const ColourArea& area) { return area.colour.alpha() == 255; });
 }
 
+// Calls fill(part, colour) for each area's part within shown.
+template <typename Fill> void fillParts(const QRect& shown, std::span<const ColourArea> areas, Fill&& fill) {
+    for (const ColourArea& area : areas) {
+        const QRect part = area.area & shown;
+        if (!part.isEmpty()) {
+            fill(part, area.colour);
+        }
+    }
+}
+
 } // namespace
 
 void fillExposed(QPainter& painter, const QRegion& exposed, std::span<const ColourArea> areas) {
-    if (const std::optional<DirectFill> direct = directFill(painter); direct && allOpaque(areas)) {
+    if (const std::optional<DirectFill> direct = allOpaque(areas) ? directFill(painter) : std::nullopt) {
         for (const QRect& shown : exposed) {
-            for (const ColourArea& area : areas) {
-                const QRect part = area.area & shown;
-                if (!part.isEmpty()) {
-                    direct->fill(part, area.colour.rgba());
-                }
-            }
+            fillParts(shown, areas,
+                      [&](const QRect& part, const QColor& colour) { direct->fill(part, colour.rgba()); });
         }
         return;
     }
@@ -83,12 +86,8 @@ void fillExposed(QPainter& painter, const QRegion& exposed, std::span<const Colo
         within |= area.area;
     }
     paintExposed(painter, exposed, within, [&](const QRect& shown) {
-        for (const ColourArea& area : areas) {
-            const QRect part = area.area & shown;
-            if (!part.isEmpty()) {
-                painter.fillRect(part, area.colour);
-            }
-        }
+        fillParts(shown, areas,
+                  [&](const QRect& part, const QColor& colour) { painter.fillRect(part, colour); });
     });
 }
 

@@ -16,9 +16,11 @@
 
 #include "desktop/displays/whole_pixel_picture.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QGroupBox>
 #include <QImage>
+#include <QPen>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
@@ -79,10 +81,11 @@ private:
     void reportPress(const QMouseEvent* event);
     void updateHoverCursor(QPoint pos);
     void endDrag();
-    // plot_canvas_frame.cpp: one rounded corner, from kept pictures of its
-    // fill and its outline where it lands on whole device pixels.
+    // plot_canvas_frame.cpp: one rounded corner in the painter's brush and
+    // pen, from kept pictures of its fill and its outline where it lands on
+    // whole device pixels.
     void paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box,
-                     const QRectF& shape, const QColor& fill, const QColor& border);
+                     const QRectF& shape);
 
     PlotCanvas* canvas_;
     bool dragging_ = false;
@@ -94,16 +97,16 @@ private:
     quint64 reportedPressTime_ = 0;
     bool pressReported_ = false;
     // Each rounded corner's fill and outline, each painted over transparency,
-    // for the device and colours in cornerTarget_, cornerFill_ and
-    // cornerBorder_.
+    // for the device, brush and pen in cornerTarget_, cornerBrush_ and
+    // cornerPen_.
     struct CornerPictures {
         QImage fill;
         QImage outline;
     };
     std::array<CornerPictures, 4> cornerPictures_;
     WholePixelTarget cornerTarget_;
-    QColor cornerFill_;
-    QColor cornerBorder_;
+    QBrush cornerBrush_;
+    QPen cornerPen_;
 };
 
 // The dashed lines a frame snaps to, over the whole canvas.

@@ -283,7 +283,7 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
     for (std::size_t i = 0; i < std::size(corners); ++i) {
         const QPoint at = corners[i];
         const QRectF shape(at.x() == 0 ? outline.left() : right, at.y() == 0 ? outline.top() : bottom, side, side);
-        paintCorner(painter, event->region(), i, QRect(at, QSize(corner, corner)), shape, fill, border);
+        paintCorner(painter, event->region(), i, QRect(at, QSize(corner, corner)), shape);
     }
 }
 
@@ -297,7 +297,7 @@ void PlotCanvasFrame::paintEvent(QPaintEvent* event) {
 // The pictures go down one exposed rectangle at a time: a bottom corner
 // reaches under the plot, which Qt leaves out of the exposed region.
 void PlotCanvasFrame::paintCorner(QPainter& painter, const QRegion& exposed, std::size_t index, QRect box,
-                                  const QRectF& shape, const QColor& fill, const QColor& border) {
+                                  const QRectF& shape) {
     const std::optional<WholePixelTarget> target = wholePixelTarget(painter, box.size());
     if (!target) {
         painter.save();
@@ -306,11 +306,11 @@ void PlotCanvasFrame::paintCorner(QPainter& painter, const QRegion& exposed, std
         painter.restore();
         return;
     }
-    if (!(cornerTarget_ == *target) || cornerFill_ != fill || cornerBorder_ != border) {
+    if (!(cornerTarget_ == *target) || cornerBrush_ != painter.brush() || cornerPen_ != painter.pen()) {
         cornerPictures_ = {};
         cornerTarget_ = *target;
-        cornerFill_ = fill;
-        cornerBorder_ = border;
+        cornerBrush_ = painter.brush();
+        cornerPen_ = painter.pen();
     }
     CornerPictures& pictures = cornerPictures_[index];
     if (pictures.fill.isNull()) {
@@ -326,7 +326,7 @@ void PlotCanvasFrame::paintCorner(QPainter& painter, const QRegion& exposed, std
             cornerPainter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
             return picture;
         };
-        pictures.fill = drawn(Qt::NoPen, fill);
+        pictures.fill = drawn(Qt::NoPen, painter.brush());
         pictures.outline = drawn(painter.pen(), Qt::NoBrush);
     }
     paintExposed(painter, exposed, box, [&](const QRect& /*shown*/) {

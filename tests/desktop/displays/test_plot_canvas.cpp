@@ -230,8 +230,8 @@ private slots:
     // pixel shows either a frame or the background (no trace of the magenta
     // beneath, also where a frame's edge covers part of a pixel), and the
     // background is plain between the frames and beneath their rounded
-    // corners. Pixels stored straight into the image
-    // (premultiplied) and filled through the painter (not) must agree.
+    // corners: with the pixels stored straight into a premultiplied image,
+    // and filled through the painter into one that is not.
     void canvasPaintsAroundItsFrames_data() {
         QTest::addColumn<Theme>("theme");
         QTest::addColumn<double>("devicePixelRatio");
