@@ -155,8 +155,10 @@ public:
     bool isIdle() const;
 
     // Averages one physical channel's samples for `seconds` (0.1 to 10) on
-    // the running preview; the outcome arrives in the snapshots.
-    void startCalibrationCapture(const std::string& channelId, double seconds);
+    // the running preview; the outcome arrives in the snapshots, marked with
+    // the number returned here, so that a snapshot taken before the start
+    // can never pass for this capture's result.
+    std::uint64_t startCalibrationCapture(const std::string& channelId, double seconds);
 
     // Channel configuration. Each is refused while acquiring (and most while
     // recording) and re-reads the device's channels, keeping the user's
@@ -416,6 +418,7 @@ private:
     AmplitudeSpectrumPtr spectrum_;
     std::uint64_t spectrumIndex_ = 0;
     CalibrationCapture capture_;
+    std::uint64_t capturesStarted_ = 0; // the last number a capture start handed out
     std::unordered_map<std::string, TaskEntry> tasks_;
     std::vector<TaskRecorder*> watchers_; // the tasks watching the block in hand (worker, mutex held)
     struct TriggerSamples {

@@ -24,7 +24,7 @@ constexpr const char* kCaptureTimedOut = "标定点采集超时";
 
 } // namespace
 
-void AcquisitionEngine::startCalibrationCapture(const std::string& channelId, double seconds) {
+std::uint64_t AcquisitionEngine::startCalibrationCapture(const std::string& channelId, double seconds) {
     const std::lock_guard lock(mutex_);
     if (!running_ || capture_.active || anyTaskActive() || !std::isfinite(seconds) || seconds < kMinCaptureSeconds ||
         seconds > kMaxCaptureSeconds) {
@@ -44,6 +44,8 @@ void AcquisitionEngine::startCalibrationCapture(const std::string& channelId, do
     capture_.channelId = channelId;
     capture_.m2 = 0.0;
     capture_.deadline = steadyNanoseconds(clock_->now() + kCaptureTimeout);
+    capture_.number = ++capturesStarted_;
+    return capture_.number;
 }
 
 void AcquisitionEngine::captureSample(const ChannelDescriptor& channel, double raw, double value, bool inputOverRange,

@@ -15,6 +15,7 @@ struct CalibrationCaptureResult {
     double mean = 0.0;
     double standardDeviation = 0.0;  // population
     std::uint32_t flags = 0;         // SampleFlags of the contributing blocks, plus gap after an index jump
+    std::uint64_t number = 0;        // which capture this is: the engine's start handed it out; 0 none
 };
 
 // The engine's capture of one calibration point: the worker averages one
@@ -27,13 +28,14 @@ struct CalibrationCapture {
     double mean = 0.0;
     double standardDeviation = 0.0;
     std::uint32_t flags = 0;
+    std::uint64_t number = 0; // handed out by the start; a later start never reuses it
     std::string message;   // why the last capture ended without completing
     std::string channelId; // the captured channel; kept by clear()
     double m2 = 0.0;       // Welford sum of squared deviations
     std::int64_t deadline = 0; // steady-clock nanoseconds after which the capture fails
 
     CalibrationCaptureResult result() const {
-        return {active, complete, count, target, mean, standardDeviation, flags};
+        return {active, complete, count, target, mean, standardDeviation, flags, number};
     }
 
     // Forgets the last capture's outcome; the channel stays chosen.

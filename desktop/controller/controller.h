@@ -315,6 +315,9 @@ public:
     bool enableSensitivityConversion();
     // Starts averaging one calibration point on the running preview.
     bool startCalibrationCapture(double seconds);
+    // The number of the capture the last successful start began: the
+    // snapshot's capture result carries it once it shows that capture.
+    std::uint64_t startedCaptureNumber() const { return startedCaptureNumber_; }
     // Saves a captured curve: voltage inputs into the archive, an
     // instrument's bridge curve into the instrument, a simulated bridge curve
     // into the simulator and the archive. With parameters the curve is enabled
@@ -469,6 +472,7 @@ private:
 
     std::optional<RecordingWriter::Status> retainedRecordingStatus_;
     QString stopReason_;
+    std::uint64_t startedCaptureNumber_ = 0;
 
     std::unique_ptr<PowerMonitor> powerMonitor_;
     PortEnumerator portEnumerator_;

@@ -83,7 +83,7 @@ bool Controller::startCalibrationCapture(double seconds) {
         const std::string capturedId = selected->input == InputKind::bridge && realDevices_
                                            ? voltageCompanionChannel(channels_, *selected).id
                                            : selected->id;
-        engine_->startCalibrationCapture(capturedId, seconds);
+        startedCaptureNumber_ = engine_->startCalibrationCapture(capturedId, seconds);
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {

@@ -268,9 +268,10 @@ private:
     std::vector<std::optional<CapturedPoint>> pointRows_;
     std::optional<double> naturalZero_;
     int captureRow_ = -1; // -1 none, -2 the natural zero
-    // The controller's refresh count when the pending capture was started: a
-    // result from that refresh or before belongs to the previous capture.
-    std::uint64_t captureStartRefresh_ = 0;
+    // The engine's number of the pending capture: a result that carries
+    // another number (an earlier capture's, shown by a snapshot the
+    // controller kept) is not this capture's.
+    std::uint64_t captureNumber_ = 0;
     bool parametersSaved_ = false;
     std::string methodContextKey_;
     std::optional<InputConfiguration> tableRate_; // only its rate is compared

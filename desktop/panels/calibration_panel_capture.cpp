@@ -73,14 +73,12 @@ void CalibrationPanel::startPointCapture(bool naturalZero) {
     const ChannelDescriptor* channel = controller_->selectedChannel();
     const InputKind kind = channel ? channel->input : InputKind::bridge;
     const double seconds = captureSeconds(channel, calibrationReferenceFrequency_->value());
-    // The controller refreshes inside the call: results of earlier refreshes
-    // belong to the previous capture.
-    captureStartRefresh_ = controller_->refreshCount();
     if (!controller_->startCalibrationCapture(seconds)) {
         calibrationStatus_->setText(tr("未能开始采集，请检查下方设备提示并重新开始预览。"));
         return;
     }
     captureRow_ = row;
+    captureNumber_ = controller_->startedCaptureNumber();
     if (kind != InputKind::iepe) {
         sessionDirty_ = true;
     }

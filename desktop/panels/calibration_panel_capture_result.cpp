@@ -34,6 +34,12 @@ void CalibrationPanel::followCapture() {
     }
     const AcquisitionSnapshot& snapshot = controller_->snapshot();
     const CalibrationCaptureResult& capture = snapshot.capture;
+    // The controller keeps its last snapshot while the engine builds a
+    // display setting just changed: until a new one comes, what it shows is
+    // the previous capture's.
+    if (capture.number != captureNumber_) {
+        return;
+    }
     if (capture.active) {
         if (captureRow_ >= 0 && captureRow_ < calibrationPoints_->rowCount()) {
             const QSignalBlocker blockTable(calibrationPoints_);
@@ -45,10 +51,7 @@ void CalibrationPanel::followCapture() {
         }
         return;
     }
-    // The refresh inside the capture start was the first to show the new
-    // capture; anything shown before it is the previous capture's result.
-    if ((!capture.complete && snapshot.captureMessage.empty()) ||
-        controller_->refreshCount() == captureStartRefresh_) {
+    if (!capture.complete && snapshot.captureMessage.empty()) {
         return;
     }
     CapturedPoint result;

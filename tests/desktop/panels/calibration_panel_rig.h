@@ -35,12 +35,6 @@ struct CalibrationPanelProbe {
     static void setSessionDirty(CalibrationPanel& p, bool dirty) { p.sessionDirty_ = dirty; }
     static int captureRow(const CalibrationPanel& p) { return p.captureRow_; }
     static void setCaptureRow(CalibrationPanel& p, int row) { p.captureRow_ = row; }
-    // A capture of the row started as the panel starts one, but without the
-    // controller polling the engine since.
-    static void markCaptureStarted(CalibrationPanel& p, int row) {
-        p.captureRow_ = row;
-        p.captureStartRefresh_ = p.controller_->refreshCount();
-    }
     static bool parametersSaved(const CalibrationPanel& p) { return p.parametersSaved_; }
     static const std::optional<double>& naturalZero(const CalibrationPanel& p) { return p.naturalZero_; }
     static void setNaturalZero(CalibrationPanel& p, std::optional<double> value) {

@@ -216,25 +216,36 @@ private slots:
         rig.bench.rig->stopPreview();
     }
 
-    // A capture started without a poll of the controller behind it would
-    // still see the previous point's result: it is not taken until a later
-    // refresh, which shows the new capture.
+    // A display setting changed between two points: until the engine has
+    // built the new series the controller keeps its last snapshot, which
+    // still shows the first point's finished capture. The second point waits
+    // for its own samples.
     void previousResultIsNotTaken() {
         PanelRig rig(channelsOf(Road::simulatedBridge));
         generateTable(rig, Road::simulatedBridge);
         startPreview(rig);
+        const auto steady = [](std::int32_t code) { return [code](std::uint64_t) { return code; }; };
         rig.click("captureCalibrationPoint");
-        rig.bench.rig->feed({codes(kBench)});
+        rig.bench.rig->feed({tovrin::testing::rawBlock(kBench, 0, 4800, steady(1000))});
         rig.controller().refreshAcquisition();
-        QVERIFY(CalibrationPanelProbe::points(rig.p())[0].has_value());
+        QCOMPARE(rig.cell(0, 2), QStringLiteral("1000.000"));
+        QCOMPARE(rig.table()->currentRow(), 1);
+
+        rig.controller().setDisplayMode(1);
+        rig.click("captureCalibrationPoint");
+        rig.controller().refreshAcquisition();
+        // What the controller shows is still the first point's result.
         QVERIFY(rig.controller().snapshot().capture.complete);
-
-        CalibrationPanelProbe::markCaptureStarted(rig.p(), 1);
-        rig.p().refresh();
-
+        QCOMPARE(rig.controller().snapshot().capture.mean, 1000.0);
         QCOMPARE(CalibrationPanelProbe::captureRow(rig.p()), 1);
         QVERIFY(!CalibrationPanelProbe::points(rig.p())[1].has_value());
-        QVERIFY(rig.cell(1, 4) != QStringLiteral("4800 / 已采集"));
+        QCOMPARE((QStringList{rig.cell(1, 2), rig.cell(1, 4)}), (QStringList{"—", "准备采集…"}));
+
+        rig.bench.rig->feed({tovrin::testing::rawBlock(kBench, 4800, 4800, steady(2000))});
+        rig.controller().refreshAcquisition();
+        QCOMPARE(CalibrationPanelProbe::captureRow(rig.p()), -1);
+        QCOMPARE((QStringList{rig.cell(1, 2), rig.cell(1, 4)}), (QStringList{"2000.000", "4800 / 已采集"}));
+        QCOMPARE(CalibrationPanelProbe::points(rig.p())[1]->mean, 2000.0);
         rig.bench.rig->stopPreview();
     }
 
