@@ -94,11 +94,13 @@ void CalibrationPanel::connectSignals() {
     });
 }
 
-// The unit, range or reference frequency changed: an IEPE table saved or
-// recalled under the old parameters no longer applies.
+// The unit, range or reference frequency changed. A table whose points are
+// saved (or, for IEPE, not yet captured) holds targets in the old unit and
+// range: saving it again would store those numbers under the new unit, so
+// the session ends and the next table is generated in the new parameters.
+// The editors are locked while captured points are unsaved.
 void CalibrationPanel::onCalibrationParametersEdited() {
-    const ChannelDescriptor* channel = controller_->selectedChannel();
-    if (channel && channel->input == InputKind::iepe && !sessionDirty_ && captureRow_ == -1 && !pointRows_.empty()) {
+    if (!sessionDirty_ && captureRow_ == -1 && !pointRows_.empty()) {
         resetCalibrationSession();
     }
     updateRangeEditors();

@@ -94,6 +94,11 @@ QStringList catalogueKeys() {
     return keys;
 }
 
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 enum class Target { table, serialEditor, rangeEditor, unitSelector, openList, textEdit, otherWindow };
 enum class Condition { none, hidden, nameplateTab, captureDisabled, focusInLineEdit };
 
@@ -624,13 +629,58 @@ private slots:
         QCOMPARE(rig.headers().at(1), targetHeader);
     }
 
-    // A table keeps its headers when the unit changes under it.
-    void headersStayWithATable() {
-        PanelRig rig(channelsOf(Road::simulatedBridge));
-        generateTable(rig, Road::simulatedBridge);
-        rig.chooseUnit(5);
-        QCOMPARE(rig.headers().at(1), QStringLiteral("目标载荷（N）"));
+    // A saved table holds its targets in the unit and range it was made
+    // for. Changing either ends it: nothing can be saved again under the new
+    // unit with the old numbers, and the headers follow the unit.
+    void savedTableEndsWithItsUnitOrRange_data() {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<int>("unit"); // -1: the range changes instead
+        QTest::addColumn<QString>("targetHeader");
+        QTest::newRow("bridge, unit") << Road::simulatedBridge << 47 << "目标载荷（kN）";
+        QTest::newRow("bridge, range") << Road::simulatedBridge << -1 << "目标载荷（N）";
+        QTest::newRow("voltage, unit") << Road::directVoltage << 17 << "参考电压（mm）";
+        QTest::newRow("voltage, range") << Road::directVoltage << -1 << "参考电压（V）";
+    }
+    void savedTableEndsWithItsUnitOrRange() {
+        QFETCH(Road, road);
+        QFETCH(int, unit);
+        QFETCH(QString, targetHeader);
+        PanelRig rig(channelsOf(road));
+        generateTable(rig, road);
+        rig.captureAll(isBridge(road) ? std::vector<double>{0.0, 1000.0, 2000.0} : std::vector<double>{1.0, 1.5, 2.0});
+        // Unsaved points lock the unit and the range.
+        QVERIFY(!rig.find<QComboBox>("loadingSensorUnit")->isEnabled());
+        QVERIFY(!rig.find<QDoubleSpinBox>("loadingSensorRange")->isEnabled());
+        if (isBridge(road)) {
+            rig.click("saveCalibrationParameters");
+        }
+        rig.click("saveLoadingCalibration");
+        QVERIFY(!CalibrationPanelProbe::sessionDirty(rig.p()));
+        const QString archive = tovrin::desktop::calibrationFilePath(rig.bench.channel());
+        const QByteArray saved = contentsOf(archive);
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(rig.bench.state->calibrationWrites, isBridge(road) ? 1 : 0);
+
+        if (unit >= 0) {
+            QVERIFY(rig.find<QComboBox>("loadingSensorUnit")->isEnabled());
+            rig.chooseUnit(unit);
+        } else {
+            auto* range = rig.find<QDoubleSpinBox>("loadingSensorRange");
+            QVERIFY(range->isEnabled());
+            range->setValue(range->value() / 2.0);
+        }
+
+        QCOMPARE(rig.table()->rowCount(), 0);
+        QVERIFY(CalibrationPanelProbe::points(rig.p()).empty());
+        QCOMPARE(rig.headers().at(1), targetHeader);
+        QVERIFY(!rig.find<QPushButton>("saveLoadingCalibration")->isEnabled());
+        rig.click("saveLoadingCalibration");
+        QCOMPARE(rig.bench.state->calibrationWrites, isBridge(road) ? 1 : 0);
+        QCOMPARE(contentsOf(archive), saved);
+        // The next table is made in the new unit and range.
+        rig.click("generateCalibration");
         QCOMPARE(rig.table()->rowCount(), 3);
+        QCOMPARE(rig.headers().at(1), targetHeader);
     }
 
     void widthReflow_data() {
