@@ -151,6 +151,9 @@ public:
     void stopRecording();
     // The manual writer is recording or still closing its file.
     bool isRecording() const;
+    // The files the manual writer and the task writers have open (recording
+    // or still closing), as the paths they were started with.
+    std::vector<std::string> openRecordingFiles() const;
     // Nothing runs, records or closes a file: configuration may change.
     bool isIdle() const;
 

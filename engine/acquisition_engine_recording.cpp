@@ -35,6 +35,29 @@ bool AcquisitionEngine::isRecording() const {
     return state == RecordingWriter::State::Recording || state == RecordingWriter::State::Stopping;
 }
 
+std::vector<std::string> AcquisitionEngine::openRecordingFiles() const {
+    std::vector<std::shared_ptr<RecordingWriter>> writers;
+    {
+        const std::lock_guard lock(mutex_);
+        writers.reserve(tasks_.size());
+        for (const auto& [name, entry] : tasks_) {
+            writers.push_back(entry.writer);
+        }
+    }
+    std::vector<std::string> paths;
+    const auto addOpen = [&paths](const RecordingWriter::Status& status) {
+        if (status.state == RecordingWriter::State::Recording || status.state == RecordingWriter::State::Stopping) {
+            paths.push_back(status.path);
+        }
+    };
+    // The writers have locks of their own.
+    addOpen(recordingWriter_.status());
+    for (const std::shared_ptr<RecordingWriter>& writer : writers) {
+        addOpen(writer->status());
+    }
+    return paths;
+}
+
 bool AcquisitionEngine::isIdle() const {
     const std::lock_guard lock(mutex_);
     return !running_ && !writerBusy() && !anyTaskActive() && !anyTaskFinalizing();

@@ -59,6 +59,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -388,6 +389,10 @@ private:
     void adoptArchiveState();
     void computeReplayStartTime();
     void computeReplayTimeOrigin();
+
+    // controller_csv_export_job.cpp: the recording open for replay and the
+    // files the writers have open, which an export must not replace.
+    QStringList filesInUse() const;
 
     // controller_seams.cpp: where later features join in.
     void copySelectedDeviceDetails(const ChannelDescriptor& channel);

@@ -4,6 +4,7 @@
 #include "desktop/controller/controller.h"
 
 #include "core/translation.h"
+#include "desktop/controller/file_in_use.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,6 +17,11 @@ std::optional<CsvExportJob> Controller::prepareCsvExport(const QString& path, st
         return std::nullopt;
     }
     try {
+        // The save-file would replace it: an open recording would lose its
+        // samples, a file still being written its tail.
+        if (isOneOfFiles(path, filesInUse())) {
+            throw std::invalid_argument(trStdString("不能导出到正在使用的记录文件，请换一个文件名"));
+        }
         std::vector<ChannelDescriptor> channels;
         for (const std::string& id : channelIds) {
             const ChannelDescriptor* channel = replayChannels_.find(id);
@@ -39,6 +45,16 @@ std::optional<CsvExportJob> Controller::prepareCsvExport(const QString& path, st
         reportOperationError(error);
         return std::nullopt;
     }
+}
+
+QStringList Controller::filesInUse() const {
+    QStringList files{replayPath_};
+    if (engine_ != nullptr) {
+        for (const std::string& path : engine_->openRecordingFiles()) {
+            files.append(QString::fromStdString(path));
+        }
+    }
+    return files;
 }
 
 bool Controller::reportCsvExport(const CsvExportOutcome& outcome) {

@@ -7,7 +7,9 @@
 #include "tests/support/signal_texts.h"
 #include "controller_rig.h"
 #include "loader_gate_clock.h"
+#include "recording/recording_reader.h"
 #include "replay_recordings.h"
+#include "task_rig.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 using namespace tovrin;
 using namespace tovrin::desktop;
 using namespace testsupport;
+using tovrin::desktop::AcquisitionTaskMode;
 
 using IdList = std::vector<std::string>;
 Q_DECLARE_METATYPE(CsvExportOutcome::Result)
@@ -72,6 +75,8 @@ QStringList otherFiles(const QDir& dir) {
     return names;
 }
 
+const QString kFileInUse = QStringLiteral("不能导出到正在使用的记录文件，请换一个文件名");
+
 std::vector<std::string> smallId() {
     return {smallBridge().id};
 }
@@ -122,6 +127,75 @@ private slots:
         QCOMPARE(messagesOf(messages), QStringList{message});
         QCOMPARE(rig.linesOf(QStringLiteral("operation_error")).size(), 1);
         QVERIFY(otherFiles(QDir(dir_.path())).isEmpty());
+    }
+
+    // The open recording is never a target, however it is named: the
+    // save-file would replace it with the CSV.
+    void theOpenRecordingIsNoTarget_data() {
+        QTest::addColumn<QString>("target"); // in the recordings' folder
+        QTest::newRow("its own path") << QStringLiteral("small.tov");
+        QTest::newRow("a link to it") << QStringLiteral("link.csv");
+        QTest::newRow("a path through ..") << QStringLiteral("sub/../small.tov");
+    }
+    void theOpenRecordingIsNoTarget() {
+        QFETCH(QString, target);
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(QFile::link(smallPath_, pathOf(QStringLiteral("link.csv"))));
+        QVERIFY(c.openRecording(smallPath_));
+        const QByteArray before = contentOf(smallPath_);
+        QSignalSpy messages(&c, &Controller::message);
+
+        QVERIFY(!c.prepareCsvExport(pathOf(target), smallId()).has_value());
+        QVERIFY(!c.exportCsv(pathOf(target), smallId()));
+
+        QCOMPARE(messagesOf(messages), QStringList(2, kFileInUse));
+        QCOMPARE(rig.linesOf(QStringLiteral("operation_error")).size(), 2);
+        QCOMPARE(contentOf(smallPath_), before);
+        QVERIFY(c.openRecording(smallPath_));
+    }
+
+    // Nor is a file a writer of this program is writing: the manual
+    // recording's or a task's.
+    void aFileBeingWrittenIsNoTarget_data() {
+        QTest::addColumn<bool>("task");
+        QTest::newRow("manual recording") << false;
+        QTest::newRow("task recording") << true;
+    }
+    void aFileBeingWrittenIsNoTarget() {
+        QFETCH(bool, task);
+        TaskRig t;
+        QVERIFY(t.c.openRecording(smallPath_));
+        if (task) {
+            QVERIFY(t.c.startAcquisitionTask(t.definition(AcquisitionTaskMode::normal)));
+            t.feed->waitForStarts(1);
+        } else {
+            QVERIFY(t.c.startPreview());
+            t.feed->waitForStarts(1);
+            QVERIFY(t.c.startRecording(t.filePath(QStringLiteral("manual.tov"))));
+        }
+        t.run(std::chrono::milliseconds(200));
+        QCOMPARE(t.files().size(), 1);
+        const QString written = t.filePath(t.files().constFirst());
+        QSignalSpy messages(&t.c, &Controller::message);
+
+        QVERIFY(!t.c.prepareCsvExport(written, smallId()).has_value());
+        QVERIFY(!t.c.exportCsv(written, smallId()));
+        QCOMPARE(messagesOf(messages), QStringList(2, kFileInUse));
+
+        if (task) {
+            t.c.stopAcquisitionTask("task_1");
+            t.settle("task_1");
+        } else {
+            t.c.stopRecording();
+            TOVRIN_TRY_VERIFY((t.tick(), t.c.snapshot().recording.state == RecordingWriter::State::Finished));
+        }
+        // Still the recording, finished by its writer.
+        const RecordingScanResult scanned = readRecording(written.toStdString());
+        QVERIFY(scanned.complete);
+        QVERIFY(!scanned.blocks.empty());
     }
 
     void refusedWhileTheRecordingLoads() {

@@ -194,6 +194,28 @@ private slots:
         QCOMPARE(contentOf(pathOf(QStringLiteral("out.csv"))), contentOf(direct));
     }
 
+    // The dialog lets the user name the open recording itself and confirm
+    // the replace: the export refuses it before anything is written, and the
+    // recording opens as before.
+    void theOpenRecordingIsNoTarget() {
+        PrivateHome home;
+        ControllerRig rig;
+        Controller& c = *rig.controller;
+        ShownReplay shown(c);
+        QVERIFY(shown.open(c, smallPath_));
+        tickAll(shown.link->model);
+        const QByteArray before = contentOf(smallPath_);
+        FileDialogAnswer answer(smallPath_);
+        answer.arm();
+        QSignalSpy messages(&c, &Controller::message);
+        shown.page->exportReplayCsv();
+        QVERIFY(answer.shown);
+        QVERIFY(shown.page->replayCsvProgress() == nullptr);
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("不能导出到正在使用的记录文件，请换一个文件名")});
+        QCOMPARE(contentOf(smallPath_), before);
+        QVERIFY(c.openRecording(smallPath_));
+    }
+
     void refusedWhileTheRecordingLoads() {
         PrivateHome home;
         const QString path = pathOf(QStringLiteral("loading.tov"));
