@@ -5,6 +5,7 @@
 #include "desktop/controller/acquisition_status.h"
 #include "desktop/controller/low_pass_validation.h"
 #include "desktop/controller/recording_icon.h"
+#include "desktop/controller/recording_name_taken.h"
 #include "desktop/controller/settings_keys.h"
 
 #include <QJsonArray>
@@ -78,6 +79,10 @@ bool Controller::startRecording(const QString& path) {
     try {
         if (taskRunning()) {
             throw std::logic_error(trStdString("请先停止采集任务。"));
+        }
+        // The writer refuses it too, but in words of its own.
+        if (recordingNameTaken(path)) {
+            throw std::runtime_error(recordingNameTakenText(path).toStdString());
         }
         const std::string metadata = buildRecordingMetadata().toStdString();
         engine_->startRecording(path.toStdString(), metadata);

@@ -101,8 +101,6 @@ void MainWindow::toggleRecording() {
     const std::unique_ptr<QFileDialog> dialog = makeSaveRecordingDialog(this, path);
     const QString chosen = chosenFile(*dialog);
     if (!chosen.isEmpty()) {
-        // The writer never replaces a file: an existing name the user
-        // confirmed gets the controller's refusal and stays as it was.
         controller_->startRecording(chosen);
     }
 }

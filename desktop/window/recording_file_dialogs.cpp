@@ -1,10 +1,13 @@
 #include "desktop/window/recording_file_dialogs.h"
 
 #include "core/translation.h"
+#include "desktop/controller/recording_name_taken.h"
 #include "desktop/panels/compact_file_dialog_layout.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -14,13 +17,34 @@ namespace {
 
 constexpr int kUuidDigits = 6;
 
-std::unique_ptr<QFileDialog> makeRecordingDialog(QWidget* parent, const QString& title, const QString& start,
-                                                 const char* objectName) {
-    auto dialog = std::make_unique<QFileDialog>(parent, title, start, desktop::tr("TOVRIN 记录 (*.tov)"));
-    dialog->setObjectName(QLatin1String(objectName));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    return dialog;
+QString recordingFilter() {
+    return desktop::tr("TOVRIN 记录 (*.tov)");
 }
+
+void nameRecordingDialog(QFileDialog& dialog, const char* objectName) {
+    dialog.setObjectName(QLatin1String(objectName));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
+// The save dialog of a recording: a name that is taken is refused here, with
+// the reason, and the dialog stays open for another one. Offering to replace
+// the file would end in the writer's refusal, since a recording never
+// replaces a file.
+class SaveRecordingDialog final : public QFileDialog {
+public:
+    SaveRecordingDialog(QWidget* parent, const QString& title, const QString& start)
+        : QFileDialog(parent, title, start, recordingFilter()) {}
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        // A folder is opened by the dialog itself.
+        if (!chosen.isEmpty() && !QFileInfo(chosen).isDir() && recordingNameTaken(chosen)) {
+            QMessageBox::warning(this, windowTitle(), recordingNameTakenText(chosen));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -39,7 +63,9 @@ QString recordingDialogFolder() {
 }
 
 std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QString& path) {
-    auto dialog = makeRecordingDialog(parent, desktop::tr("保存记录"), path, "saveRecordingDialog");
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveRecordingDialog>(parent, desktop::tr("保存记录"), path);
+    nameRecordingDialog(*dialog, "saveRecordingDialog");
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("tov"));
     compactFileDialogLayout(dialog.get());
@@ -47,7 +73,8 @@ std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QStr
 }
 
 std::unique_ptr<QFileDialog> makeOpenRecordingDialog(QWidget* parent, const QString& folder) {
-    auto dialog = makeRecordingDialog(parent, desktop::tr("打开记录"), folder, "openRecordingDialog");
+    auto dialog = std::make_unique<QFileDialog>(parent, desktop::tr("打开记录"), folder, recordingFilter());
+    nameRecordingDialog(*dialog, "openRecordingDialog");
     dialog->setFileMode(QFileDialog::ExistingFile);
     compactFileDialogLayout(dialog.get());
     return dialog;

@@ -23,7 +23,8 @@ QString defaultRecordingName(const QDateTime& localTime);
 QString recordingDialogFolder();
 
 // "saveRecordingDialog": the widget-based save dialog at path, with the
-// ".tov" suffix added to a bare name; it asks before overwriting a file.
+// ".tov" suffix added to a bare name; a name that is taken is refused with
+// the reason and the dialog asks again.
 std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QString& path);
 
 // "openRecordingDialog": the widget-based dialog of an existing recording.

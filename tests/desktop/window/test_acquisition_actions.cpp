@@ -255,19 +255,21 @@ private slots:
 
         QString offered;
         QString objectName;
-        bool asksBeforeReplacing = false;
+        bool savesWithoutReplacing = false;
         whenModal([&](QDialog& dialog) {
             auto& files = static_cast<QFileDialog&>(dialog);
             offered = files.selectedFiles().value(0);
             objectName = files.objectName();
-            asksBeforeReplacing = !files.testOption(QFileDialog::DontConfirmOverwrite) &&
-                                  files.acceptMode() == QFileDialog::AcceptSave &&
-                                  files.testOption(QFileDialog::DontUseNativeDialog);
+            // A taken name is refused by the dialog itself, never offered
+            // for replacing (see anExistingFileIsNeverReplaced).
+            savesWithoutReplacing = files.testOption(QFileDialog::DontConfirmOverwrite) &&
+                                    files.acceptMode() == QFileDialog::AcceptSave &&
+                                    files.testOption(QFileDialog::DontUseNativeDialog);
             files.reject();
         });
         button(*window, "recordAction")->click();
         QCOMPARE(objectName, QStringLiteral("saveRecordingDialog"));
-        QVERIFY(asksBeforeReplacing);
+        QVERIFY(savesWithoutReplacing);
         QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(folder).absoluteFilePath());
         QVERIFY2(kRecordingName.match(QFileInfo(offered).fileName()).hasMatch(), qPrintable(offered));
 
@@ -305,12 +307,15 @@ private slots:
         QVERIFY(!c.replayChannels().empty());
     }
 
-    // The dialog asks before it takes an existing name; the writer still
-    // never replaces a file, so the controller refuses and the file stays.
+    // A recording never replaces a file: the dialog refuses a name that is
+    // taken, says why in the window's language and stays open for another
+    // name. The earlier file keeps its contents and the recording goes into
+    // the name chosen next.
     void anExistingFileIsNeverReplaced() {
         PrivateWindowHome home;
         const QString folder = documentsFolder(true);
         const QString existing = QDir(folder).filePath(QStringLiteral("earlier.tov"));
+        const QString fresh = QDir(folder).filePath(QStringLiteral("later.tov"));
         QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("an earlier measurement");
@@ -320,22 +325,41 @@ private slots:
         button(*window, "primaryAction")->click();
         QVERIFY(previewWithSamples(c));
 
-        bool asked = false;
+        QString refusal;
+        qsizetype refusalChoices = 0;
+        bool keptOpen = false;
         whenModal([&](QDialog& dialog) {
-            whenModal([&](QDialog& question) {
-                asked = true;
-                static_cast<QMessageBox&>(question).button(QMessageBox::Yes)->click();
-            });
             auto& files = static_cast<QFileDialog&>(dialog);
+            whenModal([&](QDialog& question) {
+                auto& box = static_cast<QMessageBox&>(question);
+                refusal = box.text();
+                refusalChoices = box.buttons().size();
+                box.buttons().constFirst()->click();
+            });
             files.selectFile(existing);
+            static_cast<QDialog&>(files).accept();
+            keptOpen = files.isVisible();
+            files.selectFile(fresh);
             static_cast<QDialog&>(files).accept();
         });
         button(*window, "recordAction")->click();
-        QVERIFY(asked);
-        c.refreshAcquisition();
-        QVERIFY(c.snapshot().recording.state != RecordingWriter::State::Recording);
+
+        QCOMPARE(refusal, QStringLiteral("“earlier.tov”已存在。记录不会覆盖已有文件，请换一个文件名。"));
+        QCOMPARE(refusalChoices, qsizetype(1)); // no offer to replace it
+        QVERIFY(keptOpen);
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Recording; }));
+        QCOMPARE(QString::fromStdString(c.snapshot().recording.path), fresh);
         QCOMPARE(contentsOf(existing), QByteArray("an earlier measurement"));
-        QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+        button(*window, "recordAction")->click();
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Finished; }));
+        QCOMPARE(contentsOf(existing), QByteArray("an earlier measurement"));
+        QVERIFY(contentsOf(fresh).size() > 0);
+
+        // A name taken after the dialog closed is refused by the controller
+        // in the same words.
+        QVERIFY(!c.startRecording(existing));
+        QCOMPARE(window->statusBar()->currentMessage(), refusal);
+        QCOMPARE(contentsOf(existing), QByteArray("an earlier measurement"));
     }
 
     // A recording opens in the replay tab; a file the controller refuses,
