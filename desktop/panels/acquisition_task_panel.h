@@ -164,6 +164,8 @@ private:
 
     // acquisition_task_panel_conditions.cpp
     void updateConditionEditor();
+    // The lone normal task's short view, or the whole form with its buttons.
+    void applyTaskView();
     void updateModeRows(int mode, bool rangeKind);
     void updateTriggerLogic(bool triggerMode);
     void updateEndLogic(bool customEnd);

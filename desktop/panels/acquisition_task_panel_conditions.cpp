@@ -145,6 +145,20 @@ std::vector<std::uint32_t> AcquisitionTaskPanel::endGroups() const {
     return groups;
 }
 
+void AcquisitionTaskPanel::applyTaskView() {
+    AcquisitionTaskPanelWidgets& w = *ui_;
+    // A lone normal task is the manual recording of the toolbar, unless it
+    // was started here: then it keeps its folder, status and stop button
+    // in view until it ends, whichever tasks were removed meanwhile.
+    const bool normalView = w.mode->currentData().toInt() == static_cast<int>(AcquisitionTaskMode::normal) &&
+                            entries_.size() == 1 && !isTaskRunning(entries_.front().taskId);
+    setVisibleIfChanged(w.normalHint, normalView);
+    setVisibleIfChanged(w.topSpacer, normalView);
+    setVisibleIfChanged(w.directoryRow, !normalView);
+    setVisibleIfChanged(w.scrollArea, !normalView);
+    setVisibleIfChanged(w.buttonRow, !normalView);
+}
+
 void AcquisitionTaskPanel::updateConditionEditor() {
     AcquisitionTaskPanelWidgets& w = *ui_;
     const int mode = w.mode->currentData().toInt();
@@ -156,12 +170,7 @@ void AcquisitionTaskPanel::updateConditionEditor() {
         return;
     }
 
-    const bool normalView = mode == static_cast<int>(AcquisitionTaskMode::normal) && entries_.size() == 1;
-    setVisibleIfChanged(w.normalHint, normalView);
-    setVisibleIfChanged(w.topSpacer, normalView);
-    setVisibleIfChanged(w.directoryRow, !normalView);
-    setVisibleIfChanged(w.scrollArea, !normalView);
-    setVisibleIfChanged(w.buttonRow, !normalView);
+    applyTaskView();
     setVisibleIfChanged(w.conditionsSection, mode != static_cast<int>(AcquisitionTaskMode::normal));
 
     if (!entries_.empty() && !loading_) {

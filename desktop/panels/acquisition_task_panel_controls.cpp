@@ -142,6 +142,7 @@ void AcquisitionTaskPanel::refreshTaskControls() {
         setTextIfChanged(w.fileCount, desktop::tr("已保存 %1 个文件").arg(status.finishedFiles));
     }
     setVisibleIfChanged(w.fileCount, status.finishedFiles > 0);
+    applyTaskView();
     refreshTaskTabs();
 }
 

@@ -7,8 +7,11 @@ namespace tovrin::desktop {
 
 namespace {
 
-bool isInputColumn(int column) {
-    return column >= 2 && column <= 5;
+// The editors a calibration under way keeps still in its channel's row:
+// the input editors, and the rate, whose change the calibration could not
+// take.
+bool heldByCalibration(int column) {
+    return (column >= 2 && column <= 5) || column == ChannelModel::SampleRateColumn;
 }
 
 } // namespace
@@ -20,7 +23,7 @@ bool rowEditorEnabled(int column, bool idle, bool selectedRow, bool calibrationB
     if (!idle) {
         return false;
     }
-    return !isInputColumn(column) || !(selectedRow && calibrationBusy);
+    return !heldByCalibration(column) || !(selectedRow && calibrationBusy);
 }
 
 NameplateControls nameplateControls(const NameplateFacts& facts) {
@@ -40,6 +43,13 @@ NameplateControls nameplateControls(const NameplateFacts& facts) {
                               (facts.localNameplate ? !facts.calibrationBusy : !facts.calculated);
     controls.sensitivityUnitEnabled = controls.editorsEnabled && facts.sensitivityUnitChoices > 1;
     return controls;
+}
+
+QString rowEditorToolTip(int column, bool idle, bool selectedRow, bool calibrationBusy) {
+    if (column == ChannelModel::SampleRateColumn && idle && selectedRow && calibrationBusy) {
+        return desktop::tr("该通道正在标定：保存或取消标定后可修改采样率");
+    }
+    return {};
 }
 
 QString configurationHintText(bool idle, bool calibrationBusy) {

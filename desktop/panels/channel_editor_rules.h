@@ -11,10 +11,13 @@
 namespace tovrin::desktop {
 
 // The row editors of the configuration table: while idle, the input
-// editors (columns 2 to 5) except in the row of a channel whose calibration
-// is under way, and the rate and low-pass editors (7, 8); nothing while not
-// idle. The calibration button (11) always.
+// editors (columns 2 to 5) and the rate editor (7) except in the row of a
+// channel whose calibration is under way, and the low-pass editor (8);
+// nothing while not idle. The calibration button (11) always.
 bool rowEditorEnabled(int column, bool idle, bool selectedRow, bool calibrationBusy);
+// Why a row editor is held back, where the editor itself cannot show it;
+// empty otherwise.
+QString rowEditorToolTip(int column, bool idle, bool selectedRow, bool calibrationBusy);
 
 // What the nameplate form's state depends on, for the selected channel.
 struct NameplateFacts {

@@ -9,6 +9,7 @@
 #include "desktop/panels/channel_model.h"
 #include "desktop/panels/low_pass_dialog.h"
 #include "desktop/panels/nameplate_drafts.h"
+#include "desktop/panels/wheel_guard.h"
 #include "engine/settings_carry_over.h"
 
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -42,18 +42,6 @@ constexpr int kLowPassPadding = 12;
 constexpr int kButtonPadding = kLowPassPadding;
 constexpr int kQuantityVisibleItems = 18;
 constexpr double kDefaultExcitationVolts = 5.0;
-
-// A combo box of a table row. The desktop styles turn a wheel notch over a
-// combo box into the next item and an activation, so scrolling the table
-// would rewrite the instrument's configuration: the wheel goes on to the
-// table instead, and only a click or the keyboard chooses.
-class RowComboBox final : public QComboBox {
-public:
-    explicit RowComboBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
 
 bool hasExcitation(const ChannelDescriptor& channel) {
     return !channel.calculated &&
@@ -179,6 +167,9 @@ void ChannelRowEditors::applyEnableRules(bool idle, const std::string& selectedI
                 setEnabledIfChanged(editor, rowEditorEnabled(column, idle, selectedRow, calibrationBusy));
             }
         }
+        if (editors.rate != nullptr) {
+            setToolTipIfChanged(editors.rate, rowEditorToolTip(kRateColumn, idle, selectedRow, calibrationBusy));
+        }
     }
 }
 
@@ -189,7 +180,10 @@ QComboBox* ChannelRowEditors::comboIn(QPointer<QComboBox>& slot, int row, int co
     if (!created) {
         return slot;
     }
-    auto* box = new RowComboBox(table_->viewport());
+    auto* box = new QComboBox(table_->viewport());
+    // A wheel notch would activate the next item and rewrite the
+    // instrument's configuration: the wheel scrolls the table instead.
+    guardWheel(box, WheelUse::never);
     box->setObjectName(QString::fromLatin1(namePattern).arg(row));
     box->setAccessibleName(accessibleName);
     table_->setIndexWidget(index, box);

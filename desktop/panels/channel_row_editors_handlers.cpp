@@ -91,8 +91,18 @@ void ChannelRowEditors::quantityChosen(const std::string& channelId, const QStri
         rebuild();
         return;
     }
+    // The quantity already shown changes nothing: choosing it again would
+    // take its default unit back and drop the drafts made for the unit in
+    // use. ("自定义…" opens the label's dialog again.)
+    const ChannelDescriptor* channel = listedChannel(channelId);
+    const QString shown = channel != nullptr && channel->physicalQuantity
+                              ? QString::fromStdString(channel->physicalQuantity->category)
+                              : QString();
+    if (channel != nullptr && category != customCategory() && category == shown) {
+        return;
+    }
     if (category == customCategory()) {
-        if (listedChannel(channelId) != nullptr) {
+        if (channel != nullptr) {
             QMetaObject::invokeMethod(this, [this, channelId] { editCustomQuantity(channelId); },
                                       Qt::QueuedConnection);
         }

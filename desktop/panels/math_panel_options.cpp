@@ -38,9 +38,12 @@ QString groupKey(const ChannelDescriptor& channel) {
 } // namespace
 
 std::vector<ChannelDescriptor> MathPanel::offeredChannels() const {
-    // Formula channels come back as rows of the table, not as channels.
+    // Every channel a formula may name, the instrument's firmware voltage
+    // included: the same list serves the chips and the check, so that the
+    // check accepts exactly what applying stores. Formula channels come back
+    // as rows of the table, not as channels.
     std::vector<ChannelDescriptor> offered;
-    for (const ChannelDescriptor& channel : controller_->visibleChannels()) {
+    for (const ChannelDescriptor& channel : controller_->channels()) {
         if (!channel.calculated || channel.deviceCalculated || channel.scale.revision == kButterworthLowPassRevision) {
             offered.push_back(channel);
         }

@@ -4,7 +4,6 @@
 #include "engine/settings_carry_over.h"
 
 #include <algorithm>
-#include <set>
 
 namespace tovrin::desktop {
 
@@ -76,12 +75,28 @@ void NameplateDrafts::dropChannel(const std::string& channelId) {
 }
 
 void NameplateDrafts::keepChannels(const std::vector<ChannelDescriptor>& channels) {
-    std::set<std::string> listed;
+    std::map<std::string, const ChannelDescriptor*> listed;
     for (const ChannelDescriptor& channel : channels) {
-        listed.insert(channel.id);
+        listed.emplace(channel.id, &channel);
     }
-    std::erase_if(bridge_, [&](const auto& entry) { return !listed.contains(entry.first); });
-    std::erase_if(voltage_, [&](const auto& entry) { return !listed.contains(entry.first.channelId); });
+    std::erase_if(bridge_, [&](const auto& entry) {
+        const auto found = listed.find(entry.first);
+        return found == listed.end() || found->second->input != InputKind::bridge;
+    });
+    std::erase_if(voltage_, [&](const auto& entry) {
+        const auto found = listed.find(entry.first.channelId);
+        return found == listed.end() || !keepsLocalNameplate(*found->second) ||
+               nameplateDraftKey(*found->second) != entry.first;
+    });
+}
+
+std::vector<std::string> NameplateDrafts::bridgeDraftChannels() const {
+    std::vector<std::string> ids;
+    ids.reserve(bridge_.size());
+    for (const auto& entry : bridge_) {
+        ids.push_back(entry.first);
+    }
+    return ids;
 }
 
 bool sameBridgeSettings(const BridgeSettings& a, const BridgeSettings& b) {

@@ -3,8 +3,9 @@
 // Unsaved sensor nameplate edits, kept per channel until they are saved,
 // discarded or no longer differ from what the channel has. A bridge sensor's
 // draft is keyed by its channel; the nameplate of any other sensor belongs
-// to the channel, the kind of sensor and the input mode together, so that a
-// channel switched to another mode shows that mode's own draft.
+// to the channel, the kind of sensor and the input mode together. A channel
+// switched to another mode loses the drafts of the mode it left: the form
+// no longer shows them, and they must not hold anything back unseen.
 
 #include "core/channel_descriptor.h"
 #include "desktop/controller/calibration_nameplate.h" // nameplateSensorClass
@@ -53,8 +54,12 @@ public:
 
     // Every draft of the channel, of any sensor class and mode.
     void dropChannel(const std::string& channelId);
-    // Keeps only the drafts of the listed channels.
+    // Keeps only the drafts of the listed channels that each channel's
+    // present mode holds: a bridge draft of a bridge input, a nameplate
+    // draft under the channel's present key.
     void keepChannels(const std::vector<ChannelDescriptor>& channels);
+    // The channels with a bridge draft, in id order.
+    std::vector<std::string> bridgeDraftChannels() const;
 
     bool hasBridgeDrafts() const { return !bridge_.empty(); }
     bool empty() const { return bridge_.empty() && voltage_.empty(); }

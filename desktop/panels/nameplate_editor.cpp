@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QListView>
+#include <QStandardItemModel>
 
 #include <utility>
 
@@ -57,13 +58,22 @@ void NameplateEditor::fill(const ChannelDescriptor& channel) {
     widgets_.form->setRowVisible(widgets_.zero, channel.input == InputKind::voltage && !channel.calculated);
     unitScale_ = storedSensitivityUnitScale(channel);
 
-    // A real instrument stores only the units a device knows.
-    if (auto* list = qobject_cast<QListView*>(widgets_.unit->view())) {
-        const bool deviceUnitsOnly = isRealBridge(channel);
-        for (int row = 0; row < widgets_.unit->count(); ++row) {
-            if (widgets_.unit->itemData(row).toUInt() > kLastDeviceUnitCode) {
-                list->setRowHidden(row, deviceUnitsOnly);
-            }
+    // A real instrument stores only the units a device knows: the others
+    // leave the list, and the arrow keys, which pass over disabled items,
+    // do not reach them either.
+    auto* list = qobject_cast<QListView*>(widgets_.unit->view());
+    auto* units = qobject_cast<QStandardItemModel*>(widgets_.unit->model());
+    const bool deviceUnitsOnly = isRealBridge(channel);
+    for (int row = 0; row < widgets_.unit->count(); ++row) {
+        if (widgets_.unit->itemData(row).toUInt() <= kLastDeviceUnitCode) {
+            continue;
+        }
+        if (list != nullptr) {
+            list->setRowHidden(row, deviceUnitsOnly);
+        }
+        if (QStandardItem* item = units != nullptr ? units->item(row) : nullptr;
+            item != nullptr && item->isEnabled() == deviceUnitsOnly) {
+            item->setEnabled(!deviceUnitsOnly);
         }
     }
     if (channel.input == InputKind::bridge) {

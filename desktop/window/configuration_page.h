@@ -16,6 +16,7 @@
 //                            rebuild of the table and the nameplate form
 //   configuration_page_guards.cpp   the channel-selection guards
 //   configuration_page_nameplate.cpp  the nameplate form's handlers
+//   configuration_page_pending.cpp  the settings that hold back starting
 //
 // The editors themselves know no window (desktop/panels): the row editors
 // (ChannelRowEditors) and the nameplate editor with its drafts
@@ -117,6 +118,12 @@ public:
     void refreshEditors(const WindowTick& tick);
     // Input configurations or bridge nameplate drafts wait to be applied.
     bool hasPendingSettings() const;
+    // Why pending settings hold back starting, naming their channel; empty
+    // while nothing waits.
+    QString pendingSettingsReason() const;
+    // The way to the pending settings: selects their channel and, for a
+    // nameplate draft, shows the calibration page that holds the form.
+    void showPendingSettings();
     // The nameplate form holds an unsaved draft of the selected channel (the
     // serial-number draft not counted); set by the refresh.
     bool nameplateDraftPending() const { return nameplateDraftPending_; }
@@ -166,6 +173,13 @@ private:
 
     // channel_rename.cpp: a recording is being written or finished.
     bool recordingActive() const;
+
+    // configuration_page_pending.cpp: the channel whose settings wait.
+    struct PendingChannel {
+        std::string channelId; // empty: none
+        bool nameplate = false; // a bridge nameplate draft, else an input configuration
+    };
+    PendingChannel pendingChannel() const;
 
     // configuration_page_refresh.cpp
     int currentPage() const;

@@ -16,7 +16,7 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kMinimumWidth = 420;
+constexpr int kDialogMinimumWidth = 420;
 constexpr int kMaximumWidth = 540;
 constexpr int kIconSize = 36;
 
@@ -49,7 +49,7 @@ std::unique_ptr<QDialog> makeDeviceConnectionErrorDialog(QWidget* parent, const 
     dialog->setObjectName(QStringLiteral("deviceConnectionErrorDialog"));
     dialog->setWindowTitle(title);
     dialog->setModal(true);
-    dialog->setMinimumWidth(kMinimumWidth);
+    dialog->setMinimumWidth(kDialogMinimumWidth);
     dialog->setMaximumWidth(kMaximumWidth);
 
     auto* layout = new QVBoxLayout(dialog.get());

@@ -3,12 +3,17 @@
 #include "desktop/window/main_window.h"
 
 #include "desktop/displays/plot_deck.h"
+#include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/panels/calibration_access.h"
 #include "desktop/panels/channel_row_selection.h"
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
+#include "desktop/window/pending_settings_way.h"
 #include "desktop/window/status_dock.h"
+#include "desktop/window/window_toolbar.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QTabBar>
 
 namespace tovrin::desktop {
@@ -42,6 +47,20 @@ void MainWindow::attachConfigurationPage() {
         calibration = std::make_unique<CalibrationPanelAccess>(parts_.calibrationPage->calibrationPanel());
     }
     parts_.configurationPage->attachWindow(std::move(hooks), std::move(calibration));
+
+    // The controls that pending settings hold back lead to them.
+    ConfigurationPage* page = parts_.configurationPage;
+    auto* way = new PendingSettingsWay([page] { return page->pendingSettingsReason(); },
+                                       [page] { page->showPendingSettings(); }, this);
+    const WindowToolbar& toolbar = *parts_.toolbar;
+    for (QWidget* control :
+         {static_cast<QWidget*>(toolbar.primaryAction()), static_cast<QWidget*>(toolbar.scenarioSelect()),
+          static_cast<QWidget*>(toolbar.connectVmt620()), static_cast<QWidget*>(toolbar.excitationPreheat())}) {
+        way->watch(control);
+    }
+    for (const char* name : {"startAcquisitionTask", "startAllAcquisitionTasks"}) {
+        way->watch(page->acquisitionTaskPanel()->findChild<QPushButton*>(QLatin1String(name)));
+    }
 }
 
 void MainWindow::rebuildChannelConfigTable() {

@@ -21,7 +21,7 @@ void setTextIfChanged(QLabel& label, const QString& text) {
     }
 }
 
-constexpr int kMinimumWidth = 240;
+constexpr int kPropertiesMinimumWidth = 240;
 
 } // namespace
 
@@ -71,7 +71,7 @@ PropertiesDock::PropertiesDock(QWidget* parent) : QDockWidget(desktop::tr("é€šé
     shell->addWidget(propertiesScrollArea_);
     inspectorShell_->setStyleSheet(inspectorStyleSheet(isDarkTheme() ? Theme::Dark : Theme::Light));
     setWidget(inspectorShell_);
-    setMinimumWidth(kMinimumWidth);
+    setMinimumWidth(kPropertiesMinimumWidth);
 
     connect(editInspectorChannel_, &QPushButton::clicked, this, &PropertiesDock::editChannelRequested);
     connect(showInspectorDetails_, &QPushButton::clicked, this, &PropertiesDock::showDeviceDetails);

@@ -226,14 +226,15 @@ private slots:
                    e.endExpression = QStringLiteral("C1 C2");
                })
             << QStringLiteral("任务 2：请修正结束逻辑表达式") << false;
+        // The running task comes first: its own problem would be reported
+        // before the idle one's.
         QTest::newRow("a running task has no problem, even with settings pending") << Step([](PanelRig& rig) {
-            rig.click("acquisitionTaskTab_1");
             periodicTask(rig);
             rig.click("startAcquisitionTask");
-            QVERIFY(rig.c.taskStatus("task_2").running);
-            rig.click("acquisitionTaskTab_0");
+            QVERIFY(rig.c.taskStatus("").running);
+            rig.click("acquisitionTaskTab_1");
             rig.panel.setSettingsPending(true);
-        }) << QStringLiteral("任务 1：请先应用或放弃待生效的通道配置") << false;
+        }) << QStringLiteral("任务 2：请先应用或放弃待生效的通道配置") << false;
         QTest::newRow("all running") << Step([](PanelRig& rig) {
             rig.click("startAllAcquisitionTasks");
         }) << QStringLiteral("全部任务已在运行中") << false;
@@ -268,13 +269,18 @@ private slots:
         QCOMPARE(statusText(rig), kStartTooEarly);
         QCOMPARE(rig.panel.taskEntries()[1].lastStartMessage, kStartTooEarly);
 
-        // A message outside a start is not the task's.
+        // A message outside a start is not the task's, not even after the
+        // refresh that follows it.
         std::vector<std::string> many;
         for (int i = 0; i < 17; ++i) {
             many.push_back(std::string("dev/x").append(std::to_string(i)));
         }
+        QSignalSpy messages(&rig.c, &tovrin::desktop::Controller::message);
         rig.c.setDisplayedChannels(many, {});
+        QCOMPARE(messages.size(), 1);
+        rig.tick();
         QCOMPARE(statusText(rig), kStartTooEarly);
+        QCOMPARE(rig.panel.taskEntries()[1].lastStartMessage, kStartTooEarly);
 
         periodicTask(rig);
         rig.click("startAcquisitionTask");

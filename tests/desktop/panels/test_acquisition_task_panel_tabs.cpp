@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -233,6 +234,35 @@ private slots:
         rig.click("removeAcquisitionTask");
         QCOMPARE(taskIds(rig), (QStringList{"", "task_2"}));
         rig.c.stopAcquisitionTask("task_2");
+    }
+
+    // Removing the other task leaves a lone normal task, whose short view
+    // has no buttons: while it records, its stop button stays in view and
+    // stops it; once it has ended the short view returns.
+    void aLoneRunningTaskKeepsItsStopButton() {
+        PanelRig rig;
+        rig.find<QLineEdit>("acquisitionTaskDirectory")->setText(rig.folder.path());
+        rig.click("addAcquisitionTask");
+        rig.click("acquisitionTaskTab_0");
+        rig.click("startAcquisitionTask");
+        QVERIFY(rig.c.taskStatus("").running);
+        rig.click("acquisitionTaskTab_1");
+        rig.click("removeAcquisitionTask");
+        QCOMPARE(taskIds(rig), QStringList{""});
+        QVERIFY(rig.c.taskStatus("").running);
+
+        auto* stop = rig.find<QPushButton>("stopAcquisitionTask");
+        QVERIFY(stop->isVisibleTo(&rig.panel));
+        QVERIFY(stop->isEnabled());
+        QVERIFY(!rig.find<QLabel>("acquisitionTaskNormalHint")->isVisibleTo(&rig.panel));
+        rig.tick();
+        QVERIFY(stop->isVisibleTo(&rig.panel));
+
+        stop->click();
+        rig.settle("");
+        QVERIFY(!rig.c.taskStatus("").running);
+        QVERIFY(!stop->isVisibleTo(&rig.panel));
+        QVERIFY(rig.find<QLabel>("acquisitionTaskNormalHint")->isVisibleTo(&rig.panel));
     }
 
     void addedTasksTakeTheTrimmedFolder_data() {

@@ -30,18 +30,15 @@ private slots:
         QTest::addColumn<bool>("selectedRow");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("enabled");
-        for (const int column : {2, 3, 4, 5}) {
+        for (const int column : {2, 3, 4, 5, 7}) {
             const QByteArray name = "column " + QByteArray::number(column);
             QTest::newRow(name + ", idle") << column << true << false << false << true;
             QTest::newRow(name + ", idle, calibrating row") << column << true << true << true << false;
             QTest::newRow(name + ", idle, another row while calibrating") << column << true << false << true << true;
             QTest::newRow(name + ", acquiring") << column << false << false << false << false;
         }
-        for (const int column : {7, 8}) {
-            const QByteArray name = "column " + QByteArray::number(column);
-            QTest::newRow(name + ", idle, calibrating row") << column << true << true << true << true;
-            QTest::newRow(name + ", acquiring") << column << false << false << false << false;
-        }
+        QTest::newRow("column 8, idle, calibrating row") << 8 << true << true << true << true;
+        QTest::newRow("column 8, acquiring") << 8 << false << false << false << false;
         QTest::newRow("calibration button while acquiring") << 11 << false << true << true << true;
     }
     void rowEditors() {

@@ -235,6 +235,45 @@ private slots:
         QCOMPARE(r.notice(), QString("公式与输入引用有效；点击应用后用于下一次采集"));
         QCOMPARE(inputTexts(r.definitions().at(1)), QStringList{"运算1=" + r.id(0)});
     }
+
+    // The instrument's firmware voltage is a channel a formula may name: it
+    // has its chip, and "检查公式" accepts exactly what "应用并保存运算"
+    // stores.
+    void checkAndApplyAgree_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the firmware voltage") << "[固件校准电压] * 2" << true;
+        QTest::newRow("a name no channel has") << "[电压] * 2" << false;
+    }
+    void checkAndApplyAgree() {
+        QFETCH(QString, formula);
+        QFETCH(bool, valid);
+        std::vector<tovrin::ChannelDescriptor> channels = twoInstrumentChannels();
+        tovrin::ChannelDescriptor voltage = channels.front();
+        voltage.id = kFirstAi1 + tovrin::kVoltageChannelSuffix;
+        voltage.name = "固件校准电压";
+        voltage.calculated = true;
+        voltage.deviceCalculated = true;
+        voltage.sensor.unit = "µV";
+        channels.push_back(voltage);
+        MathPanelRig r(MathDevices::scripted, channels);
+
+        QPushButton* chip = r.chip(voltage.id);
+        QVERIFY(chip != nullptr);
+        QCOMPARE(chip->property("channelToken").toString(), QStringLiteral("固件校准电压"));
+        chip->click();
+        r.editor()->selectAll();
+        r.editor()->insert(formula); // as typed: the keyboard helpers know only ASCII
+        r.click("validateMathChannels");
+        QCOMPARE(r.notice() == QStringLiteral("公式与输入引用有效；点击应用后用于下一次采集"), valid);
+
+        r.click("applyMathChannels");
+        QCOMPARE(r.c.mathDefinitions().size(), valid ? 1U : 0U);
+        if (valid) {
+            QCOMPARE(inputTexts(r.c.mathDefinitions().front()),
+                     QStringList{QString::fromStdString("固件校准电压=" + voltage.id)});
+        }
+    }
 };
 
 QTEST_MAIN(MathPanelOptionsTest)

@@ -219,10 +219,13 @@ private slots:
         drafts.setVoltageDraft({"a", 2, 0}, VoltageNameplate{10.0, 0.0, 17, 5.0});
         drafts.setVoltageDraft({"c", 1, 1}, VoltageNameplate{100.0, 0.0, 8, 50.0});
 
+        // "a" is an IEPE input now: its bridge draft and the draft of the
+        // voltage mode it left go with the channels that left.
         drafts.keepChannels({channelOf("a", InputKind::iepe)});
-        QVERIFY(drafts.bridgeDraft("a") != nullptr);
+        QVERIFY(drafts.bridgeDraft("a") == nullptr);
         QVERIFY(drafts.bridgeDraft("b") == nullptr);
         QVERIFY((drafts.voltageDraft({"a", 1, 1}) != nullptr));
+        QVERIFY((drafts.voltageDraft({"a", 2, 0}) == nullptr));
         QVERIFY((drafts.voltageDraft({"c", 1, 1}) == nullptr));
 
         drafts.dropChannel("a");

@@ -640,7 +640,12 @@ private slots:
         page.refresh();
         QVERIFY(!page.combo("channelBridgeTypeSelect_%1", a)->isEnabled());
         QVERIFY(!page.combo("channelQuantity_%1", a)->isEnabled());
-        QVERIFY(page.combo("channelRateSelect_%1", a)->isEnabled());
+        // The calibrating row's rate cannot change either, and says why.
+        QVERIFY(!page.combo("channelRateSelect_%1", a)->isEnabled());
+        QCOMPARE(page.combo("channelRateSelect_%1", a)->toolTip(),
+                 QStringLiteral("该通道正在标定：保存或取消标定后可修改采样率"));
+        QVERIFY(page.combo("channelRateSelect_%1", b)->isEnabled());
+        QVERIFY(page.combo("channelRateSelect_%1", b)->toolTip().isEmpty());
         QVERIFY(page.combo("channelQuantity_%1", b)->isEnabled());
         QCOMPARE(page.page->configurationHint()->text(),
                  QStringLiteral("当前通道有未完成的标定。点击该通道的「设置」，保存或取消后即可修改输入。"));
@@ -648,6 +653,7 @@ private slots:
         QVERIFY(rig.startPreview());
         c.refreshAcquisition();
         QVERIFY(!page.combo("channelRateSelect_%1", a)->isEnabled());
+        QVERIFY(page.combo("channelRateSelect_%1", a)->toolTip().isEmpty());
         QVERIFY(!page.button("channelLowPass_%1", b)->isEnabled());
         QVERIFY(page.button("channelCalibrationSettings_%1", b)->isEnabled());
         QCOMPARE(page.page->configurationHint()->text(), QStringLiteral("停止采集并等待记录保存后，可修改通道设置。"));

@@ -8,8 +8,10 @@
 #include "desktop/panels/nameplate_editor.h"
 #include "tests/desktop/controller/bench_source.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QListView>
+#include <QWheelEvent>
 
 using namespace testsupport;
 using namespace tovrin;
@@ -369,6 +371,105 @@ private slots:
         const NameplateDrafts& drafts = page.page->nameplateEditor().drafts();
         QCOMPARE(drafts.bridgeDraft(kA) != nullptr, kept);
         QVERIFY(drafts.bridgeDraft(kB) != nullptr);
+    }
+
+    // Choosing the quantity the row already shows changes nothing: not the
+    // quantity, not the unit it uses, not the draft made for that unit.
+    void choosingTheShownQuantityKeepsTheDraft_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("defaultUnit");
+        QTest::newRow("自动") << "" << true;
+        QTest::newRow("a quantity on its default unit") << "force" << true;
+        QTest::newRow("a quantity on the nameplate's own unit") << "force" << false;
+    }
+    void choosingTheShownQuantityKeepsTheDraft() {
+        QFETCH(QString, category);
+        QFETCH(bool, defaultUnit);
+        PrivateHome home;
+        ControllerRig rig(scripted({bridgeWith(kA, BridgeSettings{kUnitNewton, 2.0, 100.0, true})}));
+        Controller& c = *rig.controller;
+        if (!category.isEmpty()) {
+            QVERIFY(c.setChannelQuantity(kA, category, QString(), defaultUnit));
+        }
+        PageRig page(c);
+        page.form().sensorSensitivityInput()->setValue(2.5);
+        QComboBox* quantity = page.combo("channelQuantity_%1", page.rowOf(kA));
+        QCOMPARE(quantity->currentData().toString(), category);
+        emit quantity->activated(quantity->currentIndex());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(page.form().sensorSensitivityInput()->value(), 2.5);
+        QCOMPARE(page.form().nameplateStatus()->text(), QStringLiteral("待保存"));
+        const ChannelDescriptor& after = listed(c, kA);
+        QCOMPARE(after.physicalQuantity.has_value(), !category.isEmpty());
+        if (after.physicalQuantity) {
+            QCOMPARE(after.physicalQuantity->useDefaultUnit, defaultUnit);
+        }
+    }
+
+    // Scrolling the page past the form turns none of its editors and leaves
+    // no draft; the editor the user works in takes the wheel.
+    void scrollingPastTheFormChangesNothing_data() {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("focused");
+        for (const char* name : {"sensorUnitSelect", "sensorSensitivityInput", "sensorSensitivityUnit",
+                                 "sensorRangeInput"}) {
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+        }
+        QTest::newRow("sensorRangeInput, focused") << "sensorRangeInput" << true;
+    }
+    void scrollingPastTheFormChangesNothing() {
+        QFETCH(QString, editor);
+        QFETCH(bool, focused);
+        PrivateHome home;
+        ControllerRig rig(scripted({bridgeWith(kA, BridgeSettings{kUnitNewton, 2.0, 100.0, true})}));
+        PageRig page(*rig.controller);
+        auto* widget = page.find<QWidget>(editor);
+        QVERIFY(widget != nullptr);
+        const auto shown = [widget] {
+            auto* box = qobject_cast<QComboBox*>(widget);
+            return box != nullptr ? box->currentText() : qobject_cast<QAbstractSpinBox*>(widget)->text();
+        };
+        if (focused) {
+            page.window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&page.window));
+            widget->setFocus();
+            QVERIFY(widget->hasFocus());
+        }
+        const QString before = shown();
+        for (const int notch : {-120, -120}) {
+            QWheelEvent wheel(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, notch),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &wheel);
+        }
+        QCOMPARE(shown() != before, focused);
+        QCOMPARE(page.page->nameplateEditor().drafts().empty(), !focused);
+    }
+
+    // The arrow keys in the unit box pass over the units the list hides.
+    void arrowKeysReachOnlyListedUnits_data() {
+        QTest::addColumn<bool>("simulatedChannel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("hostUnitReached");
+        QTest::newRow("real bridge, down") << false << int(Qt::Key_Down) << false;
+        QTest::newRow("real bridge, end") << false << int(Qt::Key_End) << false;
+        QTest::newRow("simulated bridge, down") << true << int(Qt::Key_Down) << true;
+    }
+    void arrowKeysReachOnlyListedUnits() {
+        QFETCH(bool, simulatedChannel);
+        QFETCH(int, key);
+        QFETCH(bool, hostUnitReached);
+        PrivateHome home;
+        ChannelDescriptor channel = bridgeWith(kA, BridgeSettings{kUnitNewton, 2.0, 100.0, true});
+        channel.simulated = simulatedChannel;
+        ControllerRig rig(scripted({channel}));
+        PageRig page(*rig.controller);
+        QComboBox* units = page.form().sensorUnitSelect();
+        const int lastDeviceUnit = static_cast<int>(deviceUnitTable().size()) - 1;
+        units->setCurrentIndex(lastDeviceUnit);
+        QTest::keyClick(units, static_cast<Qt::Key>(key));
+        QCOMPARE(units->currentData().toUInt() > kLastDeviceUnitCode, hostUnitReached);
+        QCOMPARE(units->currentIndex() == lastDeviceUnit, !hostUnitReached);
     }
 
     // The refresh over the serial-number draft, the calibration and the

@@ -2,7 +2,7 @@
 // name once, of its class, shown or hidden and enabled or not as it starts;
 // the workspace tabs and the pages they show; the freeze button that keeps
 // its width.
-#include "window_rig.h"
+#include "simulator_window.h"
 
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
@@ -339,19 +339,31 @@ private slots:
         QCOMPARE(row->itemAt(3)->widget(), nameplate->nameplateStatus());
     }
 
-    // A started task leaves a frozen display and shows the live tab.
+    // A started task leaves a display the user froze and shows the live
+    // tab: the plots, the window's state and the freeze button all say live.
     void startedTaskShowsTheLivePlots() {
         PrivateWindowHome home;
-        auto window = makeWindow();
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
         auto* deck = window->findChild<PlotDeck*>(QStringLiteral("plotDeck"));
-        deck->freeze(std::vector<tovrin::AcquisitionSnapshot>(PlotDeck::kFrozenSpanCount));
-        QVERIFY(deck->isFrozen());
+        auto* freeze = window->findChild<QPushButton*>(QStringLiteral("freezeDisplay"));
+        window->findChild<QPushButton*>(QStringLiteral("primaryAction"))->click();
+        QVERIFY(previewWithSamples(c));
+        freeze->click();
+        QVERIFY(window->windowState().displayFrozen);
+        QVERIFY(freeze->isChecked());
         tabsOf(*window)->setCurrentIndex(0);
+
         emit window->findChild<AcquisitionTaskPanel*>()->taskStarted();
+        c.refreshAcquisition();
         QVERIFY(!deck->isFrozen());
         QVERIFY(!window->windowState().displayFrozen);
+        QVERIFY(!freeze->isChecked());
+        QCOMPARE(freeze->text(), QStringLiteral("冻结显示"));
         QCOMPARE(tabsOf(*window)->currentIndex(), 1);
         QCOMPARE(pagesOf(*window)->currentIndex(), 2);
+        c.stopAcquisition();
+        QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
     }
 
     void freezeButtonStates_data() {
