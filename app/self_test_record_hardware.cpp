@@ -8,6 +8,7 @@
 #include "app/self_test_files.h"
 #include "app/self_test_reports.h"
 #include "app/self_test_run.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 
 namespace tovrin::desktop {
@@ -26,8 +27,10 @@ struct RecordingEnd {
 
 void startRecording(SelfTestRun& run, const QString& path) {
     Controller& controller = run.window().controller();
-    if (!controller.snapshot().failureText.empty() || !controller.startRecording(path)) {
-        run.end(kExitHardwareRecordingFailed);
+    if (const std::string failure = controller.snapshot().failureText; !failure.empty()) {
+        run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(QString::fromStdString(failure)));
+    } else if (!controller.startRecording(path)) {
+        run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(run.controllerMessage()));
     }
     // From here the refresh counts its ticks and their longest interval.
     controller.resetRefreshStatistics();
@@ -57,12 +60,18 @@ HardwareRecordingFindings judge(MainWindow& window, const QString& path, const R
 void validate(SelfTestRun& run, const QString& path, const RecordingEnd& end, const RecordedReplay& outcome) {
     MainWindow& window = run.window();
     const HardwareRecordingFindings findings = judge(window, path, end, outcome);
-    if (!writeJsonReport(path + QStringLiteral(".report.json"), hardwareRecordingReport(findings))) {
-        run.end(kExitHardwareReportNotWritten);
+    const QString reportPath = path + QStringLiteral(".report.json");
+    if (const FileWrite report = writeJsonReport(reportPath, hardwareRecordingReport(findings)); !report.written()) {
+        run.fail(kExitHardwareReportNotWritten, tr("报告未写入：%1").arg(report.failure));
         return;
     }
     saveWidgetImage(window, path + QStringLiteral(".replay.png"));
-    run.end(findings.passed() ? kExitSuccess : kExitHardwareReportFailed);
+    if (findings.passed()) {
+        run.pass(writtenFiles({path, reportPath}));
+    } else {
+        run.fail(kExitHardwareReportFailed,
+                 tr("仪器记录未通过检查：%1（详见 %2）").arg(hardwareRecordingShortfall(findings), reportPath));
+    }
 }
 
 void stopRecording(SelfTestRun& run, const QString& path) {
