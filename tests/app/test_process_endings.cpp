@@ -151,8 +151,8 @@ private slots:
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(started && finished, errors.constData());
-        QCOMPARE(process.exitCode(), 0);
         QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), errors.constData());
+        QCOMPARE(process.exitCode(), 0);
     }
 };
 
