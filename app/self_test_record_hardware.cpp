@@ -23,6 +23,7 @@ struct RecordingEnd {
     QString error;
     std::uint64_t refreshes = 0;
     std::int64_t longestIntervalMs = 0;
+    bool liveImageSaved = false;
 };
 
 void startRecording(SelfTestRun& run, const QString& path) {
@@ -65,9 +66,19 @@ void validate(SelfTestRun& run, const QString& path, const RecordingEnd& end, co
         run.fail(kExitHardwareReportNotWritten, tr("报告未写入：%1").arg(report.failure));
         return;
     }
-    saveWidgetImage(window, path + QStringLiteral(".replay.png"));
+    const QString replayImage = path + QStringLiteral(".replay.png");
+    const bool replayImageSaved = saveWidgetImage(window, replayImage).written();
     if (findings.passed()) {
-        run.pass(writtenFiles({path, reportPath}));
+        // Only what was written: the images are kept for a person to look at
+        // and do not decide the run.
+        QStringList written{path, path + QStringLiteral(".csv"), reportPath};
+        if (end.liveImageSaved) {
+            written.append(path + QStringLiteral(".live.png"));
+        }
+        if (replayImageSaved) {
+            written.append(replayImage);
+        }
+        run.pass(writtenFiles(written));
     } else {
         run.fail(kExitHardwareReportFailed,
                  tr("仪器记录未通过检查：%1（详见 %2）").arg(hardwareRecordingShortfall(findings), reportPath));
@@ -81,7 +92,7 @@ void stopRecording(SelfTestRun& run, const QString& path) {
     end.error = QString::fromStdString(controller.snapshot().failureText);
     end.refreshes = controller.refreshCount();
     end.longestIntervalMs = controller.longestRefreshIntervalMs();
-    saveWidgetImage(window, path + QStringLiteral(".live.png"));
+    end.liveImageSaved = saveWidgetImage(window, path + QStringLiteral(".live.png")).written();
     controller.stopAcquisition();
     auto wait = std::make_shared<RecordedReplayWait>(
         std::make_shared<ControllerProgressView>(controller),

@@ -129,7 +129,8 @@ private slots:
         QTest::addColumn<QString>("terminalLine");
         QTest::newRow("five seconds recorded")
             << QStringList{} << false << 0 << false
-            << QStringLiteral("TovrinMeasurement: 自检通过，已写入 h.tov，h.tov.report.json");
+            << QStringLiteral("TovrinMeasurement: 自检通过，已写入 h.tov，h.tov.csv，h.tov.report.json，h.tov.live.png，"
+                              "h.tov.replay.png");
         QTest::newRow("the line drops while recording")
             << QStringList{"--hang-up-after-ms", "3000"} << false << 7 << true
             << QStringLiteral("TovrinMeasurement: 仪器记录未通过检查：");
