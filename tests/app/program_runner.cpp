@@ -32,16 +32,24 @@ QStringList programLines(const QByteArray& stream) {
     return lines;
 }
 
-QStringList sessionLogEvents(const QString& path) {
+QList<QJsonObject> sessionLogLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QStringList events;
+    QList<QJsonObject> lines;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (!line.isEmpty()) {
-            events.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("event")).toString());
+            lines.append(QJsonDocument::fromJson(line).object());
         }
+    }
+    return lines;
+}
+
+QStringList sessionLogEvents(const QString& path) {
+    QStringList events;
+    for (const QJsonObject& line : sessionLogLines(path)) {
+        events.append(line.value(QStringLiteral("event")).toString());
     }
     return events;
 }

@@ -25,8 +25,9 @@ QJsonObject readJsonFile(const QString& path);
 // name), without what the framework or a sanitizer may add.
 QStringList programLines(const QByteArray& stream);
 
-// The "event" of each line of a session log, in order; empty when the file
-// cannot be read.
+// The lines of a session log, in order; empty when the file cannot be read.
+QList<QJsonObject> sessionLogLines(const QString& path);
+// The "event" of each line.
 QStringList sessionLogEvents(const QString& path);
 
 class ProgramHome {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QSettings>
 #include <QtTest>
 
@@ -48,6 +49,15 @@ QStringList blockOutline(const tovrin::RecordingScanResult& scan) {
                            .arg(block->sampleCount()));
     }
     return outline;
+}
+
+QJsonObject lastLineOf(const QList<QJsonObject>& log, const QString& event) {
+    for (auto line = log.crbegin(); line != log.crend(); ++line) {
+        if (line->value(QStringLiteral("event")).toString() == event) {
+            return *line;
+        }
+    }
+    return {};
 }
 
 // The blocks of the whole frames a file being written holds so far; none
@@ -124,6 +134,18 @@ private slots:
         QVERIFY(!scan.blocks.empty());
         const QStringList written = blocksOnDisk(before);
         QCOMPARE(blockOutline(scan).mid(0, written.size()), written);
+        // Every sample the acquisition had when the signal stopped it is in
+        // the file (unless a slow machine let the run stop its recording on
+        // its own before the signal came).
+        const QList<QJsonObject> log = sessionLogLines(onlyLog(home));
+        if (lastLineOf(log, QStringLiteral("recording_stop_requested")).isEmpty()) {
+            const QJsonObject stopped = lastLineOf(log, QStringLiteral("acquisition_stopped"));
+            const QJsonObject input = stopped.value(QStringLiteral("inputs")).toArray().at(0).toObject();
+            const tovrin::SampleBlock& last = *scan.blocks.back();
+            QCOMPARE(input.value(QStringLiteral("id")).toString(), QString::fromStdString(last.channelId));
+            QVERIFY(last.firstIndex + last.sampleCount() >=
+                    input.value(QStringLiteral("publishedSamples")).toString().toULongLong());
+        }
         QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
         // The window's own closing ran: it stores the layout.
         const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
