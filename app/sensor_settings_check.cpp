@@ -5,8 +5,8 @@
 
 #include "app/controller_message_watch.h"
 #include "app/exit_codes.h"
-#include "app/terminal_lines.h"
 #include "app/self_test_files.h"
+#include "app/terminal_lines.h"
 #include "core/translation.h"
 #include "desktop/window/main_window.h"
 
