@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/exit_codes.h"
+#include "core/software_version.h"
+
 #include <QCommandLineParser>
 
 namespace tovrin::desktop {
@@ -11,6 +14,30 @@ std::optional<QString> valueOf(const QCommandLineParser& parser, const QCommandL
         return std::nullopt;
     }
     return parser.value(option);
+}
+
+CommandLineAnswer endWith(int code, const QString& errorText) {
+    CommandLineAnswer answer;
+    answer.exitCode = code;
+    answer.standardError = QByteArrayLiteral("TovrinMeasurement: ") + errorText.toLocal8Bit() + '\n';
+    return answer;
+}
+
+CommandLineAnswer endWithOutput(const QString& text) {
+    CommandLineAnswer answer;
+    answer.exitCode = kExitSuccess;
+    answer.standardOutput = text.toLocal8Bit();
+    return answer;
+}
+
+// The help names the program as it was started; without an application
+// object the parser knows no name for it.
+QString helpTextNamingProgram(const QCommandLineParser& parser, const QStringList& arguments) {
+    QString help = parser.helpText();
+    if (!arguments.isEmpty()) {
+        help.replace(QStringLiteral("<executable_name>"), arguments.front());
+    }
+    return help;
 }
 
 } // namespace
@@ -56,6 +83,52 @@ LaunchRequest readLaunchRequest(const QCommandLineParser& parser, const CommandL
     request.verifySensorSettings = valueOf(parser, options.verifySensorSettings);
     request.recordHardware = valueOf(parser, options.recordHardware);
     return request;
+}
+
+CommandLineAnswer answerCommandLine(const QStringList& arguments, const QString& savedLanguage) {
+    QCommandLineParser parser;
+    const CommandLineOptions options;
+    addCommandLineOptions(parser, options);
+    if (!parser.parse(arguments)) {
+        return endWith(kExitUsage, parser.errorText());
+    }
+    if (parser.isSet(QStringLiteral("version"))) { // also -v
+        return endWithOutput(QStringLiteral("TovrinMeasurement %1\n").arg(QString::fromLatin1(softwareVersion)));
+    }
+    const QStringList given = parser.optionNames();
+    if (given.contains(QStringLiteral("help")) || given.contains(QStringLiteral("h")) ||
+        given.contains(QStringLiteral("help-all"))) {
+        return endWithOutput(helpTextNamingProgram(parser, arguments));
+    }
+    CommandLineAnswer answer;
+    answer.request = readLaunchRequest(parser, options);
+    const LaunchRequest& request = answer.request;
+    if (request.recordings.size() > 1) {
+        return endWith(kExitUsage, QStringLiteral("Only one recording can be opened at a time (%1 were named).")
+                                       .arg(request.recordings.size()));
+    }
+    if (parser.values(options.vmt620Port).size() > 1) {
+        return endWith(kExitUsage, QStringLiteral("--vmt620-port can be given only once."));
+    }
+    if (recordingConflictsWithOptions(request)) {
+        return endWith(kExitRecordingNotOpened,
+                       QStringLiteral("Opening a recording cannot be combined with acquisition/workspace options."));
+    }
+    if (!launchLanguage(request, savedLanguage)) {
+        return endWith(kExitUnsupportedLanguage,
+                       QStringLiteral("Unsupported interface language '%1' (expected zh_CN, zh_TW or en)")
+                           .arg(request.language.value_or(savedLanguage)));
+    }
+    if (request.theme && !themeNamed(*request.theme)) {
+        return endWith(kExitUnsupportedTheme,
+                       QStringLiteral("Unsupported interface theme '%1' (expected light or dark)").arg(*request.theme));
+    }
+    if (request.wantsHardware() && (request.simulateMulti || request.recordDemo)) {
+        return endWith(kExitHardwareWithSimulation,
+                       QStringLiteral("--connect-vmt620, --record-hardware and --verify-sensor-settings cannot be "
+                                      "combined with --simulate-multi or --record-demo."));
+    }
+    return answer;
 }
 
 bool recordingConflictsWithOptions(const LaunchRequest& request) {

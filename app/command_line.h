@@ -6,6 +6,7 @@
 
 #include "desktop/displays/theme.h"
 
+#include <QByteArray>
 #include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,24 @@ std::optional<QString> launchLanguage(const LaunchRequest& request, const QStrin
 // The theme named by an option value, trimmed and lower-cased: none unless
 // "light" or "dark".
 std::optional<Theme> themeNamed(const QString& value);
+
+// What the command line decides before the application object, or anything
+// of the interface, exists.
+struct CommandLineAnswer {
+    // Set when the launch ends here: 0 after --help or --version, else the
+    // code of the command-line error.
+    std::optional<int> exitCode;
+    QByteArray standardOutput; // the help or the version
+    QByteArray standardError;  // one line naming the error
+    LaunchRequest request;     // what to run when the launch goes on
+};
+
+// arguments as the process received them, the program first. In order: a
+// parser error, --version, --help, several recordings or several ports (1),
+// a recording with an acquisition or workspace option (13), the language of
+// the option or the saved one (14), the theme (15), an instrument option
+// with the simulator (4).
+CommandLineAnswer answerCommandLine(const QStringList& arguments, const QString& savedLanguage);
 
 // Whether the instrument discovery runs: never after a recording was opened,
 // a file-open request waited at start, or with an option that picks the

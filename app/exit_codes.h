@@ -6,7 +6,7 @@ namespace tovrin::desktop {
 
 enum ExitCode : int {
     kExitSuccess = 0,
-    kExitUsage = 1,                    // parser error, several recordings
+    kExitUsage = 1,                    // parser error, several recordings or ports
     kExitDemoRecordingNotStarted = 2,
     kExitDemoReplayNotOpened = 3,
     kExitHardwareWithSimulation = 4,
@@ -20,6 +20,7 @@ enum ExitCode : int {
     kExitRecordingNotOpened = 13,      // also a recording combined with acquisition or workspace options
     kExitUnsupportedLanguage = 14,
     kExitUnsupportedTheme = 15,
+    kExitNoDisplay = 16,               // a window to show and no display to show it on
 };
 
 } // namespace tovrin::desktop

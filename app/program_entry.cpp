@@ -1,16 +1,22 @@
 #include "app/program_entry.h"
 
 #include "app/command_line.h"
+#include "app/controller_message_watch.h"
+#include "app/display_check.h"
 #include "app/exit_codes.h"
 #include "app/instance_handoff.h"
 #include "app/launch_opener.h"
 #include "app/named_port_listing.h"
 #include "app/numeric_select_all_filter.h"
 #include "app/recording_open_filter.h"
+#include "app/runtime_folder.h"
 #include "app/self_tests.h"
+#include "app/terminal_lines.h"
+#include "app/termination_signals.h"
 #include "core/language.h"
 #include "core/language_settings.h"
 #include "core/software_version.h"
+#include "core/translation.h"
 #include "desktop/controller/recording_icon.h"
 #include "desktop/displays/theme.h"
 #include "desktop/window/main_window.h"
@@ -18,35 +24,35 @@
 #include "sources/vmt620/serial_transport.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QStyleFactory>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace tovrin::desktop {
 
 namespace {
 
-bool isLoneVersionRequest(int argc, char* argv[]) {
-    return argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0);
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+void putAnswer(std::FILE* stream, const QByteArray& text) {
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
 }
 
 // Set before anything reads the settings, so that every access of the run
-// uses the application's own store.
+// uses the application's own store; none of them needs the application
+// object.
 void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("TOVRIN"));
     QCoreApplication::setApplicationName(QStringLiteral("TovrinMeasurement"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(softwareVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral(TOVRIN_DESKTOP_ID));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-}
-
-// Writes one of the launch's own refusals to standard error.
-int refuse(int code, const char* message) {
-    std::fputs(message, stderr);
-    return code;
 }
 
 // Selects the workspaces asked for, shows the window, opens the recording
@@ -62,8 +68,15 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     }
     window.show();
     const bool quiet = request.startupScreenshot.has_value();
-    if (!request.recordings.isEmpty() && !openRecordingAtLaunch(window, request.recordings.front(), quiet)) {
-        return kExitRecordingNotOpened;
+    if (!request.recordings.isEmpty()) {
+        const ControllerMessageWatch messages(window.controller());
+        const QString& recording = request.recordings.front();
+        if (!openRecordingAtLaunch(window, recording, quiet)) {
+            sayWhyItEnds(messages.latest().isEmpty()
+                             ? tr("记录未能打开：%1").arg(recording)
+                             : tr("记录未能打开：%1（%2）").arg(recording, messages.latest()));
+            return kExitRecordingNotOpened;
+        }
     }
     const bool fileOpenWaited = fileOpenFilter.hasPendingPath();
     fileOpenFilter.setFileOpenCallback(
@@ -75,42 +88,45 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     return std::nullopt;
 }
 
+// Connects the instruments an instrument option asks for; the reason of a
+// failure goes to the terminal.
+bool connectInstruments(Controller& controller, const QString& port) {
+    const ControllerMessageWatch messages(controller);
+    if (controller.connectVmt620(port)) {
+        return true;
+    }
+    sayWhyItEnds(tr("仪器未连接：%1").arg(messages.latest()));
+    return false;
+}
+
 } // namespace
 
 int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
-    if (isLoneVersionRequest(argc, argv)) {
-        std::printf("TovrinMeasurement %s\n", softwareVersion);
-        return kExitSuccess;
+    setApplicationIdentity();
+    // Help, version and every command-line error are answered before any
+    // part of the interface exists, so they work without a display.
+    const CommandLineAnswer answer = answerCommandLine(argumentsOf(argc, argv), savedLanguage());
+    if (answer.exitCode) {
+        putAnswer(stdout, answer.standardOutput);
+        putAnswer(stderr, answer.standardError);
+        return *answer.exitCode;
     }
+    const LaunchRequest& request = answer.request;
+    const QString language = *launchLanguage(request, savedLanguage());
+    installLanguage(nullptr, language);
+    if (!followDisplayPlan(planDisplay(request.isSelfTest()))) {
+        return kExitNoDisplay;
+    }
+    settleRuntimeFolder();
+
     QApplication application(argc, argv);
     registerDocumentIcon();
     RecordingOpenFilter fileOpenFilter(&application);
     application.installEventFilter(&fileOpenFilter);
     ensureNumericSelectAllFilter(application);
-    setApplicationIdentity();
-
-    QCommandLineParser parser;
-    const CommandLineOptions options;
-    addCommandLineOptions(parser, options);
-    parser.process(application); // ends the process on --help, --version and parser errors
-    const LaunchRequest request = readLaunchRequest(parser, options);
-    if (request.recordings.size() > 1) {
-        parser.showHelp(kExitUsage);
-    }
-    if (recordingConflictsWithOptions(request)) {
-        return refuse(kExitRecordingNotOpened,
-                      "Opening a recording cannot be combined with acquisition/workspace options.\n");
-    }
-    const std::optional<QString> language = launchLanguage(request, savedLanguage());
-    if (!language) {
-        return refuse(kExitUnsupportedLanguage, "Unsupported interface language\n");
-    }
-    installLanguage(&application, *language);
-    const std::optional<Theme> theme = request.theme ? themeNamed(*request.theme) : loadSavedTheme();
-    if (!theme) {
-        return refuse(kExitUnsupportedTheme, "Unsupported interface theme (expected light or dark)\n");
-    }
-    setTheme(*theme, false);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    installLanguage(&application, language);
+    setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
 
     // A recording opened from the desktop goes to the user's running window.
     const bool interactive = !request.isSelfTest();
@@ -130,14 +146,23 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     if (!port.isEmpty()) {
         enumerator = enumeratorWithNamedPort(std::move(enumerator), port.toStdString());
     }
+    // A termination signal closes the window as the user would, which ends
+    // the acquisition and stores the layout; leaving this function then
+    // finishes the writers and the session log. The handlers outlive the
+    // window, so that a second signal cannot cut that short.
+    MainWindow* closedBySignal = nullptr;
+    const TerminationSignals terminationSignals(
+        [&closedBySignal] {
+            if (closedBySignal != nullptr) {
+                closedBySignal->close();
+            }
+            QCoreApplication::exit(kExitSuccess);
+        },
+        nullptr);
     MainWindow window(nullptr, std::move(enumerator), &vmt620::openSerialTransport);
-    if (request.wantsHardware()) {
-        if (request.simulateMulti || request.recordDemo) {
-            return kExitHardwareWithSimulation;
-        }
-        if (!window.controller().connectVmt620(port)) {
-            return kExitInstrumentNotConnected;
-        }
+    closedBySignal = &window;
+    if (request.wantsHardware() && !connectInstruments(window.controller(), port)) {
+        return kExitInstrumentNotConnected;
     }
     if (request.simulateMulti) {
         window.controller().useSimulatedDevices(true);

@@ -1,5 +1,6 @@
 #include "app/recorded_replay_wait.h"
 
+#include "core/translation.h"
 #include "desktop/controller/controller.h"
 
 #include <QTimer>
@@ -64,6 +65,22 @@ std::optional<RecordedReplay> RecordedReplayWait::checkLoad() {
 
 bool recordedReplayPassed(const RecordedReplay& outcome) {
     return !outcome.writerFailed && !outcome.timedOut && outcome.opened && outcome.complete;
+}
+
+QString recordedReplayShortfall(const RecordedReplay& outcome) {
+    if (outcome.writerFailed) {
+        return tr("记录写入失败");
+    }
+    if (outcome.timedOut) {
+        return tr("写入或载入未在时限内结束");
+    }
+    if (!outcome.opened) {
+        return tr("记录未能在回放中打开");
+    }
+    if (!outcome.complete) {
+        return tr("记录结尾未能校验完整");
+    }
+    return {};
 }
 
 void runRecordedReplayWait(QObject* context, std::shared_ptr<RecordedReplayWait> wait,

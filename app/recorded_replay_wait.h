@@ -11,6 +11,7 @@
 #include "recording/recording_writer.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -83,6 +84,8 @@ private:
 
 // A self-test recording passes when it was written, opened and is complete.
 bool recordedReplayPassed(const RecordedReplay& outcome);
+// What kept the recording from passing, for the terminal; empty when it passed.
+QString recordedReplayShortfall(const RecordedReplay& outcome);
 
 // Polls the wait at once and then every kPollInterval from the event loop,
 // and hands its outcome to done. Nothing more runs once context is gone.

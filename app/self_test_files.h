@@ -6,19 +6,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QJsonObject;
 class QWidget;
 
 namespace tovrin::desktop {
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes);
+// The outcome of writing one file.
+struct FileWrite {
+    // The file's path and what went wrong, for the terminal; empty when the
+    // file was written.
+    QString failure;
+
+    bool written() const { return failure.isEmpty(); }
+};
+
+FileWrite writeWholeFile(const QString& path, const QByteArray& bytes);
 
 // The report as indented JSON, its keys in alphabetical order.
-bool writeJsonReport(const QString& path, const QJsonObject& report);
+FileWrite writeJsonReport(const QString& path, const QJsonObject& report);
 
 // The widget rendered with its children, in the image format its file
 // name's suffix names, at the default quality.
-bool saveWidgetImage(QWidget& widget, const QString& path);
+FileWrite saveWidgetImage(QWidget& widget, const QString& path);
+
+// The paths as one list for the line a passing self-test leaves.
+QString writtenFiles(const QStringList& paths);
 
 } // namespace tovrin::desktop

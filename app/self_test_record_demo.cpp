@@ -6,6 +6,7 @@
 #include "app/exit_codes.h"
 #include "app/recorded_replay_wait.h"
 #include "app/self_test_run.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 
 namespace tovrin::desktop {
@@ -23,7 +24,7 @@ void armRecordDemo(SelfTestRun& run, const QString& path) {
     controller.startPreview();
     run.after(kDemoStartRecordingMs, [&run, &controller, path] {
         if (!controller.startRecording(path)) {
-            run.end(kExitDemoRecordingNotStarted);
+            run.fail(kExitDemoRecordingNotStarted, tr("演示记录未能开始：%1").arg(run.controllerMessage()));
         }
     });
     run.after(kDemoStopRecordingMs, [&controller] { controller.stopRecording(); });
@@ -32,8 +33,13 @@ void armRecordDemo(SelfTestRun& run, const QString& path) {
         auto wait = std::make_shared<RecordedReplayWait>(
             std::make_shared<ControllerProgressView>(controller),
             [&run, path] { return run.window().openRecordingFile(path); }, systemSteadyClock());
-        runRecordedReplayWait(&run, std::move(wait), [&run](const RecordedReplay& outcome) {
-            run.end(recordedReplayPassed(outcome) ? kExitSuccess : kExitDemoReplayNotOpened);
+        runRecordedReplayWait(&run, std::move(wait), [&run, path](const RecordedReplay& outcome) {
+            if (recordedReplayPassed(outcome)) {
+                run.pass(path);
+            } else {
+                run.fail(kExitDemoReplayNotOpened, tr("演示记录 %1 未能完整重新打开：%2")
+                                                       .arg(path, recordedReplayShortfall(outcome)));
+            }
         });
     });
 }

@@ -8,6 +8,7 @@
 #include "app/self_test_files.h"
 #include "app/self_test_reports.h"
 #include "app/self_test_run.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 
 namespace tovrin::desktop {
@@ -22,12 +23,15 @@ struct RecordingEnd {
     QString error;
     std::uint64_t refreshes = 0;
     std::int64_t longestIntervalMs = 0;
+    bool liveImageSaved = false;
 };
 
 void startRecording(SelfTestRun& run, const QString& path) {
     Controller& controller = run.window().controller();
-    if (!controller.snapshot().failureText.empty() || !controller.startRecording(path)) {
-        run.end(kExitHardwareRecordingFailed);
+    if (const std::string failure = controller.snapshot().failureText; !failure.empty()) {
+        run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(QString::fromStdString(failure)));
+    } else if (!controller.startRecording(path)) {
+        run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(run.controllerMessage()));
     }
     // From here the refresh counts its ticks and their longest interval.
     controller.resetRefreshStatistics();
@@ -57,12 +61,28 @@ HardwareRecordingFindings judge(MainWindow& window, const QString& path, const R
 void validate(SelfTestRun& run, const QString& path, const RecordingEnd& end, const RecordedReplay& outcome) {
     MainWindow& window = run.window();
     const HardwareRecordingFindings findings = judge(window, path, end, outcome);
-    if (!writeJsonReport(path + QStringLiteral(".report.json"), hardwareRecordingReport(findings))) {
-        run.end(kExitHardwareReportNotWritten);
+    const QString reportPath = path + QStringLiteral(".report.json");
+    if (const FileWrite report = writeJsonReport(reportPath, hardwareRecordingReport(findings)); !report.written()) {
+        run.fail(kExitHardwareReportNotWritten, tr("报告未写入：%1").arg(report.failure));
         return;
     }
-    saveWidgetImage(window, path + QStringLiteral(".replay.png"));
-    run.end(findings.passed() ? kExitSuccess : kExitHardwareReportFailed);
+    const QString replayImage = path + QStringLiteral(".replay.png");
+    const bool replayImageSaved = saveWidgetImage(window, replayImage).written();
+    if (findings.passed()) {
+        // Only what was written: the images are kept for a person to look at
+        // and do not decide the run.
+        QStringList written{path, path + QStringLiteral(".csv"), reportPath};
+        if (end.liveImageSaved) {
+            written.append(path + QStringLiteral(".live.png"));
+        }
+        if (replayImageSaved) {
+            written.append(replayImage);
+        }
+        run.pass(writtenFiles(written));
+    } else {
+        run.fail(kExitHardwareReportFailed,
+                 tr("仪器记录未通过检查：%1（详见 %2）").arg(hardwareRecordingShortfall(findings), reportPath));
+    }
 }
 
 void stopRecording(SelfTestRun& run, const QString& path) {
@@ -72,7 +92,7 @@ void stopRecording(SelfTestRun& run, const QString& path) {
     end.error = QString::fromStdString(controller.snapshot().failureText);
     end.refreshes = controller.refreshCount();
     end.longestIntervalMs = controller.longestRefreshIntervalMs();
-    saveWidgetImage(window, path + QStringLiteral(".live.png"));
+    end.liveImageSaved = saveWidgetImage(window, path + QStringLiteral(".live.png")).written();
     controller.stopAcquisition();
     auto wait = std::make_shared<RecordedReplayWait>(
         std::make_shared<ControllerProgressView>(controller),

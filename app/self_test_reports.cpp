@@ -2,6 +2,7 @@
 
 #include "core/sample_flags.h"
 #include "core/software_version.h"
+#include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/main_window.h"
 
@@ -62,6 +63,25 @@ RecordedSampleCounts countRecordedSamples(const Controller& controller) {
 
 bool HardwareRecordingFindings::passed() const {
     return complete && csv && error.isEmpty() && counts.rawOnly && counts.samples != 0;
+}
+
+QString hardwareRecordingShortfall(const HardwareRecordingFindings& findings) {
+    if (!findings.error.isEmpty()) {
+        return findings.error;
+    }
+    if (!findings.complete) {
+        return tr("记录未能完整重新打开");
+    }
+    if (!findings.csv) {
+        return tr("CSV 未能导出");
+    }
+    if (!findings.counts.rawOnly) {
+        return tr("记录含有模拟数据");
+    }
+    if (findings.counts.samples == 0) {
+        return tr("记录没有样本");
+    }
+    return {};
 }
 
 QJsonObject hardwareRecordingReport(const HardwareRecordingFindings& findings) {

@@ -43,6 +43,10 @@ struct HardwareRecordingFindings {
     bool passed() const;
 };
 
+// What kept the recording from passing, for the terminal: the acquisition's
+// failure first, else the first check that failed; empty when it passed.
+QString hardwareRecordingShortfall(const HardwareRecordingFindings& findings);
+
 // The counters go out as decimal digit strings.
 QJsonObject hardwareRecordingReport(const HardwareRecordingFindings& findings);
 

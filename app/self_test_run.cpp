@@ -1,5 +1,7 @@
 #include "app/self_test_run.h"
 
+#include "app/exit_codes.h"
+#include "app/terminal_lines.h"
 #include "desktop/window/main_window.h"
 
 #include <QCoreApplication>
@@ -7,7 +9,7 @@
 
 namespace tovrin::desktop {
 
-SelfTestRun::SelfTestRun(MainWindow& window) : QObject(&window), window_(window) {}
+SelfTestRun::SelfTestRun(MainWindow& window) : QObject(&window), window_(window), messages_(window.controller()) {}
 
 void SelfTestRun::after(int delayMs, std::function<void()> step) {
     QTimer::singleShot(delayMs, this, [this, step = std::move(step)] {
@@ -17,12 +19,25 @@ void SelfTestRun::after(int delayMs, std::function<void()> step) {
     });
 }
 
-void SelfTestRun::end(int code) {
+void SelfTestRun::pass(const QString& written) {
+    if (end(kExitSuccess)) {
+        sayWhatWasWritten(written);
+    }
+}
+
+void SelfTestRun::fail(int code, const QString& reason) {
+    if (end(code)) {
+        sayWhyItEnds(reason);
+    }
+}
+
+bool SelfTestRun::end(int code) {
     if (ended_) {
-        return;
+        return false;
     }
     ended_ = true;
     QCoreApplication::exit(code);
+    return true;
 }
 
 } // namespace tovrin::desktop

@@ -6,6 +6,7 @@
 #include "app/self_test_files.h"
 #include "app/self_test_reports.h"
 #include "app/self_test_run.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 #include "desktop/window/workspace_numbering.h"
 
@@ -23,26 +24,41 @@ void armConfigScreenshot(SelfTestRun& run, const QString& path, bool calibration
     run.window().setWorkspace(static_cast<int>(calibration ? Workspace::Calibration : Workspace::Configuration));
     run.after(kConfigScreenshotMs, [&run, path] {
         MainWindow& window = run.window();
-        const bool imageSaved = saveWidgetImage(window, path);
-        const bool metadataSaved = writeWholeFile(path + QStringLiteral(".metadata.json"),
-                                                  window.controller().buildRecordingMetadata().toUtf8());
-        run.end(imageSaved && metadataSaved ? kExitSuccess : kExitScreenshotNotWritten);
+        const QString metadataPath = path + QStringLiteral(".metadata.json");
+        const FileWrite image = saveWidgetImage(window, path);
+        const FileWrite metadata = writeWholeFile(metadataPath, window.controller().buildRecordingMetadata().toUtf8());
+        if (!image.written()) {
+            run.fail(kExitScreenshotNotWritten, tr("截图未写入：%1").arg(image.failure));
+        } else if (!metadata.written()) {
+            run.fail(kExitScreenshotNotWritten, tr("元数据未写入：%1").arg(metadata.failure));
+        } else {
+            run.pass(writtenFiles({path, metadataPath}));
+        }
     });
 }
 
 void armStartupScreenshot(SelfTestRun& run, const QString& path) {
     run.after(kStartupScreenshotMs, [&run, path] {
         MainWindow& window = run.window();
-        const bool saved = saveWidgetImage(window, path) &&
-                           writeJsonReport(path + QStringLiteral(".json"), startupReport(window));
-        run.end(saved ? kExitSuccess : kExitScreenshotNotWritten);
+        const QString reportPath = path + QStringLiteral(".json");
+        if (const FileWrite image = saveWidgetImage(window, path); !image.written()) {
+            run.fail(kExitScreenshotNotWritten, tr("截图未写入：%1").arg(image.failure));
+        } else if (const FileWrite report = writeJsonReport(reportPath, startupReport(window)); !report.written()) {
+            run.fail(kExitScreenshotNotWritten, tr("报告未写入：%1").arg(report.failure));
+        } else {
+            run.pass(writtenFiles({path, reportPath}));
+        }
     });
 }
 
 void armScreenshot(SelfTestRun& run, const QString& path) {
     run.window().controller().startPreview();
     run.after(kScreenshotMs, [&run, path] {
-        run.end(saveWidgetImage(run.window(), path) ? kExitSuccess : kExitScreenshotNotWritten);
+        if (const FileWrite image = saveWidgetImage(run.window(), path); !image.written()) {
+            run.fail(kExitScreenshotNotWritten, tr("截图未写入：%1").arg(image.failure));
+        } else {
+            run.pass(path);
+        }
     });
 }
 

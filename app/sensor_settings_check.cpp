@@ -1,9 +1,13 @@
-// --verify-sensor-settings: the selected channel's sensor settings written
-// back to the instrument unchanged and read back, before any window shows.
+// --verify-sensor-settings: the selected channel's sensor settings, as the
+// instrument stores them, written back unchanged and read back, before any
+// window shows.
 #include "app/self_tests.h"
 
+#include "app/controller_message_watch.h"
 #include "app/exit_codes.h"
 #include "app/self_test_files.h"
+#include "app/terminal_lines.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 
 #include <QJsonDocument>
@@ -28,32 +32,59 @@ std::optional<SensorInfo> selectedSensor(const Controller& controller) {
     return channel != nullptr ? std::optional<SensorInfo>(channel->sensor) : std::nullopt;
 }
 
+// The sensor settings the instrument itself stores for the selected channel.
+// A TEDS sensor read at connection stands in for them on the channel; it is
+// set aside first, as writing its values would change the instrument.
+std::optional<SensorInfo> storedSensor(Controller& controller) {
+    if (controller.hasTedsParameters() && !controller.restoreDeviceSensorParameters()) {
+        return std::nullopt;
+    }
+    return selectedSensor(controller);
+}
+
 } // namespace
 
 int verifySensorSettings(MainWindow& window, const LaunchRequest& request) {
     Controller& controller = window.controller();
+    const ControllerMessageWatch messages(controller);
     // Without a selected channel there is nothing to write back: not passed.
-    const std::optional<SensorInfo> before = selectedSensor(controller);
+    const std::optional<SensorInfo> before = storedSensor(controller);
     bool written = false;
+    QString shortfall;
     if (before && before->bridgeSettings && before->bridgeSettings->valid) {
         const BridgeSettings settings = *before->bridgeSettings;
         written = controller.writeSensorSettings(settings, std::nullopt) ||
                   controller.writeSensorSettings(settings, std::nullopt);
+        if (!written) {
+            shortfall = tr("传感器参数写回失败：%1").arg(messages.latest());
+        }
+    } else {
+        shortfall = tr("所选通道没有仪器保存的传感器参数可写回");
     }
     const std::optional<SensorInfo> after = selectedSensor(controller);
     const bool serialPreserved = before && after && before->serial == after->serial;
     const bool passed = written && serialPreserved && before->unit == after->unit &&
                         sameBridgeSettings(before->bridgeSettings, after->bridgeSettings);
+    if (written && !passed) {
+        shortfall = tr("读回的传感器参数与写回前不一致");
+    }
     const QJsonObject report{
         {QStringLiteral("passed"), passed},
         {QStringLiteral("serialPreserved"), serialPreserved},
         {QStringLiteral("metadata"),
          QJsonDocument::fromJson(controller.buildRecordingMetadata().toUtf8()).object()},
     };
-    if (!writeJsonReport(request.verifySensorSettings.value_or(QString()), report)) {
+    const QString reportPath = request.verifySensorSettings.value_or(QString());
+    if (const FileWrite file = writeJsonReport(reportPath, report); !file.written()) {
+        sayWhyItEnds(tr("报告未写入：%1").arg(file.failure));
         return kExitSensorReportNotWritten;
     }
-    return passed ? kExitSuccess : kExitSensorSettingsFailed;
+    if (!passed) {
+        sayWhyItEnds(shortfall);
+        return kExitSensorSettingsFailed;
+    }
+    sayWhatWasWritten(reportPath);
+    return kExitSuccess;
 }
 
 } // namespace tovrin::desktop

@@ -2,27 +2,51 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace tovrin::desktop {
+
+namespace {
+
+constexpr int kSuffixLength = 6;
+// Launches started in the same second draw again on a clash; a folder that
+// refuses every name is not worth more attempts.
+constexpr int kNameAttempts = 100;
+
+QString uniqueSuffix() {
+    static constexpr QStringView kCharacters = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix;
+    for (int i = 0; i < kSuffixLength; ++i) {
+        suffix.append(kCharacters.at(QRandomGenerator::global()->bounded(static_cast<int>(kCharacters.size()))));
+    }
+    return suffix;
+}
+
+} // namespace
 
 bool SessionLog::open(const QDateTime& startTime) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (base.isEmpty()) {
         return false;
     }
-    const QString folder = QDir(base).filePath(QStringLiteral("logs"));
-    if (!QDir().mkpath(folder)) {
+    const QDir folder(QDir(base).filePath(QStringLiteral("logs")));
+    if (!QDir().mkpath(folder.path())) {
         return false;
     }
-    file_.setFileTemplate(QDir(folder).filePath(QStringLiteral("TOVRIN_") +
-                                                startTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                                QStringLiteral("_XXXXXX.log")));
-    if (!file_.open()) {
-        return false;
+    const QString prefix = QStringLiteral("TOVRIN_") + startTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u'_';
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        file_.setFileName(folder.filePath(prefix + uniqueSuffix() + QStringLiteral(".log")));
+        // Created exclusively: an existing log of another launch is never
+        // taken over.
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file_.exists()) {
+            return false; // the folder refuses new files: another name will not help
+        }
     }
-    file_.setAutoRemove(false);
-    return true;
+    return false;
 }
 
 bool SessionLog::isOpen() const {
@@ -30,7 +54,7 @@ bool SessionLog::isOpen() const {
 }
 
 QString SessionLog::fileName() const {
-    return file_.fileName();
+    return file_.isOpen() ? file_.fileName() : QString();
 }
 
 void SessionLog::write(const QJsonObject& line) {

@@ -2,13 +2,15 @@
 
 // The per-launch session log: one JSON object per line in
 // <local data>/logs/TOVRIN_<yyyyMMdd_HHmmss>_<six unique characters>.log.
-// Each line is flushed before write() returns, so a crash loses at most the
-// line being written. A log that cannot be created leaves the launch without
-// one; nothing is buffered for later.
+// The file has its name from the moment it is created, so that what was
+// written is on disk whatever ends the process, and each line is flushed
+// before write() returns, so a crash loses at most the line being written.
+// A log that cannot be created leaves the launch without one; nothing is
+// buffered for later.
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonObject>
-#include <QTemporaryFile>
 
 namespace tovrin::desktop {
 
@@ -24,7 +26,7 @@ public:
     void write(const QJsonObject& line);
 
 private:
-    QTemporaryFile file_;
+    QFile file_;
 };
 
 // The local time of writing as the log and the last-stop record show it,

@@ -22,6 +22,46 @@ QJsonObject readJsonFile(const QString& path) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+QStringList programLines(const QByteArray& stream) {
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(stream).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("TovrinMeasurement: "))) {
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+QList<QJsonObject> sessionLogLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            lines.append(QJsonDocument::fromJson(line).object());
+        }
+    }
+    return lines;
+}
+
+QStringList sessionLogEvents(const QString& path) {
+    QStringList events;
+    for (const QJsonObject& line : sessionLogLines(path)) {
+        events.append(line.value(QStringLiteral("event")).toString());
+    }
+    return events;
+}
+
+QStringList ProgramHome::sessionLogs() const {
+    QStringList logs;
+    for (const QString& name : QDir(logsFolder()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        logs.append(logsFolder() + QLatin1Char('/') + name);
+    }
+    return logs;
+}
+
 ProgramHome::ProgramHome() {
     for (const QString& folder : {configFolder(), dataFolder(), runtimeFolder()}) {
         QDir().mkpath(folder);
@@ -47,6 +87,9 @@ QProcessEnvironment ProgramHome::environment() const {
     // checker only reads this in a sanitizer build).
     environment.insert(QStringLiteral("LSAN_OPTIONS"),
                         QStringLiteral("suppressions=") + QStringLiteral(TOVRIN_LSAN_SUPPRESSIONS));
+    for (const QString& name : removed_) {
+        environment.remove(name);
+    }
     return environment;
 }
 

@@ -21,6 +21,15 @@ struct ProgramRun {
 // The JSON object a file holds; empty when it cannot be read.
 QJsonObject readJsonFile(const QString& path);
 
+// The lines of a stream that the program itself wrote (each starts with its
+// name), without what the framework or a sanitizer may add.
+QStringList programLines(const QByteArray& stream);
+
+// The lines of a session log, in order; empty when the file cannot be read.
+QList<QJsonObject> sessionLogLines(const QString& path);
+// The "event" of each line.
+QStringList sessionLogEvents(const QString& path);
+
 class ProgramHome {
 public:
     ProgramHome();
@@ -28,13 +37,21 @@ public:
     QString configFolder() const { return home_.path() + QStringLiteral("/config"); }
     QString dataFolder() const { return home_.path() + QStringLiteral("/data"); }
     QString runtimeFolder() const { return home_.path() + QStringLiteral("/runtime"); }
+    // The session logs the program's launches left.
+    QString logsFolder() const { return dataFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement/logs"); }
+    QStringList sessionLogs() const;
     // A file directly in the home, where the self-tests are told to write.
     QString file(const QString& name) const { return home_.path() + QLatin1Char('/') + name; }
     // Points this process's own folders at the same home, so that it meets
     // the program on the same instance socket.
     void useInThisProcess() const;
 
+    // The program's environment: the home's folders, the offscreen platform,
+    // less the variables removed.
     QProcessEnvironment environment() const;
+    // Later launches run without these variables, as on a system that does
+    // not set them.
+    void removeVariables(const QStringList& names) { removed_ += names; }
     // Starts the program with arguments in this home; the caller waits.
     void start(QProcess& process, const QStringList& arguments) const;
     // Runs the program to its end.
@@ -42,6 +59,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    QStringList removed_;
 };
 
 } // namespace testsupport

@@ -17,9 +17,18 @@ using namespace testsupport;
 namespace {
 
 const QByteArray kVersionLine = "TovrinMeasurement 1.6.2\n";
-const QByteArray kConflictLine = "Opening a recording cannot be combined with acquisition/workspace options.";
-const QByteArray kLanguageLine = "Unsupported interface language";
-const QByteArray kThemeLine = "Unsupported interface theme (expected light or dark)";
+const QString kConflictLine =
+    "TovrinMeasurement: Opening a recording cannot be combined with acquisition/workspace options.";
+const QString kHardwareWithSimulationLine =
+    "TovrinMeasurement: --connect-vmt620, --record-hardware and --verify-sensor-settings cannot be combined with "
+    "--simulate-multi or --record-demo.";
+const QString kNotConnectedLine = "TovrinMeasurement: 仪器未连接：";
+const QString kNotOpenedLine = "TovrinMeasurement: 记录未能打开：";
+const QString kOffscreenLine = "TovrinMeasurement: 没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），在 offscreen 平台上运行";
+
+QString languageLine(const QString& value) {
+    return "TovrinMeasurement: Unsupported interface language '" + value + "' (expected zh_CN, zh_TW or en)";
+}
 
 QStringList filesUnder(const QString& folder) {
     QStringList files;
@@ -30,8 +39,12 @@ QStringList filesUnder(const QString& folder) {
     return files;
 }
 
-bool hasLine(const QByteArray& text, const QByteArray& line) {
-    return line.isEmpty() || text.split('\n').contains(line);
+// A launch that fails says why in exactly one line of its own on standard
+// error, starting with the expected text; one that ends with 0 says nothing
+// there.
+bool saysWhy(const QByteArray& standardError, const QString& expectedStart) {
+    const QStringList lines = programLines(standardError);
+    return expectedStart.isEmpty() ? lines.isEmpty() : lines.size() == 1 && lines.front().startsWith(expectedStart);
 }
 
 void writeRecordingIn(const ProgramHome& home, const QString& name) {
@@ -64,17 +77,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("outputText");
-        QTest::addColumn<QByteArray>("errorLine");
+        QTest::addColumn<QString>("errorLine");
         const QByteArray none;
-        QTest::newRow("version with a recording") << QStringList{"-v", "rec.tov"} << 0 << kVersionLine << none;
+        const QString nothing;
+        QTest::newRow("version with a recording") << QStringList{"-v", "rec.tov"} << 0 << kVersionLine << nothing;
         QTest::newRow("help") << QStringList{"--help"} << 0
-                              << QByteArray("serial port\n                                     (/dev/ttyACM*)\n") << none;
+                              << QByteArray("serial port\n                                     (/dev/ttyACM*)\n") << nothing;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << none
-                                        << QByteArray("TovrinMeasurement: Unknown option 'frobnicate'.");
+                                        << QStringLiteral("TovrinMeasurement: Unknown option 'frobnicate'.");
         QTest::newRow("missing value") << QStringList{"--theme"} << 1 << none
-                                       << QByteArray("TovrinMeasurement: Missing value after '--theme'.");
-        QTest::newRow("two recordings") << QStringList{"rec.tov", "other.tov"} << 1
-                                        << QByteArray(" [options] [recording.tov]\n") << none;
+                                       << QStringLiteral("TovrinMeasurement: Missing value after '--theme'.");
+        QTest::newRow("two recordings")
+            << QStringList{"rec.tov", "other.tov"} << 1 << none
+            << QStringLiteral("TovrinMeasurement: Only one recording can be opened at a time (2 were named).");
+        QTest::newRow("two ports") << QStringList{"--connect-vmt620", "--vmt620-port", "/dev/a", "--vmt620-port", "/dev/b"}
+                                   << 1 << none << QStringLiteral("TovrinMeasurement: --vmt620-port can be given only once.");
 
         const QList<QStringList> acquisitionOrWorkspace = {
             {"--connect-vmt620"},         {"--record-hardware", "hw.tov"}, {"--verify-sensor-settings", "report.json"},
@@ -86,27 +103,33 @@ private slots:
         }
         QTest::newRow("conflict before a bad language") << QStringList{"--language", "EN", "--configure", "rec.tov"}
                                                         << 13 << none << kConflictLine;
-        QTest::newRow("language in capitals") << QStringList{"--language", "EN"} << 14 << none << kLanguageLine;
-        QTest::newRow("language with blanks") << QStringList{"--language", " en"} << 14 << none << kLanguageLine;
-        QTest::newRow("unknown theme") << QStringList{"--theme", "purple"} << 15 << none << kThemeLine;
+        QTest::newRow("language in capitals") << QStringList{"--language", "EN"} << 14 << none << languageLine("EN");
+        QTest::newRow("language with blanks") << QStringList{"--language", " en"} << 14 << none << languageLine(" en");
+        QTest::newRow("unknown theme")
+            << QStringList{"--theme", "purple"} << 15 << none
+            << QStringLiteral("TovrinMeasurement: Unsupported interface theme 'purple' (expected light or dark)");
         QTest::newRow("bad language before bad theme") << QStringList{"--language", "fr", "--theme", "purple"} << 14
-                                                       << none << kLanguageLine;
+                                                       << none << languageLine("fr");
         QTest::newRow("hardware with the simulator, before any port")
-            << QStringList{"--connect-vmt620", "--simulate-multi", "--vmt620-port", "/dev/null"} << 4 << none << none;
+            << QStringList{"--connect-vmt620", "--simulate-multi", "--vmt620-port", "/dev/null"} << 4 << none
+            << kHardwareWithSimulationLine;
         QTest::newRow("hardware recording with the demo")
-            << QStringList{"--record-hardware", "hw.tov", "--record-demo", "demo.tov"} << 4 << none << none;
+            << QStringList{"--record-hardware", "hw.tov", "--record-demo", "demo.tov"} << 4 << none
+            << kHardwareWithSimulationLine;
         QTest::newRow("instrument not connected") << QStringList{"--connect-vmt620", "--vmt620-port", "/dev/null"} << 5
-                                                  << none << none;
+                                                  << none << kNotConnectedLine;
         QTest::newRow("unreadable recording, unattended, no dialog")
-            << QStringList{"--startup-screenshot", "shot.png", "missing.tov"} << 13 << none << none;
+            << QStringList{"--startup-screenshot", "shot.png", "missing.tov"} << 13 << none
+            << kNotOpenedLine + "missing.tov";
         QTest::newRow("suffix after .tov, unattended, no dialog")
-            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 13 << none << none;
+            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 13 << none
+            << kNotOpenedLine + "rec.tov.bak";
     }
     void launchEndsWithItsExitCode() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, outputText);
-        QFETCH(QByteArray, errorLine);
+        QFETCH(QString, errorLine);
         ProgramHome home;
         writeRecordingIn(home, QStringLiteral("rec.tov"));
         writeRecordingIn(home, QStringLiteral("rec.tov.bak"));
@@ -114,7 +137,70 @@ private slots:
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.standardOutput.contains(outputText), run.standardOutput.constData());
-        QVERIFY2(hasLine(run.standardError, errorLine), run.standardError.constData());
+        QVERIFY2(saysWhy(run.standardError, errorLine), run.standardError.constData());
+    }
+
+    // Without a display the launches that need no one at the screen still
+    // run, offscreen, and say so once; a window to be used cannot be shown,
+    // and the launch says so and ends with its own code.
+    void withoutADisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("outputText");
+        QTest::addColumn<QStringList>("errorLines");
+        QTest::addColumn<QString>("written");
+        const QByteArray none;
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("--record-hardware <path>") << QStringList{}
+                              << QString();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << kVersionLine << QStringList{} << QString();
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << none
+                                        << QStringList{"TovrinMeasurement: Unknown option 'frobnicate'."} << QString();
+        QTest::newRow("bad theme") << QStringList{"--theme", "purple", "--screenshot", "s.png"} << 15 << none
+                                   << QStringList{"TovrinMeasurement: Unsupported interface theme 'purple' (expected "
+                                                  "light or dark)"}
+                                   << QString();
+        QTest::newRow("configuration screenshot")
+            << QStringList{"--config-screenshot", "c.png"} << 0
+            << QByteArray("TovrinMeasurement: 自检通过，已写入 c.png，c.png.metadata.json\n")
+            << QStringList{kOffscreenLine} << QStringLiteral("c.png");
+        QTest::newRow("sensor settings without the instrument")
+            << QStringList{"--verify-sensor-settings", "r.json", "--vmt620-port", "/dev/null"} << 5 << none
+            << QStringList{kOffscreenLine, kNotConnectedLine} << QString();
+        QTest::newRow("window") << QStringList{"--no-auto-connect"} << 16 << none
+                                << QStringList{"TovrinMeasurement: 没有显示器（DISPLAY 和 WAYLAND_DISPLAY "
+                                               "均为空），无法显示窗口；自检选项可在无显示器时运行"}
+                                << QString();
+        QTest::newRow("window, in English")
+            << QStringList{"--language", "en"} << 16 << none
+            << QStringList{"TovrinMeasurement: No display (DISPLAY and WAYLAND_DISPLAY are empty): the window cannot be "
+                           "shown; the self-test options run without one"}
+            << QString();
+        QTest::newRow("recording") << QStringList{"rec.tov"} << 16 << none
+                                   << QStringList{"TovrinMeasurement: 没有显示器（DISPLAY 和 WAYLAND_DISPLAY "
+                                                  "均为空），无法显示窗口；自检选项可在无显示器时运行"}
+                                   << QString();
+    }
+    void withoutADisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, outputText);
+        QFETCH(QStringList, errorLines);
+        QFETCH(QString, written);
+        ProgramHome home;
+        home.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        writeRecordingIn(home, QStringLiteral("rec.tov"));
+        const ProgramRun run = home.run(arguments);
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.standardOutput.contains(outputText), run.standardOutput.constData());
+        const QStringList lines = programLines(run.standardError);
+        QCOMPARE(lines.size(), errorLines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(lines[i].startsWith(errorLines[i]), qPrintable(lines[i]));
+        }
+        if (!written.isEmpty()) {
+            QVERIFY(QFileInfo(home.file(written)).size() > 0);
+        }
     }
 
     // Launches that pass every check reach the user's running instance,

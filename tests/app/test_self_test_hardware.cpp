@@ -28,12 +28,23 @@ public:
     explicit ServedInstrument(const QStringList& options) {
         process_.start(QStringLiteral(TOVRIN_FAKE_INSTRUMENT_PTY), options);
     }
-    ~ServedInstrument() {
+    ~ServedInstrument() { stop(); }
+
+    // Ends the instrument; the sensor nameplate it stored at the end, as
+    // its last line says it.
+    QString stop() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(10000)) {
             process_.kill();
             process_.waitForFinished();
         }
+        const QStringList lines = QString::fromLocal8Bit(process_.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("nameplate "))) {
+                return line;
+            }
+        }
+        return {};
     }
     ServedInstrument(const ServedInstrument&) = delete;
     ServedInstrument& operator=(const ServedInstrument&) = delete;
@@ -115,16 +126,23 @@ private slots:
         QTest::addColumn<bool>("reportBlocked");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("failureReported");
-        QTest::newRow("five seconds recorded") << QStringList{} << false << 0 << false;
+        QTest::addColumn<QString>("terminalLine");
+        QTest::newRow("five seconds recorded")
+            << QStringList{} << false << 0 << false
+            << QStringLiteral("TovrinMeasurement: 自检通过，已写入 h.tov，h.tov.csv，h.tov.report.json，h.tov.live.png，"
+                              "h.tov.replay.png");
         QTest::newRow("the line drops while recording")
-            << QStringList{"--hang-up-after-ms", "3000"} << false << 7 << true;
-        QTest::newRow("report not writable") << QStringList{} << true << 8 << false;
+            << QStringList{"--hang-up-after-ms", "3000"} << false << 7 << true
+            << QStringLiteral("TovrinMeasurement: 仪器记录未通过检查：");
+        QTest::newRow("report not writable") << QStringList{} << true << 8 << false
+                                             << QStringLiteral("TovrinMeasurement: 报告未写入：h.tov.report.json：");
     }
     void recordHardwareJudgesTheRecording() {
         QFETCH(QStringList, instrumentOptions);
         QFETCH(bool, reportBlocked);
         QFETCH(int, exitCode);
         QFETCH(bool, failureReported);
+        QFETCH(QString, terminalLine);
         ServedInstrument instrument(instrumentOptions);
         const QString port = instrument.port();
         QVERIFY(!port.isEmpty());
@@ -135,6 +153,9 @@ private slots:
         const ProgramRun run = home.run({"--record-hardware", "h.tov", "--vmt620-port", port});
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
+        const QStringList lines = programLines(exitCode == 0 ? run.standardOutput : run.standardError);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().startsWith(terminalLine), qPrintable(lines.front()));
         QVERIFY(!QImage(home.file(QStringLiteral("h.tov.live.png"))).isNull());
         if (reportBlocked) {
             QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("h.tov.replay.png"))));
@@ -158,20 +179,37 @@ private slots:
         }
     }
 
+    // The check writes back what the instrument stores, never what a TEDS
+    // sensor says, and leaves the instrument's nameplate as it found it
+    // whatever the outcome.
     void sensorSettingsAreWrittenBackUnchanged_data() {
         QTest::addColumn<QStringList>("instrumentOptions");
         QTest::addColumn<bool>("reportBlocked");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("written back") << QStringList{} << false << 0;
-        QTest::newRow("one refusal, retried") << QStringList{"--refuse-sensor-write", "once"} << false << 0;
-        QTest::newRow("always refused") << QStringList{"--refuse-sensor-write", "always"} << false << 10;
-        QTest::newRow("no sensor settings") << QStringList{"--no-sensor-settings"} << false << 10;
-        QTest::newRow("report not writable") << QStringList{} << true << 11;
+        QTest::addColumn<QString>("terminalLine");
+        const QString passed = QStringLiteral("TovrinMeasurement: 自检通过，已写入 r.json");
+        const QString nothingStored = QStringLiteral("TovrinMeasurement: 所选通道没有仪器保存的传感器参数可写回");
+        QTest::newRow("written back") << QStringList{} << false << 0 << passed;
+        QTest::newRow("written back, TEDS sensor plugged in") << QStringList{"--teds"} << false << 0 << passed;
+        QTest::newRow("one refusal, retried") << QStringList{"--refuse-sensor-write", "once"} << false << 0 << passed;
+        QTest::newRow("always refused") << QStringList{"--refuse-sensor-write", "always"} << false << 10
+                                        << QStringLiteral("TovrinMeasurement: 传感器参数写回失败：");
+        QTest::newRow("always refused, TEDS sensor plugged in")
+            << QStringList{"--refuse-sensor-write", "always", "--teds"} << false << 10
+            << QStringLiteral("TovrinMeasurement: 传感器参数写回失败：");
+        QTest::newRow("no sensor settings") << QStringList{"--no-sensor-settings"} << false << 10 << nothingStored;
+        QTest::newRow("no sensor settings, TEDS sensor plugged in")
+            << QStringList{"--no-sensor-settings", "--teds"} << false << 10 << nothingStored;
+        QTest::newRow("report not writable") << QStringList{} << true << 11
+                                             << QStringLiteral("TovrinMeasurement: 报告未写入：r.json：");
     }
     void sensorSettingsAreWrittenBackUnchanged() {
         QFETCH(QStringList, instrumentOptions);
         QFETCH(bool, reportBlocked);
         QFETCH(int, exitCode);
+        QFETCH(QString, terminalLine);
+        const QString storedAtStart = ServedInstrument(instrumentOptions).stop();
+        QVERIFY(!storedAtStart.isEmpty());
         ServedInstrument instrument(instrumentOptions);
         const QString port = instrument.port();
         QVERIFY(!port.isEmpty());
@@ -180,8 +218,12 @@ private slots:
             QVERIFY(QDir(home.path()).mkpath(QStringLiteral("r.json")));
         }
         const ProgramRun run = home.run({"--verify-sensor-settings", "r.json", "--vmt620-port", port});
+        QCOMPARE(instrument.stop(), storedAtStart);
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
+        const QStringList lines = programLines(exitCode == 0 ? run.standardOutput : run.standardError);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().startsWith(terminalLine), qPrintable(lines.front()));
         if (reportBlocked) {
             return;
         }

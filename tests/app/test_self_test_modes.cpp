@@ -18,8 +18,18 @@ using namespace testsupport;
 
 namespace {
 
+const QString kPassed = QStringLiteral("TovrinMeasurement: 自检通过，已写入 ");
+
 bool decodable(const QString& path) {
     return !QImage(path).isNull();
+}
+
+// The run's one line of its own: on standard output after a pass, on
+// standard error after a failure, nothing on the other.
+bool saysOnce(const ProgramRun& run, const QString& expectedStart) {
+    const QStringList said = programLines(run.exitCode == 0 ? run.standardOutput : run.standardError);
+    const QStringList other = programLines(run.exitCode == 0 ? run.standardError : run.standardOutput);
+    return other.isEmpty() && said.size() == 1 && said.front().startsWith(expectedStart);
 }
 
 } // namespace
@@ -34,29 +44,34 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("notWritten");
+        QTest::addColumn<QString>("terminalLine"); // what was written, or why not
         QTest::newRow("screenshot") << QStringList{"--screenshot", "s.png"} << 0 << QStringList{"s.png"}
-                                    << QStringList{};
+                                    << QStringList{} << kPassed + "s.png";
         QTest::newRow("screenshot into a missing folder")
-            << QStringList{"--screenshot", "missing/s.png"} << 12 << QStringList{} << QStringList{"missing"};
+            << QStringList{"--screenshot", "missing/s.png"} << 12 << QStringList{} << QStringList{"missing"}
+            << QStringLiteral("TovrinMeasurement: 截图未写入：missing/s.png：");
         QTest::newRow("configuration screenshot")
             << QStringList{"--config-screenshot", "c.png"} << 0 << QStringList{"c.png", "c.png.metadata.json"}
-            << QStringList{};
+            << QStringList{} << kPassed + "c.png，c.png.metadata.json";
         QTest::newRow("configuration screenshot of the calibration page")
             << QStringList{"--config-screenshot", "c.jpg", "--calibration"} << 0
-            << QStringList{"c.jpg", "c.jpg.metadata.json"} << QStringList{};
+            << QStringList{"c.jpg", "c.jpg.metadata.json"} << QStringList{} << kPassed + "c.jpg，c.jpg.metadata.json";
         QTest::newRow("configuration screenshot, metadata not writable")
-            << QStringList{"--config-screenshot", "c.png"} << 12 << QStringList{"c.png"} << QStringList{};
+            << QStringList{"--config-screenshot", "c.png"} << 12 << QStringList{"c.png"} << QStringList{}
+            << QStringLiteral("TovrinMeasurement: 元数据未写入：c.png.metadata.json：");
         QTest::newRow("startup screenshot into a missing folder: no report")
-            << QStringList{"--startup-screenshot", "missing/s.png"} << 12 << QStringList{} << QStringList{"missing"};
+            << QStringList{"--startup-screenshot", "missing/s.png"} << 12 << QStringList{} << QStringList{"missing"}
+            << QStringLiteral("TovrinMeasurement: 截图未写入：missing/s.png：");
         QTest::newRow("two modes end at the earlier")
             << QStringList{"--startup-screenshot", "late.png", "--screenshot", "early.png"} << 0
-            << QStringList{"early.png"} << QStringList{"late.png", "late.png.json"};
+            << QStringList{"early.png"} << QStringList{"late.png", "late.png.json"} << kPassed + "early.png";
     }
     void screenshotsEndWithWhatWasWritten() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QStringList, written);
         QFETCH(QStringList, notWritten);
+        QFETCH(QString, terminalLine);
         ProgramHome home;
         if (QByteArray(QTest::currentDataTag()).contains("not writable")) {
             // A folder where the metadata file should go.
@@ -65,6 +80,7 @@ private slots:
         const ProgramRun run = home.run(arguments);
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(saysOnce(run, terminalLine), run.standardError.constData());
         for (const QString& name : written) {
             if (name.endsWith(QLatin1String(".json"))) {
                 QVERIFY2(!readJsonFile(home.file(name)).isEmpty(), qPrintable(name));
@@ -96,11 +112,15 @@ private slots:
 
     void startupReportDescribesWhatStarted_data() {
         QTest::addColumn<bool>("withRecording");
-        QTest::newRow("plain start") << false;
-        QTest::newRow("with a recording named in capitals") << true;
+        QTest::addColumn<QString>("notice");
+        // No instrument is plugged in: the automatic discovery waits for one.
+        QTest::newRow("plain start") << false << QStringLiteral("等待 VMT620 接入，插入 USB 后将自动连接。");
+        QTest::newRow("with a recording named in capitals")
+            << true << QStringLiteral("记录已打开，使用记录时的配置快照");
     }
     void startupReportDescribesWhatStarted() {
         QFETCH(bool, withRecording);
+        QFETCH(QString, notice);
         ProgramHome home;
         QStringList arguments{"--startup-screenshot", "s.png"};
         const QString recording = home.file(QStringLiteral("REC.TOV"));
@@ -119,28 +139,29 @@ private slots:
         QCOMPARE(report.value("version"), QJsonValue("1.6.2"));
         QCOMPARE(report.value("hardwareConnected"), QJsonValue(false));
         QCOMPARE(report.value("running"), QJsonValue(false));
-        QVERIFY(report.value("notice").isString());
+        QCOMPARE(report.value("notice").toString(), notice);
         QCOMPARE(report.value("replayPath"), QJsonValue(withRecording ? recording : QString()));
         QCOMPARE(report.value("replayComplete"), QJsonValue(withRecording));
         QCOMPARE(report.value("replayChannels"), QJsonValue(withRecording ? 1 : 0));
-        if (withRecording) {
-            QCOMPARE(report.value("notice").toString(), QStringLiteral("记录已打开，使用记录时的配置快照"));
-        }
     }
 
     void recordDemoReplaysACompleteFile_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("recorded and replayed") << QStringLiteral("demo.tov") << 0;
-        QTest::newRow("unwritable target") << QStringLiteral("missing/demo.tov") << 2;
+        QTest::addColumn<QString>("terminalLine");
+        QTest::newRow("recorded and replayed") << QStringLiteral("demo.tov") << 0 << kPassed + "demo.tov";
+        QTest::newRow("unwritable target") << QStringLiteral("missing/demo.tov") << 2
+                                           << QStringLiteral("TovrinMeasurement: 演示记录未能开始：");
     }
     void recordDemoReplaysACompleteFile() {
         QFETCH(QString, path);
         QFETCH(int, exitCode);
+        QFETCH(QString, terminalLine);
         ProgramHome home;
         const ProgramRun run = home.run({"--record-demo", path});
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(saysOnce(run, terminalLine), run.standardError.constData());
         if (exitCode != 0) {
             QVERIFY(!QFileInfo::exists(home.file(path)));
             return;

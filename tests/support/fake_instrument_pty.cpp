@@ -5,13 +5,18 @@
 // instrument's configured rate on the wall clock while it acquires.
 //
 // Prints the slave's path on the first line of standard output, then serves
-// until standard input closes (or it is killed).
+// until standard input closes (or it is killed); then prints the sensor
+// nameplate the instrument stores, as
+//   nameplate configured=1 unit=4 direction=0 serial=1234 sensitivity=2000000 range=1000000
 //
 // Options:
 //   --hang-up-after-ms N          the line drops N ms after acquisition starts
 //   --refuse-sensor-write once|always
 //                                 the sensor settings write is refused
 //   --no-sensor-settings          the channel has no sensor settings
+//   --teds                        a load cell with TEDS memory is plugged in
+//                                 (1.5 mV/V, 0 to 500 N), its pages readable
+#include "sources/vmt620/teds.h"
 #include "tests/support/fake_instrument.h"
 
 #include <algorithm>
@@ -47,11 +52,13 @@ struct Options {
     std::optional<long> hangUpAfterMs;
     int sensorRefusals = 0; // -1: always
     bool noSensorSettings = false;
+    bool teds = false;
 };
 
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--hang-up-after-ms N] [--refuse-sensor-write once|always] [--no-sensor-settings]\n",
+                 "usage: %s [--hang-up-after-ms N] [--refuse-sensor-write once|always] [--no-sensor-settings] "
+                 "[--teds]\n",
                  program);
     std::exit(2);
 }
@@ -71,6 +78,8 @@ Options parseOptions(int argc, char* argv[]) {
             options.sensorRefusals = how == "once" ? 1 : -1;
         } else if (option == "--no-sensor-settings") {
             options.noSensorSettings = true;
+        } else if (option == "--teds") {
+            options.teds = true;
         } else {
             usage(argv[0]);
         }
@@ -171,6 +180,26 @@ private:
     std::uint64_t samplesSent_ = 0;
 };
 
+// A load cell whose TEDS disagrees with the nameplate the instrument stores.
+testsupport::FakeTeds loadCellTeds() {
+    tovrin::vmt620::TedsImageSpec spec;
+    spec.manufacturerId = 14000;
+    spec.modelNumber = 1234;
+    spec.serialNumber = 4321;
+    spec.manufacturerText = "TOVRIN";
+    spec.modelText = "LC-500";
+    spec.unitCode = 4;
+    spec.physicalMin = 0;
+    spec.physicalMax = 500;
+    spec.sensitivityMvPerV = 1.5;
+    spec.bridgeType = 2;
+    spec.bridgeImpedanceOhms = 350;
+    spec.excitationNominalVolts = 5;
+    spec.excitationMinVolts = 1;
+    spec.excitationMaxVolts = 10;
+    return testsupport::FakeTeds{0, 0, spec.serialNumber, tovrin::vmt620::encodeTeds(spec)};
+}
+
 class Server {
 public:
     Server(const Options& options, PseudoTerminal& terminal)
@@ -179,11 +208,25 @@ public:
         if (options.noSensorSettings) {
             instrument_->state.sensor.configured = false;
         }
+        if (options.teds) {
+            // Firmware that reads the whole memory in pages.
+            instrument_->state.identity.firmwarePatch = 19;
+            instrument_->state.teds = loadCellTeds();
+        }
         if (options.sensorRefusals != 0) {
             testsupport::CommandReaction refusal;
             refusal.refuseWith = kRefusedCode;
             instrument_->react(kWriteSensorSettings, refusal, options.sensorRefusals);
         }
+    }
+
+    void printNameplate() const {
+        const tovrin::vmt620::SensorDescriptor& sensor = instrument_->state.sensor;
+        std::printf("nameplate configured=%d unit=%u direction=%u serial=%u sensitivity=%d range=%u\n",
+                    sensor.configured ? 1 : 0, static_cast<unsigned>(sensor.unitCode),
+                    static_cast<unsigned>(sensor.direction), static_cast<unsigned>(sensor.serial),
+                    static_cast<int>(sensor.sensitivity), static_cast<unsigned>(sensor.range));
+        std::fflush(stdout);
     }
 
     void run() {
@@ -276,7 +319,9 @@ int main(int argc, char* argv[]) {
     PseudoTerminal terminal;
     std::printf("%s\n", terminal.slavePath.c_str());
     std::fflush(stdout);
-    Server(options, terminal).run();
+    Server server(options, terminal);
+    server.run();
+    server.printNameplate();
     ::close(terminal.master);
     ::close(terminal.slave);
     return 0;

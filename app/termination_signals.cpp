@@ -1,0 +1,76 @@
+#include "app/termination_signals.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tovrin::desktop {
+
+namespace {
+
+constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+
+// [0] is read by the event loop, [1] written by the handler.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void noteSignal(int signalNumber) {
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signalNumber);
+    // A full pipe already holds a wake-up: the byte may be dropped.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool setHandler(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+void closePipe() {
+    for (int& end : signalPipe) {
+        if (end >= 0) {
+            ::close(end);
+            end = -1;
+        }
+    }
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(std::function<void()> shutdown, QObject* parent)
+    : QObject(parent), shutdown_(std::move(shutdown)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+        return;
+    }
+    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    installed_ = true;
+    for (const int signalNumber : kSignals) {
+        installed_ = setHandler(signalNumber, noteSignal) && installed_;
+    }
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (const int signalNumber : kSignals) {
+        setHandler(signalNumber, SIG_DFL);
+    }
+    delete notifier_;
+    closePipe();
+}
+
+void TerminationSignals::drain() {
+    char bytes[64];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    shutdown_();
+}
+
+} // namespace tovrin::desktop

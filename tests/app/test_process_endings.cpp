@@ -1,0 +1,182 @@
+// How the program as a process ends when something other than its own run
+// ends it: killed outright, or asked to stop by a signal as a supervisor, a
+// logout or Ctrl+C asks. What it wrote must be on disk either way.
+#include "program_runner.h"
+#include "tests/support/async_wait.h"
+
+#include "recording/recording_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace testsupport;
+
+namespace {
+
+// The one session log of a launch; empty until the program made it.
+QString onlyLog(const ProgramHome& home) {
+    const QStringList logs = home.sessionLogs();
+    return logs.size() == 1 ? logs.front() : QString();
+}
+
+// Until the program's log shows the event, or the program has ended.
+bool waitForEvent(const ProgramHome& home, QProcess& process, const QString& event) {
+    const auto logged = [&] { return sessionLogEvents(onlyLog(home)).contains(event); };
+    static_cast<void>(QTest::qWaitFor([&] { return logged() || process.state() == QProcess::NotRunning; },
+                                      tovrin::test::kAsyncLimitMs));
+    return logged();
+}
+
+void endProcess(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// Each block's channel, first sample and sample count, in file order.
+QStringList blockOutline(const tovrin::RecordingScanResult& scan) {
+    QStringList outline;
+    for (const tovrin::SampleBlockPtr& block : scan.blocks) {
+        outline.append(QStringLiteral("%1@%2+%3")
+                           .arg(QString::fromStdString(block->channelId))
+                           .arg(block->firstIndex)
+                           .arg(block->sampleCount()));
+    }
+    return outline;
+}
+
+QJsonObject lastLineOf(const QList<QJsonObject>& log, const QString& event) {
+    for (auto line = log.crbegin(); line != log.crend(); ++line) {
+        if (line->value(QStringLiteral("event")).toString() == event) {
+            return *line;
+        }
+    }
+    return {};
+}
+
+// The blocks of the whole frames a file being written holds so far; none
+// before the writer has put its metadata down.
+QStringList blocksOnDisk(const QString& path) {
+    try {
+        return blockOutline(tovrin::readRecording(path.toStdString()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+class ProcessEndingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The log is a named file from its first line on: what a killed run
+    // wrote stays readable.
+    void aKilledRunLeavesItsSessionLog() {
+        ProgramHome home;
+        QProcess process;
+        home.start(process, {"--record-demo", "demo.tov"});
+        const bool started = waitForEvent(home, process, QStringLiteral("recording_started"));
+        const QStringList beforeKill = sessionLogEvents(onlyLog(home));
+        endProcess(process);
+        QVERIFY2(started, process.readAllStandardError().constData());
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+        const QString log = onlyLog(home);
+        QVERIFY(QFileInfo(log).fileName().startsWith(QStringLiteral("TOVRIN_")));
+        QVERIFY(log.endsWith(QStringLiteral(".log")));
+        const QStringList afterKill = sessionLogEvents(log);
+        QCOMPARE(afterKill.value(0), QStringLiteral("session_start"));
+        QCOMPARE(afterKill.mid(0, beforeKill.size()), beforeKill);
+        QVERIFY(!afterKill.contains(QStringLiteral("session_end")));
+    }
+
+    // A signal during a recording ends the program as closing its window
+    // does: the recording is finished with its footer and tail index and
+    // keeps every block written before the signal, the log is ended, and
+    // the exit code is 0.
+    void aSignalEndsTheRunLikeClosingTheWindow_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void aSignalEndsTheRunLikeClosingTheWindow() {
+        QFETCH(int, signalNumber);
+        ProgramHome home;
+        QProcess process;
+        home.start(process, {"--record-demo", "demo.tov"});
+        const bool recording = waitForEvent(home, process, QStringLiteral("recording_started"));
+        // What the writer has put on disk when the signal comes.
+        const QString before = home.file(QStringLiteral("before-signal.tov"));
+        QFile::copy(home.file(QStringLiteral("demo.tov")), before);
+        if (recording) {
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        QVERIFY2(recording, process.readAllStandardError().constData());
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        const std::string recorded = home.file(QStringLiteral("demo.tov")).toStdString();
+        tovrin::RecordingReader reader(recorded);
+        QVERIFY(reader.loadTailIndex().has_value());
+        const tovrin::RecordingScanResult scan = tovrin::readRecording(recorded);
+        QVERIFY(scan.complete);
+        QVERIFY(!scan.blocks.empty());
+        const QStringList written = blocksOnDisk(before);
+        QCOMPARE(blockOutline(scan).mid(0, written.size()), written);
+        // Every sample the acquisition had when the signal stopped it is in
+        // the file (unless a slow machine let the run stop its recording on
+        // its own before the signal came).
+        const QList<QJsonObject> log = sessionLogLines(onlyLog(home));
+        if (lastLineOf(log, QStringLiteral("recording_stop_requested")).isEmpty()) {
+            const QJsonObject stopped = lastLineOf(log, QStringLiteral("acquisition_stopped"));
+            const QJsonObject input = stopped.value(QStringLiteral("inputs")).toArray().at(0).toObject();
+            const tovrin::SampleBlock& last = *scan.blocks.back();
+            QCOMPARE(input.value(QStringLiteral("id")).toString(), QString::fromStdString(last.channelId));
+            QVERIFY(last.firstIndex + last.sampleCount() >=
+                    input.value(QStringLiteral("publishedSamples")).toString().toULongLong());
+        }
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+        // The window's own closing ran: it stores the layout.
+        const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
+                                 QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(), 1);
+    }
+
+    // Without a runtime folder in the environment the program settles one
+    // itself, before the framework would warn that it has none.
+    void noRuntimeFolderNoWarning() {
+        ProgramHome home;
+        home.removeVariables({QStringLiteral("XDG_RUNTIME_DIR")});
+        QDir().mkpath(home.file(QStringLiteral("tmp")));
+        QProcess process;
+        QProcessEnvironment environment = home.environment();
+        environment.insert(QStringLiteral("TMPDIR"), home.file(QStringLiteral("tmp")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(TOVRIN_PROGRAM_PATH), {QStringLiteral("--no-auto-connect")});
+        const bool started = waitForEvent(home, process, QStringLiteral("session_start"));
+        if (started) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(started && finished, errors.constData());
+        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), errors.constData());
+        QCOMPARE(process.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(ProcessEndingsTest)
+#include "test_process_endings.moc"
