@@ -8,8 +8,13 @@ version=$2
 output=$3
 
 # The help needs no display; a sanitizer build's leak report on the
-# framework must not fail the build.
-help=$(env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$program" --help)
+# framework must not fail the build. A home of its own keeps the builder's
+# saved settings (the interface language) out of the page.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/runtime"
+help=$(env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+           QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$program" --help)
 
 {
   cat <<PAGE

@@ -2,6 +2,7 @@
 // entry, the MIME type of its recordings with their magic, the icons, the
 // instrument's udev rule, the manual page and the package documents,
 // installed into a temporary prefix.
+#include "program_runner.h"
 #include "tests/desktop/controller/replay_recordings.h"
 
 #include <QFile>
@@ -119,15 +120,12 @@ private slots:
     // The manual page comes from the program's own --help: every option the
     // help lists is on the page.
     void manualPageListsEveryOption() {
-        QProcess help;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        help.setProcessEnvironment(environment);
-        // The built program: a sanitizer build's installed copy does not find its libraries.
-        help.start(QStringLiteral(TOVRIN_PROGRAM_PATH), {QStringLiteral("--help")});
-        QVERIFY(help.waitForFinished(120000));
-        const QString helpText = QString::fromUtf8(help.readAllStandardOutput());
+        // The built program, in a home of its own: a sanitizer build's
+        // installed copy does not find its libraries.
+        const ProgramHome home;
+        const ProgramRun help = home.run({QStringLiteral("--help")});
+        QVERIFY(help.finished);
+        const QString helpText = QString::fromUtf8(help.standardOutput);
         const ToolRun page = runTool(QStringLiteral("gzip"),
                                      {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/TovrinMeasurement.1.gz"))});
         QVERIFY2(page.exitCode == 0, page.output.constData());
