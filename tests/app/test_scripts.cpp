@@ -1,5 +1,6 @@
 // The repository's own commands run as a user runs them, each on a small
-// tree of its own: scripts/run.sh from another folder, and the layer check.
+// tree of its own: scripts/run.sh from another folder, the layer check, and
+// the package's script that has udev apply the instrument's rule.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -64,7 +65,7 @@ ScriptRun runScript(const QString& script, const QStringList& arguments, const Q
 bool makeRunTree(const QString& tree) {
     return copyScript(QStringLiteral("run.sh"), tree) &&
            writeFile(tree + QStringLiteral("/scripts/install-deps.sh"),
-                     "#!/bin/sh\necho installed >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
+                     "#!/bin/sh\necho \"installed$*\" >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
            writeFile(tree + QStringLiteral("/CMakePresets.json"), R"({
   "version": 6,
   "configurePresets": [
@@ -189,6 +190,37 @@ private slots:
         QCOMPARE(run.output, output);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(readFile(calls).count('\n') <= 1, readFile(calls).constData());
+    }
+
+    // After installing, udev reads the rule again and applies it to a plugged
+    // instrument, when udev runs; nothing happens on other calls.
+    void packageHasUdevApplyTheRule_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("udevRuns");
+        QTest::addColumn<QByteArray>("calls");
+        const QByteArray ping("control --ping\n");
+        QTest::newRow("installed") << "configure" << true
+                                   << ping + "control --reload-rules\n"
+                                             "trigger --action=change --subsystem-match=tty --subsystem-match=usb\n";
+        QTest::newRow("installed without a running udev") << "configure" << false << ping;
+        QTest::newRow("an upgrade given up") << "abort-upgrade" << true << QByteArray();
+    }
+    void packageHasUdevApplyTheRule() {
+        QFETCH(QString, step);
+        QFETCH(bool, udevRuns);
+        QFETCH(QByteArray, calls);
+        QTemporaryDir tools;
+        const QString log = tools.path() + QStringLiteral("/udevadm.calls");
+        QVERIFY(writeFile(tools.path() + QStringLiteral("/udevadm"),
+                          "#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\n" +
+                              (udevRuns ? QByteArray("exit 0\n") : QByteArray("[ \"$2\" != --ping ]\n")),
+                          true));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), tools.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        const ScriptRun run =
+            runScript(sourceRoot() + QStringLiteral("/packaging/deb/postinst"), {step}, tools.path(), environment);
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        QCOMPARE(readFile(log), calls);
     }
 };
 
