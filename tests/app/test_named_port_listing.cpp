@@ -182,8 +182,10 @@ private slots:
 
         // Put together as the program does for --vmt620-port.
         const QString resolved = resolvedInstrumentPort(path);
+        ControllerServices services;
+        services.powerBackend = std::make_shared<testsupport::FakePowerBackend>();
         MainWindow window(nullptr, enumeratorWithNamedPort(&enumerateSerialEndpoints, resolved.toStdString()),
-                          &openSerialTransport, {.powerBackend = std::make_shared<testsupport::FakePowerBackend>()});
+                          &openSerialTransport, std::move(services));
         QSignalSpy messages(&window.controller(), &Controller::message);
         QVERIFY(!window.controller().connectVmt620(resolved));
         powerless.reset();
