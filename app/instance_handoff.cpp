@@ -1,12 +1,18 @@
 #include "app/instance_handoff.h"
 
+#include "app/exit_codes.h"
+#include "app/recording_open_filter.h"
+#include "core/translation.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +24,9 @@ constexpr quint32 kRequestMagic = 0x54565231; // "TVR1"
 constexpr char kAccepted = '1';
 constexpr int kConnectMs = 1000;
 constexpr int kAnswerMs = 5000;
+// Opening a large recording takes a while; past this the launch only says
+// that the window was asked.
+constexpr int kExitCodeMs = 30000;
 // A request is a path; anything longer is not one.
 constexpr qint64 kMaximumRequestBytes = 64 * 1024;
 
@@ -45,27 +54,65 @@ QString instanceSocketPath() {
         .filePath(QStringLiteral("TovrinMeasurement.instance"));
 }
 
-bool handOffToRunningInstance(const QString& path) {
+namespace {
+
+// The next byte the instance sends, waiting at most waitMs for it.
+std::optional<char> nextByte(QLocalSocket& socket, int waitMs) {
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(waitMs)) {
+            return std::nullopt;
+        }
+    }
+    char byte = 0;
+    if (!socket.getChar(&byte)) {
+        return std::nullopt;
+    }
+    return byte;
+}
+
+void printLine(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+} // namespace
+
+HandoffAnswer handOffToRunningInstance(const QString& path) {
     QLocalSocket socket;
     socket.connectToServer(instanceSocketPath());
     if (!socket.waitForConnected(kConnectMs) || !peerIsThisUser(socket)) {
-        return false;
+        return {};
     }
     QByteArray request;
     QDataStream out(&request, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
-    out << kRequestMagic << QFileInfo(path).absoluteFilePath();
+    out << kRequestMagic << (path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath());
     socket.write(request);
-    if (!socket.waitForBytesWritten(kConnectMs)) {
-        return false;
+    if (!socket.waitForBytesWritten(kConnectMs) || nextByte(socket, kAnswerMs) != kAccepted) {
+        return {};
     }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(kAnswerMs)) {
-            return false;
-        }
+    HandoffAnswer answer;
+    answer.taken = true;
+    if (const std::optional<char> code = nextByte(socket, kExitCodeMs)) {
+        answer.exitCode = static_cast<unsigned char>(*code);
     }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == kAccepted;
+    return answer;
+}
+
+std::optional<int> endLaunchInRunningInstance(const QString& recording) {
+    const HandoffAnswer answer = handOffToRunningInstance(recording);
+    if (!answer.taken) {
+        return std::nullopt;
+    }
+    if (!answer.exitCode) {
+        printLine(recording.isEmpty()
+                      ? tr("TovrinMeasurement 已在运行：已请其窗口显示到最前。")
+                      : tr("TovrinMeasurement 已在运行：已请其窗口打开 %1，未收到结果。").arg(recording));
+        return 0;
+    }
+    if (*answer.exitCode != 0) {
+        printLine(tr("TovrinMeasurement 已在运行，其窗口无法打开 %1，原因显示在窗口中。").arg(recording));
+    }
+    return *answer.exitCode;
 }
 
 InstanceHandoffServer::InstanceHandoffServer(Receiver receiver, QObject* parent)
@@ -117,15 +164,34 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
     if (!in.commitTransaction()) {
         return; // the rest has not arrived yet
     }
-    if (magic != kRequestMagic || path.isEmpty()) {
+    if (magic != kRequestMagic) {
         socket->abort();
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     socket->putChar(kAccepted);
     socket->flush();
-    socket->disconnectFromServer();
-    QTimer::singleShot(0, this, [this, path] { receiver_(path); });
+    QTimer::singleShot(0, this, [this, path, socket = QPointer<QLocalSocket>(socket)] {
+        const std::optional<int> exitCode = receiver_(path);
+        if (socket == nullptr) {
+            return; // the sender stopped waiting
+        }
+        if (exitCode) {
+            socket->putChar(static_cast<char>(*exitCode));
+            socket->flush();
+        }
+        socket->disconnectFromServer();
+    });
+}
+
+InstanceHandoffServer::Receiver handOverThrough(RecordingOpenFilter& filter) {
+    return [&filter](const QString& path) -> std::optional<int> {
+        const std::optional<bool> opened = filter.deliver(path);
+        if (!opened) {
+            return std::nullopt;
+        }
+        return *opened ? kExitSuccess : kExitRecordingNotOpened;
+    };
 }
 
 } // namespace tovrin::desktop

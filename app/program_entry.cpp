@@ -80,7 +80,7 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     }
     const bool fileOpenWaited = fileOpenFilter.hasPendingPath();
     fileOpenFilter.setFileOpenCallback(
-        [&window, quiet](const QString& path) { openRecordingAtLaunch(window, path, quiet); });
+        [&window, quiet](const QString& path) { return openRequestedRecording(window, path, quiet); });
     if (wantsAutoConnect(request, fileOpenWaited)) {
         window.controller().setAutoConnect(true);
     }
@@ -128,13 +128,14 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     installLanguage(&application, language);
     setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
 
-    // A recording opened from the desktop goes to the user's running window.
+    // One window per user: a launch goes to the user's running window.
     const bool interactive = !request.isSelfTest();
-    if (interactive && !request.recordings.isEmpty() && handOffToRunningInstance(request.recordings.front())) {
-        return kExitSuccess;
+    if (interactive) {
+        if (const std::optional<int> ended = endLaunchInRunningInstance(request.recordings.value(0))) {
+            return *ended;
+        }
     }
-    InstanceHandoffServer handoffServer([&fileOpenFilter](const QString& path) { fileOpenFilter.deliver(path); },
-                                        nullptr);
+    InstanceHandoffServer handoffServer(handOverThrough(fileOpenFilter), nullptr);
     if (interactive) {
         handoffServer.listen();
     }

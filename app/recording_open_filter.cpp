@@ -36,12 +36,15 @@ void RecordingOpenFilter::setFileOpenCallback(FileOpenCallback callback) {
     }
 }
 
-void RecordingOpenFilter::deliver(const QString& path) {
+std::optional<bool> RecordingOpenFilter::deliver(const QString& path) {
     if (callback_) {
-        callback_(path);
-    } else {
+        return callback_(path);
+    }
+    // A request only to come to the front leaves a waiting recording waiting.
+    if (!path.isEmpty()) {
         pendingPath_ = path;
     }
+    return std::nullopt;
 }
 
 } // namespace tovrin::desktop

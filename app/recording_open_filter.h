@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tovrin::desktop {
 
@@ -15,7 +16,8 @@ class RecordingOpenFilter : public QObject {
     Q_OBJECT
 
 public:
-    using FileOpenCallback = std::function<void(const QString& path)>;
+    // Whether the recording was opened.
+    using FileOpenCallback = std::function<bool(const QString& path)>;
 
     explicit RecordingOpenFilter(QObject* parent);
 
@@ -24,9 +26,10 @@ public:
 
     // Replaces the callback; a set callback takes a waiting path at once.
     void setFileOpenCallback(FileOpenCallback callback);
-    // Hands the path to the callback, or keeps it (replacing an earlier one)
-    // while there is none.
-    void deliver(const QString& path);
+    // Hands the path to the callback and answers whether it was opened, or
+    // keeps it (replacing an earlier one) while there is no callback and
+    // answers nothing.
+    std::optional<bool> deliver(const QString& path);
 
     bool hasPendingPath() const { return !pendingPath_.isEmpty(); }
 

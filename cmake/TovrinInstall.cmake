@@ -25,28 +25,49 @@ add_custom_command(
   COMMENT "Rendering the desktop icons")
 add_custom_target(tovrin_desktop_icons ALL DEPENDS "${TOVRIN_ICON_STAMP}")
 
+# The manual page, from the program's own --help, and the changelog, both
+# compressed as Debian keeps them.
+set(TOVRIN_DOC_FILES "${CMAKE_BINARY_DIR}/doc-files")
+set(TOVRIN_MANUAL_PAGE "${TOVRIN_DOC_FILES}/TovrinMeasurement.1")
+set(TOVRIN_CHANGELOG "${TOVRIN_DOC_FILES}/changelog")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/deb/changelog.in" "${TOVRIN_CHANGELOG}" @ONLY)
+add_custom_command(
+  OUTPUT "${TOVRIN_MANUAL_PAGE}.gz"
+  COMMAND "${PROJECT_SOURCE_DIR}/cmake/write_manual_page.sh" "$<TARGET_FILE:TovrinMeasurement>" "${PROJECT_VERSION}"
+          "${TOVRIN_MANUAL_PAGE}"
+  COMMAND gzip -9nf "${TOVRIN_MANUAL_PAGE}"
+  DEPENDS TovrinMeasurement "${PROJECT_SOURCE_DIR}/cmake/write_manual_page.sh"
+  COMMENT "Writing the manual page from the program's --help")
+add_custom_command(
+  OUTPUT "${TOVRIN_CHANGELOG}.gz"
+  COMMAND gzip -9nkf "${TOVRIN_CHANGELOG}"
+  DEPENDS "${TOVRIN_CHANGELOG}"
+  COMMENT "Compressing the changelog")
+add_custom_target(tovrin_doc_files ALL DEPENDS "${TOVRIN_MANUAL_PAGE}.gz" "${TOVRIN_CHANGELOG}.gz")
+
 install(TARGETS TovrinMeasurement RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${TOVRIN_MANUAL_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${TOVRIN_CHANGELOG}.gz" "${PROJECT_SOURCE_DIR}/packaging/deb/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tovrin-measurement")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/${TOVRIN_DESKTOP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/mime/${TOVRIN_DESKTOP_ID}.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
 install(DIRECTORY "${TOVRIN_ICON_TREE}/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
 # Read by udev from /usr/lib/udev/rules.d, where the package puts it.
-install(FILES "${PROJECT_SOURCE_DIR}/resources/udev/99-tovrin-vmt620.rules" DESTINATION "lib/udev/rules.d")
-
-# The package carries the version the program reports.
-file(STRINGS "${PROJECT_SOURCE_DIR}/core/software_version.h" TOVRIN_VERSION_LINE
-     REGEX "softwareVersion\\[\\] = \"[0-9.]+\"")
-string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" TOVRIN_SOFTWARE_VERSION "${TOVRIN_VERSION_LINE}")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/udev/70-tovrin-vmt620.rules" DESTINATION "lib/udev/rules.d")
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tovrin-measurement")
-set(CPACK_PACKAGE_VERSION "${TOVRIN_SOFTWARE_VERSION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "TOVRIN")
 set(CPACK_PACKAGE_CONTACT "TOVRIN <support@tovrin.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Measurement and analysis for the VMT620 bridge data-acquisition instrument")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measurement and analysis for the VMT620 data-acquisition instrument")
+# The extended description's lines stay within 80 columns, as Debian asks.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Streams samples from one or several VMT620 instruments (or simulated devices), scales them into physical units, shows live waveforms, numbers and spectra, records to checksummed .tov files and replays and exports recordings.")
+    "Streams samples from one or several VMT620 bridge instruments (or simulated
+devices), scales them into physical units, shows live waveforms, numbers and
+spectra, records to checksummed .tov files and replays and exports recordings.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -55,8 +76,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 # DBus, zstd, zlib, the C++ runtime) with their versions, from the binary;
 # the platform plugins that show a window on X11 are a package of their own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-wayland")
+# The interface starts in Chinese: without a CJK font every label is boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Makes udev apply the instrument's rule at once (the port's owner, the
+# ModemManager exclusion) to an instrument already plugged in.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/deb/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The desktop, MIME and icon databases are updated by Debian's own triggers
 # on the folders the package fills.
 include(CPack)

@@ -2,7 +2,7 @@
 # Builds the benchmarks in Release and runs them all (or those named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 cmake --preset release >/dev/null
 cmake --build --preset release
 benches=("$@")

@@ -2,6 +2,8 @@
 # Checks the layer rule: a file of a layer folder includes no header of a
 # layer listed after its own in TOVRIN_LAYERS (top-level CMakeLists.txt,
 # lowest first). tests/, bench/ and fuzz/ may include anything.
+# One awk pass reads every file: a process per include line would take
+# minutes on a busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,31 +17,47 @@ if [ ${#layers[@]} -eq 0 ]; then
   exit 1
 fi
 
-declare -A rank
-for i in "${!layers[@]}"; do
-  rank[${layers[$i]}]=$i
-done
-
-violations=0
+# A layer is the files directly in its folder; a sub-folder that is a layer
+# of its own (sources/vmt620 under sources) is checked as that layer.
+files=()
 for layer in "${layers[@]}"; do
   [ -d "$layer" ] || continue
-  own=${rank[$layer]}
-  # A layer is the files directly in its folder; a sub-folder that is a layer
-  # of its own (sources/vmt620 under sources) is checked as that layer.
   while IFS= read -r -d '' file; do
-    while IFS= read -r included; do
-      folder=$(dirname "$included")
-      [ -n "${rank[$folder]+set}" ] || continue
-      if [ "${rank[$folder]}" -gt "$own" ]; then
-        echo "$file: includes $included, from layer $folder above $layer"
-        violations=$((violations + 1))
-      fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^">]*\)[">].*/\1/p' "$file")
+    files+=("$file")
   done < <(find "$layer" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
 done
 
-if [ "$violations" -gt 0 ]; then
-  echo "check-layers: $violations include(s) against the layer order"
-  exit 1
+status=0
+if [ ${#files[@]} -gt 0 ]; then
+  awk -v order="${layers[*]}" '
+    BEGIN {
+      count = split(order, names, " ")
+      for (i = 1; i <= count; i++) rank[names[i]] = i
+    }
+    # The folder a path names: everything before its last slash.
+    function folderOf(path) {
+      if (match(path, /\/[^\/]*$/)) return substr(path, 1, RSTART - 1)
+      return "."
+    }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]/ {
+      line = $0
+      sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]/, "", line)
+      if (!match(line, /[">]/)) next
+      included = substr(line, 1, RSTART - 1)
+      folder = folderOf(included)
+      if (!(folder in rank)) next
+      layer = folderOf(FILENAME)
+      if (rank[folder] > rank[layer]) {
+        printf "%s: includes %s, from layer %s above %s\n", FILENAME, included, folder, layer
+        violations++
+      }
+    }
+    END {
+      if (violations > 0) {
+        printf "check-layers: %d include(s) against the layer order\n", violations
+        exit 1
+      }
+    }' "${files[@]}" || status=$?
 fi
+[ "$status" -eq 0 ] || exit 1
 echo "check-layers: ${#layers[@]} layers, every include goes down the order"

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the benchmarks, the
-# fuzz targets and the package need. Runs apt only when something is missing.
+# Installs the Debian packages that building and running the application
+# need; with --tests, also those of the tests, the benchmarks, the fuzz
+# targets and the package checks. Runs apt only when something is missing.
+# Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev qt6-serialport-dev libgl-dev
-  libzstd-dev zlib1g-dev libbenchmark-dev
-  clang libclang-rt-14-dev lld # lld links the test programs in a third of the time
-  dbus-daemon # a private bus for the power-lock tests
-  fonts-wqy-microhei # a CJK font, so the widget tests render Chinese text
-  desktop-file-utils shared-mime-info # the checks of the installed desktop entry and MIME type
+  libzstd-dev zlib1g-dev
+  lld # the optimised build links with it
+  fonts-wqy-microhei # a CJK font: the interface starts in Chinese
 )
+test_packages=(
+  libbenchmark-dev
+  clang libclang-rt-14-dev # the sanitizer builds and the fuzz targets
+  dbus-daemon # a private bus for the power-lock tests
+  desktop-file-utils shared-mime-info # the checks of the installed desktop entry and MIME type
+  lintian # the check of the Debian package
+)
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [--tests]" >&2
+    exit 1
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

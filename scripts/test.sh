@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 scripts/check-layers.sh
 
 # The compiler cache pays only once it holds results: filling an empty one (a

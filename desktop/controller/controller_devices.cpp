@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/controller/channel_helpers.h"
 #include "desktop/controller/usb_serial_number.h"
+#include "sources/vmt620/serial_error.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -90,6 +91,11 @@ bool Controller::connectVmt620At(const QString& port, const std::optional<vmt620
             }
         }
         if (selection.empty()) {
+            // A port named by the user says what keeps it from being used.
+            if (const std::string problem = wanted.empty() ? std::string() : vmt620::serialPortProblem(wanted);
+                !problem.empty()) {
+                throw std::runtime_error(problem);
+            }
             throw std::runtime_error(trStdString("未发现 VMT620 虚拟串口，请检查 USB；当前连接适用于 CDC 固件"));
         }
         if (!wanted.empty()) {

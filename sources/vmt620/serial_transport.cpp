@@ -35,10 +35,10 @@ public:
     explicit SerialTransport(const std::string& devicePath) {
         descriptor_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor_ < 0) {
-            throw serialErrorWithErrno(kOpenFailed);
+            throw serialErrorWithErrno(kOpenFailed, devicePath);
         }
         try {
-            lockAndConfigure();
+            lockAndConfigure(devicePath);
         } catch (...) {
             close();
             throw;
@@ -85,17 +85,18 @@ public:
     }
 
 private:
-    void lockAndConfigure() {
+    // Failures name the port: the user may have named it.
+    void lockAndConfigure(const std::string& devicePath) {
         if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            throw serialErrorWithErrno(kLockFailed);
+            throw serialErrorWithErrno(kLockFailed, devicePath);
         }
         if (::ioctl(descriptor_, TIOCEXCL) != 0) {
-            throw serialErrorWithErrno(kLockFailed);
+            throw serialErrorWithErrno(kLockFailed, devicePath);
         }
         exclusive_ = true;
 
         if (::tcgetattr(descriptor_, &savedSettings_) != 0) {
-            throw serialErrorWithErrno(kConfigureFailed);
+            throw serialErrorWithErrno(kConfigureFailed, devicePath);
         }
         settingsSaved_ = true;
         termios settings = savedSettings_;
@@ -106,13 +107,13 @@ private:
         settings.c_cc[VTIME] = 0;
         if (::cfsetispeed(&settings, B115200) != 0 || ::cfsetospeed(&settings, B115200) != 0 ||
             ::tcsetattr(descriptor_, TCSANOW, &settings) != 0 || ::tcflush(descriptor_, TCIOFLUSH) != 0) {
-            throw serialErrorWithErrno(kConfigureFailed);
+            throw serialErrorWithErrno(kConfigureFailed, devicePath);
         }
 
         // A device without modem lines refuses them; it works all the same.
         const int lines = TIOCM_DTR | TIOCM_RTS;
         if (::ioctl(descriptor_, TIOCMBIS, &lines) != 0 && errno != ENOTTY) {
-            throw serialErrorWithErrno(kConfigureFailed);
+            throw serialErrorWithErrno(kConfigureFailed, devicePath);
         }
     }
 

@@ -121,9 +121,9 @@ private slots:
         QTest::newRow("unreadable recording, unattended, no dialog")
             << QStringList{"--startup-screenshot", "shot.png", "missing.tov"} << 13 << none
             << kNotOpenedLine + "missing.tov";
-        QTest::newRow("suffix after .tov, unattended, no dialog")
-            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 13 << none
-            << kNotOpenedLine + "rec.tov.bak";
+        // A recording is known by its first bytes, whatever its name.
+        QTest::newRow("recording with a suffix after .tov, unattended")
+            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 0 << none << none;
     }
     void launchEndsWithItsExitCode() {
         QFETCH(QStringList, arguments);
@@ -227,7 +227,12 @@ private slots:
             settings.setValue(QStringLiteral("ui/language"), savedLanguage);
         }
         QStringList received;
-        tovrin::desktop::InstanceHandoffServer running([&](const QString& path) { received.append(path); }, nullptr);
+        tovrin::desktop::InstanceHandoffServer running(
+            [&](const QString& path) {
+                received.append(path);
+                return std::optional<int>(0);
+            },
+            nullptr);
         QVERIFY(running.listen());
 
         QProcess process;

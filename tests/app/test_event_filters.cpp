@@ -137,10 +137,10 @@ private slots:
         QVERIFY(filter.hasPendingPath());
 
         QStringList opened;
-        filter.setFileOpenCallback([&](const QString& path) { opened.append(path); });
+        filter.setFileOpenCallback([&](const QString& path) { opened.append(path); return true; });
         QCOMPARE(opened, QStringList{QStringLiteral("/data/second.tov")});
         QVERIFY(!filter.hasPendingPath());
-        filter.setFileOpenCallback([&](const QString& path) { opened.append(path); });
+        filter.setFileOpenCallback([&](const QString& path) { opened.append(path); return true; });
         QCOMPARE(opened.size(), 1); // delivered once
 
         QFileOpenEvent later(QStringLiteral("/data/later.tov"));
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, path);
         RecordingOpenFilter filter(nullptr);
         QStringList opened;
-        filter.setFileOpenCallback([&](const QString& p) { opened.append(p); });
+        filter.setFileOpenCallback([&](const QString& p) { opened.append(p); return true; });
         QFileOpenEvent event(url);
         QCOMPARE(filter.eventFilter(qApp, &event), consumed);
         QCOMPARE(opened, consumed ? QStringList{path} : QStringList{});

@@ -1,12 +1,15 @@
 // The installed application as the desktop sees it: the program, its desktop
-// entry, the MIME type of its recordings with their magic, the icons and the
-// instrument's udev rule, installed into a temporary prefix.
+// entry, the MIME type of its recordings with their magic, the icons, the
+// instrument's udev rule, the manual page and the package documents,
+// installed into a temporary prefix.
+#include "program_runner.h"
 #include "tests/desktop/controller/replay_recordings.h"
 
 #include <QFile>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,7 +29,7 @@ struct ToolRun {
 ToolRun runTool(const QString& program, const QStringList& arguments) {
     ToolRun run;
     if (QStandardPaths::findExecutable(program).isEmpty()) {
-        run.output = program.toUtf8() + " is missing: scripts/install-deps.sh installs it";
+        run.output = program.toUtf8() + " is missing: scripts/install-deps.sh --tests installs it";
         return run;
     }
     QProcess process;
@@ -69,7 +72,10 @@ private slots:
         QTest::newRow("program") << QStringLiteral("bin/TovrinMeasurement");
         QTest::newRow("desktop entry") << QStringLiteral("share/applications/%1.desktop").arg(kDesktopId);
         QTest::newRow("MIME package") << QStringLiteral("share/mime/packages/%1.xml").arg(kDesktopId);
-        QTest::newRow("udev rule") << QStringLiteral("lib/udev/rules.d/99-tovrin-vmt620.rules");
+        QTest::newRow("udev rule") << QStringLiteral("lib/udev/rules.d/70-tovrin-vmt620.rules");
+        QTest::newRow("manual page") << QStringLiteral("share/man/man1/TovrinMeasurement.1.gz");
+        QTest::newRow("changelog") << QStringLiteral("share/doc/tovrin-measurement/changelog.gz");
+        QTest::newRow("copyright") << QStringLiteral("share/doc/tovrin-measurement/copyright");
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
             QTest::addRow("application icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kDesktopId);
@@ -85,11 +91,92 @@ private slots:
             const QImage icon(file.filePath());
             const int size = path.section(QLatin1Char('/'), 3, 3).section(QLatin1Char('x'), 0, 0).toInt();
             QCOMPARE(icon.size(), QSize(size, size));
-            QCOMPARE(icon.pixelColor(size * 15 / 100, size / 2), QColor(Qt::white)); // the badge's tile
         }
         if (path.startsWith(u"bin/")) {
             QVERIFY(file.isExecutable());
         }
+    }
+
+    // The application's badge, and a page for its recordings: a file manager
+    // must not show a recording as the program.
+    void recordingIconIsItsOwn_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 48, 256}) {
+            QTest::addRow("%d", size) << size;
+        }
+    }
+    void recordingIconIsItsOwn() {
+        QFETCH(int, size);
+        const QString folder = installed(QStringLiteral("share/icons/hicolor/%1x%1/").arg(size));
+        const QImage application(folder + QStringLiteral("apps/%1.png").arg(kDesktopId));
+        const QImage recording(folder + QStringLiteral("mimetypes/application-x-tovrin-recording.png"));
+        QVERIFY(!application.isNull() && !recording.isNull());
+        QCOMPARE(application.pixelColor(size * 15 / 100, size / 2), QColor(Qt::white)); // the badge's tile
+        QCOMPARE(recording.pixelColor(size * 12 / 100, size / 2).alpha(), 0);              // beside the page
+        QCOMPARE(recording.pixelColor(size / 2, size * 20 / 100), QColor(Qt::white));      // the page
+        QVERIFY(application.convertToFormat(QImage::Format_ARGB32) != recording.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // The manual page comes from the program's own --help: every option the
+    // help lists is on the page.
+    void manualPageListsEveryOption() {
+        // The built program, in a home of its own: a sanitizer build's
+        // installed copy does not find its libraries.
+        const ProgramHome home;
+        const ProgramRun help = home.run({QStringLiteral("--help")});
+        QVERIFY(help.finished);
+        const QString helpText = QString::fromUtf8(help.standardOutput);
+        const ToolRun page = runTool(QStringLiteral("gzip"),
+                                     {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/TovrinMeasurement.1.gz"))});
+        QVERIFY2(page.exitCode == 0, page.output.constData());
+        const QString manual = QString::fromUtf8(page.output);
+        QVERIFY(manual.startsWith(QStringLiteral(".TH TOVRINMEASUREMENT 1")));
+        static const QRegularExpression option(QStringLiteral(R"((?<![\w-])--[a-z][a-z0-9-]*)"));
+        QStringList options;
+        for (auto found = option.globalMatch(helpText); found.hasNext();) {
+            options.append(found.next().captured());
+        }
+        QVERIFY(options.contains(QStringLiteral("--vmt620-port")));
+        for (const QString& name : options) {
+            QString escaped = name;
+            QVERIFY2(manual.contains(escaped.replace(QLatin1Char('-'), QStringLiteral("\\-"))), qPrintable(name));
+        }
+        // Where the user's files live; the calibration archive needs a backup.
+        QVERIFY(manual.contains(QStringLiteral(".SH FILES")));
+        QVERIFY(manual.contains(QStringLiteral("back it up")));
+    }
+
+    // The project, the package and the program carry one version.
+    void oneVersion() {
+        QFile cache(QStringLiteral(TOVRIN_BUILD_DIR) + QStringLiteral("/CMakeCache.txt"));
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        static const QRegularExpression versionLine(QStringLiteral("^CMAKE_PROJECT_VERSION:STATIC=(.+)$"),
+                                                    QRegularExpression::MultilineOption);
+        const QString projectVersion = versionLine.match(QString::fromUtf8(cache.readAll())).captured(1).trimmed();
+        QVERIFY(!projectVersion.isEmpty());
+        const ToolRun version = runTool(QStringLiteral(TOVRIN_PROGRAM_PATH), {QStringLiteral("--version")});
+        QCOMPARE(QString::fromUtf8(version.output).trimmed(), QStringLiteral("TovrinMeasurement ") + projectVersion);
+        const ToolRun changelog = runTool(QStringLiteral("gzip"),
+                                          {QStringLiteral("-dc"), installed(QStringLiteral("share/doc/tovrin-measurement/changelog.gz"))});
+        QVERIFY2(changelog.output.startsWith("tovrin-measurement (" + projectVersion.toUtf8() + ") "),
+                 changelog.output.constData());
+    }
+
+    // The seat's user gets the instrument's port: the tag is read by the seat
+    // rules, so the rule must come before them.
+    void udevRuleGivesTheSeatUserThePort() {
+        const QString rule = installed(QStringLiteral("lib/udev/rules.d/70-tovrin-vmt620.rules"));
+        QFile file(rule);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bool tagged = false;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.contains("SUBSYSTEM==\"tty\"") && line.contains("ATTRS{idVendor}==\"0483\"") &&
+                line.contains("ATTRS{idProduct}==\"572a\"")) {
+                tagged = line.contains("TAG+=\"uaccess\"") && line.contains("ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+            }
+        }
+        QVERIFY(tagged);
+        QVERIFY(QFileInfo(rule).fileName() < QStringLiteral("73-seat-late.rules"));
     }
 
     void desktopEntryIsValid() {
@@ -116,6 +203,23 @@ private slots:
         QTest::newRow("empty file named .tov") << QStringLiteral("empty.tov") << false << false << true;
         QTest::newRow("other bytes") << QStringLiteral("notes.data") << false << true << false;
     }
+    // The first bytes decide: the magic with a format digit the program reads.
+    void formatDigitDecides_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("first format") << QByteArray("KRXDEV01") << true;
+        QTest::newRow("current format") << QByteArray("KRXDEV07") << true;
+        QTest::newRow("digit 0") << QByteArray("KRXDEV00") << false;
+        QTest::newRow("digit 8") << QByteArray("KRXDEV08") << false;
+        QTest::newRow("no digit") << QByteArray("KRXDEV0x") << false;
+    }
+    void formatDigitDecides() {
+        QFETCH(QByteArray, start);
+        QFETCH(bool, recognised);
+        const QMimeDatabase database;
+        QCOMPARE(database.mimeTypeForData(start + QByteArray(24, '\0')).name() == kRecordingType, recognised);
+    }
+
     void recordingsAreRecognised() {
         QFETCH(QString, name);
         QFETCH(bool, recordingBytes);

@@ -1,11 +1,14 @@
-// Opening a recording named at launch or handed over later: only ".tov"
-// files, the replay tab on success, and an error box naming the path on
-// failure unless the run is unattended.
+// Opening a recording named at launch or handed over later: any file whose
+// first bytes are a recording's, whatever its name, the replay tab on
+// success, and an error box naming the path on failure unless the run is
+// unattended, for the window and for the program started with the file.
 #include "app/launch_opener.h"
 
+#include "program_runner.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/desktop/window/window_rig.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTimer>
@@ -14,33 +17,56 @@
 using namespace testsupport;
 using namespace tovrin::desktop;
 
+namespace {
+
+// A recording, other bytes, an empty file, or nothing at the path.
+void writeContent(const QString& path, const QString& content) {
+    if (content == u"recording") {
+        writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 200)});
+        return;
+    }
+    if (content == u"none") {
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (content == u"text") {
+        file.write("calibration notes: bridge 2 mV/V\n");
+    }
+}
+
+} // namespace
+
 class LaunchOpenerTest : public QObject {
     Q_OBJECT
 
 private slots:
     void opensOnlyRecordings_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("content"); // "recording", "text" or "none"
         QTest::addColumn<bool>("quiet");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("recording") << QStringLiteral("run.tov") << true << false << true;
-        QTest::newRow("suffix in capitals") << QStringLiteral("RUN.TOV") << true << false << true;
-        QTest::newRow("further suffix") << QStringLiteral("run.tov.bak") << true << false << false;
-        QTest::newRow("no suffix") << QStringLiteral("run") << true << false << false;
-        QTest::newRow("unreadable") << QStringLiteral("missing.tov") << false << false << false;
-        QTest::newRow("unreadable, unattended") << QStringLiteral("missing.tov") << false << true << false;
-        QTest::newRow("further suffix, unattended") << QStringLiteral("run.tov.bak") << true << true << false;
+        QTest::addColumn<QString>("refusal"); // the box's text before the path; empty: opened
+        const QString notARecording = QStringLiteral("此文件不是 TOVRIN 测量记录，无法打开。\n");
+        const QString unreadable = QStringLiteral("无法读取此 .tov 记录，请检查文件路径及文件内容。\n");
+        QTest::newRow("recording") << "run.tov" << "recording" << false << QString();
+        QTest::newRow("suffix in capitals") << "RUN.TOV" << "recording" << false << QString();
+        QTest::newRow("further suffix") << "run.tov.bak" << "recording" << false << QString();
+        QTest::newRow("no suffix") << "run" << "recording" << false << QString();
+        QTest::newRow("other bytes named .tov") << "notes.tov" << "text" << false << notARecording;
+        QTest::newRow("other bytes, other name") << "notes.txt" << "text" << false << notARecording;
+        QTest::newRow("empty file") << "empty.tov" << "empty" << false << notARecording;
+        QTest::newRow("unreadable") << "missing.tov" << "none" << false << unreadable;
+        QTest::newRow("unreadable, unattended") << "missing.tov" << "none" << true << unreadable;
+        QTest::newRow("other bytes, unattended") << "notes.txt" << "text" << true << notARecording;
     }
     void opensOnlyRecordings() {
         QFETCH(QString, name);
-        QFETCH(bool, written);
+        QFETCH(QString, content);
         QFETCH(bool, quiet);
-        QFETCH(bool, opens);
+        QFETCH(QString, refusal);
         PrivateWindowHome home;
         const QString path = home.path() + QLatin1Char('/') + name;
-        if (written) {
-            writeRecording(path, {ratiometricBridge()}, {rampBlock(0, 200)});
-        }
+        writeContent(path, content);
         auto window = makeWindow();
         window->show();
 
@@ -57,14 +83,42 @@ private slots:
             }
         });
         closer.start(0);
+        const bool opens = refusal.isEmpty();
         QCOMPARE(openRecordingAtLaunch(*window, path, quiet), opens);
         closer.stop();
 
         const bool boxShown = !opens && !quiet;
         QCOMPARE(boxTitle, boxShown ? QStringLiteral("无法打开记录") : QString());
-        QCOMPARE(boxText, boxShown ? QStringLiteral("无法读取此 .tov 记录，请检查文件路径及文件内容。\n") + path : QString());
+        QCOMPARE(boxText, boxShown ? refusal + path : QString());
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("workspaceTabs"))->currentIndex(), opens ? 3 : 1);
         QCOMPARE(window->controller().replayPath(), opens ? path : QString());
+    }
+
+    // The program started with a file, as the file manager starts it: an
+    // unattended start screenshot keeps any refusal from waiting for a click.
+    void programOpensWhatTheDesktopOffers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("recording") << "run.tov" << "recording" << 0;
+        QTest::newRow("recording by its first bytes") << "run.data" << "recording" << 0;
+        QTest::newRow("other bytes") << "notes.data" << "text" << 13;
+        QTest::newRow("other bytes named .tov") << "notes.tov" << "text" << 13;
+    }
+    void programOpensWhatTheDesktopOffers() {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(int, exitCode);
+        ProgramHome home;
+        writeContent(home.file(name), content);
+        const ProgramRun run = home.run({name, QStringLiteral("--startup-screenshot"), QStringLiteral("start.png")});
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == exitCode, run.standardError.constData());
+        if (exitCode == 0) {
+            const QJsonObject report = readJsonFile(home.file(QStringLiteral("start.png.json")));
+            QCOMPARE(report.value(QStringLiteral("replayPath")).toString(), home.file(name));
+            QVERIFY(report.value(QStringLiteral("replayComplete")).toBool());
+        }
     }
 };
 

@@ -36,7 +36,7 @@ QByteArray busConfig(const QString& socketFolder) {
 PrivateBus::PrivateBus() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty()) {
-        why_ = QStringLiteral("dbus-daemon is not installed (scripts/install-deps.sh installs it)");
+        why_ = QStringLiteral("dbus-daemon is not installed (scripts/install-deps.sh --tests installs it)");
         return;
     }
     const QString config = folder_.filePath(QStringLiteral("bus.conf"));

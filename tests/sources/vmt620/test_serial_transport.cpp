@@ -1,6 +1,7 @@
 // The serial transport on a pseudo-terminal pair: the test holds the master
 // side as the instrument and the transport opens the slave by its path.
 #include "sources/vmt620/serial_enumeration.h"
+#include "sources/vmt620/serial_error.h"
 #include "sources/vmt620/serial_transport.h"
 #include "tests/support/exception_text.h"
 
@@ -19,7 +20,14 @@ using testsupport::messageOf;
 
 namespace {
 
-constexpr const char* kErrnoAdvice = "；请检查设备连接，并关闭占用串口的其他上位机）";
+// What each kind of failure tells the user to do.
+constexpr const char* kGeneralAdvice = "；请检查设备连接，并关闭占用串口的其他上位机）";
+constexpr const char* kBusyAdvice = "；串口正被其他程序占用，请关闭占用串口的其他上位机）";
+constexpr const char* kMissingAdvice = "；串口不存在，请检查设备连接和串口路径）";
+constexpr const char* kNoTerminalAdvice = "；此路径不是串口终端设备）";
+constexpr const char* kAccessAdvice =
+    "；当前用户无权访问此串口：请将用户加入 dialout 组（sudo usermod -aG dialout $USER）后重新登录，"
+    "或安装软件包附带的 udev 规则（TAG+=\"uaccess\"）后重新插入设备）";
 
 // A pseudo-terminal pair, closed at the end of the test.
 struct PtyPair {
@@ -48,8 +56,9 @@ struct PtyPair {
     SerialEndpoint endpoint() const { return {slavePath, ""}; }
 };
 
-QString serialError(const char* message, int error) {
-    return QString::fromUtf8(message) + QStringLiteral("（系统错误 %1").arg(error) + QString::fromUtf8(kErrnoAdvice);
+QString serialError(const char* message, const std::string& path, int error, const char* advice) {
+    return QString::fromUtf8(message) + (path.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(path)) +
+           QStringLiteral("（系统错误 %1").arg(error) + QString::fromUtf8(advice);
 }
 
 } // namespace
@@ -100,7 +109,7 @@ private slots:
         QVERIFY(other >= 0);
         QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
         QCOMPARE(messageOf<std::runtime_error>([&] { openSerialTransport(pty.endpoint()); }),
-                 serialError("无法锁定 VMT620 串口", EWOULDBLOCK));
+                 serialError("无法锁定 VMT620 串口", pty.slavePath, EWOULDBLOCK, kBusyAdvice));
         ::close(other);
         // The failed attempt left nothing behind.
         QVERIFY(openSerialTransport(pty.endpoint()) != nullptr);
@@ -112,8 +121,8 @@ private slots:
         const QString error = messageOf<std::runtime_error>([&] { openSerialTransport(pty.endpoint()); });
         // Exclusive mode stops an ordinary user at open; root passes it and
         // meets the lock.
-        QVERIFY2(error == serialError("无法打开 VMT620 串口", EBUSY) ||
-                     error == serialError("无法锁定 VMT620 串口", EWOULDBLOCK),
+        QVERIFY2(error == serialError("无法打开 VMT620 串口", pty.slavePath, EBUSY, kBusyAdvice) ||
+                     error == serialError("无法锁定 VMT620 串口", pty.slavePath, EWOULDBLOCK, kBusyAdvice),
                  qPrintable(error));
     }
 
@@ -160,7 +169,60 @@ private slots:
 
     void missingPortCannotBeOpened() {
         QCOMPARE(messageOf<std::runtime_error>([] { openSerialTransport({"/dev/ttyACM-tovrin-none", ""}); }),
-                 serialError("无法打开 VMT620 串口", ENOENT));
+                 serialError("无法打开 VMT620 串口", "/dev/ttyACM-tovrin-none", ENOENT, kMissingAdvice));
+    }
+
+    // A failure after the port was opened keeps the general advice; one
+    // without permission names the fix.
+    void errnoChoosesTheAdvice_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("no permission") << EACCES << QString::fromUtf8(kAccessAdvice);
+        QTest::newRow("not permitted") << EPERM << QString::fromUtf8(kAccessAdvice);
+        QTest::newRow("busy") << EBUSY << QString::fromUtf8(kBusyAdvice);
+        QTest::newRow("no device") << ENODEV << QString::fromUtf8(kMissingAdvice);
+        QTest::newRow("input/output error") << EIO << QString::fromUtf8(kGeneralAdvice);
+    }
+    void errnoChoosesTheAdvice() {
+        QFETCH(int, error);
+        QFETCH(QString, advice);
+        errno = error;
+        const std::runtime_error failure = serialErrorWithErrno("VMT620 串口读取失败");
+        QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("VMT620 串口读取失败（系统错误 %1").arg(error) + advice);
+    }
+
+    // What keeps a named path from serving as the port.
+    void namedPathProblems_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error"); // 0: it serves
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("a terminal") << "terminal" << 0 << QString();
+        QTest::newRow("missing") << "missing" << ENOENT << QString::fromUtf8(kMissingAdvice);
+        QTest::newRow("a plain file") << "file" << ENOTTY << QString::fromUtf8(kNoTerminalAdvice);
+        QTest::newRow("a device that is no terminal") << "/dev/null" << ENOTTY << QString::fromUtf8(kNoTerminalAdvice);
+        QTest::newRow("locked by another program") << "locked" << EWOULDBLOCK << QString::fromUtf8(kBusyAdvice);
+    }
+    void namedPathProblems() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QFETCH(QString, advice);
+        PtyPair pty;
+        QTemporaryDir folder;
+        std::string path = kind.toStdString();
+        if (kind == u"terminal" || kind == u"locked") {
+            path = pty.slavePath;
+        } else if (kind == u"missing") {
+            path = folder.filePath(QStringLiteral("ttyACM9")).toStdString();
+        } else if (kind == u"file") {
+            path = folder.filePath(QStringLiteral("ttyACM9")).toStdString();
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (kind == u"locked") {
+            QCOMPARE(::flock(pty.slave, LOCK_EX | LOCK_NB), 0);
+        }
+        const QString problem = QString::fromStdString(serialPortProblem(path));
+        QCOMPARE(problem, error == 0 ? QString() : serialError("无法打开 VMT620 串口", path, error, qPrintable(advice)));
     }
 };
 

@@ -1,0 +1,228 @@
+// The repository's own commands run as a user runs them, each on a small
+// tree of its own: scripts/run.sh from another folder, the layer check, and
+// the package's script that has udev apply the instrument's rule.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// This checkout's root: the tests set TOVRIN_TEST_DATA to tests/app.
+QString sourceRoot() {
+    const QString testData = qEnvironmentVariable("TOVRIN_TEST_DATA");
+    return testData.isEmpty() ? QString() : QDir(testData + QStringLiteral("/../..")).canonicalPath();
+}
+
+bool writeFile(const QString& path, const QByteArray& content, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        return false;
+    }
+    file.close();
+    if (executable) {
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+    return true;
+}
+
+bool copyScript(const QString& name, const QString& tree) {
+    QFile source(sourceRoot() + QStringLiteral("/scripts/") + name);
+    return source.open(QIODevice::ReadOnly) && writeFile(tree + QStringLiteral("/scripts/") + name, source.readAll(), true);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ScriptRun {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+ScriptRun runScript(const QString& script, const QStringList& arguments, const QString& folder,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start(script, arguments);
+    ScriptRun run;
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+// A checkout with run.sh, a package installer that only notes its call, and
+// a build whose program prints the folder it runs in and its arguments.
+bool makeRunTree(const QString& tree) {
+    return copyScript(QStringLiteral("run.sh"), tree) &&
+           writeFile(tree + QStringLiteral("/scripts/install-deps.sh"),
+                     "#!/bin/sh\necho \"installed$*\" >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
+           writeFile(tree + QStringLiteral("/CMakePresets.json"), R"({
+  "version": 6,
+  "configurePresets": [
+    {"name": "relwithdebinfo", "generator": "Ninja", "binaryDir": "${sourceDir}/build/relwithdebinfo"}
+  ],
+  "buildPresets": [{"name": "relwithdebinfo", "configurePreset": "relwithdebinfo"}]
+}
+)") &&
+           writeFile(tree + QStringLiteral("/CMakeLists.txt"), R"(cmake_minimum_required(VERSION 3.25)
+project(RunTree LANGUAGES NONE)
+file(APPEND "${CMAKE_SOURCE_DIR}/calls.log" "configured\n")
+file(WRITE "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" "#!/bin/sh\npwd\nfor argument in \"$@\"; do echo \"$argument\"; done\n")
+file(CHMOD "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+add_custom_target(TovrinMeasurement)
+)");
+}
+
+// A layer tree: four layers, and files whose includes go down the order
+// unless a row puts one against it.
+bool makeLayerTree(const QString& tree, bool violations) {
+    QByteArray many;
+    for (int i = 0; i < 400; ++i) {
+        many += "#include \"core/a.h\"\n#include <vector>\n";
+    }
+    return writeFile(tree + QStringLiteral("/CMakeLists.txt"),
+                     "project(Layers)\nset(TOVRIN_LAYERS\n  core\n  sources/vmt620\n  sources\n  app)\n") &&
+           copyScript(QStringLiteral("check-layers.sh"), tree) &&
+           writeFile(tree + QStringLiteral("/core/a.h"),
+                     violations ? "#pragma once\n  #  include \"app/b.h\"\n" : "#pragma once\n#include <string>\n") &&
+           writeFile(tree + QStringLiteral("/sources/vmt620/x.h"),
+                     violations ? "#include \"sources/y.h\" // above\n" : "#include \"core/a.h\"\n") &&
+           writeFile(tree + QStringLiteral("/sources/y.h"), "#include \"sources/vmt620/x.h\"\n#include \"y_part.h\"\n") &&
+           writeFile(tree + QStringLiteral("/app/b.h"), "#include <QtWidgets>\n#include \"sources/y.h\"\n") &&
+           writeFile(tree + QStringLiteral("/app/c.cpp"), many) &&
+           // Not a layer's file: tests may include anything.
+           writeFile(tree + QStringLiteral("/tests/t.cpp"), "#include \"app/b.h\"\n");
+}
+
+} // namespace
+
+class ScriptsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!sourceRoot().isEmpty(), "TOVRIN_TEST_DATA names this tests folder");
+        if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("ninja")).isEmpty()) {
+            QSKIP("cmake and ninja build the project: scripts/install-deps.sh installs them");
+        }
+    }
+
+    // Relative paths name the caller's files; the package check and the
+    // configure run the first time and again only when what they depend on
+    // changed.
+    void runScriptWorksFromTheCallersFolder() {
+        QTemporaryDir tree;
+        QTemporaryDir caller;
+        QVERIFY(makeRunTree(tree.path()));
+        const QString script = tree.path() + QStringLiteral("/scripts/run.sh");
+        const QString log = tree.path() + QStringLiteral("/calls.log");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QStringList arguments{QStringLiteral("--record-demo"), QStringLiteral("out.tov"),
+                                    QStringLiteral("two words.tov")};
+
+        ScriptRun first = runScript(script, arguments, caller.path(), environment);
+        QVERIFY2(first.exitCode == 0, first.errors.constData());
+        const QByteArray expected = QDir(caller.path()).canonicalPath().toUtf8() + "\n--record-demo\nout.tov\ntwo words.tov\n";
+        QCOMPARE(first.output, expected);
+        QVERIFY(first.errors.contains("offscreen"));
+        QCOMPARE(readFile(log), QByteArray("installed\nconfigured\n"));
+
+        ScriptRun again = runScript(script, arguments, caller.path(), environment);
+        QVERIFY2(again.exitCode == 0, again.errors.constData());
+        QCOMPARE(again.output, expected);
+        QCOMPARE(readFile(log), QByteArray("installed\nconfigured\n")); // the build was current
+
+        // A changed package list is installed and configured for.
+        QFile packages(tree.path() + QStringLiteral("/scripts/install-deps.sh"));
+        QVERIFY(packages.open(QIODevice::ReadWrite));
+        QVERIFY(packages.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        packages.close();
+        ScriptRun changed = runScript(script, arguments, caller.path(), environment);
+        QVERIFY2(changed.exitCode == 0, changed.errors.constData());
+        QCOMPARE(readFile(log), QByteArray("installed\nconfigured\ninstalled\nconfigured\n"));
+    }
+
+    void layerCheckReadsEveryFileInOnePass_data() {
+        QTest::addColumn<bool>("violations");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("includes go down the order")
+            << false << 0 << QByteArray("check-layers: 4 layers, every include goes down the order\n");
+        QTest::newRow("includes against the order")
+            << true << 1
+            << QByteArray("core/a.h: includes app/b.h, from layer app above core\n"
+                          "sources/vmt620/x.h: includes sources/y.h, from layer sources above sources/vmt620\n"
+                          "check-layers: 2 include(s) against the layer order\n");
+    }
+    void layerCheckReadsEveryFileInOnePass() {
+        QFETCH(bool, violations);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QTemporaryDir tree;
+        QTemporaryDir tools;
+        QVERIFY(makeLayerTree(tree.path(), violations));
+        // A dirname that counts its calls: a process per include line made
+        // the check take minutes on a busy machine.
+        const QString dirname = QStandardPaths::findExecutable(QStringLiteral("dirname"));
+        QVERIFY(!dirname.isEmpty());
+        const QString calls = tools.path() + QStringLiteral("/dirname.calls");
+        QVERIFY(writeFile(tools.path() + QStringLiteral("/dirname"),
+                          "#!/bin/sh\necho call >> '" + calls.toUtf8() + "'\nexec '" + dirname.toUtf8() + "' \"$@\"\n",
+                          true));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), tools.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+        const ScriptRun run =
+            runScript(tree.path() + QStringLiteral("/scripts/check-layers.sh"), {}, tools.path(), environment);
+        QCOMPARE(run.output, output);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(readFile(calls).count('\n') <= 1, readFile(calls).constData());
+    }
+
+    // After installing, udev reads the rule again and applies it to a plugged
+    // instrument, when udev runs; nothing happens on other calls.
+    void packageHasUdevApplyTheRule_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("udevRuns");
+        QTest::addColumn<QByteArray>("calls");
+        const QByteArray ping("control --ping\n");
+        QTest::newRow("installed") << "configure" << true
+                                   << ping + "control --reload-rules\n"
+                                             "trigger --action=change --subsystem-match=tty --subsystem-match=usb\n";
+        QTest::newRow("installed without a running udev") << "configure" << false << ping;
+        QTest::newRow("an upgrade given up") << "abort-upgrade" << true << QByteArray();
+    }
+    void packageHasUdevApplyTheRule() {
+        QFETCH(QString, step);
+        QFETCH(bool, udevRuns);
+        QFETCH(QByteArray, calls);
+        QTemporaryDir tools;
+        const QString log = tools.path() + QStringLiteral("/udevadm.calls");
+        QVERIFY(writeFile(tools.path() + QStringLiteral("/udevadm"),
+                          "#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\n" +
+                              (udevRuns ? QByteArray("exit 0\n") : QByteArray("[ \"$2\" != --ping ]\n")),
+                          true));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), tools.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        const ScriptRun run =
+            runScript(sourceRoot() + QStringLiteral("/packaging/deb/postinst"), {step}, tools.path(), environment);
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        QCOMPARE(readFile(log), calls);
+    }
+};
+
+QTEST_MAIN(ScriptsTest)
+#include "test_scripts.moc"
