@@ -41,9 +41,11 @@ std::optional<std::size_t> mainPeakBin(const AmplitudeSpectrum& spectrum, double
         return std::nullopt;
     }
     const std::size_t top = clampedBin(std::floor(binsIn(spectrum, maxHz)), amplitudes.size());
-    std::size_t best = 1;
-    for (std::size_t i = 2; i <= top; ++i) {
-        if (amplitudes[i] > amplitudes[best]) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 1; i <= top; ++i) {
+        const bool rises = amplitudes[i] > amplitudes[i - 1];
+        const bool holds = i + 1 == amplitudes.size() || amplitudes[i] >= amplitudes[i + 1];
+        if (rises && holds && (!best || amplitudes[i] > amplitudes[*best])) {
             best = i;
         }
     }

@@ -23,9 +23,11 @@ std::size_t lastCursorBin(const AmplitudeSpectrum& spectrum, double maxHz);
 // binWidthHz)), so the curve reaches the right edge of the plot.
 std::size_t lastPaintedBin(const AmplitudeSpectrum& spectrum, double maxHz);
 
-// The largest amplitude among bins 1 … floor(maxHz / binWidthHz); the DC bin
-// is never a peak and the first of equal maxima wins. Empty when that range
-// holds no bin.
+// The largest peak among bins 1 … floor(maxHz / binWidthHz): a bin that
+// rises above the bin below it and is not below the bin above it. The DC bin
+// is never a peak, nor is a bin on the slope down from it (a slow signal's
+// leakage into bin 1 is no peak at Δf); the first of equal peaks wins. Empty
+// when that range holds no peak.
 std::optional<std::size_t> mainPeakBin(const AmplitudeSpectrum& spectrum, double maxHz);
 
 // The bin a pointer at fractional bin position pointer picks: the largest

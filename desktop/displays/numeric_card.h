@@ -40,10 +40,12 @@ enum NumericDisplayType : int {
 inline constexpr int kNumericDisplayTypeCount = 12;
 
 // The twelve labels, translated, in the order of the values.
-QStringList numericDisplayTypeNames();
+QStringList numericDisplayTypeNames(bool replay = false);
 
-// The label of one type, translated; the label of Current for any other value.
-QString numericDisplayTypeName(int type);
+// The label of one type, translated; the label of Current for any other
+// value. On a replay there is nothing live: Current reads the value at the
+// replay cursor and is named so.
+QString numericDisplayTypeName(int type, bool replay = false);
 
 // The untranslated label of a type (its catalogue key, or "RMS" / "AC RMS"
 // as they stand); the label of Current for any other value.

@@ -129,7 +129,7 @@ void NumericDeck::buildCard(std::size_t index) {
     layout->setAlignment(Qt::AlignTop);
     layout->setSpacing(6);
 
-    card.caption = new NumericCaption(numericDisplayTypeName(card.type), frame);
+    card.caption = new NumericCaption(numericDisplayTypeName(card.type, replay_), frame);
     card.caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     card.caption->setTextFormat(Qt::PlainText);
     card.caption->setWordWrap(false);

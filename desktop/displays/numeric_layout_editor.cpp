@@ -26,7 +26,8 @@ namespace {
 constexpr char kWidthProperty[] = "cardWidth";
 constexpr char kHeightProperty[] = "cardHeight";
 
-void appendCardRow(QTableWidget* table, const NumericCard& card, const std::vector<ChannelDescriptor>& channels) {
+void appendCardRow(QTableWidget* table, const NumericCard& card, const std::vector<ChannelDescriptor>& channels,
+                   bool replay) {
     if (table->rowCount() >= kMaximumNumericCards) {
         return;
     }
@@ -50,7 +51,7 @@ void appendCardRow(QTableWidget* table, const NumericCard& card, const std::vect
     channel->setProperty(kHeightProperty, card.height);
 
     auto* type = new QComboBox;
-    type->addItems(numericDisplayTypeNames());
+    type->addItems(numericDisplayTypeNames(replay));
     type->setCurrentIndex(card.type);
 
     auto* interval = new QDoubleSpinBox;
@@ -110,10 +111,14 @@ void NumericDeck::editNumericDisplays() {
     title->setObjectName(QStringLiteral("sectionTitle"));
     layout->addWidget(title);
 
+    // Three sentences: Chinese runs them together, English needs a space
+    // between them, which the translated joining pattern carries.
     auto* hint = new QLabel(
-        tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新最近0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。实时值按此间隔刷新。") +
-        (replay_ ? tr("整段极值使用整份记录，拖动游标时立即刷新。") : tr("整段极值从本次采集开始。")) +
-        tr("原始进制仅用于整数输入通道。"));
+        tr("%1%2%3")
+            .arg(replay_ ? tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新光标前0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。光标处值按此间隔刷新。")
+                         : tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新最近0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。实时值按此间隔刷新。"),
+                 replay_ ? tr("整段极值使用整份记录，拖动游标时立即刷新。") : tr("整段极值从本次采集开始。"),
+                 tr("原始进制仅用于整数输入通道。")));
     hint->setObjectName(QStringLiteral("dialogHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
@@ -128,7 +133,7 @@ void NumericDeck::editNumericDisplays() {
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (const NumericCard& card : cards_) {
-        appendCardRow(table, card, channels_);
+        appendCardRow(table, card, channels_, replay_);
     }
     layout->addWidget(table);
 
@@ -147,7 +152,8 @@ void NumericDeck::editNumericDisplays() {
     layout->addLayout(buttons);
 
     const std::vector<ChannelDescriptor> offered = channels_;
-    connect(add, &QPushButton::clicked, dialog, [table, offered] { appendCardRow(table, NumericCard{}, offered); });
+    connect(add, &QPushButton::clicked, dialog,
+            [table, offered, replay = replay_] { appendCardRow(table, NumericCard{}, offered, replay); });
     connect(remove, &QPushButton::clicked, dialog, [table] {
         const int row = table->currentRow();
         if (table->rowCount() > 1 && row >= 0) {

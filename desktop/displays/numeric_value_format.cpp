@@ -102,6 +102,10 @@ QString intervalCaption(int intervalMs) {
     return tr(" · %1秒").arg(QString::number(intervalMs / 1000.0, 'g', 6));
 }
 
+QString refreshCaption(int intervalMs) {
+    return tr(" · 每%1秒").arg(QString::number(intervalMs / 1000.0, 'g', 6));
+}
+
 QString numericUnitText(int type, const ChannelDescriptor* channel) {
     if (type == AcquisitionTime) {
         return {};
@@ -141,16 +145,20 @@ ActivityBadge activityBadge(bool failed, bool replay, bool running, bool simulat
     return {CardActivity::Stopped, tr("● 采集停止")};
 }
 
-QString numericDisplayTypeName(int type) {
+QString numericDisplayTypeName(int type, bool replay) {
+    const bool current = type <= Current || type >= kNumericDisplayTypeCount;
+    if (replay && current) {
+        return tr("光标处值");
+    }
     const char* label = numericDisplayTypeLabel(type);
     // "RMS" and "AC RMS" read the same in every language.
     return type == Rms || type == AcRms ? QString::fromUtf8(label) : tr(label);
 }
 
-QStringList numericDisplayTypeNames() {
+QStringList numericDisplayTypeNames(bool replay) {
     QStringList names;
     for (int type = 0; type < kNumericDisplayTypeCount; ++type) {
-        names.append(numericDisplayTypeName(type));
+        names.append(numericDisplayTypeName(type, replay));
     }
     return names;
 }

@@ -36,6 +36,9 @@ NumericValueText formatNumericValue(double x, int type, int decimals, bool rawAl
 
 // " · %1秒" filled with the interval in seconds, up to six significant digits.
 QString intervalCaption(int intervalMs);
+// " · 每%1秒": how often a card that shows one value, not the statistics of
+// a window, takes its value; the status table shows every newer one.
+QString refreshCaption(int intervalMs);
 
 // The unit beside a card's number: "raw", nothing for an unavailable channel
 // or an acquisition time (a clock text carries its own units), the sensor's

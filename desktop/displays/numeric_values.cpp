@@ -125,11 +125,13 @@ void NumericDeck::refreshCard(NumericCard& card, const AcquisitionSnapshot& snap
     card.nextDueMs = now + card.intervalMs;
 
     QString caption = descriptor != nullptr ? translateCoreLabel(descriptor->name) : tr("通道不可用");
-    caption += QStringLiteral(" · ") + numericDisplayTypeName(card.type);
+    caption += QStringLiteral(" · ") + numericDisplayTypeName(card.type, replay_);
     if (card.type == RunMaximum || card.type == RunMinimum) {
         caption += replay_ ? tr(" · 整段记录") : tr(" · 本次采集");
     }
-    caption += intervalCaption(card.intervalMs);
+    // A single value is up to one interval old, which the caption says; the
+    // statistics' interval is their window.
+    caption += card.type == Current ? refreshCaption(card.intervalMs) : intervalCaption(card.intervalMs);
     if (card.caption->fullText != caption) {
         card.caption->fullText = caption;
         card.caption->setToolTip(caption);

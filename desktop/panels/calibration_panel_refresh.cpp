@@ -144,7 +144,10 @@ bool CalibrationPanel::showActiveMethod(const RefreshFacts& f) {
     if (const ChannelDescriptor* channel = f.channel) {
         multipointActive = onMultipointCurve(*channel);
         if (f.bridge) {
-            nameplateActive = channel->scale.valid && channel->scale.points.empty();
+            // A scale without points is a sensitivity conversion only when
+            // the nameplate has a sensitivity and range to convert with: the
+            // simulator's own scale, for one, is not.
+            nameplateActive = f.bridgeSettingsUsable && channel->scale.valid && channel->scale.points.empty();
             nameplateUsable = f.bridgeSettingsUsable && !nameplateDraftPending_ && !hasSerialDraft();
         } else if (channel->sensor.voltageNameplate) {
             nameplateUsable = channel->sensor.voltageNameplate->unitCode == channelUnitCodeOrDefault(*channel);

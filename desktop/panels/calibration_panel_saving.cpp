@@ -179,7 +179,12 @@ void CalibrationPanel::showSavedCalibration() {
         calibrationPoints_->setItem(row, kNoiseColumn, savedItem(kNoReading));
         calibrationPoints_->setItem(row, kStatusColumn, savedItem(status));
     }
-    calibrationStatus_->setText(view->message + tr("。若需重新标定，请重新生成标定点表。"));
+    // The message ends its own sentence, and the hint opens with a full stop.
+    QString message = view->message;
+    while (message.endsWith(QStringLiteral("。")) || message.endsWith(QLatin1Char('.'))) {
+        message.chop(1);
+    }
+    calibrationStatus_->setText(message + tr("。若需重新标定，请重新生成标定点表。"));
     refresh();
 }
 

@@ -134,7 +134,9 @@ void CalibrationPanel::generatePointTable() {
     }
 
     const QSignalBlocker blockTable(calibrationPoints_);
-    naturalZero_.reset();
+    // A natural zero may be taken before the table exists: it belongs to the
+    // channel's input as it is, not to a table, and stays for the new one.
+    const bool naturalZeroKept = naturalZero_.has_value();
     parametersSaved_ = false;
     captureRow_ = -1;
     const int perDirection = calibrationPointCount_->value();
@@ -149,7 +151,8 @@ void CalibrationPanel::generatePointTable() {
         fillPointRow(row, perDirection, kind);
     }
     calibrationPoints_->setCurrentCell(0, kLabelColumn);
-    calibrationStatus_->setText(sessionStartText(&channel));
+    calibrationStatus_->setText(naturalZeroKept ? tr("%1已保留此前采集的自然零点。").arg(sessionStartText(&channel))
+                                                : sessionStartText(&channel));
     refresh();
 }
 

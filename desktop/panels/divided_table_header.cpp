@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace tovrin::desktop {
 
@@ -25,6 +26,7 @@ void DividedTableHeader::showEvent(QShowEvent* event) {
 }
 
 void DividedTableHeader::widenSectionsToTitles() {
+    const QScopedValueRollback<bool> widening(wideningToTitles_, true);
     for (int logical = 0; logical < count(); ++logical) {
         if (isSectionHidden(logical) || sectionResizeMode(logical) != QHeaderView::Interactive) {
             continue;

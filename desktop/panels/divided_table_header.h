@@ -28,12 +28,18 @@ public:
     explicit DividedTableHeader(QWidget* table);
     ~DividedTableHeader() override;
 
+    // True while the header widens sections to their titles: a resize then
+    // is the header's own, not the user's.
+    bool wideningToTitles() const { return wideningToTitles_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     void widenSectionsToTitles();
+
+    bool wideningToTitles_ = false;
 };
 
 } // namespace tovrin::desktop

@@ -31,6 +31,16 @@ bool ElidingComboBox::isTextElided() const {
     return fontMetrics().horizontalAdvance(option.currentText) > textRoom(option);
 }
 
+bool ElidingComboBox::event(QEvent* event) {
+    // A text chosen with the box's signals blocked (a task shown on a tab
+    // switch) never told the box: the tip is made current when it is asked
+    // for.
+    if (event->type() == QEvent::ToolTip) {
+        updateElidedToolTip();
+    }
+    return QComboBox::event(event);
+}
+
 void ElidingComboBox::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
     painter.setPen(palette().color(QPalette::Text));

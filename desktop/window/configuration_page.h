@@ -167,7 +167,7 @@ private:
     void setUpConfigTable(QVBoxLayout* card);
     void setInitialColumnWidths();
     void removeCellEditors();
-    void noteUserResize(int column, int newSize);
+    void noteUserResize(int column, int oldSize, int newSize);
     void refitColumns();
     void capTableHeight();
 

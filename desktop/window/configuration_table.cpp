@@ -61,7 +61,7 @@ void ConfigurationPage::setUpConfigTable(QVBoxLayout* card) {
     setInitialColumnWidths();
 
     connect(header, &QHeaderView::sectionResized, this,
-            [this](int column, int /*oldSize*/, int newSize) { noteUserResize(column, newSize); });
+            [this](int column, int oldSize, int newSize) { noteUserResize(column, oldSize, newSize); });
     connect(configModel_, &QAbstractItemModel::modelReset, configTable_, [this] { refitColumns(); });
     configTable_->setColumnHidden(kValueColumn, true);
     card->addWidget(configTable_, 1);
@@ -113,12 +113,16 @@ void ConfigurationPage::removeCellEditors() {
     }
 }
 
-void ConfigurationPage::noteUserResize(int column, int newSize) {
+void ConfigurationPage::noteUserResize(int column, int oldSize, int newSize) {
     // Only a drag by the user: not the program's own sizing, not a column
-    // being hidden (resized to 0), not the header fitting a column to its
-    // contents by itself.
+    // being hidden (resized to 0) or shown again (resized from 0), not the
+    // header fitting a column to its contents or widening it to its title by
+    // itself.
     const QHeaderView* header = configTable_->horizontalHeader();
-    if (columnsSizing_ || newSize == 0 || header->sectionResizeMode(column) != QHeaderView::Interactive) {
+    const auto* divided = qobject_cast<const DividedTableHeader*>(header);
+    if (columnsSizing_ || newSize == 0 || oldSize == 0 ||
+        header->sectionResizeMode(column) != QHeaderView::Interactive ||
+        (divided != nullptr && divided->wideningToTitles())) {
         return;
     }
     userSizedColumns_.insert(column);

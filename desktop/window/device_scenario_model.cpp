@@ -4,9 +4,10 @@
 
 namespace tovrin::desktop {
 
-QList<DeviceScenarioModel::Item> DeviceScenarioModel::fixedRows() {
+QList<DeviceScenarioModel::Item> DeviceScenarioModel::fixedRows(bool multiSimulation) {
     return {
-        Item{{Qt::DisplayRole, desktop::tr("VMT620 单通道（模拟）")}},
+        Item{{Qt::DisplayRole,
+              multiSimulation ? desktop::tr("多设备多通道（模拟）") : desktop::tr("VMT620 单通道（模拟）")}},
         // The combo box draws a row with this description as a separator line.
         Item{{Qt::AccessibleDescriptionRole, QStringLiteral("separator")}},
         Item{{Qt::DisplayRole, desktop::tr("全部真实设备")}},

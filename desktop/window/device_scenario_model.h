@@ -30,8 +30,9 @@ public:
     static constexpr int UsbSerialRole = Qt::UserRole + 1;  // QString
     static constexpr int ConnectedRole = Qt::UserRole + 2;  // bool
 
-    // The three fixed rows, as the list starts.
-    static QList<Item> fixedRows();
+    // The three fixed rows, as the list starts; the simulation row names
+    // the simulator that runs, one instrument or several devices.
+    static QList<Item> fixedRows(bool multiSimulation = false);
     // The row of one entry of the controller's device list: its serial
     // number once the instrument is identified, else its port path.
     static Item deviceRow(const DeviceListEntry& entry);

@@ -173,7 +173,9 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
             hint += QStringLiteral(" · ") + tasks->statusText;
         }
         if (tasks->finishedFiles > 0) {
-            hint += desktop::tr(" · 已保存 %1 份记录").arg(tasks->finishedFiles);
+            // English counts one recording in the singular.
+            hint += tasks->finishedFiles == 1 ? desktop::tr(" · 已保存 1 份记录")
+                                              : desktop::tr(" · 已保存 %1 份记录").arg(tasks->finishedFiles);
         }
         setTextIfChanged(liveTaskHint_, hint);
         const bool recording =

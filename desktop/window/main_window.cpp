@@ -44,6 +44,7 @@ bool isWithin(const QObject* object, const QObject* ancestor) {
 MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerator,
                        Controller::TransportFactory transportFactory, ControllerServices services)
     : QMainWindow(parent, Qt::WindowFlags()),
+      statusClock_(services.clock != nullptr ? services.clock : systemSteadyClock()),
       controller_(std::in_place, this, std::move(portEnumerator), std::move(transportFactory), std::move(services)) {
     installAccessibilityGuard();
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));

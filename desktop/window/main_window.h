@@ -232,7 +232,12 @@ private:
     // window once its destructor has begun.
     void detachFromController();
 
-    // First member: built first, and shut down explicitly before the rest.
+    // Times the recording shown in the status line; the controller's clock,
+    // taken before the services go to the controller.
+    SteadyClockPtr statusClock_;
+    std::optional<SteadyClock::TimePoint> recordingSince_; // the manual recording that runs
+    // Built first of the window's parts, and shut down explicitly before the
+    // rest.
     std::optional<Controller> controller_;
     WindowState state_;
     WindowParts parts_;

@@ -32,7 +32,8 @@ vmt620::SerialEndpoint endpointOfRow(const QComboBox& box, int row) {
 } // namespace
 
 void MainWindow::updateDeviceSelector() {
-    parts_.toolbar->updateDeviceSelector(controller_->deviceList(), controller_->realDevices());
+    parts_.toolbar->updateDeviceSelector(controller_->deviceList(), controller_->realDevices(),
+                                         !controller_->realDevices() && controller_->multiDevice());
 }
 
 bool MainWindow::devicesMayChange() const {

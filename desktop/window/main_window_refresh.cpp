@@ -57,7 +57,7 @@ void MainWindow::refresh() {
         rename->setEnabled(tick.recordingState != kRecording && tick.recordingState != kFinishingFile &&
                            !tick.taskActive);
     }
-    toolbar.updateDeviceSelector(tick.devices, tick.realDevices);
+    toolbar.updateDeviceSelector(tick.devices, tick.realDevices, tick.multiSimulation);
     toolbar.refreshAcquisitionActions(tick);
 
     if (!tick.running && state_.displayFrozen) {

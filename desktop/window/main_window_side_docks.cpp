@@ -2,13 +2,16 @@
 // the right, their width handles, and what their clicks reach of the window.
 #include "desktop/window/main_window.h"
 
+#include "core/translation.h"
+#include "desktop/window/channel_name_delegate.h"
+#include "desktop/window/deferred_channel_rename.h"
 #include "desktop/window/devices_dock.h"
 #include "desktop/window/properties_dock.h"
-#include "core/translation.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/side_dock_resize_handle.h"
 
 #include <QTabBar>
+#include <QTreeWidget>
 
 namespace tovrin::desktop {
 
@@ -39,6 +42,10 @@ void MainWindow::buildSideDocks() {
 void MainWindow::connectSideDocks() {
     DevicesDock* devices = parts_.devices;
     devices->setStatusRefresh([this] { refreshStatusPanel(); });
+    // A name typed into the tree goes to the controller, which keeps it and
+    // rebuilds the tree; the tree's own item is never written.
+    QTreeWidget* tree = devices->deviceTree();
+    tree->setItemDelegate(new ChannelNameDelegate(tree, deferredChannelRename(*controller_, state_, this)));
     connect(devices, &DevicesDock::renameRequested, this, &MainWindow::editChannelNameInTree);
     connect(devices, &DevicesDock::channelItemChosen, this,
             [this](const QString& channelId) { chooseChannel(channelId.toStdString(), true); });

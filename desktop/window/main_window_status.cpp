@@ -16,10 +16,14 @@
 #include "desktop/window/window_toolbar.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTableView>
+
+#include <algorithm>
+#include <chrono>
 
 namespace tovrin::desktop {
 
@@ -97,6 +101,17 @@ void MainWindow::refreshStatusPanel() {
     facts.selected = controller.selectedChannel();
     facts.multiDevice = controller.multiDevice();
     facts.selectorKey = selectorKey(parts_.toolbar);
+    const RecordingWriter::Status& recording = controller.snapshot().recording;
+    if (recording.state == RecordingWriter::State::Recording) {
+        const SteadyClock::TimePoint now = statusClock_->now();
+        if (!recordingSince_) {
+            recordingSince_ = now;
+        }
+        facts.recordingSeconds = std::chrono::duration<double>(now - *recordingSince_).count();
+        facts.recordingBytes = static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(QString::fromStdString(recording.path)).size(), 0));
+    } else {
+        recordingSince_.reset();
+    }
     facts.replayPage = state_.page == kReplayPage;
     if (facts.replayPage && parts_.replayWorkspace != nullptr) {
         facts.replayChannel = currentPageChannels().selected();

@@ -92,7 +92,8 @@ void ReplaySpectrumJobs::takeResult(const ReplaySpectrumView& view, bool same) {
         if (same) {
             std::optional<SpectrumPanel::ReplayWindow> window;
             if (result.spectrum.valid) {
-                window = SpectrumPanel::ReplayWindow{result.spectrum.startTime, result.spectrum.endTime};
+                window = SpectrumPanel::ReplayWindow{result.spectrum.startTime - view.timeOrigin,
+                                                     result.spectrum.endTime - view.timeOrigin};
             }
             show_(view.channel, result.spectrum.spectrum, view.colour, window);
         }

@@ -58,6 +58,7 @@ struct ReplaySpectrumView {
     QColor colour;                              // its curve colour; invalid without a channel
     ReplaySpectrumRequest key;                  // generation, selected channel, position, resolution
     bool timelineEmpty = true;
+    double timeOrigin = 0.0; // the recording's start on its time base: shown times count from it
 };
 
 class ReplaySpectrumJobs {

@@ -2,6 +2,7 @@
 // computed by a background job that the 80 ms timer polls.
 #include "desktop/window/replay_workspace.h"
 
+#include "desktop/controller/controller.h"
 #include "desktop/displays/curve_palette.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"
@@ -24,6 +25,7 @@ void ReplayWorkspace::updateReplaySpectrum() {
     }
     view.key = {replayGeneration_, selectedReplayChannel_, replayPosition_, replaySpectrumResolution_};
     view.timelineEmpty = timeline().empty();
+    view.timeOrigin = controller_.replayTimeOrigin();
     spectrumJobs_->update(view);
 }
 

@@ -111,8 +111,14 @@ void ReplayWorkspace::toggleReplayPlayback() {
 }
 
 void ReplayWorkspace::pauseReplay() {
+    const bool wasPlaying = playing();
     replayPlaybackTimer_->stop();
     replayPlayPause_->setText(tr("播放"));
+    // While playing, the cards follow at their own intervals; once the
+    // cursor stops they read where it stopped at once.
+    if (wasPlaying && replayCursorActive_) {
+        updateReplayReadouts(true);
+    }
     emit playbackStateChanged();
 }
 

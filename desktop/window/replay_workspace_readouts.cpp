@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace tovrin::desktop {
 
 std::optional<ReplayCursorValue> ReplayWorkspace::replayCursorValues(const std::string& channelId, double time) const {
@@ -114,11 +116,15 @@ void ReplayWorkspace::refreshReplayValues(bool forceCards, const CursorValues& v
         status.lastRaw = value->raw;
         status.minimum = entry.minimum - entry.tare;
         status.maximum = entry.maximum - entry.tare;
-        status.lastTime = value->time;
+        // Counted from the recording's start, as the cursor and the axis are.
+        status.lastTime = value->time - controller_.replayTimeOrigin();
         status.rangeAlarmSeen = entry.flags != 0;
         snapshot.channels.push_back(std::move(status));
     }
-    replayNumericDeck_->updateNumericValues(snapshot, controller_.replayChannels(), selectedReplayChannel_, forceCards);
+    // A replay card reads at the cursor: until there is one it shows nothing,
+    // as the status table does.
+    replayNumericDeck_->updateNumericValues(replayCursorActive_ ? snapshot : AcquisitionSnapshot{},
+                                            controller_.replayChannels(), selectedReplayChannel_, forceCards);
 
     if (!link_->replayPageShown()) {
         return;
@@ -138,10 +144,14 @@ WindowStatistics ReplayWorkspace::replayWindowStatistics(const std::string& chan
     if (entry == nullptr) {
         return {};
     }
-    const double from = replayPosition_ - seconds;
+    // The window ends at the sample the cursor shows, which may lie just
+    // after the cursor: a maximum below the shown value would contradict it.
+    const std::optional<ReplayCursorValue> shown = replayCursorValues(channelId, replayPosition_);
+    const double to = shown ? std::max(replayPosition_, shown->time) : replayPosition_;
+    const double from = to - seconds;
     const std::shared_ptr<ReplayArchive> archive = this->archive();
-    const WindowStatistics statistics = archive != nullptr ? archive->rangeStatistics(channelId, from, replayPosition_)
-                                                           : cachedWindowStatistics(*entry, from, replayPosition_);
+    const WindowStatistics statistics = archive != nullptr ? archive->rangeStatistics(channelId, from, to)
+                                                           : cachedWindowStatistics(*entry, from, to);
     return taredStatistics(statistics, entry->tare);
 }
 

@@ -259,10 +259,19 @@ void ReplayWorkspace::updateReplayProgress() {
     }
     if (!withData.empty()) {
         toggleReplaySpectrum_->setEnabled(true);
-        // Handing over the same set again would clear the user's ticks.
+        // Handing over the same set again would clear the user's ticks; a
+        // channel that gets its first data while the rest loads adds to the
+        // set, and the ticks already made stay.
         ChannelModel& statusModel = link_->statusModel();
         if (withData != statusModel.exportableChannels()) {
+            const std::set<std::string> ticked = statusModel.exportSelection();
             statusModel.setExportableChannels(std::move(withData));
+            for (int row = 0; row < statusModel.rowCount(); ++row) {
+                const QModelIndex index = statusModel.index(row, 0);
+                if (ticked.contains(index.data(ChannelModel::ChannelIdRole).toString().toStdString())) {
+                    statusModel.setData(index, Qt::Checked, Qt::CheckStateRole);
+                }
+            }
         }
     }
     if (!std::isfinite(tMin) || tMax < tMin) {

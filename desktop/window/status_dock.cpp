@@ -59,6 +59,9 @@ void StatusDock::setUpValuesTable() {
     connect(valuesTable_->horizontalScrollBar(), &QScrollBar::valueChanged, header_, sync);
 
     setupChannelTable(valuesTable_, statusModel_);
+    // Connected after the table took the model, so that the table and its
+    // row header have dropped the old rows before the column is measured.
+    connect(statusModel_, &QAbstractItemModel::modelReset, header_, &StatusTableHeader::autoSizeDeviceColumn);
     for (const int column : {2, 3, 4, 5, 8, 11}) {
         valuesTable_->setColumnHidden(column, true);
     }

@@ -36,7 +36,6 @@ StatusTableHeader::StatusTableHeader(QTableView* table, ChannelModel* model)
     selectAll_->setTristate(true);
     selectAll_->hide();
     connect(selectAll_, &QCheckBox::clicked, this, &StatusTableHeader::toggleAllExportChannels);
-    connect(model_, &QAbstractItemModel::modelReset, this, &StatusTableHeader::autoSizeDeviceColumn);
 }
 
 StatusTableHeader::~StatusTableHeader() = default;

@@ -6,7 +6,7 @@
 // tristate box "selectAllExportChannels" that ticks every exportable channel
 // for the CSV export. A short divider separates the visible sections. The
 // device column follows its contents on every model reset until the user
-// sizes it by hand.
+// sizes it by hand (the dock connects that once the table has the model).
 
 #include <QHeaderView>
 
@@ -34,6 +34,12 @@ public:
     // something to export.
     void syncOverlay();
 
+    // Column 1 to its contents, unless the user has resized it. Runs on a
+    // model reset only once the table and its row header have handled the
+    // reset: before that, the table measures rows the model no longer has,
+    // scrolled to where they were.
+    void autoSizeDeviceColumn();
+
 protected:
     // Section 0 is drawn without its text: the heading shows it.
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -42,8 +48,6 @@ private:
     // A click checks every exportable channel, or clears them all when all
     // are checked already.
     void toggleAllExportChannels();
-    // Column 1 to its contents, unless the user has resized it.
-    void autoSizeDeviceColumn();
 
     QTableView* table_;
     ChannelModel* model_;

@@ -3,7 +3,9 @@
 #include "core/channel_texts.h"
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/window/replay_texts.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,6 +41,19 @@ struct CardContent {
 
 int recordingState(const StatusFacts& facts) {
     return facts.snapshot == nullptr ? 0 : static_cast<int>(facts.snapshot->recording.state);
+}
+
+// The recording's state; while it runs, the file it writes, its size and
+// how long it has run.
+QString recordingText(const StatusFacts& facts) {
+    const int state = recordingState(facts);
+    const QString file = facts.snapshot == nullptr
+                             ? QString()
+                             : QFileInfo(QString::fromStdString(facts.snapshot->recording.path)).fileName();
+    if (state != static_cast<int>(RecordingWriter::State::Recording) || file.isEmpty()) {
+        return recordingStateText(state);
+    }
+    return tr("记录中：%1 · %2 · %3").arg(file, formatByteSize(facts.recordingBytes), replayDurationText(facts.recordingSeconds));
 }
 
 std::size_t presentCount(const std::vector<DeviceListEntry>& devices) {
@@ -242,8 +257,10 @@ QString recordingStateText(int state) {
 
 QString sessionStatusText(const StatusFacts& facts) {
     const std::size_t channels = facts.channels == nullptr ? 0 : facts.channels->size();
-    const QStringList parts{connectionText(facts), acquisitionText(facts), recordingStateText(recordingState(facts)),
-                            tr("%1 个通道").arg(channels), clockText(facts.multiDevice)};
+    // English counts one channel in the singular.
+    const QString count = channels == 1 ? tr("1 个通道") : tr("%1 个通道").arg(channels);
+    const QStringList parts{connectionText(facts), acquisitionText(facts), recordingText(facts), count,
+                            clockText(facts.multiDevice)};
     return parts.join(QStringLiteral("  ·  "));
 }
 

@@ -41,6 +41,11 @@ struct StatusFacts {
     const ChannelDescriptor* replayChannel = nullptr; // the selected replay channel, or none
     bool replayPlaying = false;
     bool replayComplete = false;
+
+    // While the manual recording runs: its file's size so far and how long
+    // it has run.
+    std::uint64_t recordingBytes = 0;
+    double recordingSeconds = 0.0;
 };
 
 // The key of a device-list entry's page, and of the device selector's item
@@ -55,7 +60,8 @@ QString statusRateText(const ChannelDescriptor& channel);
 QString recordingStateText(int state);
 
 // The status bar's line: connection, acquisition, recording, channel count
-// and clock, joined by "  ·  ".
+// and clock, joined by "  ·  ". A running recording names its file, its size
+// and how long it has run.
 QString sessionStatusText(const StatusFacts& facts);
 
 // The device status card and its pager for one refresh.

@@ -24,6 +24,7 @@ struct WindowTick {
     const TaskRuntimeStatus* taskSummary = nullptr;                 // the acquisition tasks combined
 
     bool realDevices = false;  // real instruments rather than the simulator
+    bool multiSimulation = false; // the simulator runs several devices
     bool idle = false;         // Controller::isIdle
     bool running = false;      // snapshot->running
     bool taskActive = false;   // any acquisition task runs

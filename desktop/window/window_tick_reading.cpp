@@ -21,6 +21,7 @@ WindowTick readWindowTick(const Controller& controller, const WindowState& state
     tick.taskSummary = &tasks;
 
     tick.realDevices = controller.realDevices();
+    tick.multiSimulation = !tick.realDevices && controller.multiDevice();
     tick.idle = controller.isIdle();
     tick.running = snapshot.running;
     tick.taskActive = tasks.running;

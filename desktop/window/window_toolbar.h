@@ -96,8 +96,9 @@ public:
     // Rebuilds the scenario box's instrument rows from the controller's
     // device list, keeps the shown instrument selected by its port path and
     // USB serial, and sets the connect button for it. Does nothing while the
-    // box's list is open or while a rebuild runs.
-    void updateDeviceSelector(const std::vector<DeviceListEntry>& devices, bool realDevices);
+    // box's list is open or while a rebuild runs. multiSimulation: the
+    // simulator runs several devices, which the simulation row then says.
+    void updateDeviceSelector(const std::vector<DeviceListEntry>& devices, bool realDevices, bool multiSimulation);
     // A connection attempt shows the wait cursor and holds the scenario box
     // and its button disabled, repainted at once (the attempt blocks the
     // event loop). Ending it restores the cursor and the enable state the

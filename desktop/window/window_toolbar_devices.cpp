@@ -15,7 +15,8 @@
 
 namespace tovrin::desktop {
 
-void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& devices, bool realDevices) {
+void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& devices, bool realDevices,
+                                         bool multiSimulation) {
     // The list is not rebuilt under the user's pointer.
     if (updatingDeviceSelector_ || scenarioSelect_->view()->isVisible()) {
         return;
@@ -27,8 +28,7 @@ void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& dev
         scenarioSelect_->itemData(previousRow, DeviceScenarioModel::UsbSerialRole);
     const QSignalBlocker blocker(scenarioSelect_);
 
-    QList<DeviceScenarioModel::Item> items =
-        scenarioModel_->items().mid(0, DeviceScenarioModel::kFixedRowCount);
+    QList<DeviceScenarioModel::Item> items = DeviceScenarioModel::fixedRows(multiSimulation);
     items.reserve(DeviceScenarioModel::kFixedRowCount + static_cast<qsizetype>(devices.size()));
     for (const DeviceListEntry& entry : devices) {
         items.append(DeviceScenarioModel::deviceRow(entry));

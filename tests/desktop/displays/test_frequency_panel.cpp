@@ -213,6 +213,10 @@ private slots:
         QTest::newRow("equal peaks: the lower frequency")
             << "8:2 20:2" << 0.1 << "" << true << false << n + " · 主峰 31.25 Hz / 2 N";
         QTest::newRow("all zero above DC: no peak") << "0:5" << 0.0 << "" << true << false << n;
+        QTest::newRow("a slow signal's slope down from DC: no peak")
+            << "0:9 1:4 2:1" << 0.1 << "" << true << false << n;
+        QTest::newRow("a rise at the first bin is a peak")
+            << "0:1 1:5" << 0.1 << "" << true << false << n + " · 主峰 3.9063 Hz / 5 N";
         QTest::newRow("the limit hides a larger peak")
             << "6:1 20:3" << 0.1 << "25 Hz" << true << false << n + " · 主峰 23.438 Hz / 1 N";
         QTest::newRow("raw counts without a valid scale")

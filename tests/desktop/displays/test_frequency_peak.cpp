@@ -64,7 +64,12 @@ private slots:
         QTest::newRow("equal maxima give the lower bin") << QVector<double>{0, 1, 5, 2, 5} << 4.0 << 2;
         QTest::newRow("the limit cuts a larger bin off") << QVector<double>{0, 1, 3, 2, 9} << 3.0 << 2;
         QTest::newRow("the limit's own bin counts") << QVector<double>{0, 1, 3, 2, 9} << 4.0 << 4;
-        QTest::newRow("all zero above DC still names bin 1") << QVector<double>{4, 0, 0, 0} << 3.0 << 1;
+        QTest::newRow("all zero above DC: no peak") << QVector<double>{4, 0, 0, 0} << 3.0 << -1;
+        // A slow signal leaks from DC into the first bins: falling from DC is
+        // no peak, a rise at bin 1 is.
+        QTest::newRow("the slope down from DC: no peak") << QVector<double>{9, 5, 2, 1} << 3.0 << -1;
+        QTest::newRow("a rise at bin 1 is a peak") << QVector<double>{1, 5, 2, 1} << 3.0 << 1;
+        QTest::newRow("past the slope, the first rise") << QVector<double>{9, 5, 2, 4, 1} << 4.0 << 3;
         QTest::newRow("only the DC bin in range") << QVector<double>{5, 1} << 0.5 << -1;
         QTest::newRow("a lone DC bin") << QVector<double>{5} << 10.0 << -1;
     }

@@ -125,7 +125,7 @@ private slots:
     void emptySelectionShowsAnUnavailableChannel() {
         DeckRig rig;
         rig.update(snapshotOf({status("AI1", 1.0)}), {bridge("AI1")}, "");
-        QCOMPARE(rig.caption(0), QStringLiteral("通道不可用 · 实时值 · 0.1秒"));
+        QCOMPARE(rig.caption(0), QStringLiteral("通道不可用 · 实时值 · 每0.1秒"));
         QCOMPARE(rig.value(0), QStringLiteral("—"));
         QCOMPARE(rig.deck->cards()[0].unitLabel->text(), QString());
         QCOMPARE(rig.deck->cards()[0].valueLabel->styleSheet(), QStringLiteral("color:#687381;"));
@@ -343,7 +343,12 @@ private slots:
         // "不适用" is no number, so it takes no unit.
         QTest::newRow("raw of a calculated channel")
             << false << "calc" << 11 << 100 << "计算 calc · 二进制·原始值 · 0.1秒" << "";
-        QTest::newRow("unscaled") << false << "AI9" << 0 << 100 << "未标定 AI9 · 实时值 · 0.1秒" << "count";
+        QTest::newRow("unscaled") << false << "AI9" << 0 << 100 << "未标定 AI9 · 实时值 · 每0.1秒" << "count";
+        // A single value says how often it is taken; on a replay it is the
+        // value at the cursor.
+        QTest::newRow("live value every 0.5 s") << false << "AI1" << 0 << 500 << "桥路 AI1 · 实时值 · 每0.5秒" << "kN";
+        QTest::newRow("replay value at the cursor")
+            << true << "AI1" << 0 << 100 << "桥路 AI1 · 光标处值 · 每0.1秒" << "kN";
     }
     void captionsAndUnits() {
         QFETCH(bool, replay);

@@ -5,10 +5,12 @@
 #include "desktop/displays/style_sheets.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "task_panel_rig.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +18,10 @@
 #include <QStandardPaths>
 #include <QStyleOptionComboBox>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
+
+#include <array>
 
 using namespace testsupport;
 using tovrin::desktop::AcquisitionTaskEntry;
@@ -181,6 +186,56 @@ class TaskPanelTabsTest : public QObject {
 
 private slots:
     void cleanup() { tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
+
+    // An option shortened in its field shows its whole text as tool tip;
+    // after a switch to a task with another option, the tip that comes up
+    // tells the option now shown.
+    void optionTipsFollowATabSwitch_data() { addLanguageRows(); }
+    void optionTipsFollowATabSwitch() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        PanelRig rig;
+        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        rig.click("addAcquisitionTask");
+        rig.click("addAcquisitionTask");
+        rig.panel.resize(1400, 900);
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        const std::array<const char*, 5> names{"acquisitionTaskMode", "acquisitionTaskTriggerCondition",
+                                               "acquisitionTaskTriggerLogic", "acquisitionTaskEndCondition",
+                                               "acquisitionTaskEndTriggerLogic"};
+        // Narrower fields, as a larger system font makes them, shorten the
+        // options in every language.
+        for (const char* name : names) {
+            auto* box = rig.find<QComboBox>(QString::fromLatin1(name));
+            QVERIFY2(box != nullptr, name);
+            box->setFixedWidth(72);
+        }
+        QStringList problems;
+        int elided = 0;
+        for (const int tab : {0, 1, 2, 1, 0, 2}) {
+            rig.click(QStringLiteral("acquisitionTaskTab_%1").arg(tab));
+            QCoreApplication::processEvents();
+            for (const char* name : names) {
+                auto* box = rig.find<QComboBox>(QString::fromLatin1(name));
+                const auto* eliding = dynamic_cast<tovrin::desktop::ElidingComboBox*>(box);
+                QVERIFY2(eliding != nullptr, name);
+                // As the pointer resting on the field asks for it.
+                QHelpEvent ask(QEvent::ToolTip, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+                QCoreApplication::sendEvent(box, &ask);
+                const QString expected = eliding->isTextElided() ? box->currentText() : QString();
+                elided += eliding->isTextElided() ? 1 : 0;
+                if (box->toolTip() != expected) {
+                    problems.append(QStringLiteral("tab %1, %2: \"%3\" instead of \"%4\"")
+                                        .arg(tab)
+                                        .arg(box->objectName(), box->toolTip(), expected));
+                }
+            }
+        }
+        QToolTip::hideText();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY(elided > 0); // or this proved nothing
+    }
 
     void aFreshPanelHoldsOneNormalTask() {
         PanelRig rig;

@@ -216,6 +216,27 @@ private slots:
         rig.bench.rig->stopPreview();
     }
 
+    // A natural zero may be taken before there is a point table; generating
+    // the table keeps it, and says so.
+    void aNaturalZeroTakenBeforeTheTableIsKept() {
+        PanelRig rig(channelsOf(Road::simulatedBridge));
+        rig.setParameters(4, 1000.0, 3, 2.0, 1.0);
+        rig.find<QCheckBox>("useNaturalZero")->setChecked(true);
+        startPreview(rig);
+        rig.click("captureNaturalZero");
+        rig.bench.rig->feed({codes(kBench)});
+        rig.controller().refreshAcquisition();
+        QCOMPARE(rig.status(), QStringLiteral("自然零点已采集：2399.500 count"));
+        rig.bench.rig->stopPreview();
+        rig.controller().refreshAcquisition();
+        QCOMPARE(CalibrationPanelProbe::naturalZero(rig.p()), std::optional<double>(2399.5));
+
+        rig.click("generateCalibration");
+        QCOMPARE(rig.table()->rowCount(), 3);
+        QCOMPARE(CalibrationPanelProbe::naturalZero(rig.p()), std::optional<double>(2399.5));
+        QVERIFY2(rig.status().endsWith(QStringLiteral("已保留此前采集的自然零点。")), qPrintable(rig.status()));
+    }
+
     // A display setting changed between two points: until the engine has
     // built the new series the controller keeps its last snapshot, which
     // still shows the first point's finished capture. The second point waits

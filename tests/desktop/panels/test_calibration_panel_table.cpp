@@ -489,8 +489,14 @@ private slots:
                 QVERIFY(!rig.table()->item(row, column)->flags().testFlag(Qt::ItemIsEditable));
             }
         }
-        QCOMPARE(rig.status(),
-                 rig.controller().savedCalibrationView()->message + QStringLiteral("。若需重新标定，请重新生成标定点表。"));
+        // The hint follows the message with one full stop, whether or not
+        // the message ends its own sentence.
+        QString message = rig.controller().savedCalibrationView()->message;
+        if (message.endsWith(QStringLiteral("。"))) {
+            message.chop(1);
+        }
+        QCOMPARE(rig.status(), message + QStringLiteral("。若需重新标定，请重新生成标定点表。"));
+        QVERIFY(!rig.status().contains(QStringLiteral("。。")));
         QVERIFY(CalibrationPanelProbe::points(rig.p()).empty());
         QVERIFY(!rig.p().isBusy());
     }

@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -305,6 +306,33 @@ private slots:
         c.finishReplayLoad();
         QVERIFY(c.replayComplete());
         QVERIFY(!c.replayChannels().empty());
+    }
+
+    // While it records, the status line names the file being written, its
+    // size so far and how long it has run; once saved it says so.
+    void theStatusLineFollowsTheRecording() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        auto* line = window->findChild<QLabel*>(QStringLiteral("sessionStatus"));
+        QVERIFY(line->text().contains(QStringLiteral("  ·  未记录  ·  ")));
+
+        QString path;
+        acceptSaveDialog(&path);
+        button(*window, "recordAction")->click();
+        const QString name = QFileInfo(path).fileName();
+        const QRegularExpression running(QStringLiteral("  ·  记录中：%1 · ([0-9.]+) (B|KB|MB) · ([0-9.]+) 秒  ·  ")
+                                             .arg(QRegularExpression::escape(name)));
+        QVERIFY(refreshUntil(c, [&] {
+            const QRegularExpressionMatch match = running.match(line->text());
+            return match.hasMatch() && match.captured(1).toDouble() > 0.0 && match.captured(3).toDouble() > 0.0;
+        }));
+
+        button(*window, "recordAction")->click();
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Finished; }));
+        QVERIFY2(line->text().contains(QStringLiteral("  ·  记录已保存  ·  ")), qPrintable(line->text()));
     }
 
     // A recording never replaces a file: the dialog refuses a name that is

@@ -1,16 +1,19 @@
 // The configuration page inside the main window: the window lends the page
 // what its rebuild reaches outside itself, and hands the nameplate form's
 // and the table's signals to it.
-#include "window_rig.h"
+#include "shown_window.h"
 
+#include "core/language.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/configuration_page.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolTip>
 #include <QtTest>
 
@@ -48,6 +51,41 @@ class ConfigurationPageWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
+
+    // Shown in any language, the header widens columns to their titles and
+    // shows hidden ones again by itself; that is no width the user chose, so
+    // the settings column still grows to the buttons it holds.
+    void theHeadersOwnWideningIsNoUserWidth_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::newRow(language) << QString::fromLatin1(language);
+        }
+    }
+    void theHeadersOwnWideningIsNoUserWidth() {
+        QFETCH(QString, language);
+        installLanguage(QCoreApplication::instance(), language);
+        ShownWindow shown;
+        MainWindow& window = *shown.window;
+        window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"))->setCurrentIndex(0);
+        QVERIFY(shown.show());
+        auto* page = window.findChild<ConfigurationPage*>();
+        QVERIFY(page->userSizedColumns().empty());
+        QHeaderView* header = page->configTable()->horizontalHeader();
+        int buttons = 0;
+        for (QPushButton* settings : page->configTable()->findChildren<QPushButton*>()) {
+            if (settings->objectName().startsWith(QStringLiteral("channelCalibrationSettings_"))) {
+                buttons = std::max(buttons, settings->sizeHint().width() + 12);
+            }
+        }
+        QVERIFY(buttons > 0);
+        // A rebuild in the language the buttons now speak sizes the column.
+        page->rebuildChannelTable();
+        ShownWindow::settle();
+        QVERIFY2(header->sectionSize(ChannelModel::SettingsColumn) >= buttons,
+                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(ChannelModel::SettingsColumn)).arg(buttons)));
+    }
+
     // An edit in the nameplate form reaches the page through the window.
     void nameplateEditBecomesADraft() {
         PrivateWindowHome home;

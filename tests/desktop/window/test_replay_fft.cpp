@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -349,6 +350,31 @@ private slots:
         page.updateReplaySpectrum();
         QVERIFY(!page.replaySpectrumJobRunning());
         QVERIFY(plot->message().isEmpty());
+    }
+
+    // A recording whose samples start at 60 s on the acquisition time base:
+    // the spectrum's window counts from the recording's start, as the cursor
+    // does, and ends at the cursor.
+    void theSpectrumWindowCountsFromTheRecordingsStart() {
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay shown(*rig.controller);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("late.tov"));
+        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(1);
+        writeRecording(path, channels, {anchoredBlock(channels[0], 0, std::vector<std::int32_t>(1000, 7), 60.0)});
+        QVERIFY(shown.open(*rig.controller, path));
+        ReplayWorkspace& page = *shown.page;
+        page.seekReplay(65.0, nullptr);
+        page.toggleReplaySpectrum()->setChecked(true);
+        const auto* reading = page.replaySpectrumPanel()->findChild<QLabel*>(QStringLiteral("replaySpectrumReading"));
+        QVERIFY(reading != nullptr);
+        TOVRIN_TRY_VERIFY(reading->text().contains(QStringLiteral("回放窗口")));
+        static const QRegularExpression window(QStringLiteral("回放窗口 (-?[0-9.]+) 至 (-?[0-9.]+) s"));
+        const QRegularExpressionMatch match = window.match(reading->text());
+        QVERIFY2(match.hasMatch(), qPrintable(reading->text()));
+        QCOMPARE(match.captured(2), QStringLiteral("5.000"));
+        QVERIFY2(match.captured(1).toDouble() >= 0.0 && match.captured(1).toDouble() < 5.0, qPrintable(reading->text()));
     }
 
     // A recording read in one pass is opened again by the job; when its file

@@ -6,12 +6,15 @@
 
 #include "core/sample_flags.h"
 #include "desktop/controller/recording_metadata_reader.h"
+#include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
 #include "recording/replay_archive.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -93,6 +96,24 @@ WindowStatistics twoPass(const std::vector<SeriesPoint>& points, double from, do
     statistics.standardDeviation = std::sqrt(squares / double(values.size()));
     statistics.rms = std::hypot(statistics.mean, statistics.standardDeviation);
     return statistics;
+}
+
+// One channel rising by 0.5 kN a sample at 100 S/s for 20 s, its samples on
+// the acquisition time base from `start` on: 500 kN + 50 kN/s after start.
+QString writeRisingRecording(const QString& path, double start = 0.0) {
+    const std::vector<ChannelDescriptor> channels = linearChannels(1);
+    std::vector<std::int32_t> codes(2001);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<std::int32_t>(1000 + i);
+    }
+    writeRecording(path, channels, {anchoredBlock(channels[0], 0, std::move(codes), start)});
+    return path;
+}
+
+// The text a card shows: sign and digits.
+QString cardText(const NumericDeck& deck, std::size_t card) {
+    const NumericCard& shown = deck.cards().at(card);
+    return (shown.signLabel->text() + shown.valueLabel->text()).trimmed();
 }
 
 bool sameStatistics(const WindowStatistics& a, const WindowStatistics& b) {
@@ -413,6 +434,112 @@ private slots:
         const WindowStatistics none = page.replayWindowStatistics("vmt620/A1/none", seconds);
         QCOMPARE(none.count, std::uint64_t(0));
         QCOMPARE(none.mean, 0.0);
+    }
+
+    // While playing, the cards follow at their own intervals; where playback
+    // stops, by the pause button or at the recording's end, they read the
+    // stopping point at once, as the cursor and the status table do.
+    void cardsReadWherePlaybackStops_data() {
+        QTest::addColumn<bool>("toTheEnd");
+        QTest::newRow("paused") << false;
+        QTest::newRow("at the end") << true;
+    }
+    void cardsReadWherePlaybackStops() {
+        QFETCH(bool, toTheEnd);
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay shown(*rig.controller);
+        QVERIFY(shown.open(*rig.controller, writeRisingRecording(pathOf(QStringLiteral("rising.tov")))));
+        ReplayWorkspace& page = *shown.page;
+        const NumericDeck& deck = *page.replayNumericDeck();
+        page.seekReplay(2.0, nullptr);
+        QCOMPARE(cardText(deck, 0), QStringLiteral("600.000"));
+
+        page.toggleReplayPlayback();
+        shown.advance(toTheEnd ? 30.0 : 3.0);
+        page.replayPlaybackTick();
+        if (!toTheEnd) {
+            page.replayPlayPause()->click();
+        }
+        QVERIFY(!page.playing());
+        const double stopped = page.replayPosition();
+        QCOMPARE(stopped, toTheEnd ? 20.0 : 5.0);
+        const QString expected = QString::number(500.0 + 50.0 * stopped, 'f', 3);
+        QCOMPARE(cardText(deck, 0), expected);
+        // The card's clock has not moved: nothing else refreshed them.
+        QCOMPARE(QString::number(shown.link->model.readings().find(linearChannel(1).id)->lastValue, 'f', 3), expected);
+    }
+
+    // A replay card reads at the cursor, and says so: nothing until there is
+    // a cursor, never a live value.
+    void cardsReadAtTheCursor() {
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay shown(*rig.controller);
+        QVERIFY(shown.open(*rig.controller, writeRisingRecording(pathOf(QStringLiteral("cursor.tov")))));
+        ReplayWorkspace& page = *shown.page;
+        const NumericDeck& deck = *page.replayNumericDeck();
+        QVERIFY(!page.replayCursorActive());
+        for (std::size_t card = 0; card < deck.cards().size(); ++card) {
+            QCOMPARE(cardText(deck, card), QStringLiteral("—"));
+            QVERIFY2(!deck.cards()[card].caption->fullText.contains(QStringLiteral("实时值")),
+                     qPrintable(deck.cards()[card].caption->fullText));
+        }
+        QVERIFY2(deck.cards()[0].caption->fullText.contains(QStringLiteral("光标处值")),
+                 qPrintable(deck.cards()[0].caption->fullText));
+
+        page.seekReplay(4.0, nullptr);
+        QCOMPARE(cardText(deck, 0), QStringLiteral("700.000"));
+        emit frameWaveform(page, 0)->replayCursorCleared();
+        QCOMPARE(cardText(deck, 0), QStringLiteral("—"));
+    }
+
+    // The shown value is the sample nearest the cursor, which may lie just
+    // after it; the window of the statistics takes that sample in, so that
+    // its maximum is never below the value shown.
+    void theCursorWindowHoldsTheShownSample_data() {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("nearest sample before the cursor") << 5.004 << 750.0;
+        QTest::newRow("nearest sample after the cursor") << 5.006 << 750.5;
+        QTest::newRow("on a sample") << 5.0 << 750.0;
+    }
+    void theCursorWindowHoldsTheShownSample() {
+        QFETCH(double, position);
+        QFETCH(double, shown);
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay page(*rig.controller);
+        QVERIFY(page.open(*rig.controller, writeRisingRecording(pathOf(QStringLiteral("window.tov")))));
+        const std::string id = linearChannel(1).id;
+        page.page->selectReplayChannel(id);
+        page.page->seekReplay(position, nullptr);
+        const std::optional<ReplayCursorValue> value = page.page->replayCursorValues(id, position);
+        QVERIFY(value.has_value());
+        QCOMPARE(value->value, shown);
+        const WindowStatistics statistics = page.page->replayWindowStatistics(id, 0.1);
+        QCOMPARE(statistics.maximum, shown);
+        QCOMPARE(cardText(*page.page->replayNumericDeck(), 1), QString::number(shown, 'f', 3));
+    }
+
+    // A recording whose samples start at 60 s on the acquisition time base:
+    // the acquisition-time card counts from the recording's start, as the
+    // cursor does.
+    void theTimeCardCountsFromTheRecordingsStart() {
+        PrivateHome home;
+        ControllerRig rig;
+        ShownReplay shown(*rig.controller);
+        QVERIFY(shown.open(*rig.controller, writeRisingRecording(pathOf(QStringLiteral("late.tov")), 60.0)));
+        ReplayWorkspace& page = *shown.page;
+        QCOMPARE(rig.controller->replayTimeOrigin(), 60.0);
+        const QJsonObject layout{
+            {"version", 1},
+            {"cards", QJsonArray{QJsonObject{{"channel", QString::fromStdString(linearChannel(1).id)},
+                                             {"type", int(AcquisitionTime)}, {"intervalMs", 100}, {"decimals", 3},
+                                             {"width", 280}, {"height", 100}}}}};
+        QVERIFY(page.replayNumericDeck()->numericLayoutFromJson(layout));
+        page.seekReplay(65.0, nullptr);
+        QCOMPARE(cardText(*page.replayNumericDeck(), 0), QStringLiteral("00:00:05.000"));
     }
 
     // The same recording answered by the cached points of a one-pass read

@@ -422,6 +422,46 @@ private slots:
         QCOMPARE(model.exportSelection().size(), std::size_t(1));
     }
 
+    // A channel whose first data comes late in the file becomes exportable
+    // while the rest loads; the ticks the user made meanwhile stay.
+    void aChannelGettingDataKeepsTheExportTicks() {
+        PrivateHome home;
+        const QString path = pathOf(QStringLiteral("late-channel.tov"));
+        ChannelDescriptor late = ratiometricBridge();
+        late.id = bridgeId() + "-late";
+        late.name = "后到通道";
+        std::vector<SampleBlockPtr> blocks;
+        for (std::uint64_t i = 0; i < 40; ++i) {
+            blocks.push_back(rampBlock(i * 300000, 250000));
+        }
+        blocks.push_back(codeBlock(late.id, 0, std::vector<std::int32_t>(1000, 5)));
+        writeRecording(path, {ratiometricBridge(), late}, blocks);
+        dropTailIndex(path);
+
+        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+        RigOptions options;
+        options.controllerClock = gate;
+        ControllerRig rig(options);
+        const GateOpenedAtEnd opener{gate};
+        Controller& c = *rig.controller;
+        ShownReplay shown(c);
+        QVERIFY(shown.open(c, path));
+        QVERIFY(gate->waitUntilLoaderWaits());
+        shown.page->updateReplayProgress();
+        ChannelModel& model = shown.link->model;
+        QCOMPARE(model.exportableChannels(), std::set<std::string>{bridgeId()});
+        const int first = model.rowOfChannel(bridgeId());
+        QVERIFY(model.setData(model.index(first, 0), Qt::Checked, Qt::CheckStateRole));
+
+        gate->open();
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
+        shown.page->updateReplayProgress();
+        QCOMPARE(model.exportableChannels(), (std::set<std::string>{bridgeId(), late.id}));
+        QCOMPARE(model.exportSelection(), std::set<std::string>{bridgeId()});
+        QCOMPARE(model.index(first, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model.exportCheckState(), Qt::PartiallyChecked);
+    }
+
     void selectingAChannel() {
         PrivateHome home;
         ControllerRig rig;

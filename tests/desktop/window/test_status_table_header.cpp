@@ -1,6 +1,10 @@
 // The status table's header: the replay export select-all box over the
-// channel heading, the device column's automatic width and the dividers
-// between the sections.
+// channel heading, the device column's automatic width (also when a page
+// change resets a scrolled table in the window) and the dividers between the
+// sections.
+#include "replay_rig.h"
+#include "shown_window.h"
+
 #include "desktop/displays/theme.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/status_dock.h"
@@ -9,10 +13,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
+using namespace testsupport;
 using namespace tovrin;
 using namespace tovrin::desktop;
 
@@ -136,6 +144,54 @@ private slots:
         QCOMPARE(h.header.sectionSize(ChannelModel::DeviceColumn), longer + 80);
         h.model.resetChannels(channels("VMT620 an even longer bench instrument name for the test"), false, false);
         QCOMPARE(h.header.sectionSize(ChannelModel::DeviceColumn), longer + 80);
+    }
+
+    // Every page change resets the status table to the page's channels. A
+    // table scrolled to its last rows, reset to fewer rows or to none, must
+    // come back (it once measured the old rows and never returned).
+    void aScrolledTableSurvivesEveryPageChange_data() {
+        QTest::addColumn<int>("recordedChannels"); // 0: no recording open
+        QTest::newRow("replay page without a recording") << 0;
+        QTest::newRow("replay of one channel") << 1;
+        QTest::newRow("replay of more channels than the live list") << 14;
+    }
+    void aScrolledTableSurvivesEveryPageChange() {
+        QFETCH(int, recordedChannels);
+        ShownWindow shown;
+        MainWindow& window = *shown.window;
+        QVERIFY(window.controller().useSimulatedDevices(true));
+        QTemporaryDir folder;
+        if (recordedChannels > 0) {
+            const QString path = folder.filePath(QStringLiteral("run.tov"));
+            const std::vector<ChannelDescriptor> recorded = linearChannels(recordedChannels);
+            writeRecording(path, recorded, risingBlocks(recorded, 50));
+            QVERIFY(window.openRecordingFile(path));
+        }
+        window.resize(window.minimumSize());
+        QVERIFY(shown.show());
+        window.resizeDocks({shown.status()}, {150}, Qt::Vertical);
+        ShownWindow::settle();
+
+        auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        auto* table = shown.status()->findChild<QTableView*>(QStringLiteral("valuesTable"));
+        QScrollBar* rows = table->verticalScrollBar();
+        // Configuration, live, calibration, replay and back: every change of
+        // page, each time from a table scrolled to its end.
+        const QList<int> tour{0, 1, 2, 3, 0, 3, 1, 3, 2, 0};
+        int scrolled = 0;
+        for (const int tab : tour) {
+            if (rows->maximum() > 0) {
+                ++scrolled;
+            }
+            rows->setValue(rows->maximum());
+            ShownWindow::settle();
+            tabs->setCurrentIndex(tab);
+            ShownWindow::settle();
+            QCOMPARE(table->model()->rowCount(), tab == 3 ? recordedChannels
+                                                          : int(window.controller().visibleChannels().size()));
+        }
+        // The tour must have left scrolled tables, or it proved nothing.
+        QVERIFY(scrolled >= 4);
     }
 
     // A 17 px divider after every visible section but the last, in the

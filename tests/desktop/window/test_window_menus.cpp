@@ -5,13 +5,19 @@
 #include "modal_dialog.h"
 #include "shown_window.h"
 
+#include "desktop/panels/channel_model.h"
 #include "desktop/window/replay_workspace.h"
-#include "tests/support/async_wait.h"
 #include "desktop/window/window_menus.h"
+#include "tests/desktop/controller/replay_recordings.h"
+#include "tests/support/async_wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,12 +26,16 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include <optional>
 
 using namespace testsupport;
+using namespace tovrin;
 using namespace tovrin::desktop;
 
 namespace {
@@ -47,6 +57,16 @@ QStringList entriesOf(const QMenu* menu) {
         entries.append(entry);
     }
     return entries;
+}
+
+// The name of the listed channel with the id; empty when none has it.
+std::string channelName(const MainWindow& window, const std::string& id) {
+    for (const ChannelDescriptor& channel : window.controller().visibleChannels()) {
+        if (channel.id == id) {
+            return channel.name;
+        }
+    }
+    return {};
 }
 
 QMenu* menuBarMenu(const MainWindow& window, const QString& title) {
@@ -196,6 +216,8 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    // F2 renames the current channel only while the tree has the focus: a
+    // name typed into the editor it opens reaches the controller.
     void renameKeyWorksOnlyInTheTree_data() {
         QTest::addColumn<bool>("treeFocused");
         QTest::newRow("tree focused: renames") << true;
@@ -210,6 +232,8 @@ private slots:
         auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("deviceTree"));
         QTreeWidgetItem* channel = tree->topLevelItem(0)->child(0);
         QVERIFY(channel != nullptr);
+        const std::string id = channel->data(0, Qt::UserRole).toString().toStdString();
+        const std::string before = channelName(window, id);
         tree->setCurrentItem(channel);
         QWidget* elsewhere = window.findChild<QPushButton*>(QStringLiteral("primaryAction"));
         QWidget* focused = treeFocused ? static_cast<QWidget*>(tree) : elsewhere;
@@ -217,7 +241,117 @@ private slots:
         TOVRIN_TRY_VERIFY(focused->hasFocus());
         QTest::keyClick(focused, Qt::Key_F2);
         ShownWindow::settle();
-        QCOMPARE(tree->indexWidget(tree->currentIndex()) != nullptr, treeFocused);
+        auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("inlineChannelName"));
+        QCOMPARE(editor != nullptr && editor->isVisible(), treeFocused);
+        if (editor != nullptr) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Inlet pressure"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        ShownWindow::settle();
+        QCOMPARE(channelName(window, id), treeFocused ? std::string("Inlet pressure") : before);
+    }
+
+    // However the tree's editor is opened, the name typed into it (at most 64
+    // characters) is the channel's name everywhere afterwards: in the
+    // controller, the rebuilt tree, the status table and the metadata of the
+    // next recording. On the replay page the tree renames nothing.
+    void aNameTypedInTheTreeIsTheChannelsName_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const QString longName(70, QLatin1Char('n'));
+        QTest::newRow("F2") << "F2" << "Inlet pressure" << "Inlet pressure";
+        QTest::newRow("double click") << "double click" << "Inlet pressure" << "Inlet pressure";
+        QTest::newRow("context menu") << "menu" << "进口压力" << "进口压力";
+        QTest::newRow("longer than 64: cut at 64") << "F2" << longName << longName.left(64);
+    }
+    void aNameTypedInTheTreeIsTheChannelsName() {
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        ShownWindow shown;
+        QVERIFY(shown.show());
+        MainWindow& window = *shown.window;
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("deviceTree"));
+        QTreeWidgetItem* channel = tree->topLevelItem(0)->child(0);
+        QVERIFY(channel != nullptr);
+        const QString id = channel->data(0, Qt::UserRole).toString();
+        tree->setCurrentItem(channel);
+        tree->setFocus();
+        TOVRIN_TRY_VERIFY(tree->hasFocus());
+        if (how == u"F2") {
+            QTest::keyClick(tree, Qt::Key_F2);
+        } else if (how == u"double click") {
+            const QPoint centre = tree->visualItemRect(channel).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+        } else {
+            tree->findChild<QAction*>(QStringLiteral("renameChannelAction"))->trigger();
+        }
+        ShownWindow::settle();
+        auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("inlineChannelName"));
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        editor->insert(typed); // as typed or pasted; the editor keeps at most 64 characters
+        QTest::keyClick(editor, Qt::Key_Return);
+        ShownWindow::settle();
+
+        QCOMPARE(QString::fromStdString(channelName(window, id.toStdString())), kept);
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == id) {
+                item = *it;
+            }
+        }
+        QVERIFY(item != nullptr);
+        QCOMPARE(item->text(0), kept);
+        auto* table = shown.status()->findChild<QTableView*>(QStringLiteral("valuesTable"));
+        QStringList names;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            names.append(table->model()->index(row, ChannelModel::NameColumn).data().toString());
+        }
+        QVERIFY2(names.contains(kept), qPrintable(names.join(u'|')));
+        const QJsonArray recorded = QJsonDocument::fromJson(window.controller().buildRecordingMetadata().toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("channels"))
+                                        .toArray();
+        QString recordedName;
+        for (const QJsonValue& entry : recorded) {
+            if (entry.toObject().value(QStringLiteral("id")).toString() == id) {
+                recordedName = entry.toObject().value(QStringLiteral("name")).toString();
+            }
+        }
+        QCOMPARE(recordedName, kept);
+    }
+
+    // The replay page's tree lists the recording's channels: its editor, if
+    // one opens, renames no channel of the devices.
+    void theReplayTreeRenamesNothing() {
+        ShownWindow shown;
+        QVERIFY(shown.show());
+        MainWindow& window = *shown.window;
+        const ChannelDescriptor live = window.controller().visibleChannels().front();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("run.tov"));
+        ChannelDescriptor recorded = ratiometricBridge();
+        recorded.id = live.id;
+        recorded.name = live.name;
+        writeRecording(path, {recorded}, {codeBlock(live.id, 0, {1, 2, 3, 4})});
+        QVERIFY(window.openRecordingFile(path));
+        ShownWindow::settle();
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("deviceTree"));
+        QTreeWidgetItem* channel = tree->topLevelItem(0)->child(0);
+        QVERIFY(channel != nullptr);
+        tree->openPersistentEditor(channel, 0);
+        auto* editor = tree->findChild<QLineEdit*>(QStringLiteral("inlineChannelName"));
+        QVERIFY(editor != nullptr);
+        editor->setText(QStringLiteral("Replay name"));
+        tree->closePersistentEditor(channel, 0);
+        tree->itemDelegate()->setModelData(editor, tree->model(), tree->indexFromItem(channel));
+        ShownWindow::settle();
+        QCOMPARE(channelName(window, live.id), live.name);
     }
 
     void darkChosenInTheSettingsMenuShowsInThePopup() {
