@@ -242,6 +242,7 @@ private:
     QLabel* shuntNote_ = nullptr;
     QLabel* loadingCalibrationStep_ = nullptr;
     QSpinBox* calibrationPointCount_ = nullptr;
+    QString pointCountTip_; // what the point count means for the method shown
     QSpinBox* calibrationDecimals_ = nullptr;
     QDoubleSpinBox* positiveCalibrationCapacity_ = nullptr;
     QDoubleSpinBox* negativeCalibrationCapacity_ = nullptr;

@@ -181,7 +181,8 @@ void CalibrationPanel::applyMethodTexts(CalibrationMethod method) {
     loadingCalibrationMethod_->setText(texts.name);
     loadingCalibrationExplanation_->setText(texts.explanation);
     setRowLabel(loadingForm_, calibrationPointCount_, texts.pointCount);
-    calibrationPointCount_->setToolTip(method == CalibrationMethod::bridge ? tr("每方向加载点数（含零点）") : QString());
+    pointCountTip_ = method == CalibrationMethod::bridge ? tr("每方向加载点数（含零点）") : QString();
+    calibrationPointCount_->setToolTip(pointCountTip_);
     setRowLabel(loadingForm_, positiveCalibrationCapacity_, texts.upper);
     setRowLabel(loadingForm_, negativeCalibrationCapacity_, texts.lower);
     generateCalibration_->setText(texts.generate);

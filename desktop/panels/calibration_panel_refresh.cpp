@@ -133,6 +133,16 @@ void CalibrationPanel::applyToolTips(const RefreshFacts& f) {
     }
     setToolTipIfChanged(nameplateSensorType_, typeTip);
     setToolTipIfChanged(loadingSensorType_, typeTip);
+    // While the channel acquires, the calibration's parameters are locked;
+    // the fields say so, as the step line below them still asks for them.
+    const QString lockTip = f.idle ? QString() : tr("采集或记录进行中，标定参数已锁定：请先停止预览或记录。");
+    for (QWidget* editor : std::initializer_list<QWidget*>{
+             loadingSensorUnit_, loadingSensorRange_, calibrationDecimals_,
+             positiveCalibrationCapacity_, negativeCalibrationCapacity_, calibrationBothDirections_, useNaturalZero_,
+             calibrationReferenceFrequency_}) {
+        setToolTipIfChanged(editor, lockTip);
+    }
+    setToolTipIfChanged(calibrationPointCount_, f.idle ? pointCountTip_ : lockTip);
 }
 
 // Which conversion the channel runs on, shown on the tabs and the two enable

@@ -400,19 +400,23 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("serialTip");
         QTest::addColumn<QString>("typeTip");
-        QTest::newRow("idle") << "idle" << "将传感器 SN 保存到所选设备。" << "";
-        QTest::newRow("draft too large") << "largeDraft" << "传感器 SN 最大为 4294967295。" << "";
+        QTest::addColumn<QString>("lockTip");
+        const QString locked = QStringLiteral("采集或记录进行中，标定参数已锁定：请先停止预览或记录。");
+        QTest::newRow("idle") << "idle" << "将传感器 SN 保存到所选设备。" << "" << "";
+        QTest::newRow("draft too large") << "largeDraft" << "传感器 SN 最大为 4294967295。" << "" << "";
         QTest::newRow("nameplate draft") << "nameplateDraft" << "请先在灵敏度换算中保存单位、灵敏度和量程，可一并保存 SN。"
-                                         << "";
+                                         << "" << "";
         QTest::newRow("session") << "dirty" << "将传感器 SN 保存到所选设备。"
-                                 << "请先保存或取消当前标定，再切换传感器类型。";
+                                 << "请先保存或取消当前标定，再切换传感器类型。" << "";
         QTest::newRow("previewing") << "preview" << "将传感器 SN 保存到所选设备。"
-                                    << "请先停止采集和记录再切换传感器类型。";
+                                    << "请先停止采集和记录再切换传感器类型。" << locked;
     }
+    // Every field the rules lock while the channel acquires says why.
     void toolTips() {
         QFETCH(QString, setup);
         QFETCH(QString, serialTip);
         QFETCH(QString, typeTip);
+        QFETCH(QString, lockTip);
         PanelRig rig(channelsOf(Road::simulatedBridge));
         if (setup == QLatin1String("largeDraft")) {
             CalibrationPanelProbe::setSerialDraft(rig.p(), kBench, QStringLiteral("4294967296"));
@@ -426,6 +430,16 @@ private slots:
         QCOMPARE(rig.find<QPushButton>("saveLoadingSensorSerial")->toolTip(), serialTip);
         for (const char* name : {"nameplateSensorType", "loadingSensorType"}) {
             QCOMPARE(rig.find<QComboBox>(name)->toolTip(), typeTip);
+        }
+        QCOMPARE(rig.find<QWidget>("calibrationPointCount")->toolTip(),
+                 lockTip.isEmpty() ? QStringLiteral("每方向加载点数（含零点）") : lockTip);
+        for (const char* name : {"loadingSensorUnit", "loadingSensorRange", "calibrationDecimals", "positiveCalibrationCapacity", "negativeCalibrationCapacity",
+                                 "useNaturalZero"}) {
+            auto* editor = rig.find<QWidget>(name);
+            QCOMPARE(editor->toolTip(), lockTip);
+            if (!lockTip.isEmpty()) {
+                QVERIFY2(!editor->isEnabled(), name);
+            }
         }
         if (setup == QLatin1String("preview")) {
             rig.bench.rig->stopPreview();
