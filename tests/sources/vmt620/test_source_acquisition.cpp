@@ -356,8 +356,9 @@ private slots:
         }
     }
 
-    // The first block is anchored at the moment its frame was read, with the
-    // nominal period; a later one follows the device clock.
+    // The first block is anchored at the moment its frame was read less the
+    // frame's own span, with the nominal period; a later one follows on from
+    // it by the samples, whatever the device's millisecond clock says.
     void firstBlockAnchoredAtTheHostOffset() {
         StreamingBench bench(0, 14, 3, k4800);
         bench.source->start();
@@ -365,13 +366,15 @@ private slots:
         bench.clock->advance(250ms);
         auto blocks = bench.source->read();
         QCOMPARE(blocks.size(), std::size_t{1});
-        QCOMPARE(*blocks[0]->timeAnchor, 0.25);
-        QCOMPARE(*blocks[0]->samplePeriod, 1.0 / 4800.0);
+        const double period = 1.0 / 4800.0;
+        QCOMPARE(*blocks[0]->timeAnchor, 0.25 - 31 * period);
+        QCOMPARE(*blocks[0]->samplePeriod, period);
         bench.instrument->stream({rawFrame(2, 120)});
+        bench.clock->advance(20ms);
         blocks = readAll(*bench.source);
         QCOMPARE(blocks.size(), std::size_t{1});
-        QCOMPARE(*blocks[0]->timeAnchor, 0.25 + 0.020);
-        QCOMPARE(*blocks[0]->samplePeriod, 0.020 / 32.0);
+        QCOMPARE(*blocks[0]->timeAnchor, 0.25 - 31 * period + 32 * period);
+        QCOMPARE(*blocks[0]->samplePeriod, period);
     }
 
     void silenceEndsAcquisition_data() {
