@@ -107,49 +107,49 @@ struct MemberFigures {
     std::vector<double> errorEachSecond; // recorded less true, the first block of each second
 };
 
+// Written for speed unoptimised: the hour is millions of frames.
 MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
     const double period = 1.0 / rateHz;
-    const double hostPace = 1.0 + behaviour.hostPpm * 1e-6;
+    const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * period;
     const double samplingBegan = member.startReturned - member.answerDelay;
-    const auto trueInstant = [&](std::uint64_t index) {
-        return samplingBegan + hostPace * static_cast<double>(index) * period;
-    };
+    const double span = static_cast<double>(kSamplesPerFrame - 1);
     Reader reader(behaviour, member);
     SampleTiming timing;
     MemberFigures figures;
     figures.errorEachSecond.assign(static_cast<std::size_t>(kRunSeconds), 0.0);
-    std::int64_t second = -1;
+    std::size_t nextSecond = 0;
     double previousLast = -1e9;
     const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / kSamplesPerFrame;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         const std::uint64_t first = frame * kSamplesPerFrame;
-        const double newest = trueInstant(first + kSamplesPerFrame - 1);
-        const double handled = reader.handles(newest + member.linkLatency);
-        const auto deviceMs = static_cast<std::uint32_t>(std::floor(static_cast<double>(first) * period * 1000.0));
-        const FrameTime time =
-            timing.stamp(deviceMs, kSamplesPerFrame, first, rateHz, handled - member.startReturned);
+        const double taken = samplingBegan + hostPeriod * static_cast<double>(first); // the true instant
+        const double handled = reader.handles(taken + hostPeriod * span + member.linkLatency);
+        const double deviceSeconds = static_cast<double>(first) * period;
+        const auto deviceMs = static_cast<std::uint32_t>(deviceSeconds * 1000.0);
+        const FrameTime time = timing.stamp(deviceMs, kSamplesPerFrame, first, rateHz, handled - member.startReturned);
         const double recorded = time.anchor + member.startReturned; // on the group's time base
-        const double pace = *time.samplePeriod / period;
-        figures.lowestPace = std::min(figures.lowestPace, pace);
-        figures.highestPace = std::max(figures.highestPace, pace);
+        const double blockPeriod = *time.samplePeriod;
+        double pace = blockPeriod / period;
         // A block that follows the previous one closely continues its run:
         // the step between them is the run's period too.
         const double step = recorded - previousLast;
-        if (step > 0.0 && step <= kMergeReach) {
-            figures.lowestPace = std::min(figures.lowestPace, step / period);
-            figures.highestPace = std::max(figures.highestPace, step / period);
+        const double stepPace = step > 0.0 && step <= kMergeReach ? step / period : 1.0;
+        for (int both = 0; both < 2; ++both, pace = stepPace) {
+            if (pace < figures.lowestPace) {
+                figures.lowestPace = pace;
+            }
+            if (pace > figures.highestPace) {
+                figures.highestPace = pace;
+            }
         }
-        previousLast = recorded + *time.samplePeriod * static_cast<double>(kSamplesPerFrame - 1);
+        previousLast = recorded + blockPeriod * span;
 
-        const double error = recorded - trueInstant(first);
-        const double deviceSeconds = static_cast<double>(first) * period;
-        if (deviceSeconds >= kWarmUpSeconds) {
-            figures.worstError = std::max(figures.worstError, std::abs(error));
+        const double error = recorded - taken;
+        if (deviceSeconds >= kWarmUpSeconds && std::abs(error) > figures.worstError) {
+            figures.worstError = std::abs(error);
         }
-        const auto thisSecond = static_cast<std::int64_t>(deviceSeconds);
-        if (thisSecond != second) {
-            second = thisSecond;
-            figures.errorEachSecond[static_cast<std::size_t>(second)] = error;
+        if (deviceSeconds >= static_cast<double>(nextSecond)) {
+            figures.errorEachSecond[nextSecond++] = error;
         }
     }
     return figures;
