@@ -67,7 +67,10 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     lastPace_ = pace;
 
     FrameTime time;
-    time.anchor = anchor;
+    // Times count from the start instant, taken when the instrument's answer
+    // to the start command came back; the first samples it took before that
+    // wait at the start instant.
+    time.anchor = std::max(anchor, 0.0);
     if (!slow) {
         time.samplePeriod = pace * period;
     }

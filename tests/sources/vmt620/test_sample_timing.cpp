@@ -72,6 +72,8 @@ private slots:
         // the first block lies that far before its handling.
         QTest::newRow("first frame: its handling less its own span, nominal period")
             << 4800.0 << TimedFrames{{100, 32, 0, 0.25}} << "" << 0.25 - 31 * p4800 << p4800;
+        QTest::newRow("first frame handled at the start instant: no time before it")
+            << 4800.0 << TimedFrames{{100, 32, 0, 0.0}} << "" << 0.0 << p4800;
         // Below, frames handled as their newest sample is taken, unless late.
         QTest::newRow("device time wraps")
             << 4800.0 << TimedFrames{{4294967290u, 32, 0, 31 * p4800}, {6, 32, 32, 63 * p4800}} << ""
