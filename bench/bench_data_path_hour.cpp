@@ -1,7 +1,7 @@
 // The data path's hot spots at minute 60 of a run against minute 1: whether
 // the hour makes any work per sample grow.
 //
-// - The acquisition worker (four bridge inputs at 4800 S/s, sixteen
+// - The acquisition worker (four bridge inputs at 4800 and 38,400 S/s, sixteen
 //   calculated and sixteen filter channels, every channel's live state and
 //   history, the status every 33 ms of signal): worker CPU time per processed
 //   sample over a window of 4 s, one engine an hour into its run and one a
@@ -59,18 +59,33 @@ void BM_EngineWorkerAtMinute60(benchmark::State& state) {
     state.counters["ratio"] = spread.median;
 }
 
-BENCHMARK(BM_EngineWorkerAtMinute60)->Arg(4800)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineWorkerAtMinute60)->Arg(4800)->Arg(38400)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr std::uint64_t kRecordedRate = 38400;
 constexpr std::size_t kRecordedChannels = 4;
 constexpr std::uint64_t kRecordedBlockSamples = 32;
 constexpr double kPageWindowSeconds = 10.0;
 
-// Discards what the pages write.
+// Discards what the pages write, counting it for the offsets they ask for.
 class NullBuffer final : public std::streambuf {
 protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    int_type overflow(int_type c) override {
+        ++written_;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        written_ += count;
+        return count;
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
+        if (offset != 0 || direction != std::ios_base::cur) {
+            return pos_type(off_type(-1));
+        }
+        return pos_type(written_);
+    }
+
+private:
+    off_type written_ = 0;
 };
 
 // Page assembly fed with the frames of four instruments, as the writer
