@@ -1,7 +1,7 @@
 // The data path's hot spots at minute 60 of a run against minute 1: whether
 // the hour makes any work per sample grow.
 //
-// - The acquisition worker (four bridge inputs at 4800 and 38,400 S/s, sixteen
+// - The acquisition worker (four bridge inputs at 4800 S/s, sixteen
 //   calculated and sixteen filter channels, every channel's live state and
 //   history, the status every 33 ms of signal): worker CPU time per processed
 //   sample over a window of 4 s, one engine an hour into its run and one a
@@ -59,7 +59,7 @@ void BM_EngineWorkerAtMinute60(benchmark::State& state) {
     state.counters["ratio"] = spread.median;
 }
 
-BENCHMARK(BM_EngineWorkerAtMinute60)->Arg(4800)->Arg(38400)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineWorkerAtMinute60)->Arg(4800)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr std::uint64_t kRecordedRate = 38400;
 constexpr std::size_t kRecordedChannels = 4;
