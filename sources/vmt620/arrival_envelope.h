@@ -40,6 +40,10 @@ public:
     // Host seconds per device second.
     double ratio() const { return 1.0 + slope_; }
 
+    // Whether the envelope rests on ten seconds of device time at least: the
+    // backlog of a late first read lies above it by then.
+    bool settled() const { return count_ >= kSettledBuckets; }
+
 private:
     struct Arrival {
         double device = 0.0;
@@ -47,6 +51,7 @@ private:
     };
     static constexpr std::size_t kBuckets = 128;
     static constexpr double kBucketSeconds = 1.0;
+    static constexpr std::size_t kSettledBuckets = 10;
 
     void closeBucket();
     void fitSlope();

@@ -14,10 +14,18 @@ constexpr double kSlowTimingRateHz = 60.0;
 // period noticeably (a millisecond of envelope bends it by 100 ppm), quickly
 // enough that a late start's remainder is gone well within a minute.
 constexpr double kConvergeSeconds = 10.0;
-// The recorded times step back to the envelope when it lies this far before
-// them, and at least two sample periods, so that the block starts before the
-// previous one ended rather than shortening a run of blocks.
-constexpr double kStepBackSeconds = 0.001;
+// The instrument starts sampling when the start command reaches it, before
+// its answer comes back and the start instant is taken; its first sample
+// follows within a conversion or two. A first frame handled later than that
+// shows a late reader, so the first block starts no later than this after
+// the start instant, plus two sample periods.
+constexpr double kFirstSampleAfterStart = 0.005;
+// The recorded times never go back: a block starting before the previous one
+// ended would be refused downstream. They jump forward, where the settled
+// envelope lies far ahead of them, only by more than this and eight sample
+// periods, so that the jump starts a new run of blocks and bends no run's
+// period.
+constexpr double kForwardJumpSeconds = 1.0;
 
 } // namespace
 
@@ -52,11 +60,13 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, hostSeconds);
     const double target = envelope_.hostTime(first);
 
-    double anchor = target;
-    if (stamped_) {
-        const double carried = lastAnchor_ + lastPace_ * (first - lastDevice_);
-        if (carried - target <= std::max(kStepBackSeconds, 2.0 * period)) {
-            anchor = carried;
+    double anchor = 0.0;
+    if (!stamped_) {
+        anchor = std::clamp(target, 0.0, first + kFirstSampleAfterStart + 2.0 * period);
+    } else {
+        anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
+        if (envelope_.settled() && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
+            anchor = target;
         }
     }
     const double bound = ArrivalEnvelope::kRatioBound;
@@ -67,10 +77,7 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     lastPace_ = pace;
 
     FrameTime time;
-    // Times count from the start instant, taken when the instrument's answer
-    // to the start command came back; the first samples it took before that
-    // wait at the start instant.
-    time.anchor = std::max(anchor, 0.0);
+    time.anchor = anchor;
     if (!slow) {
         time.samplePeriod = pace * period;
     }

@@ -6,12 +6,12 @@
 // an offset, ArrivalEnvelope), so a reading thread that is late, stalls or
 // starts late does not bend the times.
 //
-// The recorded times run on from block to block, each block's period the
-// nominal one scaled by the ratio and a gentle correction towards the
-// envelope, and never beyond the ratio's bound: no block claims a rate the
-// instrument does not run at. Only when the envelope has moved back by more
-// than a millisecond (and two periods) does a block start at it afresh,
-// before the previous one ended.
+// The recorded times start at the start instant, or just after it, and run
+// on from block to block, never back: each block's period is the nominal one
+// scaled by the ratio and a gentle correction towards the envelope, and
+// never beyond the ratio's bound, so no block claims a rate the instrument
+// does not run at. Only when the envelope lies far ahead do they jump
+// forward to it.
 //
 // The instrument's millisecond clock is checked for order only.
 

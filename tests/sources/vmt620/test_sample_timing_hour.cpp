@@ -1,8 +1,9 @@
 // An hour of device time through the sample timing of a group of four
 // instruments on a busy computer, simulated frame by frame: whatever the
 // reading threads do, each recorded time stays within 5 ms of the instant the
-// sample was taken, no run of blocks claims a period beyond the ratio's
-// bound, and the four members agree about one instant within 5 ms.
+// sample was taken, every block starts after the previous one ended, no run
+// of blocks claims a period beyond the ratio's bound, and the four members
+// agree about one instant within 5 ms.
 #include "sources/vmt620/sample_timing.h"
 
 #include <QtTest>
@@ -104,7 +105,10 @@ struct MemberFigures {
     double worstError = 0.0;    // seconds, after the warm-up
     double lowestPace = 1.0;    // block periods and steps within runs, over the nominal period
     double highestPace = 1.0;
+    double lowestSettledPace = 1.0; // the same after the warm-up
+    double highestSettledPace = 1.0;
     std::vector<double> errorEachSecond; // recorded less true, the first block of each second
+    int backwards = 0;                    // blocks starting before the previous one ended
 };
 
 // Written for speed unoptimised: the hour is millions of frames.
@@ -133,7 +137,11 @@ MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, dou
         // A block that follows the previous one closely continues its run:
         // the step between them is the run's period too.
         const double step = recorded - previousLast;
+        if (!(step > 0.0)) {
+            ++figures.backwards;
+        }
         const double stepPace = step > 0.0 && step <= kMergeReach ? step / period : 1.0;
+        const bool settled = deviceSeconds >= kWarmUpSeconds;
         for (int both = 0; both < 2; ++both, pace = stepPace) {
             if (pace < figures.lowestPace) {
                 figures.lowestPace = pace;
@@ -141,11 +149,17 @@ MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, dou
             if (pace > figures.highestPace) {
                 figures.highestPace = pace;
             }
+            if (settled && pace < figures.lowestSettledPace) {
+                figures.lowestSettledPace = pace;
+            }
+            if (settled && pace > figures.highestSettledPace) {
+                figures.highestSettledPace = pace;
+            }
         }
         previousLast = recorded + blockPeriod * span;
 
         const double error = recorded - taken;
-        if (deviceSeconds >= kWarmUpSeconds && std::abs(error) > figures.worstError) {
+        if (settled && std::abs(error) > figures.worstError) {
             figures.worstError = std::abs(error);
         }
         if (deviceSeconds >= static_cast<double>(nextSecond)) {
@@ -189,10 +203,18 @@ private slots:
         double worstError = 0.0;
         double lowestPace = 1.0;
         double highestPace = 1.0;
+        double lowestSettledPace = 1.0;
+        double highestSettledPace = 1.0;
         for (const MemberFigures& member : members) {
             worstError = std::max(worstError, member.worstError);
             lowestPace = std::min(lowestPace, member.lowestPace);
             highestPace = std::max(highestPace, member.highestPace);
+            lowestSettledPace = std::min(lowestSettledPace, member.lowestSettledPace);
+            highestSettledPace = std::max(highestSettledPace, member.highestSettledPace);
+        }
+        int backwards = 0;
+        for (const MemberFigures& member : members) {
+            backwards += member.backwards;
         }
         double widestSpread = 0.0;
         for (auto second = static_cast<std::size_t>(kWarmUpSeconds); second < static_cast<std::size_t>(kRunSeconds);
@@ -206,12 +228,17 @@ private slots:
             widestSpread = std::max(widestSpread, latest - earliest);
         }
         const QString figures = QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
-                                               "periods %3 to %4 ppm")
+                                               "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm")
                                     .arg(worstError * 1e3, 0, 'f', 3)
                                     .arg(widestSpread * 1e3, 0, 'f', 3)
                                     .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
-                                    .arg((highestPace - 1.0) * 1e6, 0, 'f', 1);
+                                    .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
+                                    .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
+                                    .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1);
         qInfo("%s", qPrintable(figures));
+        // Downstream, a block that starts before the previous one ended
+        // stops the acquisition.
+        QCOMPARE(backwards, 0);
         QVERIFY2(worstError <= kTolerance, qPrintable(figures));
         QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
         // Times an hour into the run resolve the step between two blocks to
