@@ -16,11 +16,9 @@
 // 60 / minute 1, against the goal that the hour adds nothing (at most 1.1x).
 #include "engine_worker_rig.h"
 #include "paired_timing.h"
-
 #include "recording/page_assembly.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -54,8 +52,8 @@ void BM_EngineWorkerAtMinute60(benchmark::State& state) {
     const benchtiming::Spread spread = benchtiming::spreadOf(ratios);
     std::printf("acquisition worker at %llu S/s, per processed sample: %.1f ns at minute 60 (last pair)\n",
                 static_cast<unsigned long long>(rateHz), lateNanoseconds);
-    benchtiming::printAgainstGoal("acquisition worker, minute 60 against minute 1", spread, ratios.size(), "<=",
-                                  kGoal, spread.median <= kGoal);
+    benchtiming::printAgainstGoal("acquisition worker, minute 60 against minute 1", spread, ratios.size(),
+                                  "<=", kGoal, spread.median <= kGoal);
     state.counters["ratio"] = spread.median;
 }
 
@@ -97,8 +95,8 @@ public:
     // The blocks of the next `seconds`, made in advance.
     std::vector<tovrin::SampleBlockPtr> next(double seconds) {
         std::vector<tovrin::SampleBlockPtr> blocks;
-        const auto frames = static_cast<std::uint64_t>(seconds * static_cast<double>(kRecordedRate)) /
-                            kRecordedBlockSamples;
+        const auto frames =
+            static_cast<std::uint64_t>(seconds * static_cast<double>(kRecordedRate)) / kRecordedBlockSamples;
         blocks.reserve(frames * kRecordedChannels);
         const double period = 1.0 / static_cast<double>(kRecordedRate);
         for (std::uint64_t f = 0; f < frames; ++f, first_ += kRecordedBlockSamples) {
@@ -165,11 +163,12 @@ void BM_PageAssemblyAtMinute60(benchmark::State& state) {
         }
     }
     const benchtiming::Spread spread = benchtiming::spreadOf(ratios);
-    std::printf("page assembly, 4 channels at %llu S/s, per sample: %.2f ns at minute 60 (last pair); tail index "
-                "kept at minute 60: %s\n",
-                static_cast<unsigned long long>(kRecordedRate), lateNanoseconds, late.tailIndexKept() ? "yes" : "no");
-    benchtiming::printAgainstGoal("page assembly, minute 60 against minute 1", spread, ratios.size(), "<=", kGoal,
-                                  spread.median <= kGoal);
+    std::printf(
+        "page assembly, 4 channels at %llu S/s, per sample: %.2f ns at minute 60 (last pair); tail index "
+        "kept at minute 60: %s\n",
+        static_cast<unsigned long long>(kRecordedRate), lateNanoseconds, late.tailIndexKept() ? "yes" : "no");
+    benchtiming::printAgainstGoal("page assembly, minute 60 against minute 1", spread, ratios.size(),
+                                  "<=", kGoal, spread.median <= kGoal);
     state.counters["ratio"] = spread.median;
 }
 

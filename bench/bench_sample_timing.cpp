@@ -9,7 +9,6 @@
 #include "sources/vmt620/sample_timing.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +41,9 @@ public:
             while (nextRead_ < newest) {
                 nextRead_ += kReadPace + kReadLateness * uniform();
             }
-            frames.push_back({static_cast<std::uint32_t>(std::floor(static_cast<double>(index_) / kRate * 1000.0)),
-                              index_, nextRead_});
+            frames.push_back(
+                {static_cast<std::uint32_t>(std::floor(static_cast<double>(index_) / kRate * 1000.0)), index_,
+                 nextRead_});
         }
         return frames;
     }
@@ -85,16 +85,18 @@ void BM_SampleTimingOverAnHour(benchmark::State& state) {
             tovrin::vmt620::SampleTiming early = atMinute1;
             tovrin::vmt620::SampleTiming late = atMinute60;
             double sum = 0.0;
-            const double earlySeconds = benchtiming::threadSeconds([&] { sum += stampAll(early, afterMinute1); });
-            const double lateSeconds = benchtiming::threadSeconds([&] { sum += stampAll(late, afterMinute60); });
+            const double earlySeconds =
+                benchtiming::threadSeconds([&] { sum += stampAll(early, afterMinute1); });
+            const double lateSeconds =
+                benchtiming::threadSeconds([&] { sum += stampAll(late, afterMinute60); });
             benchmark::DoNotOptimize(sum);
             ratios.push_back(lateSeconds / earlySeconds);
             perFrameAt60 = lateSeconds * 1e9 / static_cast<double>(afterMinute60.size());
         }
     }
     const benchtiming::Spread spread = benchtiming::spreadOf(ratios);
-    benchtiming::printAgainstGoal("sample timing per frame, minute 60 against minute 1", spread, ratios.size(),
-                                  "<=", kGoal, spread.median <= kGoal);
+    benchtiming::printAgainstGoal("sample timing per frame, minute 60 against minute 1", spread,
+                                  ratios.size(), "<=", kGoal, spread.median <= kGoal);
     std::printf("  %.1f ns per frame at minute 60 (last pair)\n", perFrameAt60);
     state.counters["ratio"] = spread.median;
 }

@@ -1,7 +1,6 @@
 #include "core/thread_name.h"
 
 #include <cstring>
-
 #include <pthread.h>
 
 namespace tovrin {

@@ -52,8 +52,8 @@ void ArrivalEnvelope::fitSlope() {
         while (size >= 2) {
             const Arrival& a = hull[size - 2];
             const Arrival& b = hull[size - 1];
-            const double turn =
-                (b.device - a.device) * (point.lateness - a.lateness) - (b.lateness - a.lateness) * (point.device - a.device);
+            const double turn = (b.device - a.device) * (point.lateness - a.lateness) -
+                                (b.lateness - a.lateness) * (point.device - a.device);
             if (turn > 0.0) {
                 break;
             }

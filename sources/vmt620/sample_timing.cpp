@@ -70,7 +70,8 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         }
     }
     const double bound = ArrivalEnvelope::kRatioBound;
-    const double pace = std::clamp(envelope_.ratio() - (anchor - target) / kConvergeSeconds, 1.0 - bound, 1.0 + bound);
+    const double pace =
+        std::clamp(envelope_.ratio() - (anchor - target) / kConvergeSeconds, 1.0 - bound, 1.0 + bound);
     stamped_ = true;
     lastDevice_ = first;
     lastAnchor_ = anchor;

@@ -24,7 +24,7 @@
 namespace tovrin::vmt620 {
 
 struct FrameTime {
-    double anchor = 0.0;               // seconds since the acquisition's start instant
+    double anchor = 0.0;                // seconds since the acquisition's start instant
     std::optional<double> samplePeriod; // at 60 samples per second and more
 };
 

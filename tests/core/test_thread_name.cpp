@@ -3,9 +3,7 @@
 #include "core/thread_name.h"
 
 #include <QtTest>
-
 #include <pthread.h>
-
 #include <string>
 #include <thread>
 
@@ -16,9 +14,12 @@ private slots:
     void nameShownForTheThread_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short") << "rec-writer" << "rec-writer";
-        QTest::newRow("15 characters") << "engine-worker-1" << "engine-worker-1";
-        QTest::newRow("longer, cut") << "group-receive-thread-12" << "group-receive-t";
+        QTest::newRow("short") << "rec-writer"
+                               << "rec-writer";
+        QTest::newRow("15 characters") << "engine-worker-1"
+                                       << "engine-worker-1";
+        QTest::newRow("longer, cut") << "group-receive-thread-12"
+                                     << "group-receive-t";
     }
 
     void nameShownForTheThread() {

@@ -163,7 +163,8 @@ private slots:
             const FrameTime time = timing.stamp(deviceMs, 48, 48ULL * frame, 4800.0, newest * hostPerDevice);
             QVERIFY(std::abs(*time.samplePeriod * 4800.0 - 1.0) <= 500e-6 * (1.0 + 1e-9));
         }
-        QVERIFY2(std::abs(timing.driftRatio() - ratio) < 1e-9, qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
+        QVERIFY2(std::abs(timing.driftRatio() - ratio) < 1e-9,
+                 qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
     }
 
     // The same device time teaches the ratio at every frame rate.
@@ -181,7 +182,8 @@ private slots:
         const HostClock slower = [](double deviceSeconds) { return 0.9998 * deviceSeconds; };
         SampleTiming timing;
         stampStream(timing, rateHz, static_cast<std::size_t>(samplesPerFrame), 5.0, slower);
-        QVERIFY2(std::abs(timing.driftRatio() - 0.9998) < 1e-7, qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
+        QVERIFY2(std::abs(timing.driftRatio() - 0.9998) < 1e-7,
+                 qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
     }
 
     // A reading thread that stalls handles its backlog late: the recorded

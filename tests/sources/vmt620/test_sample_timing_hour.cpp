@@ -7,7 +7,6 @@
 #include "sources/vmt620/sample_timing.h"
 
 #include <QtTest>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,9 +30,9 @@ constexpr double kRunSeconds = 3600.0;
 constexpr double kWarmUpSeconds = 60.0;
 constexpr double kTolerance = 0.005;
 constexpr std::size_t kSamplesPerFrame = 32;
-constexpr double kReadPace = 0.005;    // a reader on time reads again this soon
-constexpr double kStallEvery = 97.0;   // so that stalls meet every phase of a second
-constexpr double kMergeReach = 0.5;    // blocks further apart start a new run
+constexpr double kReadPace = 0.005;  // a reader on time reads again this soon
+constexpr double kStallEvery = 97.0; // so that stalls meet every phase of a second
+constexpr double kMergeReach = 0.5;  // blocks further apart start a new run
 constexpr std::size_t kMembers = 4;
 
 // The members differ in everything the host does to them: when their start
@@ -102,13 +101,13 @@ private:
 };
 
 struct MemberFigures {
-    double worstError = 0.0;    // seconds, after the warm-up
-    double lowestPace = 1.0;    // block periods and steps within runs, over the nominal period
+    double worstError = 0.0; // seconds, after the warm-up
+    double lowestPace = 1.0; // block periods and steps within runs, over the nominal period
     double highestPace = 1.0;
     double lowestSettledPace = 1.0; // the same after the warm-up
     double highestSettledPace = 1.0;
     std::vector<double> errorEachSecond; // recorded less true, the first block of each second
-    int backwards = 0;                    // blocks starting before the previous one ended
+    int backwards = 0;                   // blocks starting before the previous one ended
 };
 
 // Written for speed unoptimised: the hour is millions of frames.
@@ -130,7 +129,8 @@ MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, dou
         const double handled = reader.handles(taken + hostPeriod * span + member.linkLatency);
         const double deviceSeconds = static_cast<double>(first) * period;
         const auto deviceMs = static_cast<std::uint32_t>(deviceSeconds * 1000.0);
-        const FrameTime time = timing.stamp(deviceMs, kSamplesPerFrame, first, rateHz, handled - member.startReturned);
+        const FrameTime time =
+            timing.stamp(deviceMs, kSamplesPerFrame, first, rateHz, handled - member.startReturned);
         const double recorded = time.anchor + member.startReturned; // on the group's time base
         const double blockPeriod = *time.samplePeriod;
         double pace = blockPeriod / period;
@@ -183,7 +183,8 @@ private slots:
         for (const double rate : {4800.0, 38400.0}) {
             const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
             QTest::newRow(at + "handled on time") << rate << HostBehaviour{};
-            QTest::newRow(at + "every read late by up to 200 ms") << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
+            QTest::newRow(at + "every read late by up to 200 ms")
+                << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
             QTest::newRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
             QTest::newRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
             QTest::newRow(at + "first frame 2 s late") << rate << HostBehaviour{0.0, 0.0, 2.0, 0.0};
@@ -217,8 +218,8 @@ private slots:
             backwards += member.backwards;
         }
         double widestSpread = 0.0;
-        for (auto second = static_cast<std::size_t>(kWarmUpSeconds); second < static_cast<std::size_t>(kRunSeconds);
-             ++second) {
+        for (auto second = static_cast<std::size_t>(kWarmUpSeconds);
+             second < static_cast<std::size_t>(kRunSeconds); ++second) {
             double earliest = members[0].errorEachSecond[second];
             double latest = earliest;
             for (const MemberFigures& member : members) {
