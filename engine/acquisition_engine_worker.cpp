@@ -1,5 +1,6 @@
 #include "engine/acquisition_engine.h"
 
+#include "core/thread_name.h"
 #include "sources/source_group.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ constexpr const char* kCaptureEndedByStop = "标定点未采集完成，预览�
 } // namespace
 
 void AcquisitionEngine::run() {
+    nameCurrentThread("engine-worker");
     const SteadyClock::TimePoint begun = clock_->now();
     SteadyClock::TimePoint nextStatus = begun;
     SteadyClock::TimePoint nextSpectrum = begun;

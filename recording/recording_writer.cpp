@@ -1,5 +1,6 @@
 #include "recording/recording_writer.h"
 
+#include "core/thread_name.h"
 #include "recording/exclusive_file_output.h"
 #include "recording/page_assembly.h"
 #include "recording/recording_format.h"
@@ -132,6 +133,7 @@ void RecordingWriter::waitUntilClosed() {
 }
 
 void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::string metadata) {
+    nameCurrentThread("rec-writer");
     try {
         writeFile(*output, metadata);
         const std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 // with a reader of its own and appends the blocks to the index in batches, so
 // that the index mutex is held briefly and the interface is told of progress
 // a few times a second, not once per block.
+#include "core/thread_name.h"
 #include "recording/replay_archive.h"
 
 #include <chrono>
@@ -99,6 +100,7 @@ void ReplayArchive::signalReady() {
 }
 
 void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
+    nameCurrentThread("replay-loader");
     bool published = false;
     try {
         RecordingReader reader(path_.string());

@@ -2,11 +2,13 @@
 // one receive thread per member, the merged read and stop.
 #include "sources/source_group.h"
 
+#include "core/thread_name.h"
 #include "sources/shift_blocks.h"
 
 #include <algorithm>
 #include <future>
 #include <stdexcept>
+#include <string>
 
 namespace tovrin {
 
@@ -45,6 +47,7 @@ void SourceGroup::startMembersTogether() {
     for (const auto& member : members_) {
         DataSource* source = member.get();
         starts.push_back(std::async(std::launch::async, [source, clock = clock_] {
+            nameCurrentThread("group-start");
             source->start();
             return clock->now();
         }));
@@ -80,6 +83,7 @@ void SourceGroup::startMembersTogether() {
 }
 
 void SourceGroup::pumpDevice(std::size_t memberIndex) {
+    nameCurrentThread(("group-recv-" + std::to_string(memberIndex)).c_str());
     DataSource& member = *members_[memberIndex];
     const double offset = clockOffsets_[memberIndex];
     try {

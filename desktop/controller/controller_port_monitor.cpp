@@ -1,5 +1,6 @@
 #include "desktop/controller/controller.h"
 
+#include "core/thread_name.h"
 #include "core/translation.h"
 #include "desktop/controller/channel_helpers.h"
 
@@ -37,7 +38,10 @@ void Controller::checkDevicePorts() {
         try {
             // The job runs on its own copy: it never reaches into the
             // controller, which may be destroyed while the job still runs.
-            pendingEnumeration_ = std::async(std::launch::async, [enumerator = portEnumerator_] { return enumerator(); });
+            pendingEnumeration_ = std::async(std::launch::async, [enumerator = portEnumerator_] {
+                nameCurrentThread("port-scan");
+                return enumerator();
+            });
         } catch (const std::exception& error) {
             reportOperationError(error);
         }

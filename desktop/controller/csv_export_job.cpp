@@ -1,5 +1,6 @@
 #include "desktop/controller/csv_export_job.h"
 
+#include "core/thread_name.h"
 #include "desktop/controller/csv_export_rows.h"
 
 #include "core/translation.h"
@@ -90,6 +91,7 @@ void CsvExportJob::write(const ScanControl& control) const {
 
 BackgroundCsvExport::BackgroundCsvExport(CsvExportJob job) : job_(std::move(job)) {
     thread_ = std::thread([this] {
+        nameCurrentThread("csv-export");
         ScanControl control;
         control.cancelled = [this] { return cancelRequested(); };
         control.progress = [this](const ScanProgress& progress) {

@@ -1,6 +1,7 @@
 #include "desktop/window/replay_fft_job.h"
 
 #include "core/runtime_text.h"
+#include "core/thread_name.h"
 
 #include <chrono>
 #include <exception>
@@ -13,6 +14,7 @@ namespace {
 ReplaySpectrumResult computeSpectrum(std::shared_ptr<const ReplayArchive> archive, ReplayArchiveLoader loader,
                                      std::shared_ptr<const std::atomic<bool>> cancelled,
                                      const ReplaySpectrumRequest& request) {
+    nameCurrentThread("replay-fft");
     ReplaySpectrumResult result;
     if (*cancelled) {
         result.cancelled = true;

@@ -7,23 +7,25 @@ namespace tovrin::vmt620 {
 
 namespace {
 
-// Below this rate every frame carries one sample and its own device time.
-constexpr double kSlowRateHz = 60.0;
-// The drift ratio follows host against device time only inside this window,
-// and only after a device second. Each frame moves it by its own share of the
-// time constant: four seconds of device time at every rate, so that the host's
-// scheduling over a fraction of a second leaves the recorded times alone.
-constexpr double kMinDrift = 0.95;
-constexpr double kMaxDrift = 1.05;
-constexpr double kDriftTimeConstantMs = 4000.0;
-constexpr double kDriftSettleSeconds = 1.0;
-// A frame handled late, after the reading thread stalled, shows the host's
-// lateness, not a clock drift. The correction reads host time no further
-// ahead than the device clock runs at the current ratio and a thousandth
-// more: ten times any crystal's drift, far below a stall's backlog.
-constexpr double kArrivalPace = 1.001;
-// A measured period needs this much device time behind it.
-constexpr std::uint64_t kMinMeasuredMs = 10;
+// Below this rate every frame carries one sample and no sample period.
+constexpr double kSlowTimingRateHz = 60.0;
+// The recorded times close a distance to the envelope in this much device
+// time: slowly enough that the host's scheduling over seconds moves no
+// period noticeably (a millisecond of envelope bends it by 100 ppm), quickly
+// enough that a late start's remainder is gone well within a minute.
+constexpr double kConvergeSeconds = 10.0;
+// The instrument starts sampling when the start command reaches it, before
+// its answer comes back and the start instant is taken; its first sample
+// follows within a conversion or two. A first frame handled later than that
+// shows a late reader, so the first block starts no later than this after
+// the start instant, plus two sample periods.
+constexpr double kFirstSampleAfterStart = 0.005;
+// The recorded times never go back: a block starting before the previous one
+// ended would be refused downstream. They jump forward, where the settled
+// envelope lies far ahead of them, only by more than this and eight sample
+// periods, so that the jump starts a new run of blocks and bends no run's
+// period.
+constexpr double kForwardJumpSeconds = 1.0;
 
 } // namespace
 
@@ -31,58 +33,55 @@ void SampleTiming::reset() {
     *this = SampleTiming{};
 }
 
-FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex,
-                              double rateHz, double hostSeconds) {
-    const bool slow = rateHz < kSlowRateHz;
-    if (slow && sampleCount != 1) {
-        throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
-    }
-    std::uint32_t step = 0;
+void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
     if (previousSeen_) {
         // The device clock wraps every 2^32 ms; the unsigned difference spans the wrap.
-        step = deviceMs - previousMs_;
+        const std::uint32_t step = deviceMs - previousMs_;
         if ((step == 0 && slow) || static_cast<std::int32_t>(step) < 0) {
             throw std::runtime_error("VMT620 设备时间戳重复或倒退，采集已中断");
         }
-        totalMs_ += step;
-        previousMs_ = deviceMs;
-        // No later than a reader keeping pace with the device clock would have seen it.
-        const double paced = arrivalBound_ + static_cast<double>(step) / 1000.0 * drift_ * kArrivalPace;
-        arrivalBound_ = std::min(hostSeconds, paced);
-    } else {
-        hostOffset_ = hostSeconds;
-        arrivalBound_ = hostSeconds;
-        previousMs_ = deviceMs;
-        previousSeen_ = true;
     }
+    previousMs_ = deviceMs;
+    previousSeen_ = true;
+}
 
-    const double deviceSeconds = static_cast<double>(totalMs_) / 1000.0;
-    if (deviceSeconds >= kDriftSettleSeconds) {
-        const double ratio = (hostSeconds - hostOffset_) / deviceSeconds;
-        if (ratio > kMinDrift && ratio < kMaxDrift) {
-            const double followed = (arrivalBound_ - hostOffset_) / deviceSeconds;
-            const double gain = std::min(1.0, static_cast<double>(step) / kDriftTimeConstantMs);
-            drift_ += (followed - drift_) * gain;
+FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex,
+                              double rateHz, double hostSeconds) {
+    const bool slow = rateHz < kSlowTimingRateHz;
+    if (slow && sampleCount != 1) {
+        throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
+    }
+    checkDeviceClock(deviceMs, slow);
+
+    const double period = 1.0 / rateHz;
+    const double first = static_cast<double>(firstIndex) * period;
+    const std::size_t newestOffset = sampleCount > 0 ? sampleCount - 1 : 0;
+    // The frame left the instrument after its newest sample.
+    envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, hostSeconds);
+    const double target = envelope_.hostTime(first);
+
+    double anchor = 0.0;
+    if (!stamped_) {
+        anchor = std::clamp(target, 0.0, first + kFirstSampleAfterStart + 2.0 * period);
+    } else {
+        anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
+        if (envelope_.settled() && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
+            anchor = target;
         }
     }
-    const double scaled = deviceSeconds * drift_;
-    const double estimate = scaled + hostOffset_;
-    const double period = !slow && totalMs_ >= kMinMeasuredMs && firstIndex != 0
-                              ? scaled / static_cast<double>(firstIndex)
-                              : 1.0 / rateHz;
-    const double n = static_cast<double>(sampleCount);
+    const double bound = ArrivalEnvelope::kRatioBound;
+    const double pace =
+        std::clamp(envelope_.ratio() - (anchor - target) / kConvergeSeconds, 1.0 - bound, 1.0 + bound);
+    stamped_ = true;
+    lastDevice_ = first;
+    lastAnchor_ = anchor;
+    lastPace_ = pace;
 
     FrameTime time;
-    if (slow) {
-        time.anchor = estimate;
-        predicted_ = estimate + period * n;
-        return time;
+    time.anchor = anchor;
+    if (!slow) {
+        time.samplePeriod = pace * period;
     }
-    // Never before the end of the previous block: a late estimate shortens
-    // this block's period by an eighth of the lag, down to a quarter period.
-    time.anchor = std::max(estimate, predicted_);
-    time.samplePeriod = std::max(period * 0.25, period - (time.anchor - estimate) / (8.0 * n));
-    predicted_ = time.anchor + *time.samplePeriod * n;
     return time;
 }
 

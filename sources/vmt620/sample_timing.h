@@ -1,12 +1,21 @@
 #pragma once
 
-// Host timestamps of sample frames, derived from the instrument's millisecond
-// clock: device time accumulated in 64 bits, scaled by a slowly adapted ratio
-// of host to device seconds, and tied to the host clock at the first frame.
-// The ratio adapts over seconds of device time and follows when frames can
-// have arrived rather than when the host got round to them, so a stall of the
-// reading thread does not bend the times. Blocks stamped in turn never start
-// before the previous one ends.
+// Host timestamps of sample frames. The instrument's samples are its finest
+// clock: sample k was taken k / rate device seconds after the first one. The
+// earliest arrivals of the frames map device time to host time (a ratio and
+// an offset, ArrivalEnvelope), so a reading thread that is late, stalls or
+// starts late does not bend the times.
+//
+// The recorded times start at the start instant, or just after it, and run
+// on from block to block, never back: each block's period is the nominal one
+// scaled by the ratio and a gentle correction towards the envelope, and
+// never beyond the ratio's bound, so no block claims a rate the instrument
+// does not run at. Only when the envelope lies far ahead do they jump
+// forward to it.
+//
+// The instrument's millisecond clock is checked for order only.
+
+#include "sources/vmt620/arrival_envelope.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +24,7 @@
 namespace tovrin::vmt620 {
 
 struct FrameTime {
-    double anchor = 0.0;               // seconds since the acquisition's start instant
+    double anchor = 0.0;                // seconds since the acquisition's start instant
     std::optional<double> samplePeriod; // at 60 samples per second and more
 };
 
@@ -31,18 +40,21 @@ public:
     FrameTime stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex, double rateHz,
                     double hostSeconds);
 
-    double driftRatio() const { return drift_; }
+    // Host seconds per device second.
+    double driftRatio() const { return envelope_.ratio(); }
 
 private:
+    void checkDeviceClock(std::uint32_t deviceMs, bool slow);
+
     bool previousSeen_ = false;
     std::uint32_t previousMs_ = 0;
-    std::uint64_t totalMs_ = 0;
-    double hostOffset_ = 0.0;
-    // The latest host time the last frame can have arrived at: its own host
-    // time, or less when the device clock says it came earlier.
-    double arrivalBound_ = 0.0;
-    double predicted_ = 0.0;
-    double drift_ = 1.0;
+    ArrivalEnvelope envelope_;
+    // The last block stamped: its first sample's device time, its anchor and
+    // its host seconds per device second.
+    bool stamped_ = false;
+    double lastDevice_ = 0.0;
+    double lastAnchor_ = 0.0;
+    double lastPace_ = 1.0;
 };
 
 } // namespace tovrin::vmt620

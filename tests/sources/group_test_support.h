@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -97,6 +99,12 @@ private:
     QStringList entries_;
 };
 
+inline std::string currentThreadName() {
+    char name[64] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
 // Runs `callback` when the calling thread ends (after its other thread-local
 // objects), so a test can tell that a receive thread has finished.
 inline void atThreadExit(std::function<void()> callback) {
@@ -159,6 +167,7 @@ public:
         {
             const std::lock_guard lock(mutex_);
             startThread_ = std::this_thread::get_id();
+            startThreadName_ = currentThreadName();
         }
         if (onStart) {
             onStart();
@@ -174,6 +183,7 @@ public:
         std::unique_lock lock(mutex_);
         if (readThread_ != std::this_thread::get_id()) {
             readThread_ = std::this_thread::get_id();
+            readThreadName_ = currentThreadName();
             atThreadExit([exit = readerExit_] { exit->mark(); });
         }
         if (script_.empty()) {
@@ -221,6 +231,15 @@ public:
         const std::lock_guard lock(mutex_);
         return readThread_;
     }
+    // The names the threads carried, as top -H shows them.
+    std::string startThreadName() const {
+        const std::lock_guard lock(mutex_);
+        return startThreadName_;
+    }
+    std::string readThreadName() const {
+        const std::lock_guard lock(mutex_);
+        return readThreadName_;
+    }
 
 private:
     struct ThreadEnd {
@@ -259,6 +278,8 @@ private:
     bool idle_ = false;
     std::thread::id startThread_;
     std::thread::id readThread_;
+    std::string startThreadName_;
+    std::string readThreadName_;
     std::shared_ptr<ThreadEnd> readerExit_;
 };
 

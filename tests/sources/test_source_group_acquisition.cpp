@@ -126,6 +126,20 @@ private slots:
         fixture.group->stop();
     }
 
+    // Each member's start and receive threads carry a name of their own, so
+    // that top -H and a debugger tell them apart.
+    void threadsNamedAfterTheirJob() {
+        GroupFixture fixture(2);
+        fixture.group->start();
+        fixture.fake('a').waitUntilIdle();
+        fixture.fake('b').waitUntilIdle();
+        QCOMPARE(QString::fromStdString(fixture.fake('a').startThreadName()), QStringLiteral("group-start"));
+        QCOMPARE(QString::fromStdString(fixture.fake('b').startThreadName()), QStringLiteral("group-start"));
+        QCOMPARE(QString::fromStdString(fixture.fake('a').readThreadName()), QStringLiteral("group-recv-0"));
+        QCOMPARE(QString::fromStdString(fixture.fake('b').readThreadName()), QStringLiteral("group-recv-1"));
+        fixture.group->stop();
+    }
+
     // Reads take up to 32 batches of one member and serve the members in turn.
     void mergedReadTakesMembersInTurn() {
         GroupFixture fixture(2);

@@ -1,7 +1,7 @@
-// Host timestamps from the instrument's millisecond clock: wrap, repeats,
-// slow rates, the drift ratio and the clamp that keeps blocks from overlapping;
-// recorded times that follow the device clock through host stalls and a real
-// drift of the two clocks.
+// Host timestamps of sample frames: the device clock's wrap and repeats, slow
+// rates, the first block, late and early frames, the drift ratio and its
+// bound; recorded times that follow the device clock through host stalls and
+// a real drift of the two clocks.
 #include "sources/vmt620/sample_timing.h"
 
 #include <QtTest>
@@ -68,31 +68,51 @@ private slots:
         QTest::addColumn<double>("anchor");
         QTest::addColumn<double>("period");
         const double p4800 = 1.0 / 4800.0;
-        QTest::newRow("first frame: host offset and nominal period")
-            << 4800.0 << TimedFrames{{100, 32, 0, 0.25}} << "" << 0.25 << p4800;
-        QTest::newRow("device time wraps: 12 ms")
-            << 4800.0 << TimedFrames{{4294967290u, 32, 0, 0.0}, {6, 32, 32, 0.0}} << "" << 0.012 << 0.012 / 32.0;
+        const double slower = p4800 * (1.0 - 500e-6); // the period's bounds
+        const double faster = p4800 * (1.0 + 500e-6);
+        // A frame is handled at the earliest once its newest sample is taken.
+        // The instrument starts sampling before its start answer comes back,
+        // so the first sample lies at most 5 ms and two periods after the
+        // start instant, and never before it; the times then run towards the
+        // frames' arrivals as fast or slow as the bound allows.
+        const double latestFirst = 0.005 + 2 * p4800;
+        QTest::newRow("first frame handled at the start instant: no time before it")
+            << 4800.0 << TimedFrames{{100, 32, 0, 0.0}} << "" << 0.0 << slower;
+        QTest::newRow("first frame handled 250 ms after start: just after the start instant")
+            << 4800.0 << TimedFrames{{100, 32, 0, 0.25}} << "" << latestFirst << faster;
+        // Below, frames handled as their newest sample is taken, unless late.
+        QTest::newRow("device time wraps")
+            << 4800.0 << TimedFrames{{4294967290u, 32, 0, 31 * p4800}, {6, 32, 32, 63 * p4800}} << ""
+            << 32 * p4800 << p4800;
         QTest::newRow("device time goes back")
             << 4800.0 << TimedFrames{{100, 32, 0, 0.0}, {99, 32, 32, 0.0}}
             << "VMT620 设备时间戳重复或倒退，采集已中断" << 0.0 << 0.0;
         QTest::newRow("equal device times at 10 S/s")
             << 10.0 << TimedFrames{{100, 1, 0, 0.0}, {100, 1, 1, 0.0}}
             << "VMT620 设备时间戳重复或倒退，采集已中断" << 0.0 << 0.0;
-        // The same time again: the block follows the previous one, its period
-        // shortened by an eighth of the lag spread over its samples.
+        // Several frames within one millisecond of the device clock: the
+        // samples count the time.
         QTest::newRow("equal device times at 4800 S/s")
-            << 4800.0 << TimedFrames{{100, 32, 0, 0.0}, {100, 32, 32, 0.0}} << "" << 32 * p4800
-            << p4800 - 32 * p4800 / (8.0 * 32);
+            << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800}, {100, 32, 32, 63 * p4800}} << "" << 32 * p4800
+            << p4800;
         QTest::newRow("count 2 at 2.5 S/s")
             << 2.5 << TimedFrames{{100, 2, 0, 0.0}}
             << "VMT620 低速采样包的有效点数异常，无法确定样点时间" << 0.0 << 0.0;
         QTest::newRow("slow rate: anchor only")
-            << 10.0 << TimedFrames{{100, 1, 0, 0.5}, {200, 1, 1, 0.6}} << "" << 0.6 << kNone;
-        // A long nominal first block at 60 S/s ends far beyond the second
-        // frame's device time: the period falls to its floor of a quarter.
-        QTest::newRow("late estimate: quarter-period floor")
-            << 60.0 << TimedFrames{{100, 32, 0, 0.0}, {110, 32, 32, 0.0}} << "" << 32.0 / 60.0
-            << 0.010 / 32.0 * 0.25;
+            << 10.0 << TimedFrames{{100, 1, 0, 0.5}, {200, 1, 1, 0.6}} << "" << 0.005 + 2 * 0.1 + (1.0 + 500e-6) * 0.1
+            << kNone;
+        // A late frame moves nothing; an earlier one than the first moves the
+        // times back by bending the period by a tenth of the distance per
+        // second, at most by the bound: they never step back.
+        QTest::newRow("second frame handled late")
+            << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800}, {106, 32, 32, 63 * p4800 + 0.5}} << ""
+            << 32 * p4800 << p4800;
+        QTest::newRow("first frame handled 0.5 s late")
+            << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800 + 0.5}, {106, 32, 32, 63 * p4800}} << ""
+            << latestFirst + (1.0 + 500e-6) * 32 * p4800 << slower;
+        QTest::newRow("first frame handled 0.5 ms late")
+            << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800 + 0.0005}, {106, 32, 32, 63 * p4800}} << ""
+            << 0.0005 + 32 * p4800 << p4800 * (1.0 - 0.0005 / 10.0);
     }
 
     void lastFrameTime() {
@@ -122,38 +142,32 @@ private slots:
         }
     }
 
-    // The drift ratio follows host against device time by each frame's share
-    // of four seconds of device time, once a device second has passed and
-    // only inside 0.95 to 1.05.
+    // The ratio follows host against device time as the earliest frames
+    // show it, within 1 ± 500 ppm, and no block's period leaves that bound.
     void driftRatio_data() {
         QTest::addColumn<double>("hostPerDevice");
-        QTest::addColumn<bool>("follows");
-        QTest::newRow("host runs at 0.97") << 0.97 << true;
-        QTest::newRow("host runs at 1.2") << 1.2 << false;
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("host runs at 0.97") << 0.97 << 1.0 - 500e-6;
+        QTest::newRow("host runs at 1.2") << 1.2 << 1.0 + 500e-6;
+        QTest::newRow("host 100 ppm slow") << 0.9999 << 0.9999;
+        QTest::newRow("host 300 ppm fast") << 1.0003 << 1.0003;
     }
 
     void driftRatio() {
         QFETCH(double, hostPerDevice);
-        QFETCH(bool, follows);
+        QFETCH(double, ratio);
         SampleTiming timing;
-        double expected = 1.0;
-        double previousEnd = 0.0;
-        for (std::uint32_t frame = 0; frame <= 300; ++frame) {
+        for (std::uint32_t frame = 0; frame <= 3000; ++frame) {
             const std::uint32_t deviceMs = 10 * frame;
-            const double deviceSeconds = deviceMs / 1000.0;
-            const FrameTime time = timing.stamp(deviceMs, 48, 48ULL * frame, 4800.0, deviceSeconds * hostPerDevice);
-            if (follows && deviceSeconds >= 1.0) {
-                expected += (hostPerDevice - expected) * (10.0 / 4000.0);
-            }
-            QCOMPARE(timing.driftRatio(), expected);
-            // Blocks never overlap.
-            QVERIFY(time.anchor >= previousEnd - 1e-12);
-            previousEnd = time.anchor + *time.samplePeriod * 48;
+            const double newest = (48.0 * frame + 47.0) / 4800.0;
+            const FrameTime time = timing.stamp(deviceMs, 48, 48ULL * frame, 4800.0, newest * hostPerDevice);
+            QVERIFY(std::abs(*time.samplePeriod * 4800.0 - 1.0) <= 500e-6 * (1.0 + 1e-9));
         }
-        QVERIFY(follows ? timing.driftRatio() < 0.99 : timing.driftRatio() == 1.0);
+        QVERIFY2(std::abs(timing.driftRatio() - ratio) < 1e-9,
+                 qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
     }
 
-    // The same device time moves the ratio as far at every frame rate.
+    // The same device time teaches the ratio at every frame rate.
     void driftFollowsDeviceTime_data() {
         QTest::addColumn<double>("rateHz");
         QTest::addColumn<int>("samplesPerFrame");
@@ -165,12 +179,11 @@ private slots:
     void driftFollowsDeviceTime() {
         QFETCH(double, rateHz);
         QFETCH(int, samplesPerFrame);
-        const HostClock slower = [](double deviceSeconds) { return 0.98 * deviceSeconds; };
+        const HostClock slower = [](double deviceSeconds) { return 0.9998 * deviceSeconds; };
         SampleTiming timing;
         stampStream(timing, rateHz, static_cast<std::size_t>(samplesPerFrame), 5.0, slower);
-        // Four device seconds after the first: about 1 - e^-1 of the way.
-        const double covered = (1.0 - timing.driftRatio()) / 0.02;
-        QVERIFY2(covered > 0.60 && covered < 0.66, qPrintable(QString::number(covered)));
+        QVERIFY2(std::abs(timing.driftRatio() - 0.9998) < 1e-7,
+                 qPrintable(QString::number(timing.driftRatio(), 'g', 12)));
     }
 
     // A reading thread that stalls handles its backlog late: the recorded

@@ -356,8 +356,11 @@ private slots:
         }
     }
 
-    // The first block is anchored at the moment its frame was read, with the
-    // nominal period; a later one follows the device clock.
+    // The first frame read 250 ms after the start shows a late reader: the
+    // instrument began sampling as it started, so the first block starts
+    // just after the start instant; the blocks follow on from it by the
+    // samples, whatever the device's millisecond clock says, their period
+    // running fast within its bound towards the frames' arrivals.
     void firstBlockAnchoredAtTheHostOffset() {
         StreamingBench bench(0, 14, 3, k4800);
         bench.source->start();
@@ -365,13 +368,17 @@ private slots:
         bench.clock->advance(250ms);
         auto blocks = bench.source->read();
         QCOMPARE(blocks.size(), std::size_t{1});
-        QCOMPARE(*blocks[0]->timeAnchor, 0.25);
-        QCOMPARE(*blocks[0]->samplePeriod, 1.0 / 4800.0);
+        const double period = 1.0 / 4800.0;
+        const double faster = period * (1.0 + 500e-6);
+        const double first = 0.005 + 2 * period;
+        QCOMPARE(*blocks[0]->timeAnchor, first);
+        QCOMPARE(*blocks[0]->samplePeriod, faster);
         bench.instrument->stream({rawFrame(2, 120)});
+        bench.clock->advance(20ms);
         blocks = readAll(*bench.source);
         QCOMPARE(blocks.size(), std::size_t{1});
-        QCOMPARE(*blocks[0]->timeAnchor, 0.25 + 0.020);
-        QCOMPARE(*blocks[0]->samplePeriod, 0.020 / 32.0);
+        QCOMPARE(*blocks[0]->timeAnchor, first + 32 * faster);
+        QCOMPARE(*blocks[0]->samplePeriod, faster);
     }
 
     void silenceEndsAcquisition_data() {

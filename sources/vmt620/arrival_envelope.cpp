@@ -1,0 +1,84 @@
+#include "sources/vmt620/arrival_envelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovrin::vmt620 {
+
+void ArrivalEnvelope::add(double deviceSeconds, double hostSeconds) {
+    const Arrival arrival{deviceSeconds, hostSeconds - deviceSeconds};
+    const auto bucket = static_cast<std::int64_t>(std::floor(deviceSeconds / kBucketSeconds));
+    if (bucket_ >= 0 && bucket > bucket_) {
+        closeBucket();
+    }
+    const double offset = arrival.lateness - slope_ * arrival.device;
+    if (bucket_ < 0 || bucket > bucket_ || offset < earliestOffset_) {
+        earliest_ = arrival;
+        earliestOffset_ = offset;
+    }
+    bucket_ = std::max(bucket_, bucket);
+}
+
+double ArrivalEnvelope::hostTime(double deviceSeconds) const {
+    const double offset = count_ > 0 ? std::min(windowOffset_, earliestOffset_) : earliestOffset_;
+    return offset + (1.0 + slope_) * deviceSeconds;
+}
+
+void ArrivalEnvelope::closeBucket() {
+    if (count_ == kBuckets) {
+        first_ = (first_ + 1) % kBuckets;
+        --count_;
+    }
+    window_[(first_ + count_) % kBuckets] = earliest_;
+    ++count_;
+    fitSlope();
+    windowOffset_ = offsetAtSlope();
+}
+
+// The line below every bucket's earliest arrival that lies highest at their
+// mean device time: the edge of their lower hull that spans that time. One
+// bucket lying high (all of its frames caught in a stall) leaves the hull
+// and the slope alone.
+void ArrivalEnvelope::fitSlope() {
+    if (count_ < 2) {
+        return;
+    }
+    std::array<Arrival, kBuckets> hull;
+    std::size_t size = 0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Arrival& point = window_[(first_ + i) % kBuckets];
+        sum += point.device;
+        while (size >= 2) {
+            const Arrival& a = hull[size - 2];
+            const Arrival& b = hull[size - 1];
+            const double turn = (b.device - a.device) * (point.lateness - a.lateness) -
+                                (b.lateness - a.lateness) * (point.device - a.device);
+            if (turn > 0.0) {
+                break;
+            }
+            --size;
+        }
+        hull[size++] = point;
+    }
+    const double mean = sum / static_cast<double>(count_);
+    std::size_t edge = 0;
+    while (edge + 2 < size && hull[edge + 1].device < mean) {
+        ++edge;
+    }
+    const Arrival& from = hull[edge];
+    const Arrival& to = hull[edge + 1];
+    const double slope = (to.lateness - from.lateness) / (to.device - from.device);
+    slope_ = std::clamp(slope, -kRatioBound, kRatioBound);
+}
+
+double ArrivalEnvelope::offsetAtSlope() const {
+    double offset = window_[first_].lateness - slope_ * window_[first_].device;
+    for (std::size_t i = 1; i < count_; ++i) {
+        const Arrival& point = window_[(first_ + i) % kBuckets];
+        offset = std::min(offset, point.lateness - slope_ * point.device);
+    }
+    return offset;
+}
+
+} // namespace tovrin::vmt620

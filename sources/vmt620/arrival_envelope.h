@@ -1,0 +1,73 @@
+#pragma once
+
+// The earliest arrivals of an instrument's frames, as a straight line from
+// device time to host time: host = offset + ratio × device.
+//
+// A frame can reach the host only after its newest sample was taken, and it
+// is handled later still whenever the reading thread is late; it is never
+// early. So every frame's lateness (host time less device time) lies on or
+// above the line of the true clocks, and the frames that came on time lie on
+// it. The line is the lower envelope of the latenesses: its slope is taken
+// from the lower hull of the earliest frame of each second over the last
+// minutes, and its offset from the earliest frame of all, at that slope. A
+// late frame, a stall's backlog or a late start lie above the envelope and
+// move nothing.
+//
+// The state is a fixed number of one-second buckets, so the work per frame
+// does not grow with the length of the run.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tovrin::vmt620 {
+
+class ArrivalEnvelope {
+public:
+    // The ratio of host to device seconds never leaves 1 ± this. Quartz
+    // clocks on either side keep well within a tenth of it; beyond it the
+    // frames show the host's scheduling, not a clock.
+    static constexpr double kRatioBound = 500e-6;
+
+    // A frame whose newest sample the device took at deviceSeconds (from the
+    // first sample) was handled at hostSeconds.
+    void add(double deviceSeconds, double hostSeconds);
+
+    // The host time at which the device reached deviceSeconds, by the
+    // earliest arrivals. Needs one frame added.
+    double hostTime(double deviceSeconds) const;
+
+    // Host seconds per device second.
+    double ratio() const { return 1.0 + slope_; }
+
+    // Whether the envelope rests on ten seconds of device time at least: the
+    // backlog of a late first read lies above it by then.
+    bool settled() const { return count_ >= kSettledBuckets; }
+
+private:
+    struct Arrival {
+        double device = 0.0;
+        double lateness = 0.0; // host less device seconds
+    };
+    static constexpr std::size_t kBuckets = 128;
+    static constexpr double kBucketSeconds = 1.0;
+    static constexpr std::size_t kSettledBuckets = 10;
+
+    void closeBucket();
+    void fitSlope();
+    double offsetAtSlope() const;
+
+    // The closed buckets' earliest arrivals, oldest first from first_.
+    std::array<Arrival, kBuckets> window_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    // The bucket being filled: its number and its earliest arrival at the
+    // current slope.
+    std::int64_t bucket_ = -1;
+    Arrival earliest_{};
+    double earliestOffset_ = 0.0;
+    double windowOffset_ = 0.0;
+    double slope_ = 0.0;
+};
+
+} // namespace tovrin::vmt620
