@@ -3,6 +3,7 @@
 #include "desktop/displays/numeric_deck.h"
 
 #include "core/runtime_text.h"
+#include "core/sentence_join.h"
 #include "core/translation.h"
 
 #include <QComboBox>
@@ -111,14 +112,11 @@ void NumericDeck::editNumericDisplays() {
     title->setObjectName(QStringLiteral("sectionTitle"));
     layout->addWidget(title);
 
-    // Three sentences: Chinese runs them together, English needs a space
-    // between them, which the translated joining pattern carries.
-    auto* hint = new QLabel(
-        tr("%1%2%3")
-            .arg(replay_ ? tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新光标前0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。光标处值按此间隔刷新。")
-                         : tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新最近0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。实时值按此间隔刷新。"),
-                 replay_ ? tr("整段极值使用整份记录，拖动游标时立即刷新。") : tr("整段极值从本次采集开始。"),
-                 tr("原始进制仅用于整数输入通道。")));
+    auto* hint = new QLabel(joinSentences(
+        {replay_ ? tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新光标前0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。光标处值按此间隔刷新。")
+                 : tr("更新间隔同时作为统计时长：例如设为0.5秒，每0.5秒刷新最近0.5秒的平均值、RMS、AC RMS、最小值、最大值或峰峰值。实时值按此间隔刷新。"),
+         replay_ ? tr("整段极值使用整份记录，拖动游标时立即刷新。") : tr("整段极值从本次采集开始。"),
+         tr("原始进制仅用于整数输入通道。")}));
     hint->setObjectName(QStringLiteral("dialogHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);

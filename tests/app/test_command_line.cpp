@@ -123,7 +123,7 @@ private slots:
             << kNotOpenedLine + "missing.tov";
         // A recording is known by its first bytes, whatever its name.
         QTest::newRow("recording with a suffix after .tov, unattended")
-            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 0 << none << none;
+            << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 0 << none << nothing;
     }
     void launchEndsWithItsExitCode() {
         QFETCH(QStringList, arguments);

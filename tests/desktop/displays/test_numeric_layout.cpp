@@ -2,6 +2,7 @@
 // a channel list, loading on the live deck, saving, and the editor dialog.
 #include "desktop/displays/numeric_layout_json.h"
 #include "desktop/displays/theme.h"
+#include "core/language.h"
 #include "numeric_fixture.h"
 #include "waveform_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QSettings>
@@ -269,6 +271,31 @@ private slots:
         QCOMPARE(cards[1].intervalMs, 2500);
         QCOMPARE(cards[1].decimals, 0);
         QVERIFY(rig.deck->findChild<QDialog*>("numericEditor") == nullptr);
+    }
+
+    // The hint's sentences are translated one by one: in English each ends
+    // in a full stop that needs a space before the next, while Chinese runs
+    // them together.
+    void editorHintReadsAsSentences_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("joint");
+        QTest::newRow("en") << "en" << "at this interval. Whole-record extremes";
+        QTest::newRow("zh_TW") << "zh_TW" << "重新整理。整段";
+        QTest::newRow("zh_CN") << "zh_CN" << "刷新。整段";
+    }
+    void editorHintReadsAsSentences() {
+        QFETCH(QString, language);
+        QFETCH(QString, joint);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        DeckRig rig;
+        rig.update(snapshotOf({}), kChannels, "");
+        QString hint;
+        whenEditorOpens(
+            *rig.deck, [&hint](QDialog* dialog, QTableWidget*) { hint = dialog->findChild<QLabel*>("dialogHint")->text(); },
+            false);
+        rig.deck->editNumericDisplays();
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+        QVERIFY2(hint.contains(joint), qPrintable(hint));
     }
 
     void editorIntervals_data() {
