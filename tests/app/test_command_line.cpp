@@ -140,6 +140,25 @@ private slots:
         QVERIFY2(saysWhy(run.standardError, errorLine), run.standardError.constData());
     }
 
+    // A named port that cannot be opened ends the launch with a line that
+    // says what is wrong with that path, not that no port was found.
+    void aNamedPortSaysWhatIsWrongWithIt_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("does not exist") << "/nonexistent/ttyACM9"
+                                        << "无法打开 VMT620 串口 /nonexistent/ttyACM9（系统错误 2；串口不存在";
+        QTest::newRow("not a terminal") << "/dev/null" << "无法打开 VMT620 串口 /dev/null（系统错误 25；此路径不是串口终端设备";
+    }
+    void aNamedPortSaysWhatIsWrongWithIt() {
+        QFETCH(QString, port);
+        QFETCH(QString, reason);
+        ProgramHome home;
+        const ProgramRun run = home.run({"--connect-vmt620", "--vmt620-port", port});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(saysWhy(run.standardError, kNotConnectedLine + reason), run.standardError.constData());
+    }
+
     // Without a display the launches that need no one at the screen still
     // run, offscreen, and say so once; a window to be used cannot be shown,
     // and the launch says so and ends with its own code.
