@@ -21,6 +21,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -127,10 +129,23 @@ void MainWindow::setWorkspace(int workspace) {
 }
 
 void MainWindow::showStatusMessage(const QString& text) {
+    if (!isVisible()) {
+        // The status bar hides its texts for a notice only while they are
+        // shown; before that they would reappear under it.
+        noticeBeforeShown_ = text;
+        return;
+    }
     if (text.trimmed().isEmpty()) {
         statusBar()->clearMessage();
     } else {
         statusBar()->showMessage(text, kNoticeMs);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!noticeBeforeShown_.isEmpty()) {
+        showStatusMessage(std::exchange(noticeBeforeShown_, QString()));
     }
 }
 

@@ -163,6 +163,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Construction, in the order the constructor runs them.
@@ -240,6 +241,9 @@ private:
     std::unique_ptr<StatusDocking> statusDocking_;
     WindowMenus* menus_ = nullptr; // a child of the window
     UrlOpener urlOpener_ = desktopUrlOpener();
+    // A notice given before the window was first shown: the status bar would
+    // draw it over its own texts, so it waits for the window.
+    QString noticeBeforeShown_;
 };
 
 } // namespace tovrin::desktop
