@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QToolTip>
 #include <QtTest>
 
@@ -153,12 +154,13 @@ private slots:
         QVERIFY(named<QLabel>(*window, "sessionStatus")->isVisible());
     }
 
-    void darkDetailsStandOut_data() {
+    // The "T" of the symbol, at the foot of its stem, against the header.
+    void logoStandsOutOfTheHeader_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
-    void darkDetailsStandOut() {
+    void logoStandsOutOfTheHeader() {
         QFETCH(bool, dark);
         Defaults defaults;
         ShownWindow shown;
@@ -166,15 +168,30 @@ private slots:
         shown.window->applyTheme(dark, false);
         ShownWindow::settle();
 
-        // The "T" of the symbol, at the foot of its stem, against the header.
         auto* symbol = named<QLabel>(*shown.window, "brandSymbol");
         QVERIFY(!symbol->pixmap().isNull());
         const QImage window = shown.window->grab().toImage();
         const QPoint symbolAt = symbol->mapTo(shown.window.get(), QPoint(0, 0));
         const double stem = textContrast(window, QRect(symbolAt + QPoint(6, 36), QSize(9, 6)));
         QVERIFY2(stem >= kLargeTextContrast, qPrintable(QString::number(stem)));
+    }
 
-        // A tooltip in the window's colours, its text readable.
+    // A tooltip in the window's colours, also where the desktop gives
+    // tooltips a light palette of their own.
+    void tooltipsFollowTheTheme_data() { logoStandsOutOfTheHeader_data(); }
+    void tooltipsFollowTheTheme() {
+        QFETCH(bool, dark);
+        Defaults defaults;
+        const QPalette desktopTips = QToolTip::palette();
+        QPalette lightTips = desktopTips;
+        lightTips.setColor(QPalette::ToolTipBase, Qt::white);
+        lightTips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(lightTips);
+        const auto restoreTips = qScopeGuard([&] { QToolTip::setPalette(desktopTips); });
+        ShownWindow shown;
+        QVERIFY(shown.show());
+        shown.window->applyTheme(dark, false);
+        ShownWindow::settle();
         auto* settings = named<QWidget>(*shown.window, "settingsButton");
         QToolTip::showText(settings->mapToGlobal(QPoint(4, 4)), QStringLiteral("设置"), settings);
         QWidget* tip = nullptr;
