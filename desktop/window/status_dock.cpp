@@ -63,10 +63,9 @@ void StatusDock::setUpValuesTable() {
         valuesTable_->setColumnHidden(column, true);
     }
     header_->setFixedHeight(40);
-    // The header and one row: on a short window the dock gives way before
-    // the plots above it do.
-    valuesTable_->setMinimumHeight(header_->height() + valuesTable_->verticalHeader()->defaultSectionSize() +
-                                   2 * valuesTable_->frameWidth());
+    // Down to its header, its rows scrolling below it: on a short window the
+    // dock gives way before the plots above it do.
+    valuesTable_->setMinimumHeight(header_->height() + 2 * valuesTable_->frameWidth());
 
     // Visible order: 通道, 设备, 当前值, 单位, 采样率, 状态.
     header_->setSectionResizeMode(ChannelModel::DeviceColumn, QHeaderView::Interactive);

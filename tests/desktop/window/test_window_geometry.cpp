@@ -129,12 +129,17 @@ private slots:
                           cards.front()->size());
         QVERIFY(area->viewport()->rect().contains(first));
 
-        // Where the window has the height, the plots keep theirs and the
-        // status dock gives way.
-        if (size.height() >= 720) {
-            auto* plots = named<QWidget>(window, "liveSpectrumSplit");
-            QVERIFY2(plots->height() >= 200, qPrintable(QString::number(plots->height())));
+        // The status dock gives way before the plots do: while they are below
+        // their 200 px it is down to its title and the table's header. Where
+        // the window has the height, the plots keep their 200 px; at the
+        // smallest window they still have most of them.
+        auto* plots = named<QWidget>(window, "liveSpectrumSplit");
+        auto* status = named<QWidget>(window, "channelStatusDock");
+        if (plots->height() < 200) {
+            QCOMPARE(status->height(), status->minimumHeight());
         }
+        const int plotFloor = size.height() >= 720 ? 200 : 130;
+        QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
     }
 
     // A notice given while the window is still hidden (a connection at
