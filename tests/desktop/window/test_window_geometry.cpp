@@ -5,11 +5,13 @@
 #include "shown_window.h"
 #include "simulator_window.h"
 #include "window_fit.h"
+#include "tests/desktop/window/replay_rig.h"
 
 #include "core/language.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/window/replay_workspace.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/workspace_numbering.h"
 #include "tests/support/contrast_check.h"
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QToolTip>
 #include <QtTest>
@@ -86,7 +89,16 @@ void addSizes() {
 class WindowGeometryTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir folder_;
+    QString recording_;
+
 private slots:
+    void initTestCase() {
+        recording_ = folder_.filePath(QStringLiteral("three.tov"));
+        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(3);
+        writeRecording(recording_, channels, risingBlocks(channels, 200));
+    }
+
     void liveWindowFits_data() { addSizes(); }
     void liveWindowFits() {
         QFETCH(QString, language);
@@ -111,6 +123,9 @@ private slots:
         // The header and the rows of actions above the page: whole texts,
         // nothing drawn over anything else.
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
+            if (!rows->isVisible()) {
+                continue;
+            }
             const QStringList cut = cutTexts(*rows) + overlappingControls(*rows);
             QVERIFY2(cut.isEmpty(), qPrintable(rows->objectName() + u'\n' + cut.join(u'\n')));
         }
@@ -140,6 +155,29 @@ private slots:
         }
         const int plotFloor = size.height() >= 720 ? 200 : 130;
         QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
+
+        // The replay page: its title and times, its rows of playback and
+        // view controls, and the rows above it.
+        shown.window->controller().stopAcquisition();
+        QVERIFY(shown.window->openRecordingFile(recording_));
+        auto* replay = window.findChild<ReplayWorkspace*>();
+        QTRY_VERIFY(named<QLabel>(*replay, "replayTimestamp")->isVisible());
+        // Laid out: the page's first button inside the row that holds it.
+        auto* play = named<QWidget>(*replay, "replayPlayPause");
+        QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
+        ShownWindow::settle();
+        QList<const QWidget*> replayParts = {replay};
+        for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
+            if (rows->isVisible()) {
+                replayParts << rows;
+            }
+        }
+        for (const QWidget* part : replayParts) {
+            const QStringList cut = cutTexts(*part) + overlappingControls(*part);
+            QVERIFY2(cut.isEmpty(), qPrintable(part->objectName() + u'\n' + cut.join(u'\n')));
+        }
+        auto* timestamp = named<QLabel>(*replay, "replayTimestamp");
+        QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
     }
 
     // A notice given while the window is still hidden (a connection at
