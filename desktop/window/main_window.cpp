@@ -21,7 +21,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include <utility>
 
 namespace tovrin::desktop {
 
@@ -129,12 +128,6 @@ void MainWindow::setWorkspace(int workspace) {
 }
 
 void MainWindow::showStatusMessage(const QString& text) {
-    if (!isVisible()) {
-        // The status bar hides its texts for a notice only while they are
-        // shown; before that they would reappear under it.
-        noticeBeforeShown_ = text;
-        return;
-    }
     if (text.trimmed().isEmpty()) {
         statusBar()->clearMessage();
     } else {
@@ -144,8 +137,13 @@ void MainWindow::showStatusMessage(const QString& text) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!noticeBeforeShown_.isEmpty()) {
-        showStatusMessage(std::exchange(noticeBeforeShown_, QString()));
+    // The status bar hides its own texts for a notice only while they are
+    // shown: a notice given before the window was would be drawn over them.
+    // Given again now, it hides them, and shows for its whole time.
+    const QString notice = statusBar()->currentMessage();
+    if (!notice.isEmpty()) {
+        statusBar()->clearMessage(); // the same text again would change nothing
+        statusBar()->showMessage(notice, kNoticeMs);
     }
 }
 

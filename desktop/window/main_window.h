@@ -241,9 +241,6 @@ private:
     std::unique_ptr<StatusDocking> statusDocking_;
     WindowMenus* menus_ = nullptr; // a child of the window
     UrlOpener urlOpener_ = desktopUrlOpener();
-    // A notice given before the window was first shown: the status bar would
-    // draw it over its own texts, so it waits for the window.
-    QString noticeBeforeShown_;
 };
 
 } // namespace tovrin::desktop

@@ -94,8 +94,6 @@ private slots:
         QFETCH(QString, shown);
         PrivateWindowHome home;
         auto window = makeWindow();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->statusBar()->showMessage(earlier);
         emit window->controller().message(notice);
         QCOMPARE(window->statusBar()->currentMessage(), shown);
@@ -121,10 +119,7 @@ private slots:
         QCOMPARE(tabsOf(*window)->currentIndex(), opens ? 3 : 1);
         QCOMPARE(pagesOf(*window)->currentIndex(), opens ? 3 : 2);
         QCOMPARE(window->controller().replayPath(), opens ? path : QString());
-        // A refusal is reported in the status bar by the controller's notice,
-        // once the window shows.
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // A refusal is reported in the status bar by the controller's notice.
         QCOMPARE(window->statusBar()->currentMessage().isEmpty(), false);
     }
 
