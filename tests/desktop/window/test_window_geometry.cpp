@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QToolTip>
 #include <QtTest>
@@ -155,6 +156,19 @@ private slots:
         }
         const int plotFloor = size.height() >= 720 ? 200 : 130;
         QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
+
+        // The live spectrum, switched on where the window has the height,
+        // gets a readable plot of its own.
+        if (size.height() >= 960) {
+            auto* spectrum = named<QPushButton>(window, "toggleLiveSpectrum");
+            spectrum->setChecked(true);
+            auto* spectrumPlot = named<QWidget>(window, "liveSpectrumPlot");
+            QTRY_VERIFY(spectrumPlot->isVisible());
+            ShownWindow::settle();
+            QVERIFY2(spectrumPlot->height() >= 150, qPrintable(QString::number(spectrumPlot->height())));
+            QVERIFY2(plots->height() >= 200 + 150, qPrintable(QString::number(plots->height())));
+            spectrum->setChecked(false);
+        }
 
         // The replay page: its title and times, its rows of playback and
         // view controls, and the rows above it.
