@@ -35,12 +35,13 @@ QLabel* plainLabel(QWidget* parent, const QString& objectName, const QString& te
     return label;
 }
 
+constexpr int kReadablePlotHeight = 160;
+
 } // namespace
 
 SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_(mode) {
     setObjectName(modeName(mode, "liveSpectrumPanel", "replaySpectrumPanel"));
     setStyleSheet(spectrumPanelStyleSheet(currentTheme()));
-    setMinimumHeight(130);
 
     title_ = plainLabel(this, modeName(mode, "spectrumTitle", "replaySpectrumTitle"), desktop::tr("FFT 频谱"));
     cursorReading_ = plainLabel(this, modeName(mode, "spectrumCursorReading", "replaySpectrumCursorReading"));
@@ -90,6 +91,9 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     layout->addLayout(headerRow_);
     layout->addLayout(controlsRow_);
     layout->addWidget(reading_);
+    // The spectrum stays readable, with its axes, whatever the window gives
+    // the panel: the panel's lowest height follows its rows and this plot.
+    plot_->setMinimumHeight(kReadablePlotHeight);
     layout->addWidget(plot_, 1);
 
     plot_->setCursorChangedCallback([this] { updateCursorReading(); });

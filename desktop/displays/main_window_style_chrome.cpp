@@ -31,6 +31,8 @@ QFrame#taskTriggerDivider, QFrame#taskEndTriggerDivider {
     background: $(#e5ebf3|$border); border: none; min-height: 1px; max-height: 1px; }
 QToolBar#brandToolbar, QWidget#brandHeader { background: $bar; padding: 0px; spacing: 0px; }
 QToolBar#brandToolbar { border: none; border-bottom: 1px solid $border; }
+QToolTip {
+    background: $surface; color: $text; border: 1px solid $(#c5cdd8|#4b5563); padding: 4px 6px; font-size: 12px; }
 QMenu {
     background: $surface; color: $text; border: 1px solid $(#e1e8f2|$border); border-radius: 10px;
     padding: 8px 6px; font-size: 15px; }
@@ -51,7 +53,7 @@ QMainWindow > QTabBar::tab {
     background: $(#f3f5f8|$bar); color: $($text|$secondary); }
 QMainWindow > QTabBar::tab:selected {
     background: $accentTint; color: $accentText; border-bottom: 2px solid $accent; }
-QTabBar#workspaceTabs::tab { font-size: 14px; font-weight: 500; padding: 12px 14px; color: $secondary; }
+QTabBar#workspaceTabs::tab { font-size: 14px; font-weight: 500; padding: 12px 8px; color: $secondary; }
 QTabBar#workspaceTabs::tab:selected, QTabBar#workspaceTabs::tab:hover { color: $accentText; }
 QTabWidget::pane { background: $surface; border: 1px solid $border; border-radius: 4px; }
 QMainWindow::separator { width: 6px; height: 6px; }

@@ -39,7 +39,7 @@ QDoubleSpinBox::up-arrow:off { image: url($arrowUpDisabled); }
 QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled,
 QDoubleSpinBox::down-arrow:off { image: url($arrowDownDisabled); }
 QComboBox#scenarioSelect {
-    border-radius: 8px; min-height: 34px; padding: 0px 34px 0px 12px; font-size: 13px;
+    border-radius: 8px; min-height: 34px; min-width: 60px; padding: 0px 34px 0px 12px; font-size: 13px;
     background: $(#ffffff|#191d24); border: 1px solid $(#dce4f0|#2f3644); }
 QComboBox#scenarioSelect:hover { border-color: $(#b8c8e0|#4b5563); }
 QComboBox#scenarioSelect:focus { border-color: $accent; }

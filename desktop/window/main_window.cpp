@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+
 namespace tovrin::desktop {
 
 namespace {
@@ -132,6 +133,18 @@ void MainWindow::showStatusMessage(const QString& text) {
         statusBar()->clearMessage();
     } else {
         statusBar()->showMessage(text, kNoticeMs);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The status bar hides its own texts for a notice only while they are
+    // shown: a notice given before the window was would be drawn over them.
+    // Given again now, it hides them, and shows for its whole time.
+    const QString notice = statusBar()->currentMessage();
+    if (!notice.isEmpty()) {
+        statusBar()->clearMessage(); // the same text again would change nothing
+        statusBar()->showMessage(notice, kNoticeMs);
     }
 }
 

@@ -163,6 +163,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // main_window_layout_persistence.cpp
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Construction, in the order the constructor runs them.

@@ -1,10 +1,14 @@
 #pragma once
 
 // The scroll area around a numeric deck. It follows the deck's preferred
-// height within bounds: never lower than one row of small cards, never so
-// tall that the plots below lose their room.
+// height within bounds: never lower than the deck's first row of cards (one
+// row of small cards while it has none), never so tall that the plots below
+// lose their room. It shows only whole rows of cards: a row that would be
+// cut at the bottom is left out of the view, and scrolling moves by rows.
 
 #include <QScrollArea>
+
+#include <vector>
 
 namespace tovrin::desktop {
 
@@ -26,8 +30,17 @@ public:
     NumericDeck* deck() const { return deck_; }
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     void followDeckHeight(int deckHeight);
+    // The top of each row of cards, then the deck's bottom.
+    std::vector<int> rowEdges() const;
+    // Hides a row cut by the bottom edge and keeps the view on a row's top.
+    void showWholeRows();
+    void snapToRow(int value);
 
     NumericDeck* deck_;
 };

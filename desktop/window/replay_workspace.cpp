@@ -8,6 +8,7 @@
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
 #include "desktop/window/measurement_splitter.h"
+#include "desktop/window/toolbar_rows.h"
 #include "desktop/window/numeric_scroll_area.h"
 #include "desktop/window/replay_fft_job.h"
 #include "desktop/window/replay_window_link.h"
@@ -78,10 +79,13 @@ void ReplayWorkspace::buildHeader(QBoxLayout* layout) {
     replayTimestamp_ = new QLabel;
     replayTimestamp_->setObjectName(QStringLiteral("replayTimestamp"));
     replayTimestamp_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // On a narrow page the times wrap onto a second line, whole.
+    replayTimestamp_->setWordWrap(true);
+    replayTimestamp_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     replayTimestamp_->hide();
     header->addWidget(title);
-    header->addStretch();
-    header->addWidget(replayTimestamp_);
+    // All the room beside the title, its text kept to the right.
+    header->addWidget(replayTimestamp_, 1);
     layout->addLayout(header);
 }
 
@@ -127,7 +131,6 @@ void ReplayWorkspace::buildDisplayButtons(QWidget* displayActions) {
 }
 
 void ReplayWorkspace::buildPlaybackRow(QBoxLayout* layout) {
-    auto* row = new QHBoxLayout;
     replayPlayPause_ = namedButton("replayPlayPause", desktop::tr("播放"));
     replayHome_ = namedButton("replayHome", desktop::tr("回到开始"));
     replayTare_ = namedButton("replayTare", desktop::tr("调零"));
@@ -145,16 +148,25 @@ void ReplayWorkspace::buildPlaybackRow(QBoxLayout* layout) {
     replaySpeed_->setCurrentIndex(kStartSpeedIndex);
     replayFullView_ = namedButton("replayFullView", desktop::tr("全览"));
     replayClearSelection_ = namedButton("replayClearSelection", desktop::tr("清除选区"));
-    row->addWidget(replayPlayPause_);
-    row->addWidget(replayHome_);
-    row->addWidget(replayTare_);
-    row->addWidget(replayRestore_);
-    row->addWidget(new QLabel(desktop::tr("播放速度")));
-    row->addWidget(replaySpeed_);
-    row->addWidget(replayFullView_);
-    row->addWidget(replayClearSelection_);
-    row->addStretch();
-    layout->addLayout(row);
+    // Playback on the left, speed and view on the right; on a narrow page
+    // the second group moves under the first rather than squeezing both.
+    auto* playback = new QWidget;
+    auto* playbackLayout = new QHBoxLayout(playback);
+    playbackLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* control : {replayPlayPause_, replayHome_, replayTare_, replayRestore_}) {
+        playbackLayout->addWidget(control);
+    }
+    auto* view = new QWidget;
+    auto* viewLayout = new QHBoxLayout(view);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->addWidget(new QLabel(desktop::tr("播放速度")));
+    for (QWidget* control : {static_cast<QWidget*>(replaySpeed_), static_cast<QWidget*>(replayFullView_),
+                             static_cast<QWidget*>(replayClearSelection_)}) {
+        viewLayout->addWidget(control);
+    }
+    auto* rows = new ToolbarRows(playback, view, 0, 0);
+    rows->setObjectName(QStringLiteral("replayPlaybackRows"));
+    layout->addWidget(rows);
     connect(replayTare_, &QPushButton::clicked, this, [this] { setReplayTare(true); });
     connect(replayRestore_, &QPushButton::clicked, this, [this] { setReplayTare(false); });
 }

@@ -65,8 +65,10 @@ void StatusDock::setUpValuesTable() {
     for (const int column : {2, 3, 4, 5, 8, 11}) {
         valuesTable_->setColumnHidden(column, true);
     }
-    valuesTable_->setMinimumHeight(120);
     header_->setFixedHeight(40);
+    // Down to its header, its rows scrolling below it: on a short window the
+    // dock gives way before the plots above it do.
+    valuesTable_->setMinimumHeight(header_->height() + 2 * valuesTable_->frameWidth());
 
     // Visible order: 通道, 设备, 当前值, 单位, 采样率, 状态.
     header_->setSectionResizeMode(ChannelModel::DeviceColumn, QHeaderView::Interactive);

@@ -52,9 +52,10 @@ void ToolbarRows::relayout() {
     const QSize leadingHint = leading_->sizeHint();
     const QSize trailing = trailingHint();
     const bool trailingShown = !trailing_->isHidden();
-    // Too narrow for both side by side: the trailing widget moves to a
-    // second row, right-aligned.
-    const bool wrapped = trailingShown && available < leadingHint.width() + trailing.width() + kGap;
+    const int trailingMinimum = trailingShown ? std::min(trailing_->minimumSizeHint().width(), trailing.width()) : 0;
+    // Too narrow for both side by side, even with the trailing widget at its
+    // smallest: it moves to a second row, right-aligned.
+    const bool wrapped = trailingShown && available < leadingHint.width() + trailingMinimum + kGap;
     const int rowHeight =
         std::max({minimumHeight_, leadingHint.height(), wrapped ? 0 : trailing.height()});
     const int totalHeight = wrapped ? rowHeight + trailing.height() + kWrapSpace : rowHeight;
@@ -64,7 +65,8 @@ void ToolbarRows::relayout() {
     }
     leading_->setGeometry(0, 0, std::min(available, leadingHint.width()), rowHeight);
     if (trailingShown) {
-        const int trailingWidth = std::min(available, trailing.width());
+        const int room = wrapped ? available : available - leadingHint.width() - kGap;
+        const int trailingWidth = std::min(room, trailing.width());
         if (wrapped) {
             trailing_->setGeometry(available - trailingWidth, rowHeight, trailingWidth, trailing.height());
         } else {

@@ -2,8 +2,9 @@
 
 // Lays out a leading and a trailing widget on one row: the leading one from
 // the left edge, the trailing one right-aligned, with a reserved width kept
-// free at the right edge. When the row is too narrow for both, the trailing
-// widget wraps onto a second row. Re-lays itself whenever its own or either
+// free at the right edge. When the row is narrower than both want, the
+// trailing widget gives way down to its minimum width; only when even that
+// does not fit does it wrap onto a second row. Re-lays itself whenever its own or either
 // widget's geometry, visibility or layout changes.
 
 #include <QWidget>

@@ -4,13 +4,13 @@
 #include "desktop/displays/brand_wordmark.h"
 #include "desktop/displays/theme.h"
 #include "desktop/window/device_scenario_model.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "desktop/window/freeze_button.h"
 #include "desktop/window/settings_icon_engine.h"
 #include "desktop/window/theme_switch_button.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/workspace_icon_engine.h"
 #include "desktop/window/workspace_numbering.h"
-#include "resources/brand_resource.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -28,8 +28,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-const QString kBrandSymbol = QStringLiteral(":/brand/tovrin-symbol.png");
 
 QFrame* divider(const char* objectName, int width, int height) {
     auto* frame = new QFrame;
@@ -55,16 +53,12 @@ QHBoxLayout* rowLayout(QWidget* owner, int spacing = -1) {
 
 // The brand symbol scaled into its box; empty at its size when the image is
 // not part of the build.
-QLabel* brandSymbol() {
+QLabel* brandSymbolLabel() {
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("brandSymbol"));
     label->setAccessibleName(desktop::tr("TOVRIN 标志"));
     label->setFixedSize(25, 44);
-    tovrinRegisterBrandResource();
-    const QPixmap symbol(kBrandSymbol);
-    if (!symbol.isNull()) {
-        label->setPixmap(symbol.scaled(25, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    label->setPixmap(brandSymbol(25, 44, darkThemeActive() ? Theme::Dark : Theme::Light));
     return label;
 }
 
@@ -125,7 +119,8 @@ QWidget* WindowToolbar::buildHeaderRow1() {
     // The brand name, the same in every language.
     wordmarkLabel_->setAccessibleName(QStringLiteral("TOVRIN"));
     wordmarkLabel_->setFixedSize(116, 25);
-    logoLayout->addWidget(brandSymbol(), 0, Qt::AlignVCenter);
+    symbolLabel_ = brandSymbolLabel();
+    logoLayout->addWidget(symbolLabel_, 0, Qt::AlignVCenter);
     logoLayout->addWidget(wordmarkLabel_, 0, Qt::AlignVCenter);
 
     columnLayout->addStretch();
@@ -139,7 +134,8 @@ QWidget* WindowToolbar::buildHeaderRow1() {
     workspaceTabs_->setAccessibleName(desktop::tr("工作区"));
     workspaceTabs_->setExpanding(false);
     workspaceTabs_->setUsesScrollButtons(false);
-    workspaceTabs_->setElideMode(Qt::ElideRight);
+    // Whole titles: the header wraps its controls before the tabs lose room.
+    workspaceTabs_->setElideMode(Qt::ElideNone);
     workspaceTabs_->setIconSize(QSize(15, 15));
     for (int tab = 0; tab < int(kPageOfTab.size()); ++tab) {
         // Each tab's glyph is the one of its page.
@@ -169,18 +165,20 @@ QWidget* WindowToolbar::buildHeaderRow2() {
     auto* scenarioLayout = new QHBoxLayout(scenario);
     scenarioLayout->setContentsMargins(4, 4, 4, 4);
     scenarioLayout->setSpacing(6);
-    scenarioSelect_ = new QComboBox;
+    scenarioSelect_ = new ElidingComboBox;
     scenarioSelect_->setObjectName(QStringLiteral("scenarioSelect"));
     scenarioSelect_->setAccessibleName(desktop::tr("设备场景"));
     scenarioModel_ = new DeviceScenarioModel(scenarioSelect_);
     scenarioSelect_->setModel(scenarioModel_);
     scenarioSelect_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for its longest entry where the header has room; on a
+    // narrower header it gives way, down to the style's minimum width and
+    // cut with "…", before the header wraps.
     scenarioSelect_->setFixedHeight(36);
     scenarioSelect_->setToolTip(desktop::tr("选择真实设备后，可在旁边连接或断开。"));
     connectVmt620_ = actionButton("connectVmt620", desktop::tr("连接"));
     connectVmt620_->setCursor(Qt::PointingHandCursor);
     connectVmt620_->setFixedHeight(36);
-    connectVmt620_->setMinimumWidth(80);
     scenarioLayout->addWidget(scenarioSelect_, 0, Qt::AlignVCenter);
     scenarioLayout->addWidget(connectVmt620_, 0, Qt::AlignVCenter);
 

@@ -117,6 +117,7 @@ private:
     ToolbarRows* actionRows_ = nullptr;
 
     QLabel* wordmarkLabel_ = nullptr;
+    QLabel* symbolLabel_ = nullptr;
     QTabBar* workspaceTabs_ = nullptr;
     QToolButton* layoutLock_ = nullptr;
     QComboBox* scenarioSelect_ = nullptr;

@@ -53,6 +53,12 @@ void WindowToolbar::updateDeviceSelector(const std::vector<DeviceListEntry>& dev
     // The button says what a click does for the row shown.
     const bool connected = scenarioSelect_->itemData(row, DeviceScenarioModel::ConnectedRole).toBool();
     setTextIfChanged(connectVmt620_, connected ? desktop::tr("断开") : desktop::tr("连接"));
+    // A narrow header takes its room from the scenario box, never from this
+    // button's text.
+    const int wholeText = connectVmt620_->sizeHint().width();
+    if (connectVmt620_->minimumWidth() < wholeText) {
+        connectVmt620_->setMinimumWidth(wholeText);
+    }
     setToolTipIfChanged(connectVmt620_,
                         row >= DeviceScenarioModel::kFixedRowCount
                             ? scenarioSelect_->itemText(row)

@@ -18,6 +18,9 @@ void WindowToolbar::applyHeaderTheme(bool dark) {
     if (wordmarkLabel_ != nullptr) {
         wordmarkLabel_->setPixmap(brandWordmark(116, 25, dark ? Theme::Dark : Theme::Light));
     }
+    if (symbolLabel_ != nullptr) {
+        symbolLabel_->setPixmap(brandSymbol(25, 44, dark ? Theme::Dark : Theme::Light));
+    }
     if (workspaceTabs_ != nullptr) {
         // Each tab's glyph is the one of its page.
         for (int tab = 0; tab < workspaceTabs_->count() && tab < int(kPageOfTab.size()); ++tab) {

@@ -488,7 +488,7 @@ private slots:
         row(main, "QToolButton#layoutLock:checked", "background", "#fcecef", "#3a181e");
         row(main, "QMainWindow > QTabBar::tab", "padding", "8px 16px", "8px 16px");
         row(main, "QTabBar::tab", "color", "#69778e", "#a1a9b8");
-        row(main, "QTabBar#workspaceTabs::tab", "padding", "12px 14px", "12px 14px");
+        row(main, "QTabBar#workspaceTabs::tab", "padding", "12px 8px", "12px 8px");
         row(main, "QTabWidget::pane", "border-radius", "4px", "4px");
         row(main, "QPushButton", "padding", "7px 12px", "7px 12px");
         row(main, "QPushButton#replayLoadCancel", "min-height", "22px", "22px");

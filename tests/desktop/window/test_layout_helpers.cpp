@@ -144,20 +144,24 @@ private slots:
         qApp->removeEventFilter(spacing);
     }
 
+    // The lowest height is the deck's first row of cards (its default
+    // 100 px cards and 4 px), within the highest.
     void numericAreaHeightBounds_data() {
         QTest::addColumn<int>("deckHeight");
         QTest::addColumn<int>("areaHeight");
-        QTest::newRow("20 px deck") << 20 << 64;
-        QTest::newRow("59 px deck") << 59 << 64;
-        QTest::newRow("60 px deck") << 60 << 64;
-        QTest::newRow("100 px deck") << 100 << 104;
-        QTest::newRow("235 px deck") << 235 << 239;
-        QTest::newRow("236 px deck") << 236 << 240;
-        QTest::newRow("500 px deck") << 500 << 240;
+        QTest::addColumn<int>("areaMinimum");
+        QTest::newRow("20 px deck") << 20 << 64 << 64;
+        QTest::newRow("59 px deck") << 59 << 64 << 64;
+        QTest::newRow("60 px deck") << 60 << 64 << 64;
+        QTest::newRow("100 px deck") << 100 << 104 << 104;
+        QTest::newRow("235 px deck") << 235 << 239 << 104;
+        QTest::newRow("236 px deck") << 236 << 240 << 104;
+        QTest::newRow("500 px deck") << 500 << 240 << 104;
     }
     void numericAreaHeightBounds() {
         QFETCH(int, deckHeight);
         QFETCH(int, areaHeight);
+        QFETCH(int, areaMinimum);
         QCOMPARE(NumericScrollArea::clampedHeight(deckHeight), areaHeight);
 
         auto* deck = new NumericDeck(nullptr, false);
@@ -167,7 +171,7 @@ private slots:
         QCOMPARE(area.maximumHeight(), NumericScrollArea::clampedHeight(deck->sizeHint().height()));
         emit deck->preferredHeightChanged(deckHeight);
         QCOMPARE(area.maximumHeight(), areaHeight);
-        QCOMPARE(area.minimumHeight(), 64);
+        QCOMPARE(area.minimumHeight(), areaMinimum);
     }
 
     // Wide enough for both widgets and the 16 px gap: one row; one pixel

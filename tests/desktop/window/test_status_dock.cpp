@@ -89,7 +89,9 @@ private slots:
         QCOMPARE(shown.dock->objectName(), QStringLiteral("channelStatusDock"));
         QCOMPARE(shown.dock->windowTitle(), QStringLiteral("通道数值与状态"));
         QCOMPARE(shown.dock->allowedAreas(), Qt::AllDockWidgetAreas);
-        QCOMPARE(table->minimumHeight(), 120);
+        // The 40 px header inside the table's 1 px frame: down to that the
+        // dock gives way to the plots.
+        QCOMPARE(table->minimumHeight(), 40 + 2);
         for (const auto& [column, width] : {std::pair{0, 128}, {6, 72}, {7, 150}, {9, 120}}) {
             QCOMPARE(shown.header().sectionSize(column), width);
         }

@@ -1,0 +1,271 @@
+// The window at the sizes it allows, in both themes and every language: the
+// header on one row where it has the room, whole texts in the header and the
+// action rows, whole cards of values, the plot's room; and the details of
+// the dark theme and the status bar a user sees at start-up.
+#include "shown_window.h"
+#include "simulator_window.h"
+#include "window_fit.h"
+#include "tests/desktop/window/replay_rig.h"
+
+#include "core/language.h"
+#include "desktop/displays/numeric_card.h"
+#include "desktop/displays/numeric_deck.h"
+#include "desktop/displays/theme.h"
+#include "desktop/window/replay_workspace.h"
+#include "desktop/window/toolbar_rows.h"
+#include "desktop/window/workspace_numbering.h"
+#include "tests/support/contrast_check.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace tovrin::desktop;
+
+namespace {
+
+template <typename T>
+T* named(const QWidget& window, const char* name) {
+    return window.findChild<T*>(QLatin1String(name));
+}
+
+// Restores the light theme and the source language for the next test.
+struct Defaults {
+    ~Defaults() {
+        setTheme(Theme::Light, false);
+        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+    }
+};
+
+// The simulator window in a language and a theme at a size, previewing, on
+// the live page.
+struct LiveWindowAt {
+    Defaults defaults;
+    PrivateWindowHome home;
+    std::unique_ptr<MainWindow> window;
+
+    LiveWindowAt(const QString& language, bool dark, QSize size) {
+        installLanguage(QCoreApplication::instance(), language);
+        window = makeSimulatorWindow();
+        window->applyTheme(dark, false);
+        window->resize(size);
+        window->show();
+    }
+    bool previewing() {
+        if (!QTest::qWaitForWindowExposed(window.get()) || !window->controller().startPreview() ||
+            !previewWithSamples(window->controller())) {
+            return false;
+        }
+        window->setWorkspace(int(Workspace::Live));
+        window->refresh();
+        ShownWindow::settle();
+        return true;
+    }
+};
+
+void addSizes() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
+                QTest::addRow("%s, %s, %dx%d", language, dark ? "dark" : "light", size.width(), size.height())
+                    << QString::fromLatin1(language) << dark << size;
+            }
+        }
+    }
+}
+
+} // namespace
+
+class WindowGeometryTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+    QString recording_;
+
+private slots:
+    void initTestCase() {
+        recording_ = folder_.filePath(QStringLiteral("three.tov"));
+        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(3);
+        writeRecording(recording_, channels, risingBlocks(channels, 200));
+    }
+
+    void liveWindowFits_data() { addSizes(); }
+    void liveWindowFits() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        LiveWindowAt shown(language, dark, size);
+        QVERIFY(shown.previewing());
+        const MainWindow& window = *shown.window;
+
+        // The header keeps to one row where its tabs and controls fit side
+        // by side at their narrowest: English from 1440 px, Chinese from
+        // 1280 px.
+        auto* header = named<ToolbarRows>(window, "brandHeader");
+        const bool roomy = size.width() >= (language == QStringLiteral("en") ? 1440 : 1280);
+        if (roomy) {
+            QCOMPARE(header->height(), header->minimumRowHeight());
+        }
+        auto* tabs = named<QTabBar>(window, "workspaceTabs");
+        // The tabs at their full width, every title whole, inside the header.
+        QVERIFY2(tabs->width() >= tabs->sizeHint().width(), qPrintable(QString::number(tabs->width())));
+        QVERIFY(tabs->mapTo(header, QPoint(tabs->width(), 0)).x() <= header->width());
+        // The header and the rows of actions above the page: whole texts,
+        // nothing drawn over anything else.
+        for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
+            if (!rows->isVisible()) {
+                continue;
+            }
+            const QStringList cut = cutTexts(*rows) + overlappingControls(*rows);
+            QVERIFY2(cut.isEmpty(), qPrintable(rows->objectName() + u'\n' + cut.join(u'\n')));
+        }
+
+        // Every card of values is whole in view, or out of view.
+        auto* area = named<QScrollArea>(window, "numericScrollArea");
+        auto* deck = qobject_cast<NumericDeck*>(area->widget());
+        QVERIFY(deck != nullptr && !deck->cards().empty());
+        QList<QWidget*> cards;
+        for (const NumericCard& card : deck->cards()) {
+            cards << card.cardFrame;
+        }
+        const QStringList partly = partlyShown(*area, cards);
+        QVERIFY2(partly.isEmpty(), qPrintable(partly.join(u'\n')));
+        const QRect first(area->viewport()->mapFromGlobal(cards.front()->mapToGlobal(QPoint(0, 0))),
+                          cards.front()->size());
+        QVERIFY(area->viewport()->rect().contains(first));
+
+        // The status dock gives way before the plots do: while they are below
+        // their 200 px it is down to its title and the table's header. Where
+        // the window has the height, the plots keep their 200 px; at the
+        // smallest window they still have most of them.
+        auto* plots = named<QWidget>(window, "liveSpectrumSplit");
+        auto* status = named<QWidget>(window, "channelStatusDock");
+        if (plots->height() < 200) {
+            QCOMPARE(status->height(), status->minimumHeight());
+        }
+        const int plotFloor = size.height() >= 720 ? 200 : 130;
+        QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
+
+        // The live spectrum, switched on where the window has the height,
+        // gets a readable plot of its own.
+        if (size.height() >= 960) {
+            auto* spectrum = named<QPushButton>(window, "toggleLiveSpectrum");
+            spectrum->setChecked(true);
+            auto* spectrumPlot = named<QWidget>(window, "liveSpectrumPlot");
+            QTRY_VERIFY(spectrumPlot->isVisible());
+            ShownWindow::settle();
+            QVERIFY2(spectrumPlot->height() >= 150, qPrintable(QString::number(spectrumPlot->height())));
+            QVERIFY2(plots->height() >= 200 + 150, qPrintable(QString::number(plots->height())));
+            spectrum->setChecked(false);
+        }
+
+        // The replay page: its title and times, its rows of playback and
+        // view controls, and the rows above it.
+        shown.window->controller().stopAcquisition();
+        QVERIFY(shown.window->openRecordingFile(recording_));
+        auto* replay = window.findChild<ReplayWorkspace*>();
+        QTRY_VERIFY(named<QLabel>(*replay, "replayTimestamp")->isVisible());
+        // Laid out: the page's first button inside the row that holds it.
+        auto* play = named<QWidget>(*replay, "replayPlayPause");
+        QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
+        ShownWindow::settle();
+        QList<const QWidget*> replayParts = {replay};
+        for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
+            if (rows->isVisible()) {
+                replayParts << rows;
+            }
+        }
+        for (const QWidget* part : replayParts) {
+            const QStringList cut = cutTexts(*part) + overlappingControls(*part);
+            QVERIFY2(cut.isEmpty(), qPrintable(part->objectName() + u'\n' + cut.join(u'\n')));
+        }
+        auto* timestamp = named<QLabel>(*replay, "replayTimestamp");
+        QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
+    }
+
+    // A notice given while the window is still hidden (a connection at
+    // start-up) shows once the window does, with the status bar's own text
+    // out of its way, and for its whole time.
+    void noticeBeforeShowingWaitsForTheWindow() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        window->showStatusMessage(QStringLiteral("已连接 VMT620"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        ShownWindow::settle();
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已连接 VMT620"));
+        QVERIFY(!named<QLabel>(*window, "sessionStatus")->isVisible());
+        window->showStatusMessage(QStringLiteral(" "));
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(named<QLabel>(*window, "sessionStatus")->isVisible());
+    }
+
+    // The "T" of the symbol, at the foot of its stem, against the header.
+    void logoStandsOutOfTheHeader_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void logoStandsOutOfTheHeader() {
+        QFETCH(bool, dark);
+        Defaults defaults;
+        ShownWindow shown;
+        QVERIFY(shown.show());
+        shown.window->applyTheme(dark, false);
+        ShownWindow::settle();
+
+        auto* symbol = named<QLabel>(*shown.window, "brandSymbol");
+        QVERIFY(!symbol->pixmap().isNull());
+        const QImage window = shown.window->grab().toImage();
+        const QPoint symbolAt = symbol->mapTo(shown.window.get(), QPoint(0, 0));
+        const double stem = textContrast(window, QRect(symbolAt + QPoint(6, 36), QSize(9, 6)));
+        QVERIFY2(stem >= kLargeTextContrast, qPrintable(QString::number(stem)));
+    }
+
+    // A tooltip in the window's colours, also where the desktop gives
+    // tooltips a light palette of their own.
+    void tooltipsFollowTheTheme_data() { logoStandsOutOfTheHeader_data(); }
+    void tooltipsFollowTheTheme() {
+        QFETCH(bool, dark);
+        Defaults defaults;
+        const QPalette desktopTips = QToolTip::palette();
+        QPalette lightTips = desktopTips;
+        lightTips.setColor(QPalette::ToolTipBase, Qt::white);
+        lightTips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(lightTips);
+        const auto restoreTips = qScopeGuard([&] { QToolTip::setPalette(desktopTips); });
+        ShownWindow shown;
+        QVERIFY(shown.show());
+        shown.window->applyTheme(dark, false);
+        ShownWindow::settle();
+        auto* settings = named<QWidget>(*shown.window, "settingsButton");
+        QToolTip::showText(settings->mapToGlobal(QPoint(4, 4)), QStringLiteral("设置"), settings);
+        QWidget* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                tip = top;
+            }
+        }
+        QVERIFY(tip != nullptr);
+        const QImage tipImage = tip->grab().toImage();
+        const QColor background = tipImage.pixelColor(3, tipImage.height() / 2);
+        QToolTip::hideText();
+        QCOMPARE(background.lightnessF() < 0.3, dark);
+        const QColor windowColour = shown.window->palette().color(QPalette::Window);
+        QCOMPARE(windowColour.lightnessF() < 0.3, dark);
+    }
+};
+
+QTEST_MAIN(WindowGeometryTest)
+#include "test_window_geometry.moc"
