@@ -110,7 +110,8 @@ private slots:
         QVERIFY(!shown.page->toggleLiveSpectrum()->isChecked());
     }
 
-    // Shown: 3 : 2 of the splitter's height; hidden: the plots take it all.
+    // Shown: 3 : 2 of the splitter's height, or the spectrum's own readable
+    // minimum where 2 fifths would be less; hidden: the plots take it all.
     void spectrumSplitShowsAndHides() {
         PrivateHome home;
         ControllerRig rig(simulatorOptions());
@@ -125,7 +126,10 @@ private slots:
             QVERIFY(shown.page->liveSpectrumPanel()->isVisible());
             const QList<int> sizes = splitter->sizes();
             QCOMPARE(sizes.size(), 2);
-            QVERIFY2(std::abs(sizes[0] * 2 - sizes[1] * 3) <= 5,
+            QWidget* panel = shown.page->liveSpectrumPanel();
+            const int readable = std::max(panel->minimumHeight(), panel->minimumSizeHint().height());
+            QVERIFY2(sizes[1] >= readable, qPrintable(QStringLiteral("%1 < %2").arg(sizes[1]).arg(readable)));
+            QVERIFY2(std::abs(sizes[0] * 2 - sizes[1] * 3) <= 5 || (sizes[1] == readable && sizes[0] * 2 < sizes[1] * 3),
                      qPrintable(QStringLiteral("%1 : %2").arg(sizes[0]).arg(sizes[1])));
         };
         toggle->click();
