@@ -356,9 +356,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
         const QString folder = QStringLiteral("/home/operator/.local/share/tovrin/projects/bridge-tests/2026/"
                                               "december/line-3/v1/home/Documents/load-cell-runs");
+        rig.choose("acquisitionTaskMode", 4); // a triggered task, which shows its folder
         auto* field = rig.find<QLineEdit>("acquisitionTaskDirectory");
         field->setText(folder);
         QCoreApplication::processEvents();
+        QVERIFY(field->isVisible());
         auto* path = dynamic_cast<tovrin::desktop::ElidedPathEdit*>(field);
         QVERIFY2(path != nullptr, "the folder field shows the path as typed, scrolled to its end");
         QVERIFY(field->fontMetrics().horizontalAdvance(folder) > field->width());
