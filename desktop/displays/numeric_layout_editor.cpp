@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,6 +76,31 @@ void appendCardRow(QTableWidget* table, const NumericCard& card, const std::vect
     table->setRowHeight(row, tallest <= 40 ? 48 : tallest + 8);
 }
 
+// The combo columns take the width of their longest choice and the room the
+// cells keep around an editor, so that "follow the current selection" and a
+// long channel name read whole; the numbers share what is left. Every row
+// offers the same choices, so a row added later fits as well.
+void fitComboColumns(QTableWidget* table) {
+    if (table->rowCount() == 0) {
+        return;
+    }
+    for (const int column : {0, 1}) {
+        int widest = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            widest = std::max(widest, table->cellWidget(row, column)->sizeHint().width());
+        }
+        QStyleOptionViewItem cell;
+        cell.initFrom(table);
+        cell.widget = table;
+        cell.rect = QRect(0, 0, 2 * widest, table->rowHeight(0));
+        QWidget probe;
+        table->itemDelegate()->updateEditorGeometry(&probe, cell, table->model()->index(0, column));
+        const int inset = std::max(0, cell.rect.width() - probe.width());
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+        table->horizontalHeader()->resizeSection(column, widest + inset);
+    }
+}
+
 std::vector<NumericCard> cardsFromRows(const QTableWidget* table) {
     std::vector<NumericCard> cards;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -134,6 +160,9 @@ void NumericDeck::editNumericDisplays() {
         appendCardRow(table, card, channels_, replay_);
     }
     layout->addWidget(table);
+    // Measured with the window's style sheet, which pads the combos.
+    dialog->ensurePolished();
+    fitComboColumns(table);
 
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(tr("添加显示"));

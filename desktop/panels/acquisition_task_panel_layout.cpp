@@ -11,6 +11,7 @@
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
+#include "desktop/panels/elided_path_edit.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/task_channel_header.h"
 
@@ -217,7 +218,7 @@ void AcquisitionTaskPanel::buildTopRow() {
     auto* directoryLayout = new QHBoxLayout(ui_->directoryRow);
     directoryLayout->setContentsMargins(0, 0, 0, 0);
     directoryLayout->setSpacing(10);
-    ui_->directory = new QLineEdit(rememberedOutputFolder());
+    ui_->directory = new ElidedPathEdit(rememberedOutputFolder());
     ui_->directory->setObjectName(QStringLiteral("acquisitionTaskDirectory"));
     ui_->directory->setFixedHeight(kFieldHeight);
     ui_->directory->setToolTip(ui_->directory->text());

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +21,21 @@ constexpr int kControlHeight = 36;
 constexpr int kButtonMinimumWidth = 88;
 constexpr int kMinimumRowSpacing = 6;
 constexpr int kSpacingWithoutGrid = 8;
+// Room for a recording's name beside its size, type and date.
+constexpr QSize kOpeningSize(820, 520);
+
+// The file list's name takes what the size, type and date leave, each of
+// those as wide as its widest entry, so that no column opens elided.
+void fitFileColumns(QWidget* dialog) {
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) {
+        return;
+    }
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
 
 } // namespace
 
@@ -36,6 +53,10 @@ void compactFileDialogLayout(QWidget* dialog) {
         spacing = std::max(spacing, kMinimumRowSpacing);
         grid->setVerticalSpacing(spacing);
     }
+    if (!dialog->isVisible()) {
+        dialog->resize(dialog->size().expandedTo(kOpeningSize));
+    }
+    fitFileColumns(dialog);
     if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         fileName->setFixedHeight(kControlHeight);
     }

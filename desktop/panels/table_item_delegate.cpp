@@ -90,7 +90,7 @@ void TableItemDelegate::addColourDot(QStyleOptionViewItem* option, const QModelI
     option->decorationSize = QSize(kDotSize, kDotSize);
     option->features |= QStyleOptionViewItem::HasDecoration;
     const int pad = checkIndicatorPad(*option, index, view);
-    option->icon = dotIcon(curveColour(view, index), pad);
+    option->icon = dotIcon(curveColour(view, index), option->palette.color(QPalette::Active, QPalette::HighlightedText), pad);
     option->decorationSize = QSize(pad + kDotSize, kDotSize);
 }
 
@@ -111,8 +111,11 @@ int TableItemDelegate::checkIndicatorPad(const QStyleOptionViewItem& option, con
     return std::max(0, shifted - plain);
 }
 
-const QIcon& TableItemDelegate::dotIcon(const QColor& colour, int pad) const {
-    const quint64 key = (static_cast<quint64>(colour.rgba()) << 32) | static_cast<quint32>(pad);
+// In a selected row the dot wears a ring in the selection's text colour: a
+// curve colour near the selection's own would otherwise fade into it.
+const QIcon& TableItemDelegate::dotIcon(const QColor& colour, const QColor& ring, int pad) const {
+    const std::pair<quint64, QRgb> key((static_cast<quint64>(colour.rgba()) << 32) | static_cast<quint32>(pad),
+                                       ring.rgba());
     const auto cached = dots_.constFind(key);
     if (cached != dots_.constEnd()) {
         return *cached;
@@ -120,16 +123,20 @@ const QIcon& TableItemDelegate::dotIcon(const QColor& colour, int pad) const {
     if (dots_.size() >= kMaximumCachedDots) {
         dots_.clear(); // colours changed many times over; start afresh
     }
-    QPixmap pixmap(pad + kDotSize, kDotSize);
-    pixmap.fill(Qt::transparent);
-    {
+    const auto drawDot = [&](const QPen& pen, const QRectF& circle) {
+        QPixmap pixmap(pad + kDotSize, kDotSize);
+        pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
+        painter.setPen(pen);
         painter.setBrush(colour);
-        painter.drawEllipse(QRect(pad + 3, 3, 8, 8));
-    }
-    return *dots_.insert(key, QIcon(pixmap));
+        painter.drawEllipse(circle);
+        painter.end();
+        return pixmap;
+    };
+    QIcon icon(drawDot(Qt::NoPen, QRectF(pad + 3, 3, 8, 8)));
+    icon.addPixmap(drawDot(QPen(ring, 1.5), QRectF(pad + 2.25, 2.25, 9.5, 9.5)), QIcon::Selected);
+    return *dots_.insert(key, icon);
 }
 
 } // namespace tovrin::desktop

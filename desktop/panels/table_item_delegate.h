@@ -10,7 +10,10 @@
 #include "desktop/displays/item_delegate.h"
 
 #include <QHash>
+#include <QColor>
 #include <QIcon>
+
+#include <utility>
 
 namespace tovrin::desktop {
 
@@ -35,11 +38,11 @@ private:
     void markAcquiringNormally(QStyleOptionViewItem* option, const QModelIndex& index) const;
     void addColourDot(QStyleOptionViewItem* option, const QModelIndex& index, const QWidget& view) const;
     static int checkIndicatorPad(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget& view);
-    const QIcon& dotIcon(const QColor& colour, int pad) const;
+    const QIcon& dotIcon(const QColor& colour, const QColor& ring, int pad) const;
 
-    // Painting a dot costs more than the rest of a cell: one icon per colour
-    // and pad, drawn once.
-    mutable QHash<quint64, QIcon> dots_;
+    // Painting a dot costs more than the rest of a cell: one icon per colour,
+    // ring and pad, drawn once.
+    mutable QHash<std::pair<quint64, QRgb>, QIcon> dots_;
 };
 
 } // namespace tovrin::desktop

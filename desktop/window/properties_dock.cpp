@@ -22,6 +22,9 @@ void setTextIfChanged(QLabel& label, const QString& text) {
 }
 
 constexpr int kPropertiesMinimumWidth = 240;
+// The details dialog: a readable line length and room around its text.
+constexpr int kDetailsMinimumWidth = 480;
+constexpr int kDetailsMargin = 20;
 
 } // namespace
 
@@ -115,7 +118,11 @@ void PropertiesDock::setChannelProperties(const QString& richText) {
 void PropertiesDock::showDeviceDetails() {
     QDialog dialog(window());
     dialog.setWindowTitle(desktop::tr("设备与标定详情"));
+    // Wide enough that the properties read as lines, not a narrow column.
+    dialog.setMinimumWidth(kDetailsMinimumWidth);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(kDetailsMargin, kDetailsMargin, kDetailsMargin, kDetailsMargin);
+    layout->setSpacing(12);
     auto* text = new QLabel(channelProperties_->text());
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);

@@ -1,6 +1,7 @@
 // The numeric layout: its JSON with the rejection rules, the settings key of
 // a channel list, loading on the live deck, saving, and the editor dialog.
 #include "desktop/displays/numeric_layout_json.h"
+#include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "core/language.h"
 #include "numeric_fixture.h"
@@ -296,6 +297,41 @@ private slots:
         rig.deck->editNumericDisplays();
         tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
         QVERIFY2(hint.contains(joint), qPrintable(hint));
+    }
+
+    // Every combo in the editor's rows shows its whole text at the
+    // dialog's opening size, drawn with the main window's sheet, in each
+    // language.
+    void editorCombosShowTheirWholeText_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh_TW") << "zh_TW";
+        QTest::newRow("zh_CN") << "zh_CN";
+    }
+    void editorCombosShowTheirWholeText() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        DeckRig rig;
+        rig.deck->setStyleSheet(mainWindowStyleSheet(Theme::Light));
+        rig.update(snapshotOf({}), kChannels, "");
+        QStringList cut;
+        whenEditorOpens(
+            *rig.deck,
+            [&cut](QDialog* dialog, QTableWidget* table) {
+                dialog->show();
+                QCoreApplication::processEvents();
+                for (int column = 0; column < 2; ++column) {
+                    auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, column));
+                    if (combo->width() < combo->sizeHint().width()) {
+                        cut << QStringLiteral("\"%1\" %2 px of %3").arg(combo->currentText()).arg(combo->width()).arg(
+                                   combo->sizeHint().width());
+                    }
+                }
+            },
+            false);
+        rig.deck->editNumericDisplays();
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void editorIntervals_data() {

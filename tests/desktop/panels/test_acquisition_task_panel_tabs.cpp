@@ -5,6 +5,7 @@
 #include "desktop/displays/style_sheets.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
+#include "desktop/panels/elided_path_edit.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "task_panel_rig.h"
 
@@ -339,6 +340,42 @@ private slots:
         QCOMPARE(rig.find<QLineEdit>("acquisitionTaskDirectory")->text(), expected);
         QCOMPARE(rig.find<QLineEdit>("acquisitionTaskDirectory")->toolTip(), expected);
         QCOMPARE(rig.panel.taskEntries().front().outputDirectory, typed); // stored as typed
+    }
+
+    // A folder too long for its field shows its root and its own name with
+    // the middle elided, the whole path in the tooltip; while the user edits
+    // it the whole text is there.
+    void aLongFolderShowsItsStartAndItsName_data() { addLanguageRows(); }
+    void aLongFolderShowsItsStartAndItsName() {
+        QFETCH(QString, language);
+        tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
+        PanelRig rig;
+        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+        rig.panel.resize(700, 900);
+        rig.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        const QString folder = QStringLiteral("/home/operator/.local/share/tovrin/projects/bridge-tests/2026/"
+                                              "december/line-3/v1/home/Documents/load-cell-runs");
+        rig.choose("acquisitionTaskMode", 4); // a triggered task, which shows its folder
+        auto* field = rig.find<QLineEdit>("acquisitionTaskDirectory");
+        field->setText(folder);
+        QCoreApplication::processEvents();
+        QVERIFY(field->isVisible());
+        auto* path = dynamic_cast<tovrin::desktop::ElidedPathEdit*>(field);
+        QVERIFY2(path != nullptr, "the folder field shows the path as typed, scrolled to its end");
+        QVERIFY(field->fontMetrics().horizontalAdvance(folder) > field->width());
+        const QString shown = path->shownText();
+        QVERIFY2(shown.startsWith(QStringLiteral("/home/")) && shown.endsWith(QStringLiteral("/load-cell-runs")) &&
+                     shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY2(field->fontMetrics().horizontalAdvance(shown) < field->width(), qPrintable(shown));
+        QCOMPARE(field->toolTip(), folder);
+        QCOMPARE(field->text(), folder);
+        rig.panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.panel));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(path->shownText(), folder);
     }
 
     void aTaskKeepsEveryFieldAcrossSwitches() {

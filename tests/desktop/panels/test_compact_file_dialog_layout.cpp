@@ -7,8 +7,11 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -64,6 +67,52 @@ private slots:
         auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QCOMPARE(box->layout()->spacing(), grid->verticalSpacing());
         QVERIFY(grid->itemAt(grid->indexOf(box))->alignment().testFlag(Qt::AlignTop));
+    }
+
+    // At the size the dialog opens with, the list of files shows every
+    // column's heading and a recording's name, size, type and date whole.
+    void theFileListShowsItsColumnsWhole_data() {
+        QTest::addColumn<int>("acceptMode");
+        QTest::newRow("open") << int(QFileDialog::AcceptOpen);
+        QTest::newRow("save") << int(QFileDialog::AcceptSave);
+    }
+    void theFileListShowsItsColumnsWhole() {
+        QFETCH(int, acceptMode);
+        QTemporaryDir folder;
+        QFile recording(folder.filePath(QStringLiteral("bridge-test-2026-12-16-142233.tov")));
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        recording.write(QByteArray(123456, 'x'));
+        recording.close();
+        QFileDialog dialog(nullptr, QStringLiteral("Open"), folder.path(), QStringLiteral("Recordings (*.tov)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptMode(acceptMode));
+        dialog.setViewMode(QFileDialog::Detail);
+        compactFileDialogLayout(&dialog);
+        dialog.show();
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(list != nullptr);
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+        QCoreApplication::processEvents();
+        QHeaderView* header = list->header();
+        QStringList cut;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            const int needed = std::max(header->sectionSizeHint(column), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column));
+            if (header->sectionSize(column) < needed) {
+                cut << QStringLiteral("column %1 \"%2\": %3 px of %4")
+                           .arg(column)
+                           .arg(list->model()->headerData(column, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(column))
+                           .arg(needed);
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const int lastRight = header->sectionViewportPosition(header->logicalIndex(header->count() - 1)) +
+                              header->sectionSize(header->logicalIndex(header->count() - 1));
+        QVERIFY2(lastRight <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("columns end at %1 of %2 px").arg(lastRight).arg(list->viewport()->width())));
     }
 
     void aDialogWithoutGridStillGetsTallControls() {

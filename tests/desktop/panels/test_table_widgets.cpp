@@ -1,6 +1,7 @@
 // The shared table widgets: the header's dividers, the item delegate's
 // editor placement, status marks, colour dots and selected colours, and the
 // flow layout's wrapping.
+#include "desktop/displays/curve_palette.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "desktop/panels/channel_model.h"
@@ -300,6 +301,46 @@ private slots:
         const QStringList problems = testsupport::lowContrastTexts(window, cells);
         window.takeCentralWidget();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Each of the eight curve colours' dots stands out from a selected row
+    // by the contrast a graphic needs, drawn with the main window's sheet.
+    void selectedDotsStandOut_data() {
+        QTest::addColumn<Theme>("theme");
+        QTest::newRow("light") << Theme::Light;
+        QTest::newRow("dark") << Theme::Dark;
+    }
+    void selectedDotsStandOut() {
+        QFETCH(Theme, theme);
+        setTheme(theme, false);
+        QMainWindow window;
+        window.setStyleSheet(mainWindowStyleSheet(theme));
+        Table values(QStringLiteral("valuesTable"), 8);
+        values.view.setSelectionMode(QAbstractItemView::MultiSelection);
+        values.view.setParent(&window);
+        window.setCentralWidget(&values.view);
+        window.resize(1300, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        values.view.selectAll();
+        const QImage image = testsupport::renderWidget(window);
+        QStringList faint;
+        for (int row = 0; row < values.model.rowCount(); ++row) {
+            QStyleOptionViewItem option = values.option(row, 0);
+            option.state |= QStyle::State_Selected;
+            const QRect dot = values.view.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, &values.view);
+            // The dot with a few pixels of the selected row around it.
+            const QRect area(values.view.viewport()->mapTo(&window, dot.topLeft()), dot.size());
+            const double contrast = testsupport::textContrast(image, area.adjusted(-3, -3, 3, 3));
+            if (contrast < testsupport::kLargeTextContrast) {
+                faint << QStringLiteral("row %1 dot %2: %3 : 1")
+                             .arg(row)
+                             .arg(defaultCurveColor(std::size_t(row)).name())
+                             .arg(contrast, 0, 'f', 2);
+            }
+        }
+        window.takeCentralWidget();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
     }
 
     void readOnlyCellsShowNoFocus() {

@@ -145,18 +145,33 @@ private slots:
         tree->setCurrentItem(treeItemOf(*tree, channels[0].id));
         QCOMPARE(c.selectedChannelId(), channels[0].id);
 
-        // The details dialog shows the properties text as it stands.
+        // The details dialog shows the properties text as it stands, wide
+        // enough to read and with room between the text and its edges.
         const QString details = named<QLabel>(*window, "channelProperties")->text();
         auto seen = std::make_shared<QStringList>();
-        whenModal([seen](QDialog& dialog) {
+        auto cramped = std::make_shared<QStringList>();
+        whenModal([seen, cramped](QDialog& dialog) {
             seen->append(dialog.windowTitle());
             for (const QLabel* label : dialog.findChildren<QLabel*>()) {
                 seen->append(label->text());
+                const QRect text = label->geometry();
+                if (text.left() < 16 || dialog.width() - text.right() - 1 < 16 || text.top() < 16) {
+                    cramped->append(QStringLiteral("text at %1,%2 %3x%4 in %5 px")
+                                        .arg(text.x())
+                                        .arg(text.y())
+                                        .arg(text.width())
+                                        .arg(text.height())
+                                        .arg(dialog.width()));
+                }
+            }
+            if (dialog.width() < 420) {
+                cramped->append(QStringLiteral("dialog %1 px wide").arg(dialog.width()));
             }
             dialog.reject();
         });
         named<QPushButton>(*window, "showInspectorDetails")->click();
         QCOMPARE(*seen, (QStringList{QStringLiteral("设备与标定详情"), details}));
+        QVERIFY2(cramped->isEmpty(), qPrintable(cramped->join(QLatin1Char('\n'))));
 
         named<QPushButton>(*window, "editInspectorChannel")->click();
         QCOMPARE(window->windowState().page, kConfigurationPage);
