@@ -112,4 +112,22 @@ inline QStringList partlyShown(const QAbstractScrollArea& area, const QList<QWid
     return partly;
 }
 
+// The widget's rectangle that an ancestor, up to the window, cuts off: one
+// line per ancestor whose visible rectangle does not hold the whole widget.
+inline QStringList clippedByAncestors(const QWidget& widget) {
+    QStringList clipped;
+    const QWidget* window = widget.window();
+    const QRect whole(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        const QRect room(ancestor == window ? QPoint(0, 0) : ancestor->mapTo(window, QPoint(0, 0)), ancestor->size());
+        if (!room.contains(whole)) {
+            clipped << QStringLiteral("%1 cut by %2").arg(describe(widget), describe(*ancestor));
+        }
+        if (ancestor == window) {
+            break;
+        }
+    }
+    return clipped;
+}
+
 } // namespace testsupport
