@@ -12,12 +12,14 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/workspace_numbering.h"
 #include "tests/support/contrast_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -122,6 +124,13 @@ private slots:
         // The tabs at their full width, every title whole, inside the header.
         QVERIFY2(tabs->width() >= tabs->sizeHint().width(), qPrintable(QString::number(tabs->width())));
         QVERIFY(tabs->mapTo(header, QPoint(tabs->width(), 0)).x() <= header->width());
+        // The scenario box, cut where the header is narrow, names in its
+        // tooltip what it cannot show.
+        auto* scenario = dynamic_cast<ElidingComboBox*>(named<QComboBox>(window, "scenarioSelect"));
+        QVERIFY(scenario != nullptr);
+        if (scenario->isTextElided()) {
+            QCOMPARE(scenario->toolTip(), scenario->currentText());
+        }
         // The header and the rows of actions above the page: whole texts,
         // nothing drawn over anything else.
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
