@@ -69,17 +69,6 @@ void StatusDock::setUpValuesTable() {
     // Down to its header, its rows scrolling below it: on a short window the
     // dock gives way before the plots above it do.
     valuesTable_->setMinimumHeight(header_->height() + 2 * valuesTable_->frameWidth());
-    // Up to its last row: a taller dock would only show blank lines that the
-    // plots above it can use. Connected after the table took the model, so
-    // that the rows' header has counted the rows.
-    const auto fitRows = [table = valuesTable_, header = header_] {
-        table->setMaximumHeight(header->height() + table->verticalHeader()->length() + 2 * table->frameWidth() +
-                                table->horizontalScrollBar()->sizeHint().height());
-    };
-    connect(statusModel_, &QAbstractItemModel::modelReset, valuesTable_, fitRows);
-    connect(statusModel_, &QAbstractItemModel::rowsInserted, valuesTable_, fitRows);
-    connect(statusModel_, &QAbstractItemModel::rowsRemoved, valuesTable_, fitRows);
-    fitRows();
 
     // Visible order: 通道, 设备, 当前值, 单位, 采样率, 状态.
     header_->setSectionResizeMode(ChannelModel::DeviceColumn, QHeaderView::Interactive);

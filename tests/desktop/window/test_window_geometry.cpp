@@ -22,10 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -167,10 +164,6 @@ private slots:
         if (plots->height() < 200) {
             QCOMPARE(status->height(), status->minimumHeight());
         }
-        // Nor does it keep blank lines below its last row.
-        auto* table = named<QTableView>(window, "valuesTable");
-        const int blank = table->viewport()->height() - table->verticalHeader()->length();
-        QVERIFY2(blank <= table->horizontalScrollBar()->sizeHint().height(), qPrintable(QString::number(blank)));
         const int plotFloor = size.height() >= 720 ? 200 : 130;
         QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
         // The plot whole in view, down to its time axis, with a readable
