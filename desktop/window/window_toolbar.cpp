@@ -175,7 +175,9 @@ QWidget* WindowToolbar::buildHeaderRow2() {
     // narrower header it gives way, down to the style's minimum width and
     // cut with "…", before the header wraps.
     scenarioSelect_->setFixedHeight(36);
-    scenarioSelect_->setToolTip(desktop::tr("选择真实设备后，可在旁边连接或断开。"));
+    // The hint belongs to the frame around the box and its button: the box's
+    // own tip is left free for its whole text whenever that text is cut.
+    scenario->setToolTip(desktop::tr("选择真实设备后，可在旁边连接或断开。"));
     connectVmt620_ = actionButton("connectVmt620", desktop::tr("连接"));
     connectVmt620_->setCursor(Qt::PointingHandCursor);
     connectVmt620_->setFixedHeight(36);

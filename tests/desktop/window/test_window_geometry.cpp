@@ -11,12 +11,15 @@
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/displays/waveform.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/workspace_numbering.h"
 #include "tests/support/contrast_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -121,6 +124,13 @@ private slots:
         // The tabs at their full width, every title whole, inside the header.
         QVERIFY2(tabs->width() >= tabs->sizeHint().width(), qPrintable(QString::number(tabs->width())));
         QVERIFY(tabs->mapTo(header, QPoint(tabs->width(), 0)).x() <= header->width());
+        // The scenario box, cut where the header is narrow, names in its
+        // tooltip what it cannot show.
+        auto* scenario = dynamic_cast<ElidingComboBox*>(named<QComboBox>(window, "scenarioSelect"));
+        QVERIFY(scenario != nullptr);
+        if (scenario->isTextElided()) {
+            QCOMPARE(scenario->toolTip(), scenario->currentText());
+        }
         // The header and the rows of actions above the page: whole texts,
         // nothing drawn over anything else.
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
@@ -156,6 +166,18 @@ private slots:
         }
         const int plotFloor = size.height() >= 720 ? 200 : 130;
         QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
+        // The plot whole in view, down to its time axis, with a readable
+        // height of curves above the axis.
+        auto* waveform = named<Waveform>(window, "liveWaveform");
+        const QStringList plotCut = clippedByAncestors(*waveform);
+        if (size.height() < 720) {
+            // Still cut at the smallest window: the header and the row of
+            // actions take two rows each there, and the deck keeps its 200 px.
+            QEXPECT_FAIL("", "the plot's foot is cut below the page at 650 px", Continue);
+        }
+        QVERIFY2(plotCut.isEmpty(), qPrintable(plotCut.join(u'\n')));
+        QVERIFY2(waveform->plotRect().height() >= 60, qPrintable(QString::number(waveform->plotRect().height())));
+        QVERIFY(waveform->plotRect().bottom() < waveform->height());
 
         // The live spectrum, switched on where the window has the height,
         // gets a readable plot of its own.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 namespace testsupport {
@@ -56,6 +57,25 @@ inline QStringList cutTexts(const QWidget& root) {
     return cut;
 }
 
+// Where a control draws, in its parent's coordinates: a label of one line
+// of plain text draws only its text, placed by its alignment, so a label
+// laid into another's blank margin (a sign before right-aligned digits)
+// covers nothing; a blank label draws nothing at all.
+inline QRect drawnArea(const QWidget& widget) {
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    if (label == nullptr || !label->pixmap().isNull() || label->wordWrap() || label->text().contains(u'\n') ||
+        label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) {
+        return widget.geometry();
+    }
+    if (label->text().trimmed().isEmpty()) {
+        return {};
+    }
+    const QFontMetrics metrics = label->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(label->text()), metrics.height());
+    const QRect inside = QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect());
+    return inside.translated(label->pos());
+}
+
 // Two visible sibling controls (labels, buttons, combo boxes) that cover
 // each other.
 inline QStringList overlappingControls(const QWidget& root) {
@@ -79,15 +99,7 @@ inline QStringList overlappingControls(const QWidget& root) {
         }
         for (int a = 0; a < controls.size(); ++a) {
             for (int b = a + 1; b < controls.size(); ++b) {
-                // A value card's sign stands in its value's reserved room,
-                // just before the digits, by design.
-                const auto isSign = [](const QWidget* widget) {
-                    return widget->objectName().startsWith(QLatin1String("numericSign_"));
-                };
-                if (isSign(controls[a]) || isSign(controls[b])) {
-                    continue;
-                }
-                if (controls[a]->geometry().intersects(controls[b]->geometry())) {
+                if (drawnArea(*controls[a]).intersects(drawnArea(*controls[b]))) {
                     overlaps << QStringLiteral("%1 overlaps %2").arg(describe(*controls[a]), describe(*controls[b]));
                 }
             }
@@ -118,6 +130,24 @@ inline QStringList partlyShown(const QAbstractScrollArea& area, const QList<QWid
         }
     }
     return partly;
+}
+
+// The widget's rectangle that an ancestor, up to the window, cuts off: one
+// line per ancestor whose visible rectangle does not hold the whole widget.
+inline QStringList clippedByAncestors(const QWidget& widget) {
+    QStringList clipped;
+    const QWidget* window = widget.window();
+    const QRect whole(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        const QRect room(ancestor == window ? QPoint(0, 0) : ancestor->mapTo(window, QPoint(0, 0)), ancestor->size());
+        if (!room.contains(whole)) {
+            clipped << QStringLiteral("%1 cut by %2").arg(describe(widget), describe(*ancestor));
+        }
+        if (ancestor == window) {
+            break;
+        }
+    }
+    return clipped;
 }
 
 } // namespace testsupport
