@@ -91,4 +91,18 @@ void CalibrationPanel::setNameplateDraftPending(bool pending) {
     refresh();
 }
 
+void CalibrationPanel::showStatus(const QString& text, int tab) {
+    calibrationStatus_->setText(text);
+    statusTab_ = tab;
+    showStatusForCurrentTab();
+}
+
+void CalibrationPanel::showLoadingStatus(const QString& text) {
+    showStatus(text, kLoadingTab);
+}
+
+void CalibrationPanel::showStatusForCurrentTab() {
+    calibrationStatus_->setVisible(methodTabs_->currentIndex() == statusTab_);
+}
+
 } // namespace tovrin::desktop

@@ -158,8 +158,14 @@ private:
     void connectSignals();
     void onCalibrationParametersEdited();
     void onTargetEdited(int row, int column);
-    // While it lives, the controller's messages also go to "calibrationStatus".
+    // While it lives, the controller's messages also go to "calibrationStatus",
+    // as a line of the tab the user acted on.
     [[nodiscard]] ScopedConnection routeMessagesToStatus();
+    // The status line speaks for one tab and shows only under it; the
+    // panel's own texts are all about the multi-point tab.
+    void showStatus(const QString& text, int tab);
+    void showLoadingStatus(const QString& text);
+    void showStatusForCurrentTab();
 
     // calibration_panel_theme.cpp
     void applyLabelStyles();
@@ -231,6 +237,7 @@ private:
     QLabel* tedsRawInfoLabel_ = nullptr;
     QLabel* calibrationLiveReading_ = nullptr;
     QLabel* calibrationStatus_ = nullptr;
+    int statusTab_ = 1; // the multi-point tab
     QLabel* calibrationStorageHint_ = nullptr;
     QWidget* tedsCard_ = nullptr;
     QPushButton* readTedsButton_ = nullptr;

@@ -74,7 +74,7 @@ void CalibrationPanel::startPointCapture(bool naturalZero) {
     const InputKind kind = channel ? channel->input : InputKind::bridge;
     const double seconds = captureSeconds(channel, calibrationReferenceFrequency_->value());
     if (!controller_->startCalibrationCapture(seconds)) {
-        calibrationStatus_->setText(tr("未能开始采集，请检查下方设备提示并重新开始预览。"));
+        showLoadingStatus(tr("未能开始采集，请检查下方设备提示并重新开始预览。"));
         return;
     }
     captureRow_ = row;
@@ -93,7 +93,7 @@ void CalibrationPanel::startPointCapture(bool naturalZero) {
         }
     }
     parametersSaved_ = false;
-    calibrationStatus_->setText(kind == InputKind::voltage ? tr("正在采集电压，请保持参考值稳定……")
+    showLoadingStatus(kind == InputKind::voltage ? tr("正在采集电压，请保持参考值稳定……")
                                 : kind == InputKind::iepe  ? tr("正在采集交流 RMS，请保持参考幅值稳定……")
                                 : controller_->realDevices() ? tr("正在采集固件校准电压，请保持载荷稳定……")
                                                              : tr("正在采集原始码，请保持载荷稳定……"));

@@ -98,18 +98,18 @@ void CalibrationPanel::takeCaptureResult(const CapturedPoint& result) {
     }
 
     if (!message.isEmpty() || flagged) {
-        calibrationStatus_->setText(message.isEmpty()
+        showLoadingStatus(message.isEmpty()
                                         ? tr("采集窗口有测量条件报警或丢帧，该点未接受；请排除异常后重新采集。")
                                         : message);
         return;
     }
     if (noAc) {
-        calibrationStatus_->setText(tr("未测到交流信号。请施加参考信号后重新采集该点。"));
+        showLoadingStatus(tr("未测到交流信号。请施加参考信号后重新采集该点。"));
         return;
     }
     if (row == -2) {
         naturalZero_ = result.mean;
-        calibrationStatus_->setText(tr("自然零点已采集：") + QString::number(result.mean, 'f', 3) +
+        showLoadingStatus(tr("自然零点已采集：") + QString::number(result.mean, 'f', 3) +
                                     (controller_->realDevices() ? QStringLiteral(" µV") : QStringLiteral(" count")));
         return;
     }
@@ -123,10 +123,10 @@ void CalibrationPanel::takeCaptureResult(const CapturedPoint& result) {
     }
     const bool complete = isCaptureComplete();
     if (voltageInput) {
-        calibrationStatus_->setText(complete ? tr("标定点已齐。停止预览后可保存标定。")
+        showLoadingStatus(complete ? tr("标定点已齐。停止预览后可保存标定。")
                                              : tr("该点已采集，请调整到下一个参考值。"));
     } else {
-        calibrationStatus_->setText(complete ? tr("加载点已齐；检查表格后保存参数，再保存标定。")
+        showLoadingStatus(complete ? tr("加载点已齐；检查表格后保存参数，再保存标定。")
                                              : tr("该点已采集，请施加下一加载点的载荷。"));
     }
 }

@@ -271,7 +271,7 @@ void CalibrationPanel::markRowsForRecapture(CalibrationMethod method, const Chan
             cell->setText(tr("采样率已变，待重采"));
         }
     }
-    calibrationStatus_->setText(
+    showLoadingStatus(
         tr("采样率已变化，点表和读数已保留。新标定的各点需按当前采样率重新采集；已保存曲线可单独读取或启用。"));
 }
 

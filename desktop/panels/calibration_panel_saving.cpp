@@ -61,7 +61,7 @@ void CalibrationPanel::saveTableParameters() {
     }
     savedParameters_ = parameters;
     parametersSaved_ = isCaptureComplete();
-    calibrationStatus_->setText(tr("多点标定参数已保存。"));
+    showLoadingStatus(tr("多点标定参数已保存。"));
     refresh();
 }
 
@@ -85,7 +85,7 @@ void CalibrationPanel::commitCalibration() {
         bool parsed = false;
         const double target = cell ? cell->text().toDouble(&parsed) : 0.0;
         if (!parsed || !std::isfinite(target)) {
-            calibrationStatus_->setText(bridge ? tr("目标载荷必须是有效数字") : tr("参考值必须是有效数字"));
+            showLoadingStatus(bridge ? tr("目标载荷必须是有效数字") : tr("参考值必须是有效数字"));
             return;
         }
         const CapturedPoint& point = *pointRows_[row];
@@ -113,7 +113,7 @@ void CalibrationPanel::commitCalibration() {
     try {
         adjusted = applyNaturalZero(std::move(points), naturalZero_.value_or(0.0), withNaturalZero);
     } catch (const std::exception& error) {
-        calibrationStatus_->setText(translateRuntimeText(QString::fromUtf8(error.what())));
+        showLoadingStatus(translateRuntimeText(QString::fromUtf8(error.what())));
         return;
     }
     const std::int32_t direction = calibrationBothDirections_->isChecked() ? kBothDirections
@@ -128,7 +128,7 @@ void CalibrationPanel::commitCalibration() {
     refresh();
     const ChannelDescriptor* after = controller_->selectedChannel();
     const bool enabled = after && !after->scale.points.empty();
-    calibrationStatus_->setText(enabled ? tr("多点标定已保存并启用。重新开始预览即可查看传感器单位下的读数。测量页的“调零”可扣除夹具读数，“恢复”可撤销调零。")
+    showLoadingStatus(enabled ? tr("多点标定已保存并启用。重新开始预览即可查看传感器单位下的读数。测量页的“调零”可扣除夹具读数，“恢复”可撤销调零。")
                                         : tr("标定点表已保存，可单独启用多点标定。"));
 }
 
@@ -184,7 +184,7 @@ void CalibrationPanel::showSavedCalibration() {
     while (message.endsWith(QStringLiteral("。")) || message.endsWith(QLatin1Char('.'))) {
         message.chop(1);
     }
-    calibrationStatus_->setText(message + tr("。若需重新标定，请重新生成标定点表。"));
+    showLoadingStatus(message + tr("。若需重新标定，请重新生成标定点表。"));
     refresh();
 }
 

@@ -119,7 +119,7 @@ void CalibrationPanel::generatePointTable() {
     if (kind == InputKind::voltage &&
         (!channel.voltageLimit || channel.inputCalibrationRevision.empty() ||
          negativeCalibrationCapacity_->value() >= positiveCalibrationCapacity_->value())) {
-        calibrationStatus_->setText(tr("请检查电压输入量程和参考范围，下限必须小于上限。"));
+        showLoadingStatus(tr("请检查电压输入量程和参考范围，下限必须小于上限。"));
         return;
     }
     if (!sameParameters(calibrationParameters(), savedParameters_)) {
@@ -151,7 +151,7 @@ void CalibrationPanel::generatePointTable() {
         fillPointRow(row, perDirection, kind);
     }
     calibrationPoints_->setCurrentCell(0, kLabelColumn);
-    calibrationStatus_->setText(naturalZeroKept ? tr("%1已保留此前采集的自然零点。").arg(sessionStartText(&channel))
+    showLoadingStatus(naturalZeroKept ? tr("%1已保留此前采集的自然零点。").arg(sessionStartText(&channel))
                                                 : sessionStartText(&channel));
     refresh();
 }
@@ -212,7 +212,7 @@ void CalibrationPanel::resetCalibrationSession() {
         setPointTableHeaders(channel, QString());
     }
     const InputKind kind = channel ? channel->input : InputKind::bridge;
-    calibrationStatus_->setText(kind == InputKind::voltage ? tr("请设置参考范围和点数，再生成标定点表。")
+    showLoadingStatus(kind == InputKind::voltage ? tr("请设置参考范围和点数，再生成标定点表。")
                                 : kind == InputKind::iepe  ? tr("请设置单位、量程、参考频率和点数，再生成标定点表。")
                                                            : tr("请设置加载点数、方向和满量程，再生成加载点表。"));
     refresh();

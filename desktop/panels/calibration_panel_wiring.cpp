@@ -18,7 +18,8 @@
 namespace tovrin::desktop {
 
 ScopedConnection CalibrationPanel::routeMessagesToStatus() {
-    return ScopedConnection(connect(controller_, &Controller::message, calibrationStatus_, &QLabel::setText));
+    return ScopedConnection(connect(controller_, &Controller::message, calibrationStatus_,
+                                    [this](const QString& text) { showStatus(text, methodTabs_->currentIndex()); }));
 }
 
 void CalibrationPanel::connectSignals() {
@@ -45,6 +46,7 @@ void CalibrationPanel::connectSignals() {
         if (QWidget* page = methodTabs_->widget(index); page && page->layout()) {
             page->layout()->activate();
         }
+        showStatusForCurrentTab();
     });
     connect(generateCalibration_, &QPushButton::clicked, this, &CalibrationPanel::generatePointTable);
     connect(calibrationPreview_, &QPushButton::clicked, this, [this] {

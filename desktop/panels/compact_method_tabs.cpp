@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QStyleOptionTab>
+#include <QStyleOptionTabWidgetFrame>
 
 #include <algorithm>
 
@@ -90,6 +91,45 @@ CompactMethodTabWidget::CompactMethodTabWidget(QWidget* parent) : QTabWidget(par
     bar->setElideMode(Qt::ElideNone);
     bar->setUsesScrollButtons(false);
     setTabBar(bar);
+    connect(this, &QTabWidget::currentChanged, this, [this] { updateGeometry(); });
+}
+
+QSize CompactMethodTabWidget::framePadding() const {
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.state = QStyle::State_None;
+    return style()->sizeFromContents(QStyle::CT_TabWidget, &option, QSize(0, 0), this);
+}
+
+QSize CompactMethodTabWidget::aroundPage(QSize page) const {
+    const QSize tabs = tabBar()->sizeHint();
+    return QSize(std::max(page.width(), tabs.width()), page.height() + tabs.height()) + framePadding();
+}
+
+QSize CompactMethodTabWidget::sizeHint() const {
+    QSize hint = QTabWidget::sizeHint();
+    if (const QWidget* page = currentWidget()) {
+        hint.setHeight(aroundPage(page->sizeHint()).height());
+    }
+    return hint;
+}
+
+QSize CompactMethodTabWidget::minimumSizeHint() const {
+    QSize hint = QTabWidget::minimumSizeHint();
+    if (const QWidget* page = currentWidget()) {
+        hint.setHeight(aroundPage(page->minimumSizeHint().expandedTo(page->minimumSize())).height());
+    }
+    return hint;
+}
+
+int CompactMethodTabWidget::heightForWidth(int width) const {
+    const QWidget* page = currentWidget();
+    if (page == nullptr) {
+        return QTabWidget::heightForWidth(width);
+    }
+    const int pageWidth = width - framePadding().width();
+    const int pageHeight = page->hasHeightForWidth() ? page->heightForWidth(pageWidth) : page->sizeHint().height();
+    return aroundPage(QSize(0, std::max(pageHeight, page->minimumSizeHint().height()))).height();
 }
 
 CompactMethodTabWidget::~CompactMethodTabWidget() = default;

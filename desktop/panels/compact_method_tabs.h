@@ -2,7 +2,9 @@
 
 // The compact tab widget of the calibration panel's two methods: tabs sized
 // to their text (never elided, never scrolled) and painted by hand so that an
-// icon, the text and a badge button sit centred as one group.
+// icon, the text and a badge button sit centred as one group. The widget is
+// as tall as its current page, so a short tab does not scroll through the
+// room of a long one.
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,6 +39,16 @@ class CompactMethodTabWidget : public QTabWidget {
 public:
     explicit CompactMethodTabWidget(QWidget* parent = nullptr);
     ~CompactMethodTabWidget() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+private:
+    // The style's frame around the tab bar and the page.
+    QSize framePadding() const;
+    // The tab bar and the frame around a page of the given size.
+    QSize aroundPage(QSize page) const;
 };
 
 } // namespace tovrin::desktop

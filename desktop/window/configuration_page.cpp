@@ -80,7 +80,9 @@ void ConfigurationPage::buildChannelInputSettings(QWidget* settings) {
 
     auto* card = new QFrame(settings);
     card->setObjectName(QStringLiteral("channelConfigurationCard"));
-    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its wrapped hint and its table need at the card's width; the
+    // stretch below takes the rest of the page.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(10, 7, 10, 10);
     cardLayout->setSpacing(5);
@@ -106,8 +108,8 @@ void ConfigurationPage::buildChannelInputSettings(QWidget* settings) {
 
     setUpConfigTable(cardLayout);
 
-    settingsLayout->addWidget(card, 1);
-    settingsLayout->addStretch();
+    settingsLayout->addWidget(card);
+    settingsLayout->addStretch(1);
 }
 
 void ConfigurationPage::buildApplyRow(QWidget* parent) {

@@ -64,6 +64,9 @@ void ConfigurationPage::setUpConfigTable(QVBoxLayout* card) {
             [this](int column, int oldSize, int newSize) { noteUserResize(column, oldSize, newSize); });
     connect(configModel_, &QAbstractItemModel::modelReset, configTable_, [this] { refitColumns(); });
     configTable_->setColumnHidden(kValueColumn, true);
+    // The hint sends the user to "设置": it comes right after the channel's
+    // name, in view however many columns the page has room for.
+    header->moveSection(header->visualIndex(ChannelModel::SettingsColumn), 1);
     card->addWidget(configTable_, 1);
 
     const auto cap = [this] { capTableHeight(); };
@@ -150,12 +153,15 @@ void ConfigurationPage::refitColumns() {
 }
 
 void ConfigurationPage::capTableHeight() {
-    // Never taller than its rows need.
+    // Never taller than its rows need, and never so short that its own
+    // horizontal scroll bar covers the first row.
     const QScrollBar* scrollBar = configTable_->horizontalScrollBar();
     const int scrollBarHeight = scrollBar->maximum() >= 1 ? scrollBar->sizeHint().height() : 0;
-    configTable_->setMaximumHeight(headerHeight(configTable_->horizontalHeader()) +
-                                   configTable_->verticalHeader()->length() + 2 * configTable_->frameWidth() +
-                                   scrollBarHeight);
+    const QHeaderView* rows = configTable_->verticalHeader();
+    const int around = headerHeight(configTable_->horizontalHeader()) + 2 * configTable_->frameWidth() + scrollBarHeight;
+    const int firstRow = rows->count() > 0 ? rows->sectionSize(0) : 0;
+    configTable_->setMinimumHeight(around + firstRow);
+    configTable_->setMaximumHeight(around + rows->length());
 }
 
 } // namespace tovrin::desktop

@@ -12,6 +12,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/panels/channel_model.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/toolbar_rows.h"
@@ -24,6 +25,12 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -32,6 +39,7 @@
 
 using namespace testsupport;
 using namespace tovrin::desktop;
+
 
 namespace {
 
@@ -214,6 +222,108 @@ private slots:
         }
         auto* timestamp = named<QLabel>(*replay, "replayTimestamp");
         QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
+    }
+
+    // The configuration table: its rows above its own scroll bar, the hint
+    // above it on as many lines as it wraps to, and at the default size every
+    // column up to "设置" in view.
+    void configurationPageFits_data() { addSizes(); }
+    void configurationPageFits() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        LiveWindowAt shown(language, dark, size);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.window.get()));
+        shown.window->setWorkspace(int(Workspace::Configuration));
+        shown.window->refresh();
+        ShownWindow::settle();
+        const MainWindow& window = *shown.window;
+
+        auto* table = named<QTableView>(window, "configTable");
+        QVERIFY(table->isVisible() && table->model()->rowCount() > 0);
+        const int rowsHeight = table->verticalHeader()->length();
+        const int firstRow = table->verticalHeader()->sectionSize(0);
+        // Every row in view, or the table scrolls them; never less than one.
+        QVERIFY2(table->viewport()->height() >= firstRow,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->viewport()->height()).arg(firstRow)));
+        QVERIFY2(table->viewport()->height() >= rowsHeight || table->verticalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->viewport()->height()).arg(rowsHeight)));
+
+        // The card holds its hint and the whole table, scroll bar included.
+        auto* card = named<QWidget>(window, "channelConfigurationCard");
+        QVERIFY2(card->rect().contains(table->geometry()),
+                 qPrintable(describe(*table) + QStringLiteral(" in ") + describe(*card)));
+        auto* hint = named<QLabel>(*card, "muted");
+        QVERIFY(hint->isVisible() && !hint->text().isEmpty());
+        QVERIFY2(hint->height() >= hint->heightForWidth(hint->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(hint->height()).arg(hint->heightForWidth(hint->width()))));
+        QVERIFY(!hint->geometry().intersects(table->geometry()));
+
+        if (size.width() >= 1440) {
+            const int settings = tovrin::desktop::ChannelModel::SettingsColumn;
+            table->horizontalScrollBar()->setValue(0);
+            const int right = table->columnViewportPosition(settings) + table->columnWidth(settings);
+            QVERIFY2(right <= table->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(right).arg(table->viewport()->width())));
+        }
+    }
+
+    // The calibration page on its sensitivity tab: no scrolling into blank
+    // room, no line meant for the multi-point tab, and the status dock's
+    // handle clear of every text.
+    void calibrationPageFits_data() { addSizes(); }
+    void calibrationPageFits() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        LiveWindowAt shown(language, dark, size);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.window.get()));
+        shown.window->setWorkspace(int(Workspace::Calibration));
+        shown.window->refresh();
+        auto* modes = named<QTabWidget>(*shown.window, "calibrationModes");
+        modes->setCurrentIndex(0);
+        ShownWindow::settle();
+        const MainWindow& window = *shown.window;
+
+        auto* area = named<QScrollArea>(window, "calibrationScrollArea");
+        QWidget* panel = area->widget();
+        // The lowest visible text or control of the tab shown.
+        const QWidget* page = modes->currentWidget();
+        int lowest = 0;
+        for (const QWidget* child : page->findChildren<QWidget*>()) {
+            const bool content = qobject_cast<const QLabel*>(child) != nullptr ||
+                                 qobject_cast<const QAbstractButton*>(child) != nullptr ||
+                                 qobject_cast<const QComboBox*>(child) != nullptr ||
+                                 qobject_cast<const QAbstractSpinBox*>(child) != nullptr;
+            if (content && child->isVisibleTo(panel) && !child->size().isEmpty()) {
+                lowest = std::max(lowest, child->mapTo(panel, QPoint(0, child->height())).y());
+            }
+        }
+        // Scrolling ends at the tab's own content, not in blank room.
+        if (area->verticalScrollBar()->maximum() > 0) {
+            QVERIFY2(panel->height() - lowest <= 40,
+                     qPrintable(QStringLiteral("%1 px blank below %2").arg(panel->height() - lowest).arg(lowest)));
+        }
+        // The multi-point tab's line stays with that tab.
+        auto* status = named<QLabel>(window, "calibrationStatus");
+        QVERIFY2(!status->isVisible() || status->text().isEmpty(), qPrintable(status->text()));
+
+        // The handle above the status dock covers no text.
+        auto* handle = named<QWidget>(window, "liveStatusResizeHandle");
+        if (handle->isVisible()) {
+            const QRect handleRect(handle->mapTo(shown.window.get(), QPoint(0, 0)), handle->size());
+            for (const QLabel* label : window.findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty() || label->window() != shown.window.get()) {
+                    continue;
+                }
+                // The part of the label on screen, not what its scroll area hides.
+                const QRect shownPart = label->visibleRegion().boundingRect() & label->contentsRect();
+                const QRect text(label->mapTo(shown.window.get(), shownPart.topLeft()), shownPart.size());
+                QVERIFY2(!handleRect.intersects(text),
+                         qPrintable(describe(*label) + u' ' + label->text() + QStringLiteral(" under handle ") +
+                                    describe(*handle)));
+            }
+        }
     }
 
     // A notice given while the window is still hidden (a connection at
