@@ -180,6 +180,18 @@ void addLanguageRows() {
     }
 }
 
+// The panel with the window's style sheet, holding this many tasks, shown at
+// a roomy size.
+bool showStyled(PanelRig& rig, int tasks) {
+    rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
+    for (int added = 1; added < tasks; ++added) {
+        rig.click("addAcquisitionTask");
+    }
+    rig.panel.resize(1400, 900);
+    rig.panel.show();
+    return QTest::qWaitForWindowExposed(&rig.panel);
+}
+
 } // namespace
 
 class TaskPanelTabsTest : public QObject {
@@ -196,12 +208,7 @@ private slots:
         QFETCH(QString, language);
         tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
         PanelRig rig;
-        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
-        rig.click("addAcquisitionTask");
-        rig.click("addAcquisitionTask");
-        rig.panel.resize(1400, 900);
-        rig.panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        QVERIFY(showStyled(rig, 3));
         const std::array<const char*, 5> names{"acquisitionTaskMode", "acquisitionTaskTriggerCondition",
                                                "acquisitionTaskTriggerLogic", "acquisitionTaskEndCondition",
                                                "acquisitionTaskEndTriggerLogic"};
@@ -435,12 +442,7 @@ private slots:
         QFETCH(QString, language);
         tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
         PanelRig rig;
-        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
-        rig.click("addAcquisitionTask");
-        rig.click("addAcquisitionTask");
-        rig.panel.resize(1400, 900);
-        rig.panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        QVERIFY(showStyled(rig, 3));
         for (int current = 0; current < 3; ++current) {
             rig.click(QStringLiteral("acquisitionTaskTab_%1").arg(current));
             auto* tab = rig.find<QPushButton>(QStringLiteral("acquisitionTaskTab_%1").arg(current));
@@ -463,10 +465,7 @@ private slots:
         QFETCH(QString, language);
         tovrin::desktop::installLanguage(QCoreApplication::instance(), language);
         PanelRig rig;
-        rig.panel.setStyleSheet(tovrin::desktop::mainWindowStyleSheet(Theme::Light));
-        rig.panel.resize(1400, 900);
-        rig.panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.panel));
+        QVERIFY(showStyled(rig, 1));
         for (const char* name : {"acquisitionTaskMode", "acquisitionTaskTriggerCondition", "acquisitionTaskTriggerLogic",
                                  "acquisitionTaskEndCondition", "acquisitionTaskEndTriggerLogic"}) {
             auto* combo = rig.find<QComboBox>(QString::fromLatin1(name));
