@@ -148,7 +148,8 @@ void PlotDeck::rebuild() {
     }
 
     const bool single = working.size() == 1;
-    setMinimumHeight(single ? 200 : 0);
+    singleFrame_ = single;
+    setMinimumHeight(single ? singleFrameMinimum_ : 0);
     valueLabelGroup_ = std::make_shared<ValueLabelWidthGroup>();
     canvas_ = new PlotCanvas(single);
     for (std::size_t i = 0; i < working.size(); ++i) {
@@ -276,6 +277,11 @@ void PlotDeck::setPlotChannels(std::vector<ChannelDescriptor> channels, std::str
 
     rebuild();
     emit configurationChanged();
+}
+
+void PlotDeck::setSingleFrameMinimum(int height) {
+    singleFrameMinimum_ = std::clamp(height, kSmallestHeight, kReadableHeight);
+    setMinimumHeight(singleFrame_ ? singleFrameMinimum_ : 0);
 }
 
 void PlotDeck::setSelectedChannel(const std::string& channelId) {

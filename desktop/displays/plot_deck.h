@@ -85,6 +85,13 @@ public:
     static constexpr std::size_t kFrozenSpanCount = std::size(kFrozenWindowSeconds);
     static constexpr std::size_t kMaximumFrames = 8;
     static constexpr std::size_t kMaximumChannels = 16;
+    // A single frame reads well from kReadableHeight up, and that is its
+    // minimum, so that the window's other parts (the status dock first) give
+    // way for it; only a window too small for every part at its minimum
+    // lowers it, down to kSmallestHeight, where the curves still show above
+    // their time axis.
+    static constexpr int kReadableHeight = 200;
+    static constexpr int kSmallestHeight = 180;
 
     // primary: the main window's Waveform, always frame 0's.
     PlotDeck(Waveform* primary, QWidget* parent, bool replay);
@@ -108,6 +115,10 @@ public:
     QColor backgroundColor() const { return background_; }
     int arrangement() const { return arrangement_; }
     bool isReplay() const { return replay_; }
+    // The minimum height of a single frame, held between kSmallestHeight and
+    // kReadableHeight; several frames scroll and have none.
+    void setSingleFrameMinimum(int height);
+    int singleFrameMinimum() const { return singleFrameMinimum_; }
     const QString& settingsKey() const { return settingsKey_; }
     const std::string& selectedChannelId() const { return selectedChannelId_; }
 
@@ -187,6 +198,8 @@ private:
     bool rebuilding_ = false;
     int arrangement_ = 0;
     bool replay_ = false;
+    bool singleFrame_ = false;
+    int singleFrameMinimum_ = kReadableHeight;
     bool layoutLocked_ = false;
     double overlayX_ = 0.0;
     double overlayY_ = 0.0;

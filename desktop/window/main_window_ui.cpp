@@ -22,6 +22,7 @@
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/plot_room_keeper.h"
 #include "desktop/window/replay_window_link.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/frequency_split.h"
@@ -121,6 +122,7 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     surroundings.calibration = parts_.calibrationPage;
     surroundings.windowState = &state_;
     parts_.statusDock->attachGeometryHelpers(surroundings);
+    new PlotRoomKeeper(centralWidget(), {parts_.livePlotDeck, parts_.replayPlotDeck});
 }
 
 } // namespace tovrin::desktop

@@ -66,9 +66,11 @@ void StatusDock::setUpValuesTable() {
         valuesTable_->setColumnHidden(column, true);
     }
     header_->setFixedHeight(40);
-    // Down to its header, its rows scrolling below it: on a short window the
-    // dock gives way before the plots above it do.
-    valuesTable_->setMinimumHeight(header_->height() + 2 * valuesTable_->frameWidth());
+    // On a short window the dock gives way before the plots above it do,
+    // down to its title bar: the table's header alone, without a row under
+    // it, would show nothing worth the plots' room. (0 would fall back to
+    // the table's own minimum, a header and scroll bars.)
+    valuesTable_->setMinimumHeight(1);
 
     // Visible order: 通道, 设备, 当前值, 单位, 采样率, 状态.
     header_->setSectionResizeMode(ChannelModel::DeviceColumn, QHeaderView::Interactive);

@@ -56,8 +56,10 @@ void ToolbarRows::relayout() {
     // Too narrow for both side by side, even with the trailing widget at its
     // smallest: it moves to a second row, right-aligned.
     const bool wrapped = trailingShown && available < leadingHint.width() + trailingMinimum + kGap;
-    const int rowHeight =
-        std::max({minimumHeight_, leadingHint.height(), wrapped ? 0 : trailing.height()});
+    // Wrapped, the first row takes only the leading widget's own height: the
+    // second row already spends the height a narrow window lacks most.
+    const int rowHeight = wrapped ? leadingHint.height()
+                                  : std::max({minimumHeight_, leadingHint.height(), trailing.height()});
     const int totalHeight = wrapped ? rowHeight + trailing.height() + kWrapSpace : rowHeight;
     if (totalHeight != height()) {
         setFixedHeight(totalHeight);

@@ -4,7 +4,8 @@
 // the left edge, the trailing one right-aligned, with a reserved width kept
 // free at the right edge. When the row is narrower than both want, the
 // trailing widget gives way down to its minimum width; only when even that
-// does not fit does it wrap onto a second row. Re-lays itself whenever its own or either
+// does not fit does it wrap onto a second row, the first row then no taller
+// than the leading widget. Re-lays itself whenever its own or either
 // widget's geometry, visibility or layout changes.
 
 #include <QWidget>

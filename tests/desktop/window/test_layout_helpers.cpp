@@ -174,8 +174,9 @@ private slots:
         QCOMPARE(area.minimumHeight(), areaMinimum);
     }
 
-    // Wide enough for both widgets and the 16 px gap: one row; one pixel
-    // less: the trailing widget moves to the right end of a second row.
+    // Wide enough for both widgets and the 16 px gap: one row of the
+    // minimum height; one pixel less: the trailing widget moves to the right
+    // end of a second row, below a first row as tall as the leading widget.
     void toolbarRowsWrapWhenTooNarrow_data() {
         QTest::addColumn<int>("spare");
         QTest::addColumn<bool>("trailingShown");
@@ -203,7 +204,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&rows));
         QCoreApplication::processEvents();
 
-        QCOMPARE(leading->geometry(), QRect(0, 0, leadingHint.width(), 68));
+        const int firstRow = wrapped ? leadingHint.height() : 68;
+        QCOMPARE(leading->geometry(), QRect(0, 0, leadingHint.width(), firstRow));
         if (!trailingShown) {
             QCOMPARE(rows.height(), 68);
             QCOMPARE(rows.sizeHint().width(), leadingHint.width() + 12);
@@ -211,9 +213,9 @@ private slots:
         }
         QCOMPARE(trailing->geometry().right(), width - 12 - 1); // the reserved width stays free
         if (wrapped) {
-            QCOMPARE(trailing->y(), 68);
+            QCOMPARE(trailing->y(), firstRow);
             QCOMPARE(trailing->height(), trailingHint.height());
-            QCOMPARE(rows.height(), 68 + trailingHint.height() + 8);
+            QCOMPARE(rows.height(), firstRow + trailingHint.height() + 8);
         } else {
             QCOMPARE(trailing->y(), 0);
             QCOMPARE(rows.height(), 68);
@@ -250,8 +252,9 @@ private slots:
         }
         QCOMPARE(rows.height(), 40); // deferred to the next turn
         QCoreApplication::processEvents();
-        QCOMPARE(rows.height(), 40 + trailing->sizeHint().height() + 8);
-        QCOMPARE(trailing->y(), 40);
+        const int firstRow = leading->sizeHint().height();
+        QCOMPARE(rows.height(), firstRow + trailing->sizeHint().height() + 8);
+        QCOMPARE(trailing->y(), firstRow);
         QCOMPARE(rows.width(), width);
 
         trailing->hide();

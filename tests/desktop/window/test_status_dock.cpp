@@ -85,13 +85,13 @@ private slots:
 
     void tableAndButtonStartAsBuilt() {
         ShownDock shown;
-        QTableView* table = shown.dock->valuesTable();
         QCOMPARE(shown.dock->objectName(), QStringLiteral("channelStatusDock"));
         QCOMPARE(shown.dock->windowTitle(), QStringLiteral("通道数值与状态"));
         QCOMPARE(shown.dock->allowedAreas(), Qt::AllDockWidgetAreas);
-        // The 40 px header inside the table's 1 px frame: down to that the
-        // dock gives way to the plots.
-        QCOMPARE(table->minimumHeight(), 40 + 2);
+        // The dock gives way to the plots down to its title: lower than the
+        // table's own header.
+        QVERIFY2(shown.dock->minimumSizeHint().height() < shown.header().height(),
+                 qPrintable(QString::number(shown.dock->minimumSizeHint().height())));
         for (const auto& [column, width] : {std::pair{0, 128}, {6, 72}, {7, 150}, {9, 120}}) {
             QCOMPARE(shown.header().sectionSize(column), width);
         }

@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
+#include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
 #include "desktop/displays/waveform.h"
 #include "desktop/panels/channel_model.h"
@@ -119,6 +120,7 @@ private slots:
         LiveWindowAt shown(language, dark, size);
         QVERIFY(shown.previewing());
         const MainWindow& window = *shown.window;
+        keepGrabWhenAsked(*shown.window, QStringLiteral("live ") + QString::fromLatin1(QTest::currentDataTag()));
 
         // The header keeps to one row where its tabs and controls fit side
         // by side at their narrowest: English from 1440 px, Chinese from
@@ -164,28 +166,30 @@ private slots:
         QVERIFY(area->viewport()->rect().contains(first));
 
         // The status dock gives way before the plots do: while they are below
-        // their 200 px it is down to its title and the table's header. Where
-        // the window has the height, the plots keep their 200 px; at the
-        // smallest window they still have most of them.
+        // their 200 px it is down to its title bar. Where the window has the
+        // height, the plots keep their 200 px; at the smallest window they
+        // still have the most of them that shows the curves above the axis.
         auto* plots = named<QWidget>(window, "liveSpectrumSplit");
         auto* status = named<QWidget>(window, "channelStatusDock");
         if (plots->height() < 200) {
             QCOMPARE(status->height(), status->minimumHeight());
         }
-        const int plotFloor = size.height() >= 720 ? 200 : 130;
+        const int plotFloor = size.height() >= 720 ? 200 : 180;
         QVERIFY2(plots->height() >= plotFloor, qPrintable(QString::number(plots->height())));
         // The plot whole in view, down to its time axis, with a readable
         // height of curves above the axis.
         auto* waveform = named<Waveform>(window, "liveWaveform");
         const QStringList plotCut = clippedByAncestors(*waveform);
-        if (size.height() < 720) {
-            // Still cut at the smallest window: the header and the row of
-            // actions take two rows each there, and the deck keeps its 200 px.
-            QEXPECT_FAIL("", "the plot's foot is cut below the page at 650 px", Continue);
-        }
         QVERIFY2(plotCut.isEmpty(), qPrintable(plotCut.join(u'\n')));
         QVERIFY2(waveform->plotRect().height() >= 60, qPrintable(QString::number(waveform->plotRect().height())));
         QVERIFY(waveform->plotRect().bottom() < waveform->height());
+        // Its zoom buttons whole beside it.
+        for (const QAbstractButton* button : waveform->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) {
+                const QStringList buttonCut = clippedByAncestors(*button);
+                QVERIFY2(buttonCut.isEmpty(), qPrintable(buttonCut.join(u'\n')));
+            }
+        }
 
         // The live spectrum, switched on where the window has the height,
         // gets a readable plot of its own.
@@ -210,6 +214,7 @@ private slots:
         auto* play = named<QWidget>(*replay, "replayPlayPause");
         QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
         ShownWindow::settle();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("replay ") + QString::fromLatin1(QTest::currentDataTag()));
         QList<const QWidget*> replayParts = {replay};
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
             if (rows->isVisible()) {
@@ -222,6 +227,29 @@ private slots:
         }
         auto* timestamp = named<QLabel>(*replay, "replayTimestamp");
         QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
+    }
+
+    // The plots lend height to the smallest window only: grown again, the
+    // window gives it back to them before the status dock takes any.
+    void plotsTakeTheirRoomBackAsTheWindowGrows() {
+        LiveWindowAt shown(QStringLiteral("zh_CN"), false, QSize(1000, 650));
+        QVERIFY(shown.previewing());
+        auto* deck = named<PlotDeck>(*shown.window, "plotDeck");
+        auto* waveform = named<Waveform>(*shown.window, "liveWaveform");
+        QVERIFY(deck != nullptr && deck->isVisible());
+        QVERIFY2(deck->minimumHeight() < PlotDeck::kReadableHeight, qPrintable(QString::number(deck->minimumHeight())));
+        QVERIFY(clippedByAncestors(*waveform).isEmpty());
+
+        shown.window->resize(1280, 800);
+        ShownWindow::settle();
+        QCOMPARE(deck->minimumHeight(), PlotDeck::kReadableHeight);
+        QVERIFY2(deck->height() >= PlotDeck::kReadableHeight, qPrintable(QString::number(deck->height())));
+
+        shown.window->resize(1000, 650);
+        ShownWindow::settle();
+        QVERIFY(clippedByAncestors(*waveform).isEmpty());
+        auto* status = named<QWidget>(*shown.window, "channelStatusDock");
+        QCOMPARE(status->height(), status->minimumHeight());
     }
 
     // The configuration table: its rows above its own scroll bar, the hint

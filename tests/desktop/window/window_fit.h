@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
@@ -148,6 +150,19 @@ inline QStringList clippedByAncestors(const QWidget& widget) {
         }
     }
     return clipped;
+}
+
+// Saves what the window looks like under TOVRIN_TEST_GRABS (a folder), for
+// a person to look at; nothing is saved when it is unset.
+inline void keepGrabWhenAsked(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("TOVRIN_TEST_GRABS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("-"));
+    window.grab().save(QDir(folder).filePath(file + QStringLiteral(".png")));
 }
 
 } // namespace testsupport
