@@ -4,6 +4,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -23,6 +25,24 @@ int ElidingComboBox::textRoom(const QStyleOptionComboBox& option) const {
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + kIconGap;
     return field.width() - kLabelInset - icon;
+}
+
+QSize ElidingComboBox::sizeHint() const {
+    QSize hint = QComboBox::sizeHint();
+    if (sizeAdjustPolicy() != QComboBox::AdjustToContents || count() == 0) {
+        return hint;
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.rect.setWidth(hint.width());
+    // What the style keeps around the text is the same at every width.
+    const int surround = hint.width() - textRoom(option);
+    int widest = 0;
+    for (int index = 0; index < count(); ++index) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(index)));
+    }
+    hint.setWidth(std::max(hint.width(), widest + surround));
+    return hint;
 }
 
 bool ElidingComboBox::isTextElided() const {

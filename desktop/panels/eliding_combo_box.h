@@ -17,6 +17,11 @@ public:
     // Whether the current text is wider than the room the box shows it in.
     bool isTextElided() const;
 
+    // Fitted to its contents, the box asks for the room its longest entry
+    // needs inside the frame, arrow and padding its style draws, so that at
+    // the width asked for no entry is cut.
+    QSize sizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

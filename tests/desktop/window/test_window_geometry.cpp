@@ -141,6 +141,10 @@ private slots:
         if (scenario->isTextElided()) {
             QCOMPARE(scenario->toolTip(), scenario->currentText());
         }
+        // Where the header gives the box the width it asks for, its name is whole.
+        if (scenario->width() >= scenario->sizeHint().width()) {
+            QVERIFY2(!scenario->isTextElided(), qPrintable(describe(*scenario)));
+        }
         // The header and the rows of actions above the page: whole texts,
         // nothing drawn over anything else.
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
