@@ -107,7 +107,8 @@ private slots:
 
         // The check sees a column narrower than its names.
         QHeaderView* header = table->horizontalHeader();
-        header->resizeSection(ChannelModel::DeviceColumn, header->sectionSize(ChannelModel::DeviceColumn) - 12);
+        header->resizeSection(ChannelModel::DeviceColumn,
+                              header->sectionSize(ChannelModel::DeviceColumn) - 12);
         QVERIFY(!cutDeviceNames(*table).isEmpty());
     }
 };

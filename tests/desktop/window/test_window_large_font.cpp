@@ -9,6 +9,7 @@
 #include "desktop/window/toolbar_rows.h"
 
 #include <QComboBox>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QtTest>
 
@@ -18,6 +19,32 @@ using namespace tovrin::desktop;
 namespace {
 
 constexpr int kLargeSystemFont = 12;
+
+// The titles the bar hands to its style cut short. The bar elides a title
+// to the room the style gives the tab's text, measured in the bar's own
+// font, which the system font sets, while the style sheet sizes the tabs in
+// a font of its own: with a large system font a title may be cut although
+// the bar has every pixel it asks for.
+QStringList elidedTabTitles(const QTabBar& tabs) {
+    QStringList elided;
+    for (int tab = 0; tab < tabs.count(); ++tab) {
+        QStyleOptionTab option;
+        option.initFrom(&tabs);
+        option.rect = tabs.tabRect(tab);
+        option.text = tabs.tabText(tab);
+        option.icon = tabs.tabIcon(tab);
+        option.iconSize = tabs.iconSize();
+        option.shape = tabs.shape();
+        option.documentMode = tabs.documentMode();
+        const QRect text = tabs.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &tabs);
+        const QString shown =
+            tabs.fontMetrics().elidedText(option.text, tabs.elideMode(), text.width(), Qt::TextShowMnemonic);
+        if (shown != option.text) {
+            elided << QStringLiteral("\"%1\" shown as \"%2\"").arg(option.text, shown);
+        }
+    }
+    return elided;
+}
 
 } // namespace
 
@@ -38,16 +65,20 @@ private slots:
         auto* header = window.findChild<ToolbarRows*>(QStringLiteral("brandHeader"));
         auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
         QVERIFY(header != nullptr && tabs != nullptr);
-        // Every tab title whole: the bar at least as wide as it asks, each tab
-        // as wide as its title needs, and all of it inside the header.
+        // Every tab title whole: the bar never squeezed below what its titles
+        // ask for, and all of it inside the header.
         QVERIFY2(tabs->width() >= tabs->sizeHint().width(),
                  qPrintable(QStringLiteral("%1 < %2").arg(tabs->width()).arg(tabs->sizeHint().width())));
+        const QStringList cutTitles = elidedTabTitles(*tabs);
+        QVERIFY2(cutTitles.isEmpty(), qPrintable(cutTitles.join(u'\n')));
         const QRect tabsInHeader(tabs->mapTo(header, QPoint(0, 0)), tabs->size());
-        QVERIFY2(header->rect().contains(tabsInHeader), qPrintable(describe(*tabs) + u' ' + describe(*header)));
+        QVERIFY2(header->rect().contains(tabsInHeader),
+                 qPrintable(describe(*tabs) + u' ' + describe(*header)));
 
         // The scenario box, where the header cuts it, names what it cannot
         // show in its tooltip.
-        auto* scenario = dynamic_cast<ElidingComboBox*>(window.findChild<QComboBox*>(QStringLiteral("scenarioSelect")));
+        auto* scenario =
+            dynamic_cast<ElidingComboBox*>(window.findChild<QComboBox*>(QStringLiteral("scenarioSelect")));
         QVERIFY(scenario != nullptr);
         if (scenario->isTextElided()) {
             QCOMPARE(scenario->toolTip(), scenario->currentText());
