@@ -1,0 +1,105 @@
+// The window with a 12 pt system font, larger than the default: the
+// workspace tabs keep their whole titles inside the header, the header's
+// controls and the live page's rows of actions show whole texts side by
+// side, and the scenario box, where it is cut, names itself in its tooltip.
+#include "styled_window.h"
+#include "window_fit.h"
+
+#include "desktop/panels/eliding_combo_box.h"
+#include "desktop/window/toolbar_rows.h"
+
+#include <QComboBox>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace tovrin::desktop;
+
+namespace {
+
+constexpr int kLargeSystemFont = 12;
+
+// The titles the bar hands to its style cut short. The bar elides a title
+// to the room the style gives the tab's text, measured in the bar's own
+// font, which the system font sets, while the style sheet sizes the tabs in
+// a font of its own: with a large system font a title may be cut although
+// the bar has every pixel it asks for.
+QStringList elidedTabTitles(const QTabBar& tabs) {
+    QStringList elided;
+    for (int tab = 0; tab < tabs.count(); ++tab) {
+        QStyleOptionTab option;
+        option.initFrom(&tabs);
+        option.rect = tabs.tabRect(tab);
+        option.text = tabs.tabText(tab);
+        option.icon = tabs.tabIcon(tab);
+        option.iconSize = tabs.iconSize();
+        option.shape = tabs.shape();
+        option.documentMode = tabs.documentMode();
+        const QRect text = tabs.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &tabs);
+        const QString shown =
+            tabs.fontMetrics().elidedText(option.text, tabs.elideMode(), text.width(), Qt::TextShowMnemonic);
+        if (shown != option.text) {
+            elided << QStringLiteral("\"%1\" shown as \"%2\"").arg(option.text, shown);
+        }
+    }
+    return elided;
+}
+
+} // namespace
+
+class WindowLargeFontTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerAndActionRowsFit_data() { addLanguageThemeSizeColumns(); }
+    void headerAndActionRowsFit() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const StyledWindow styled(language, dark, size, kLargeSystemFont);
+        QVERIFY(styled.previewingLive());
+        const MainWindow& window = *styled.window;
+        QCOMPARE(QApplication::font().pointSize(), kLargeSystemFont);
+
+        auto* header = window.findChild<ToolbarRows*>(QStringLiteral("brandHeader"));
+        auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        QVERIFY(header != nullptr && tabs != nullptr);
+        // Every tab title whole: the bar never squeezed below what its titles
+        // ask for, and all of it inside the header.
+        QVERIFY2(tabs->width() >= tabs->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(tabs->width()).arg(tabs->sizeHint().width())));
+        const QStringList cutTitles = elidedTabTitles(*tabs);
+        QVERIFY2(cutTitles.isEmpty(), qPrintable(cutTitles.join(u'\n')));
+        const QRect tabsInHeader(tabs->mapTo(header, QPoint(0, 0)), tabs->size());
+        QVERIFY2(header->rect().contains(tabsInHeader),
+                 qPrintable(describe(*tabs) + u' ' + describe(*header)));
+
+        // The scenario box, where the header cuts it, names what it cannot
+        // show in its tooltip.
+        auto* scenario =
+            dynamic_cast<ElidingComboBox*>(window.findChild<QComboBox*>(QStringLiteral("scenarioSelect")));
+        QVERIFY(scenario != nullptr);
+        if (scenario->isTextElided()) {
+            QCOMPARE(scenario->toolTip(), scenario->currentText());
+        }
+
+        // The header and the live page's rows of actions: whole texts, nothing
+        // drawn over anything else.
+        int rowsChecked = 0;
+        for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
+            if (!rows->isVisible()) {
+                continue;
+            }
+            ++rowsChecked;
+            const QStringList faults = cutTexts(*rows) + overlappingControls(*rows);
+            QVERIFY2(faults.isEmpty(), qPrintable(rows->objectName() + u'\n' + faults.join(u'\n')));
+            const QStringList clipped = clippedByAncestors(*rows);
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+        }
+        QVERIFY(rowsChecked >= 2); // the header and the live page's actions
+    }
+};
+
+QTEST_MAIN(WindowLargeFontTest)
+#include "test_window_large_font.moc"
