@@ -4,6 +4,7 @@
 // the dark theme and the status bar a user sees at start-up.
 #include "shown_window.h"
 #include "simulator_window.h"
+#include "styled_window.h"
 #include "window_fit.h"
 #include "tests/desktop/window/replay_rig.h"
 
@@ -49,54 +50,6 @@ T* named(const QWidget& window, const char* name) {
     return window.findChild<T*>(QLatin1String(name));
 }
 
-// Restores the light theme and the source language for the next test.
-struct Defaults {
-    ~Defaults() {
-        setTheme(Theme::Light, false);
-        installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN"));
-    }
-};
-
-// The simulator window in a language and a theme at a size, previewing, on
-// the live page.
-struct LiveWindowAt {
-    Defaults defaults;
-    PrivateWindowHome home;
-    std::unique_ptr<MainWindow> window;
-
-    LiveWindowAt(const QString& language, bool dark, QSize size) {
-        installLanguage(QCoreApplication::instance(), language);
-        window = makeSimulatorWindow();
-        window->applyTheme(dark, false);
-        window->resize(size);
-        window->show();
-    }
-    bool previewing() {
-        if (!QTest::qWaitForWindowExposed(window.get()) || !window->controller().startPreview() ||
-            !previewWithSamples(window->controller())) {
-            return false;
-        }
-        window->setWorkspace(int(Workspace::Live));
-        window->refresh();
-        ShownWindow::settle();
-        return true;
-    }
-};
-
-void addSizes() {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<QSize>("size");
-    for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-        for (const bool dark : {false, true}) {
-            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
-                QTest::addRow("%s, %s, %dx%d", language, dark ? "dark" : "light", size.width(), size.height())
-                    << QString::fromLatin1(language) << dark << size;
-            }
-        }
-    }
-}
-
 } // namespace
 
 class WindowGeometryTest : public QObject {
@@ -112,13 +65,13 @@ private slots:
         writeRecording(recording_, channels, risingBlocks(channels, 200));
     }
 
-    void liveWindowFits_data() { addSizes(); }
+    void liveWindowFits_data() { addLanguageThemeSizeColumns(); }
     void liveWindowFits() {
         QFETCH(QString, language);
         QFETCH(bool, dark);
         QFETCH(QSize, size);
-        LiveWindowAt shown(language, dark, size);
-        QVERIFY(shown.previewing());
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.previewingLive());
         const MainWindow& window = *shown.window;
         keepGrabWhenAsked(*shown.window, QStringLiteral("live ") + QString::fromLatin1(QTest::currentDataTag()));
 
@@ -236,8 +189,8 @@ private slots:
     // The plots lend height to the smallest window only: grown again, the
     // window gives it back to them before the status dock takes any.
     void plotsTakeTheirRoomBackAsTheWindowGrows() {
-        LiveWindowAt shown(QStringLiteral("zh_CN"), false, QSize(1000, 650));
-        QVERIFY(shown.previewing());
+        StyledWindow shown(QStringLiteral("zh_CN"), false, QSize(1000, 650));
+        QVERIFY(shown.previewingLive());
         auto* deck = named<PlotDeck>(*shown.window, "plotDeck");
         auto* waveform = named<Waveform>(*shown.window, "liveWaveform");
         QVERIFY(deck != nullptr && deck->isVisible());
@@ -259,13 +212,13 @@ private slots:
     // The configuration table: its rows above its own scroll bar, the hint
     // above it on as many lines as it wraps to, and at the default size every
     // column up to "设置" in view.
-    void configurationPageFits_data() { addSizes(); }
+    void configurationPageFits_data() { addLanguageThemeSizeColumns(); }
     void configurationPageFits() {
         QFETCH(QString, language);
         QFETCH(bool, dark);
         QFETCH(QSize, size);
-        LiveWindowAt shown(language, dark, size);
-        QVERIFY(QTest::qWaitForWindowExposed(shown.window.get()));
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
         shown.window->setWorkspace(int(Workspace::Configuration));
         shown.window->refresh();
         ShownWindow::settle();
@@ -303,13 +256,13 @@ private slots:
     // The calibration page on its sensitivity tab: no scrolling into blank
     // room, no line meant for the multi-point tab, and the status dock's
     // handle clear of every text.
-    void calibrationPageFits_data() { addSizes(); }
+    void calibrationPageFits_data() { addLanguageThemeSizeColumns(); }
     void calibrationPageFits() {
         QFETCH(QString, language);
         QFETCH(bool, dark);
         QFETCH(QSize, size);
-        LiveWindowAt shown(language, dark, size);
-        QVERIFY(QTest::qWaitForWindowExposed(shown.window.get()));
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
         shown.window->setWorkspace(int(Workspace::Calibration));
         shown.window->refresh();
         auto* modes = named<QTabWidget>(*shown.window, "calibrationModes");
@@ -383,7 +336,7 @@ private slots:
     }
     void logoStandsOutOfTheHeader() {
         QFETCH(bool, dark);
-        Defaults defaults;
+        ProcessDefaults defaults;
         ShownWindow shown;
         QVERIFY(shown.show());
         shown.window->applyTheme(dark, false);
@@ -402,7 +355,7 @@ private slots:
     void tooltipsFollowTheTheme_data() { logoStandsOutOfTheHeader_data(); }
     void tooltipsFollowTheTheme() {
         QFETCH(bool, dark);
-        Defaults defaults;
+        ProcessDefaults defaults;
         const QPalette desktopTips = QToolTip::palette();
         QPalette lightTips = desktopTips;
         lightTips.setColor(QPalette::ToolTipBase, Qt::white);
