@@ -1,11 +1,23 @@
-#include "desktop/panels/flow_layout_p.h"
+#include "desktop/panels/flow_layout.h"
+
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace tovrin::desktop {
 
-FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), horizontalSpacing_(horizontalSpacing), verticalSpacing_(verticalSpacing) {}
+namespace {
+
+// A hidden widget leaves no gap; spacers keep theirs.
+bool takesRoom(const QLayoutItem& item) {
+    return item.widget() == nullptr || !item.widget()->isHidden();
+}
+
+} // namespace
+
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing, Asks asks)
+    : QLayout(parent), horizontalSpacing_(horizontalSpacing), verticalSpacing_(verticalSpacing), asks_(asks) {}
 
 FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) {
@@ -24,10 +36,18 @@ Qt::Orientations FlowLayout::expandingDirections() const {
 QSize FlowLayout::minimumSize() const {
     int width = -1;
     int height = -1;
+    int shown = 0;
     for (const QLayoutItem* item : items_) {
-        const QSize size = item->minimumSize();
-        width = std::max(width, size.width());
+        if (!takesRoom(*item)) {
+            continue;
+        }
+        const QSize size = asks_ == Asks::OneLine ? item->sizeHint() : item->minimumSize();
+        width = asks_ == Asks::OneLine ? std::max(width, 0) + size.width() : std::max(width, size.width());
         height = std::max(height, size.height());
+        ++shown;
+    }
+    if (asks_ == Asks::OneLine && shown > 1) {
+        width += (shown - 1) * horizontalSpacing_;
     }
     const QMargins margins = contentsMargins();
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
@@ -77,18 +97,37 @@ int FlowLayout::arrange(const QRect& rect, bool place) const {
     int x = lineStart;
     int y = rect.top() + margins.top();
     int lineHeight = 0;
+    // The items of the line being filled, placed once its height is known:
+    // a label beside taller buttons sits on their middle.
+    std::vector<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        for (auto& [item, area] : line) {
+            area.translate(0, (lineHeight - area.height()) / 2);
+            item->setGeometry(area);
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : items_) {
+        if (!takesRoom(*item)) {
+            continue;
+        }
         const QSize size = item->sizeHint();
         if (x + size.width() > rightBound && lineHeight > 0) {
+            if (place) {
+                placeLine();
+            }
             y += lineHeight + verticalSpacing_;
             x = lineStart;
             lineHeight = 0;
         }
         if (place) {
-            item->setGeometry(QRect(QPoint(x, y), size));
+            line.emplace_back(item, QRect(QPoint(x, y), size));
         }
         lineHeight = std::max(lineHeight, size.height());
         x += size.width() + horizontalSpacing_;
+    }
+    if (place) {
+        placeLine();
     }
     return y + lineHeight + margins.bottom() - rect.top();
 }

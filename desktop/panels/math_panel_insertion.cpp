@@ -1,6 +1,6 @@
 #include "desktop/panels/math_panel.h"
 
-#include "desktop/panels/flow_layout_p.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/math_formula_aids.h"
 
 #include <QComboBox>

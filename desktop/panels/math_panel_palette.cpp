@@ -2,7 +2,7 @@
 
 #include "core/translation.h"
 #include "desktop/displays/theme.h"
-#include "desktop/panels/flow_layout_p.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/math_panel_styles.h"
 
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/window/action_flow.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/numeric_scroll_area.h"
@@ -151,14 +152,12 @@ void ReplayWorkspace::buildPlaybackRow(QBoxLayout* layout) {
     // Playback on the left, speed and view on the right; on a narrow page
     // the second group moves under the first rather than squeezing both.
     auto* playback = new QWidget;
-    auto* playbackLayout = new QHBoxLayout(playback);
-    playbackLayout->setContentsMargins(0, 0, 0, 0);
+    QLayout* playbackLayout = actionFlow(playback);
     for (QWidget* control : {replayPlayPause_, replayHome_, replayTare_, replayRestore_}) {
         playbackLayout->addWidget(control);
     }
     auto* view = new QWidget;
-    auto* viewLayout = new QHBoxLayout(view);
-    viewLayout->setContentsMargins(0, 0, 0, 0);
+    QLayout* viewLayout = actionFlow(view);
     viewLayout->addWidget(new QLabel(desktop::tr("播放速度")));
     for (QWidget* control : {static_cast<QWidget*>(replaySpeed_), static_cast<QWidget*>(replayFullView_),
                              static_cast<QWidget*>(replayClearSelection_)}) {

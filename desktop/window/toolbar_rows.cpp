@@ -13,6 +13,13 @@ namespace {
 constexpr int kGap = 16;
 constexpr int kWrapSpace = 8; // kept free below a wrapped trailing widget
 
+// The height a widget takes at a width: a row of buttons that breaks into
+// lines where it is narrow is taller there.
+int heightAt(const QWidget& widget, int width) {
+    const int forWidth = widget.hasHeightForWidth() ? widget.heightForWidth(width) : -1;
+    return forWidth >= 0 ? forWidth : widget.sizeHint().height();
+}
+
 } // namespace
 
 ToolbarRows::ToolbarRows(QWidget* leading, QWidget* trailing, int minimumHeight, int reservedWidth)
@@ -56,21 +63,23 @@ void ToolbarRows::relayout() {
     // Too narrow for both side by side, even with the trailing widget at its
     // smallest: it moves to a second row, right-aligned.
     const bool wrapped = trailingShown && available < leadingHint.width() + trailingMinimum + kGap;
+    const int leadingWidth = std::min(available, leadingHint.width());
+    const int leadingHeight = heightAt(*leading_, leadingWidth);
+    const int room = wrapped ? available : available - leadingHint.width() - kGap;
+    const int trailingWidth = trailingShown ? std::min(room, trailing.width()) : 0;
+    const int trailingHeight = trailingShown ? heightAt(*trailing_, trailingWidth) : 0;
     // Wrapped, the first row takes only the leading widget's own height: the
     // second row already spends the height a narrow window lacks most.
-    const int rowHeight = wrapped ? leadingHint.height()
-                                  : std::max({minimumHeight_, leadingHint.height(), trailing.height()});
-    const int totalHeight = wrapped ? rowHeight + trailing.height() + kWrapSpace : rowHeight;
+    const int rowHeight = wrapped ? leadingHeight : std::max({minimumHeight_, leadingHeight, trailingHeight});
+    const int totalHeight = wrapped ? rowHeight + trailingHeight + kWrapSpace : rowHeight;
     if (totalHeight != height()) {
         setFixedHeight(totalHeight);
         updateGeometry();
     }
-    leading_->setGeometry(0, 0, std::min(available, leadingHint.width()), rowHeight);
+    leading_->setGeometry(0, 0, leadingWidth, rowHeight);
     if (trailingShown) {
-        const int room = wrapped ? available : available - leadingHint.width() - kGap;
-        const int trailingWidth = std::min(room, trailing.width());
         if (wrapped) {
-            trailing_->setGeometry(available - trailingWidth, rowHeight, trailingWidth, trailing.height());
+            trailing_->setGeometry(available - trailingWidth, rowHeight, trailingWidth, trailingHeight);
         } else {
             trailing_->setGeometry(available - trailingWidth, 0, trailingWidth, rowHeight);
         }

@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/displays/brand_wordmark.h"
 #include "desktop/displays/theme.h"
+#include "desktop/window/action_flow.h"
 #include "desktop/window/device_scenario_model.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/window/freeze_button.h"
@@ -204,7 +205,7 @@ QWidget* WindowToolbar::buildHeaderRow2() {
 QWidget* WindowToolbar::buildAcquisitionActions(QWidget* parent) {
     auto* actions = new QWidget(parent);
     actions->setObjectName(QStringLiteral("acquisitionActions"));
-    QHBoxLayout* layout = rowLayout(actions);
+    QLayout* layout = actionFlow(actions);
 
     primaryAction_ = actionButton("primaryAction", desktop::tr("开始预览"));
     recordAction_ = actionButton("recordAction", desktop::tr("● 开始记录"));
@@ -232,9 +233,9 @@ QWidget* WindowToolbar::buildDisplayRow(QWidget* parent) {
     QHBoxLayout* layout = rowLayout(displayRow_);
     measurementDisplayActions_ = new QWidget;
     measurementDisplayActions_->setObjectName(QStringLiteral("measurementDisplayActions"));
-    rowLayout(measurementDisplayActions_);
+    actionFlow(measurementDisplayActions_);
     replayDisplayActions_ = new QWidget;
-    rowLayout(replayDisplayActions_);
+    actionFlow(replayDisplayActions_);
     layout->addWidget(measurementDisplayActions_);
     layout->addWidget(replayDisplayActions_);
     return displayRow_;

@@ -6,7 +6,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/panels/channel_model.h"
 #include "desktop/panels/divided_table_header.h"
-#include "desktop/panels/flow_layout_p.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/table_item_delegate.h"
 #include "tests/support/contrast_check.h"
 
@@ -439,6 +439,30 @@ private slots:
         }
         QVERIFY(flow.layout->hasHeightForWidth());
         QCOMPARE(flow.layout->heightForWidth(width), bottom + margins.bottom());
+    }
+
+    // A row of buttons asks for all its shown items on one line; a hidden
+    // one leaves no gap, and a lower item sits on the middle of its line.
+    void oneLineRowOfWidgets() {
+        QWidget host;
+        auto* layout = new FlowLayout(&host, 6, 6, FlowLayout::Asks::OneLine);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* tall = new HintWidget(36);
+        auto* hidden = new HintWidget(30);
+        auto* low = new HintWidget(20);
+        for (QWidget* widget : {static_cast<QWidget*>(tall), static_cast<QWidget*>(hidden), static_cast<QWidget*>(low)}) {
+            layout->addWidget(widget);
+        }
+        hidden->hide();
+        QCOMPARE(layout->sizeHint(), QSize(80 + 6 + 80, 36));
+        QCOMPARE(layout->minimumSize(), layout->sizeHint());
+        layout->setGeometry(QRect(0, 0, 166, 100));
+        QCOMPARE(tall->geometry(), QRect(0, 0, 80, 36));
+        QCOMPARE(low->geometry(), QRect(86, 8, 80, 20));
+        // One pixel narrower: the lower item on a line of its own.
+        QCOMPARE(layout->heightForWidth(165), 36 + 6 + 20);
+        layout->setGeometry(QRect(0, 0, 165, 100));
+        QCOMPARE(low->geometry(), QRect(0, 42, 80, 20));
     }
 
     void sizesAndItemAccess() {

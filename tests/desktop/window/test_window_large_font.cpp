@@ -4,13 +4,17 @@
 // side, and the scenario box, where it is cut, names itself in its tooltip.
 #include "styled_window.h"
 #include "window_fit.h"
+#include "tests/desktop/window/replay_rig.h"
 
 #include "desktop/panels/eliding_combo_box.h"
+#include "desktop/window/replay_workspace.h"
 #include "desktop/window/toolbar_rows.h"
 
 #include <QComboBox>
 #include <QStyleOptionTab>
+#include <QLabel>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace testsupport;
@@ -51,7 +55,16 @@ QStringList elidedTabTitles(const QTabBar& tabs) {
 class WindowLargeFontTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir folder_;
+    QString recording_;
+
 private slots:
+    void initTestCase() {
+        recording_ = folder_.filePath(QStringLiteral("three.tov"));
+        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(3);
+        writeRecording(recording_, channels, risingBlocks(channels, 200));
+    }
+
     void headerAndActionRowsFit_data() { addLanguageThemeSizeColumns(); }
     void headerAndActionRowsFit() {
         QFETCH(QString, language);
@@ -98,6 +111,35 @@ private slots:
             QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
         }
         QVERIFY(rowsChecked >= 2); // the header and the live page's actions
+    }
+
+    // The replay page's rows of playback and view controls and the rows
+    // above it: whole texts side by side, however many rows that takes.
+    void replayRowsFit_data() { addLanguageThemeSizeColumns(); }
+    void replayRowsFit() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const StyledWindow styled(language, dark, size, kLargeSystemFont);
+        QVERIFY(styled.shown());
+        QVERIFY(styled.window->openRecordingFile(recording_));
+        auto* replay = styled.window->findChild<ReplayWorkspace*>();
+        QTRY_VERIFY(replay->findChild<QLabel*>(QStringLiteral("replayTimestamp"))->isVisible());
+        auto* play = replay->findChild<QWidget*>(QStringLiteral("replayPlayPause"));
+        QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
+        ShownWindow::settle();
+        keepGrabWhenAsked(*styled.window, QStringLiteral("replay-12pt ") + QString::fromLatin1(QTest::currentDataTag()));
+
+        QList<const QWidget*> parts = {replay};
+        for (const ToolbarRows* rows : styled.window->findChildren<ToolbarRows*>()) {
+            if (rows->isVisible()) {
+                parts << rows;
+            }
+        }
+        for (const QWidget* part : parts) {
+            const QStringList faults = cutTexts(*part) + overlappingControls(*part) + clippedByAncestors(*part);
+            QVERIFY2(faults.isEmpty(), qPrintable(part->objectName() + u'\n' + faults.join(u'\n')));
+        }
     }
 };
 

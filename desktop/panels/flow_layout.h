@@ -1,13 +1,18 @@
 #pragma once
 
 // A layout that places its items left to right at their size hints and wraps
-// them into further lines, for the math panel's operator buttons and channel
-// chips. Internal to this library: only panel code includes this file.
+// them into further lines: the math panel's operator buttons and channel
+// chips, and the window's rows of action buttons.
 //
 // An item that would cross the right edge starts a new line, unless the line
 // holds nothing of any height yet; an item wider than the line stays alone on
-// its line and overflows it. The height for a width is the height the
-// placement uses.
+// its line and overflows it. Hidden items take no room. The height for a
+// width is the height the placement uses.
+//
+// What it asks for: the widest item (Widest), so that its holder may be as
+// narrow as that; or all its items on one line (OneLine), so that a row of
+// buttons is laid out as one line wherever that fits, and breaks into
+// further lines only where the room given is narrower.
 
 #include <QLayout>
 
@@ -17,8 +22,10 @@ namespace tovrin::desktop {
 
 class FlowLayout : public QLayout {
 public:
+    enum class Asks { Widest, OneLine };
+
     // The creators set the contents margins (the panels use 0).
-    FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing);
+    FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing, Asks asks = Asks::Widest);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -41,6 +48,7 @@ private:
     std::vector<QLayoutItem*> items_; // owned, in insertion order
     int horizontalSpacing_;
     int verticalSpacing_;
+    Asks asks_;
 };
 
 } // namespace tovrin::desktop

@@ -1,0 +1,20 @@
+#include "desktop/window/action_flow.h"
+
+#include "desktop/panels/flow_layout.h"
+
+namespace tovrin::desktop {
+
+namespace {
+
+// The gap the window's rows of buttons have always had, across and between lines.
+constexpr int kButtonGap = 6;
+
+} // namespace
+
+QLayout* actionFlow(QWidget* owner) {
+    auto* flow = new FlowLayout(owner, kButtonGap, kButtonGap, FlowLayout::Asks::OneLine);
+    flow->setContentsMargins(0, 0, 0, 0);
+    return flow;
+}
+
+} // namespace tovrin::desktop
