@@ -224,6 +224,7 @@ private slots:
         ShownWindow::settle();
         const MainWindow& window = *shown.window;
 
+        keepGrabWhenAsked(*shown.window, QStringLiteral("configuration ") + QString::fromLatin1(QTest::currentDataTag()));
         auto* table = named<QTableView>(window, "configTable");
         QVERIFY(table->isVisible() && table->model()->rowCount() > 0);
         const int rowsHeight = table->verticalHeader()->length();
@@ -270,6 +271,7 @@ private slots:
         ShownWindow::settle();
         const MainWindow& window = *shown.window;
 
+        keepGrabWhenAsked(*shown.window, QStringLiteral("calibration ") + QString::fromLatin1(QTest::currentDataTag()));
         auto* area = named<QScrollArea>(window, "calibrationScrollArea");
         QWidget* panel = area->widget();
         // The lowest visible text or control of the tab shown.
