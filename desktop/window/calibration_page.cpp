@@ -14,6 +14,7 @@ CalibrationPage::CalibrationPage(Controller& controller, NameplateSettings* name
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setWidget(calibrationPanel_);
+    watchTheBottomEdge();
 }
 
 CalibrationPage::~CalibrationPage() = default;

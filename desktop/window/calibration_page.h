@@ -31,6 +31,13 @@ public:
     void refreshAvailability(const WindowTick& tick);
 
 private:
+    // calibration_page_edge.cpp: a line of controls cut by the view's bottom
+    // edge would read as underlined by the status dock's handle just below
+    // it; the view ends above such a line instead, and shows it whole once
+    // scrolled to.
+    void watchTheBottomEdge();
+    void endAboveACutLine();
+
     NameplateSettings* nameplate_;
     CalibrationPanel* calibrationPanel_;
 };

@@ -291,6 +291,21 @@ private slots:
             QVERIFY2(panel->height() - lowest <= 40,
                      qPrintable(QStringLiteral("%1 px blank below %2").arg(panel->height() - lowest).arg(lowest)));
         }
+        // No line of the tab cut by the view's bottom edge, just above the
+        // status dock's handle, where it would read as underlined.
+        const int viewBottom = area->viewport()->height();
+        for (const QWidget* child : panel->findChildren<QWidget*>()) {
+            const bool line = qobject_cast<const QLabel*>(child) != nullptr ||
+                              qobject_cast<const QAbstractButton*>(child) != nullptr ||
+                              qobject_cast<const QComboBox*>(child) != nullptr ||
+                              qobject_cast<const QAbstractSpinBox*>(child) != nullptr;
+            if (!line || !child->isVisibleTo(panel) || child->size().isEmpty()) {
+                continue;
+            }
+            const int top = child->mapTo(area->viewport(), QPoint(0, 0)).y();
+            QVERIFY2(top >= viewBottom || top + child->height() <= viewBottom,
+                     qPrintable(describe(*child) + QStringLiteral(" cut at %1 px").arg(viewBottom - top)));
+        }
         // The multi-point tab's line stays with that tab.
         auto* status = named<QLabel>(window, "calibrationStatus");
         QVERIFY2(!status->isVisible() || status->text().isEmpty(), qPrintable(status->text()));
