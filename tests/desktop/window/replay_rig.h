@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -132,6 +133,17 @@ inline std::vector<tovrin::SampleBlockPtr> risingBlocks(const std::vector<tovrin
     }
     return blocks;
 }
+
+// A recording of `channels` linear channels, 200 rising samples each, in a
+// folder of its own that goes with it.
+struct RisingRecordingFile {
+    explicit RisingRecordingFile(int channels) {
+        const std::vector<tovrin::ChannelDescriptor> descriptors = linearChannels(channels);
+        writeRecording(path, descriptors, risingBlocks(descriptors, 200));
+    }
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("rising.tov"));
+};
 
 // The channels' metadata with a "displayLayout" (none when null).
 inline QString metadataWithLayout(const std::vector<tovrin::ChannelDescriptor>& channels, const QJsonValue& layout) {

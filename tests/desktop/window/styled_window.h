@@ -9,10 +9,12 @@
 
 #include "core/language.h"
 #include "desktop/displays/theme.h"
+#include "desktop/window/replay_workspace.h"
 #include "desktop/window/workspace_numbering.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QSize>
 #include <QtTest>
 
@@ -62,6 +64,22 @@ struct StyledWindow {
         }
         ShownWindow::settle();
         return true;
+    }
+
+    // The replay page of the recording at path, laid out: its times shown
+    // and its first button inside the row that holds it.
+    [[nodiscard]] bool showingReplayOf(const QString& path) const {
+        if (!window->openRecordingFile(path)) {
+            return false;
+        }
+        auto* replay = window->findChild<tovrin::desktop::ReplayWorkspace*>();
+        auto* times = replay->findChild<QLabel*>(QStringLiteral("replayTimestamp"));
+        auto* play = replay->findChild<QWidget*>(QStringLiteral("replayPlayPause"));
+        const bool laidOut = QTest::qWaitFor([&] {
+            return times->isVisible() && play->isVisible() && play->parentWidget()->rect().contains(play->geometry());
+        });
+        ShownWindow::settle();
+        return laidOut;
     }
 
     // Previewing with samples on the live page, laid out.

@@ -55,15 +55,9 @@ T* named(const QWidget& window, const char* name) {
 class WindowGeometryTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder_;
-    QString recording_;
+    const RisingRecordingFile recording_{3};
 
 private slots:
-    void initTestCase() {
-        recording_ = folder_.filePath(QStringLiteral("three.tov"));
-        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(3);
-        writeRecording(recording_, channels, risingBlocks(channels, 200));
-    }
 
     void liveWindowFits_data() { addLanguageThemeSizeColumns(); }
     void liveWindowFits() {
@@ -164,13 +158,8 @@ private slots:
         // The replay page: its title and times, its rows of playback and
         // view controls, and the rows above it.
         shown.window->controller().stopAcquisition();
-        QVERIFY(shown.window->openRecordingFile(recording_));
+        QVERIFY(shown.showingReplayOf(recording_.path));
         auto* replay = window.findChild<ReplayWorkspace*>();
-        QTRY_VERIFY(named<QLabel>(*replay, "replayTimestamp")->isVisible());
-        // Laid out: the page's first button inside the row that holds it.
-        auto* play = named<QWidget>(*replay, "replayPlayPause");
-        QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
-        ShownWindow::settle();
         keepGrabWhenAsked(*shown.window, QStringLiteral("replay ") + QString::fromLatin1(QTest::currentDataTag()));
         QList<const QWidget*> replayParts = {replay};
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {

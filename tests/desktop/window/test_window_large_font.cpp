@@ -55,15 +55,9 @@ QStringList elidedTabTitles(const QTabBar& tabs) {
 class WindowLargeFontTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder_;
-    QString recording_;
+    const RisingRecordingFile recording_{3};
 
 private slots:
-    void initTestCase() {
-        recording_ = folder_.filePath(QStringLiteral("three.tov"));
-        const std::vector<tovrin::ChannelDescriptor> channels = linearChannels(3);
-        writeRecording(recording_, channels, risingBlocks(channels, 200));
-    }
 
     void headerAndActionRowsFit_data() { addLanguageThemeSizeColumns(); }
     void headerAndActionRowsFit() {
@@ -122,12 +116,8 @@ private slots:
         QFETCH(QSize, size);
         const StyledWindow styled(language, dark, size, kLargeSystemFont);
         QVERIFY(styled.shown());
-        QVERIFY(styled.window->openRecordingFile(recording_));
+        QVERIFY(styled.showingReplayOf(recording_.path));
         auto* replay = styled.window->findChild<ReplayWorkspace*>();
-        QTRY_VERIFY(replay->findChild<QLabel*>(QStringLiteral("replayTimestamp"))->isVisible());
-        auto* play = replay->findChild<QWidget*>(QStringLiteral("replayPlayPause"));
-        QTRY_VERIFY(play->isVisible() && play->parentWidget()->rect().contains(play->geometry()));
-        ShownWindow::settle();
         keepGrabWhenAsked(*styled.window, QStringLiteral("replay-12pt ") + QString::fromLatin1(QTest::currentDataTag()));
 
         QList<const QWidget*> parts = {replay};
