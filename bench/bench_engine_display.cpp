@@ -24,6 +24,7 @@
 // 8 windows of different lengths), and the window statistics of 60 s.
 #include "engine/acquisition_engine.h"
 #include "engine_worker_wait_probe.h"
+#include "manual_steady_clock.h"
 #include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
@@ -87,22 +88,11 @@ tovrin::SampleBlockPtr bridgeBlock(int k, std::uint64_t first) {
     return block;
 }
 
-// A steady clock that moves only when told.
-class StillClock final : public tovrin::SteadyClock {
-public:
-    TimePoint now() override { return TimePoint(std::chrono::nanoseconds(nanoseconds_.load())); }
-    void sleepFor(std::chrono::nanoseconds duration) override { nanoseconds_ += duration.count(); }
-    void advance(std::int64_t nanoseconds) { nanoseconds_ += nanoseconds; }
-
-private:
-    std::atomic<std::int64_t> nanoseconds_{3'600'000'000'000};
-};
-
 // Hands out the samples it is given, block row by block row, and says when
 // the worker has taken them all.
 class FedSource final : public tovrin::DataSource {
 public:
-    explicit FedSource(std::shared_ptr<StillClock> clock) : clock_(std::move(clock)) {
+    explicit FedSource(std::shared_ptr<ManualSteadyClock> clock) : clock_(std::move(clock)) {
         for (int k = 1; k <= kChannels; ++k) {
             channels_.push_back(bridgeInput(k));
         }
@@ -152,7 +142,7 @@ public:
     }
 
 private:
-    std::shared_ptr<StillClock> clock_;
+    std::shared_ptr<ManualSteadyClock> clock_;
     std::vector<tovrin::ChannelDescriptor> channels_;
     std::uint64_t next_ = 0;
     std::mutex mutex_;
@@ -193,7 +183,7 @@ std::vector<tovrin::PlotWindowRequest> eightLengthsOfAll() {
 class DisplayRig {
 public:
     DisplayRig() {
-        clock_ = std::make_shared<StillClock>();
+        clock_ = std::make_shared<ManualSteadyClock>();
         auto source = std::make_unique<FedSource>(clock_);
         source_ = source.get();
         engine_ = std::make_unique<tovrin::AcquisitionEngine>(std::move(source), clock_);
@@ -236,7 +226,7 @@ public:
     tovrin::AcquisitionEngine& engine() { return *engine_; }
 
 private:
-    std::shared_ptr<StillClock> clock_;
+    std::shared_ptr<ManualSteadyClock> clock_;
     FedSource* source_ = nullptr;
     std::unique_ptr<tovrin::AcquisitionEngine> engine_;
     bool flip_ = false;

@@ -6,6 +6,7 @@
 // one engine, warmed up once and then measured window by window.
 
 #include "engine/acquisition_engine.h"
+#include "manual_steady_clock.h"
 #include "math_channel_workload.h"
 
 #include <atomic>
@@ -31,22 +32,11 @@ inline double threadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// A steady clock that moves with the signal the source hands out.
-class SignalClock final : public tovrin::SteadyClock {
-public:
-    TimePoint now() override { return TimePoint(std::chrono::nanoseconds(nanoseconds_.load())); }
-    void sleepFor(std::chrono::nanoseconds duration) override { nanoseconds_ += duration.count(); }
-    void advance(std::int64_t nanoseconds) { nanoseconds_ += nanoseconds; }
-
-private:
-    std::atomic<std::int64_t> nanoseconds_{3'600'000'000'000};
-};
-
 // Hands out the batches of the current window, one per read, and notes the
 // worker's CPU time where a window starts and ends.
 class WindowSource final : public tovrin::DataSource {
 public:
-    WindowSource(std::vector<tovrin::ChannelDescriptor> channels, std::shared_ptr<SignalClock> clock,
+    WindowSource(std::vector<tovrin::ChannelDescriptor> channels, std::shared_ptr<ManualSteadyClock> clock,
                  std::uint64_t rateHz)
         : channels_(std::move(channels)), clock_(std::move(clock)),
           blockNanoseconds_(static_cast<std::int64_t>(kBlockSamples * 1'000'000'000 / rateHz)) {}
@@ -96,7 +86,7 @@ public:
 
 private:
     std::vector<tovrin::ChannelDescriptor> channels_;
-    std::shared_ptr<SignalClock> clock_;
+    std::shared_ptr<ManualSteadyClock> clock_;
     const std::int64_t blockNanoseconds_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -113,7 +103,7 @@ private:
 class WorkerRig {
 public:
     explicit WorkerRig(std::uint64_t rateHz, double warmUpSeconds = kWarmUpSeconds) : rateHz_(rateHz) {
-        auto clock = std::make_shared<SignalClock>();
+        auto clock = std::make_shared<ManualSteadyClock>();
         auto source = std::make_unique<WindowSource>(bench::bridgeInputs(rateHz), clock, rateHz);
         source_ = source.get();
         engine_ = std::make_unique<tovrin::AcquisitionEngine>(std::move(source), clock);
