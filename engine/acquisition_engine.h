@@ -156,6 +156,10 @@ public:
     std::vector<std::string> openRecordingFiles() const;
     // Nothing runs, records or closes a file: configuration may change.
     bool isIdle() const;
+    // Raised each time a new display snapshot replaces the last, by the
+    // worker, a configuration change or a poll with new display parameters:
+    // while it stays the same and nothing runs, a poll would find nothing new.
+    std::uint64_t snapshotsMade() const;
 
     // Averages one physical channel's samples for `seconds` (0.1 to 10) on
     // the running preview; the outcome arrives in the snapshots, marked with
@@ -301,6 +305,7 @@ private:
     // window lengths kept up to date.
     void buildLiveStatus(AcquisitionSnapshot& target, const DisplayParameters& display);
     void rebuildSnapshot();
+    void publishSnapshot(std::shared_ptr<const AcquisitionSnapshot> next); // mutex held
     // The worker's periodic rebuild, which keeps the frozen lengths' display
     // buckets with the mutex released.
     void refreshSnapshot(std::unique_lock<std::mutex>& lock);
@@ -415,6 +420,7 @@ private:
     // The latest display snapshot. A new one replaces it whole, so that a
     // poll takes it under the mutex as a pointer and copies it afterwards.
     std::shared_ptr<const AcquisitionSnapshot> snapshot_ = std::make_shared<const AcquisitionSnapshot>();
+    std::uint64_t snapshotsMade_ = 0;
     DisplayParameters display_;
     std::uint64_t displaySetting_ = 0; // the number of display_, raised by each change
     DisplayParameters builtDisplay_;   // what snapshot_'s series are built for

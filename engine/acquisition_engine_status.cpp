@@ -60,7 +60,17 @@ void AcquisitionEngine::rebuildSnapshot() {
     next->spectrum = displayableSpectrum();
     next->displaySetting = displaySetting_;
     builtDisplay_ = display_;
+    publishSnapshot(std::move(next));
+}
+
+void AcquisitionEngine::publishSnapshot(std::shared_ptr<const AcquisitionSnapshot> next) {
     snapshot_ = std::move(next);
+    ++snapshotsMade_;
+}
+
+std::uint64_t AcquisitionEngine::snapshotsMade() const {
+    const std::lock_guard lock(mutex_);
+    return snapshotsMade_;
 }
 
 // The worker's refresh: under the mutex the live display's series, whose
@@ -73,7 +83,7 @@ void AcquisitionEngine::refreshSnapshot(std::unique_lock<std::mutex>& lock) {
     next->spectrum = displayableSpectrum();
     next->displaySetting = displaySetting_;
     builtDisplay_ = display_;
-    snapshot_ = std::move(next);
+    publishSnapshot(std::move(next));
     const DisplayParameters shown = display_;
     lock.unlock();
     {
@@ -103,7 +113,7 @@ void AcquisitionEngine::publishNewSetting(std::unique_lock<std::mutex>& lock) {
     next->spectrum = displayableSpectrum();
     next->displaySetting = setting;
     builtDisplay_ = wanted;
-    snapshot_ = std::move(next);
+    publishSnapshot(std::move(next));
 }
 
 void AcquisitionEngine::buildLiveStatus(AcquisitionSnapshot& target, const DisplayParameters& display) {

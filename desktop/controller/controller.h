@@ -145,9 +145,16 @@ public:
     // refresh saw neither a run nor a recording being written or finished.
     bool isIdle() const;
 
-    // The refresh tick: polls the engine, logs run and recording events,
-    // emits updated and at most one message.
+    // The refresh: polls the engine, logs run and recording events, emits
+    // updated and at most one message. Every operation calls it after it
+    // changed state.
     void refreshAcquisition();
+    // The 33 ms tick: the refresh, unless the last one found the controller
+    // idle and the engine has made no snapshot since. Nothing changes then
+    // but through an operation, which refreshes on its own, so an idle
+    // window neither polls nor repaints; the first tick after anything
+    // starts or changes refreshes again.
+    void refreshOnTick();
     std::uint64_t refreshCount() const { return refreshCount_; }
     std::int64_t longestRefreshIntervalMs() const { return longestRefreshIntervalMs_; }
     void resetRefreshStatistics();
@@ -487,6 +494,9 @@ private:
     std::optional<SteadyClock::TimePoint> lastRefresh_;
     std::uint64_t refreshCount_ = 0;
     std::int64_t longestRefreshIntervalMs_ = 0;
+    // The engine's snapshot count at the last refresh that found the
+    // controller idle; empty while anything runs or after the engine changed.
+    std::optional<std::uint64_t> settledSnapshots_;
 
     // Display parameters of every engine poll.
     DisplayMode displayMode_ = DisplayMode::Envelope;

@@ -158,6 +158,7 @@ bool Controller::connectDevices(const std::vector<std::string>& requestedPorts,
         auto engine = std::make_unique<AcquisitionEngine>(std::move(group), services_.clock);
         // The simulator goes with the old engine.
         engine_ = std::move(engine);
+        settledSnapshots_.reset();
         source_ = groupSource;
         simulator_ = nullptr;
     }

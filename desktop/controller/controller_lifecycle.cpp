@@ -58,7 +58,7 @@ Controller::Controller(QObject* parent, PortEnumerator portEnumerator, Transport
 void Controller::createTimers() {
     refreshTimer_.setInterval(kRefreshIntervalMs);
     refreshTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&refreshTimer_, &QTimer::timeout, this, &Controller::refreshAcquisition);
+    connect(&refreshTimer_, &QTimer::timeout, this, &Controller::refreshOnTick);
     refreshTimer_.start();
 
     portMonitorTimer_.setInterval(kPortMonitorIntervalMs);

@@ -55,8 +55,16 @@ void Controller::resetRefreshStatistics() {
     longestRefreshIntervalMs_ = 0;
 }
 
+void Controller::refreshOnTick() {
+    if (settledSnapshots_ && isIdle() && engine_->snapshotsMade() == *settledSnapshots_) {
+        return;
+    }
+    refreshAcquisition();
+}
+
 void Controller::refreshAcquisition() {
     noteRefreshInterval();
+    settledSnapshots_.reset();
     const std::string previousFailure = snapshot_.failureText;
     const bool previousRunning = snapshot_.running;
     const RecordingWriter::State previousRecording = snapshot_.recording.state;
@@ -90,6 +98,9 @@ void Controller::refreshAcquisition() {
         }
     }
 
+    if (isIdle()) {
+        settledSnapshots_ = engine_->snapshotsMade();
+    }
     emit updated();
 
     // A run failure outweighs a recording outcome of the same refresh; both

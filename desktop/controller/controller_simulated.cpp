@@ -19,6 +19,7 @@ bool Controller::useSimulatedDevices(bool multi) {
         auto engine = std::make_unique<AcquisitionEngine>(std::move(devices.source), devices.clock);
         // The old engine, and with it any instrument source, goes here.
         engine_ = std::move(engine);
+        settledSnapshots_.reset();
         source_ = source;
         simulator_ = devices.simulator;
 

@@ -1,8 +1,8 @@
 // The window's refresh and channel-list change as a whole: a steady tick
 // touches no widget, the live plots follow a new channel set, the status
 // table gets the live plots' curve colours, nameplate drafts go with their
-// channel or its quantity, and the calibration panel needs a measured
-// channel.
+// channel or its quantity, the calibration panel needs a measured
+// channel, and an idle window's tick does no work.
 #include "simulator_window.h"
 
 #include "desktop/displays/plot_deck.h"
@@ -18,8 +18,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <QtTest>
 
@@ -258,6 +260,55 @@ private slots:
         // The window's own tick gives the panel back for the measured channel.
         window->refresh();
         QVERIFY(page->calibrationPanel()->isEnabled());
+    }
+
+    // While nothing runs the 33 ms tick neither polls the engine nor hands
+    // the window a refresh; the tick after the preview button refreshes
+    // again, and so does every tick until a recording's file is finished
+    // and reported.
+    void anIdleTickDoesNoWork() {
+        PrivateWindowHome home;
+        QTemporaryDir folder;
+        auto window = makeSimulatorWindow();
+        window->show();
+        Controller& c = window->controller();
+        QSignalSpy updates(&c, &Controller::updated);
+        QSignalSpy messages(&c, &Controller::message);
+        // The refreshes that n ticks make, and the window updates they bring.
+        const auto ticks = [&](int n) {
+            updates.clear();
+            const std::uint64_t before = c.refreshCount();
+            for (int i = 0; i < n; ++i) {
+                c.refreshOnTick();
+            }
+            return QPair<int, int>(int(c.refreshCount() - before), int(updates.size()));
+        };
+        ticks(1); // whatever the start left
+        QCOMPARE(ticks(30), (QPair<int, int>(0, 0)));
+
+        auto* primary = window->findChild<QAbstractButton*>(QStringLiteral("primaryAction"));
+        primary->click();
+        QVERIFY(c.snapshot().running);
+        QCOMPARE(ticks(1).first, 1);
+        QVERIFY(previewWithSamples(c));
+        QCOMPARE(ticks(5).first, 5);
+
+        const QString path = folder.filePath(QStringLiteral("idle.tov"));
+        QVERIFY(c.startRecording(path));
+        QCOMPARE(ticks(3).first, 3);
+        primary->click(); // stops the preview and with it the recording
+        QVERIFY(!c.snapshot().running);
+        QElapsedTimer waited;
+        waited.start();
+        while (!c.isIdle() && waited.elapsed() < 20000) {
+            QCOMPARE(ticks(1).first, 1);
+        }
+        QVERIFY(c.isIdle());
+        QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                             [](const QList<QVariant>& m) { return m.front().toString().contains(QStringLiteral("idle.tov")); }),
+                 "the finished recording was never reported");
+        ticks(1);
+        QCOMPARE(ticks(30), (QPair<int, int>(0, 0)));
     }
 };
 
