@@ -165,6 +165,9 @@ class WindowLanguageTest : public QObject {
 private slots:
     void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
 
+    // Each name a simulator can give, as the window shows it through the
+    // core-label translation: a label the translation does not know stays
+    // in simplified Chinese.
     void everySimulatorLabelReadsInTheLanguage_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";
