@@ -2,6 +2,7 @@
 // simplified Chinese: the labels the simulators give their channels, devices
 // and sensors, and every text of every page and dock of the window on the
 // multi-device simulator, with each channel selected in turn.
+#include "replay_rig.h"
 #include "shown_window.h"
 
 #include "core/language.h"
@@ -23,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -193,7 +195,8 @@ private slots:
     }
 
     // The whole window on the multi-device simulator, each page with each
-    // channel selected in the device tree, as the properties dock shows it.
+    // channel selected in the device tree, as the properties dock shows it,
+    // then the replay page with a recording of those channels.
     void noPageOrDockReadsInSimplifiedChinese_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";
@@ -226,6 +229,23 @@ private slots:
             }
         }
         QVERIFY(selections >= 9 * 3); // every channel on the three live pages
+
+        // A recording of the same channels, each selected on the replay page.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("walk.tov"));
+        const std::vector<ChannelDescriptor> recorded = window.controller().visibleChannels();
+        writeRecording(path, recorded, risingBlocks(recorded, 50));
+        QVERIFY(window.openRecordingFile(path));
+        ShownWindow::settle();
+        texts.collect(window);
+        int replaySelections = 0;
+        for (QTreeWidgetItem* item : channelItems(*tree)) {
+            tree->setCurrentItem(item);
+            ShownWindow::settle();
+            texts.collect(window);
+            ++replaySelections;
+        }
+        QVERIFY(replaySelections >= 9);
 
         // The language menu names each language in its own writing.
         const QString ownName = languageDisplayName(QStringLiteral("zh_CN"));
