@@ -105,6 +105,8 @@ const QSet<QString>& coreLabels() {
         QStringLiteral("四通道设备（模拟）"),
         QStringLiteral("测力传感器（模拟）"),
         QStringLiteral("三轴加速度传感器（模拟）"),
+        QStringLiteral("LVDT 位移传感器（模拟）"),
+        QStringLiteral("模拟信号"),
         QStringLiteral("多类型采集器（模拟）"),
         QStringLiteral("数字运算"),
         QStringLiteral("固件电气换算"),

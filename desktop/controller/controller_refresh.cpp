@@ -5,6 +5,7 @@
 #include "desktop/controller/acquisition_status.h"
 #include "desktop/controller/last_stop_record.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -93,8 +94,10 @@ void Controller::refreshAcquisition() {
         } else if (recording.state == RecordingWriter::State::Finished) {
             logSessionEvent("recording_completed",
                             {{QStringLiteral("blocks"), QString::number(recording.blocksWritten)}});
-            recordingMessage =
-                desktop::tr("记录已保存：") + QFileInfo(QString::fromStdString(recording.path)).fileName();
+            // The whole path: the file is found without asking where the
+            // save dialog put it.
+            const QFileInfo file(QString::fromStdString(recording.path));
+            recordingMessage = desktop::tr("记录已保存：") + QDir::toNativeSeparators(file.absoluteFilePath());
         }
     }
 

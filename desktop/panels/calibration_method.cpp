@@ -1,5 +1,7 @@
 #include "desktop/panels/calibration_method.h"
 
+#include "core/units.h"
+
 #include <QString>
 
 namespace tovrin::desktop {
@@ -53,6 +55,16 @@ bool hasPointTable(CalibrationMethod method) {
 bool isTtlInput(const ChannelDescriptor& channel) {
     return channel.measurementType && !channel.measurementType->supported.empty() &&
            channel.measurementType->current == MeasurementType::ttl;
+}
+
+bool usableBridgeSettings(const ChannelDescriptor& channel) {
+    const std::optional<BridgeSettings>& settings = channel.sensor.bridgeSettings;
+    return settings && settings->valid && deviceUnitInfo(settings->unitCode) && settings->sensitivityMvPerV != 0.0 &&
+           settings->range > 0.0;
+}
+
+bool onSensitivityConversion(const ChannelDescriptor& channel) {
+    return usableBridgeSettings(channel) && channel.scale.valid && channel.scale.points.empty();
 }
 
 std::string methodContextKey(const ChannelDescriptor& channel, const std::vector<ChannelDescriptor>& channels) {

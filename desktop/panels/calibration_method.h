@@ -30,6 +30,14 @@ bool hasPointTable(CalibrationMethod method);
 // A digital input: the firmware reports measurement types and runs it as TTL.
 bool isTtlInput(const ChannelDescriptor& channel);
 
+// A bridge nameplate the sensitivity conversion can convert with: valid, in a
+// unit the instrument knows, with a sensitivity and a positive range.
+bool usableBridgeSettings(const ChannelDescriptor& channel);
+// A bridge channel runs on the sensitivity conversion: its scale is valid,
+// has no calibration points and has usable nameplate settings to convert
+// with (the simulator's own scale has none, so it is no such conversion).
+bool onSensitivityConversion(const ChannelDescriptor& channel);
+
 // Joins what decides the method widgets: the channel's identity, sensor,
 // input and wiring, its method and quantity, and the calibration revision of
 // its "/voltage" companion among channels. Equal keys: nothing to set up again.

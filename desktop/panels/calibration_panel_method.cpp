@@ -289,8 +289,14 @@ QString CalibrationPanel::scaleMethodText(CalibrationMethod method, const Channe
     QString conversion;
     if (!channel.scale.points.empty()) {
         conversion = channel.scale.voltageInput ? tr("已应用多点标定（固件校准电压 → 载荷）") : tr("已应用多点标定");
+    } else if (onSensitivityConversion(channel)) {
+        conversion = tr("灵敏度换算");
+    } else if (channel.simulated && channel.scale.valid) {
+        // The simulator converts with its own scale: neither the nameplate's
+        // conversion nor raw codes.
+        conversion = tr("模拟数据专用");
     } else {
-        conversion = channel.scale.valid ? tr("灵敏度换算") : tr("参数未齐，原始码");
+        conversion = tr("参数未齐，原始码");
     }
     return tr("灵敏度换算使用上方保存的满量程灵敏度和量程，并与传感器单位联动。\n\n灵敏度：%1 mV/V　量程：%2 %3\n\n"
               "比例换算：mV/V = 原始码 × 1000 ÷ (2²³ × PGA)；载荷 = mV/V ÷ 灵敏度 × 量程。\n\n当前换算：%4\n"

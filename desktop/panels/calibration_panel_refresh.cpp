@@ -26,12 +26,6 @@ bool onMultipointCurve(const ChannelDescriptor& channel) {
     return channel.scale.valid && !channel.scale.points.empty();
 }
 
-bool usableBridgeSettings(const ChannelDescriptor& channel) {
-    const std::optional<BridgeSettings>& settings = channel.sensor.bridgeSettings;
-    return settings && settings->valid && deviceUnitInfo(settings->unitCode) && settings->sensitivityMvPerV != 0.0 &&
-           settings->range > 0.0;
-}
-
 } // namespace
 
 void CalibrationPanel::refresh() {
@@ -154,10 +148,7 @@ bool CalibrationPanel::showActiveMethod(const RefreshFacts& f) {
     if (const ChannelDescriptor* channel = f.channel) {
         multipointActive = onMultipointCurve(*channel);
         if (f.bridge) {
-            // A scale without points is a sensitivity conversion only when
-            // the nameplate has a sensitivity and range to convert with: the
-            // simulator's own scale, for one, is not.
-            nameplateActive = f.bridgeSettingsUsable && channel->scale.valid && channel->scale.points.empty();
+            nameplateActive = onSensitivityConversion(*channel);
             nameplateUsable = f.bridgeSettingsUsable && !nameplateDraftPending_ && !hasSerialDraft();
         } else if (channel->sensor.voltageNameplate) {
             nameplateUsable = channel->sensor.voltageNameplate->unitCode == channelUnitCodeOrDefault(*channel);

@@ -112,6 +112,7 @@ InspectorTexts inspectorTexts(const ChannelDescriptor* channel, bool replayPage,
                     lowPassText(*channel, replayPage, lowPass),
                     scalingText(*channel)};
     texts.editable = !replayPage;
+    texts.described = true;
     return texts;
 }
 

@@ -22,7 +22,8 @@ namespace tovrin::desktop {
 struct InspectorTexts {
     QString device;
     std::array<QString, 6> values;
-    bool editable = false; // "editInspectorChannel" may open the channel
+    bool editable = false;  // "editInspectorChannel" may open the channel
+    bool described = false; // "showInspectorDetails" has a channel to describe
 };
 
 // channel: the selected channel of the page's list, null when none;

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -56,6 +58,7 @@ PropertiesDock::PropertiesDock(QWidget* parent) : QDockWidget(desktop::tr("通�
     editInspectorChannel_->setEnabled(false);
     showInspectorDetails_ = new QPushButton(desktop::tr("查看设备与标定详情"));
     showInspectorDetails_->setObjectName(QStringLiteral("showInspectorDetails"));
+    showInspectorDetails_->setEnabled(false);
     layout->addWidget(editInspectorChannel_);
     layout->addWidget(showInspectorDetails_);
     layout->addStretch();
@@ -106,8 +109,11 @@ void PropertiesDock::showInspector(const InspectorTexts& texts) {
     for (std::size_t row = 0; row < texts.values.size(); ++row) {
         setTextIfChanged(*inspectorValues_[row], texts.values[row]);
     }
-    if (editInspectorChannel_->isEnabled() != texts.editable) {
-        editInspectorChannel_->setEnabled(texts.editable);
+    for (const auto& [button, enabled] : {std::pair{editInspectorChannel_, texts.editable},
+                                           std::pair{showInspectorDetails_, texts.described}}) {
+        if (button->isEnabled() != enabled) {
+            button->setEnabled(enabled);
+        }
     }
 }
 

@@ -185,6 +185,7 @@ void ReplayWorkspace::buildDecks(QBoxLayout* layout, SteadyClockPtr cardClock) {
             [this](const QString& id) { selectReplayChannel(id.toStdString()); });
     connect(replayPlotDeck_, &PlotDeck::configurationChanged, this,
             [this] { replayNumericDeck_->setCurveColors(replayPlotDeck_->curveColors()); });
+    showWhetherARecordingIsOpen();
 
     // Shown once a recording with listed channels is open.
     replayNumericScrollArea_ = new NumericScrollArea(replayNumericDeck_, QStringLiteral("replayNumericScrollArea"));

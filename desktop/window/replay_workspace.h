@@ -203,6 +203,7 @@ private:
     // replay_workspace_rebuild.cpp
     std::shared_ptr<ReplayArchive> archive() const;
     void rebuildCache();
+    void showWhetherARecordingIsOpen();
     void applyDisplayLayout();
     void connectFrameWaveform(Waveform* waveform);
     void enablePlaybackControls();

@@ -59,6 +59,13 @@ QJsonObject displayLayoutOf(const std::string& metadata) {
 
 } // namespace
 
+// Without a recording the plots ask for one; with one, a plot without data
+// says so itself.
+void ReplayWorkspace::showWhetherARecordingIsOpen() {
+    replayPlotDeck_->setWaitingMessage(controller_.replayPath().isEmpty() ? desktop::tr("打开记录以查看波形")
+                                                                           : QString());
+}
+
 std::shared_ptr<ReplayArchive> ReplayWorkspace::archive() const {
     return controller_.replayArchive();
 }
@@ -80,6 +87,7 @@ void ReplayWorkspace::onReplayChanged() {
     replayPositionReset_ = true;
     replayCursorActive_ = false;
     rebuildCache();
+    showWhetherARecordingIsOpen();
     replayPlotDeck_->setPlotChannels(controller_.replayChannels(), selectedReplayChannel_);
     applyDisplayLayout();
     setupReplayWaveforms();

@@ -4,6 +4,8 @@
 #include "controller_rig.h"
 
 #include <QJsonArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -140,7 +142,7 @@ private slots:
         QVERIFY(text.contains("\n    \"")); // indented for people to read
     }
 
-    void aFinishedRecordingShowsItsBareFileName() {
+    void aFinishedRecordingShowsItsWholePath() {
         PrivateHome home;
         QTemporaryDir folder;
         ControllerRig rig;
@@ -153,7 +155,8 @@ private slots:
         ControllerProbe::engine(c).waitForWriters();
         c.refreshAcquisition();
         c.refreshAcquisition();
-        QCOMPARE(texts(messages), QStringList({"记录已保存：run.tov"}));
+        QCOMPARE(texts(messages),
+                 QStringList({"记录已保存：" + QDir::toNativeSeparators(QFileInfo(folder.filePath("run.tov")).absoluteFilePath())}));
         const QList<QJsonObject> completed = rig.linesOf("recording_completed");
         QCOMPARE(completed.size(), 1);
         QVERIFY(completed.front().value("blocks").isString());

@@ -8,7 +8,9 @@
 #include "core/channel_scale.h"
 #include "core/sample_flags.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -103,7 +105,7 @@ private slots:
         QVERIFY(c.startRecording(path));
         QVERIFY(runFor(c, 2.0));
         c.stopRecording();
-        const QString saved = QStringLiteral("记录已保存：scenario.tov");
+        const QString saved = QStringLiteral("记录已保存：") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         QVERIFY(refreshUntil(c, [&] {
             return !messages.isEmpty() && messages.back().front().toString() == saved;
         }));

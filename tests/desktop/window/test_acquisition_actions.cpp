@@ -309,7 +309,8 @@ private slots:
     }
 
     // While it records, the status line names the file being written, its
-    // size so far and how long it has run; once saved it says so.
+    // size so far and how long it has run; once saved it says so, and the
+    // status bar says where the file is.
     void theStatusLineFollowsTheRecording() {
         PrivateWindowHome home;
         auto window = makeSimulatorWindow();
@@ -333,6 +334,8 @@ private slots:
         button(*window, "recordAction")->click();
         QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Finished; }));
         QVERIFY2(line->text().contains(QStringLiteral("  ·  记录已保存  ·  ")), qPrintable(line->text()));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("记录已保存：") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     }
 
     // A recording never replaces a file: the dialog refuses a name that is

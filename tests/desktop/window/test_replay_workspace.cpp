@@ -3,7 +3,7 @@
 // the background load with its bar and cancel, the channel selection and the
 // labels.
 #include "replay_rig.h"
-#include "window_rig.h"
+#include "shown_window.h"
 
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/numeric_deck.h"
@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -543,6 +544,41 @@ private slots:
         QCOMPARE(model.exportableChannels().size(), std::size_t(3));
         page->seekReplay(0.5, nullptr);
         QCOMPARE(model.readings().find(channels[2].id)->lastValue, (3000 + 50) / 2.0);
+    }
+
+    // Reached from the live page with a channel selected, the replay page
+    // without a recording asks for one in its plots, and the properties
+    // dock's buttons have no channel to act on; a recording brings its
+    // channel to the dock and its data to the plots.
+    void theReplayPageAsksForARecording() {
+        ShownWindow shown;
+        MainWindow& window = *shown.window;
+        QVERIFY(shown.show());
+        auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        auto* edit = window.findChild<QPushButton*>(QStringLiteral("editInspectorChannel"));
+        auto* details = window.findChild<QPushButton*>(QStringLiteral("showInspectorDetails"));
+        auto* deck = window.findChild<PlotDeck*>(QStringLiteral("replayPlotDeck"));
+        QVERIFY(tabs != nullptr && edit != nullptr && details != nullptr && deck != nullptr);
+        tabs->setCurrentIndex(1); // live
+        ShownWindow::settle();
+        QVERIFY(window.controller().selectedChannel() != nullptr);
+        QVERIFY(edit->isEnabled());
+        QVERIFY(details->isEnabled());
+
+        tabs->setCurrentIndex(3); // replay
+        ShownWindow::settle();
+        QCOMPARE(deck->waitingMessage(), QStringLiteral("打开记录以查看波形"));
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(!details->isEnabled());
+
+        const std::vector<ChannelDescriptor> channels = linearChannels(2);
+        const QString path = pathOf(QStringLiteral("asked.tov"));
+        writeRecording(path, channels, risingBlocks(channels, 50));
+        QVERIFY(window.openRecordingFile(path));
+        ShownWindow::settle();
+        QCOMPARE(deck->waitingMessage(), QString());
+        QVERIFY(!edit->isEnabled()); // a recorded channel is not configured here
+        QVERIFY(details->isEnabled());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/status_dock.h"
 #include "desktop/window/status_table_header.h"
+#include "tests/support/hang_watchdog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -147,8 +148,10 @@ private slots:
     }
 
     // Every page change resets the status table to the page's channels. A
-    // table scrolled to its last rows, reset to fewer rows or to none, must
-    // come back (it once measured the old rows and never returned).
+    // table scrolled one row short of its end, so that the viewport's bottom
+    // edge cuts a row, reset to fewer rows or to none, must come back: it
+    // once measured the old rows and never returned (scrolled right to the
+    // end it did return). A hang ends the run as a failure.
     void aScrolledTableSurvivesEveryPageChange_data() {
         QTest::addColumn<int>("recordedChannels"); // 0: no recording open
         QTest::newRow("replay page without a recording") << 0;
@@ -176,15 +179,16 @@ private slots:
         auto* table = shown.status()->findChild<QTableView*>(QStringLiteral("valuesTable"));
         QScrollBar* rows = table->verticalScrollBar();
         // Configuration, live, calibration, replay and back: every change of
-        // page, each time from a table scrolled to its end.
+        // page, each time from a table scrolled one row short of its end.
         const QList<int> tour{0, 1, 2, 3, 0, 3, 1, 3, 2, 0};
         int scrolled = 0;
         for (const int tab : tour) {
-            if (rows->maximum() > 0) {
+            rows->setValue(rows->maximum() - 1);
+            if (rows->value() > 0) {
                 ++scrolled;
             }
-            rows->setValue(rows->maximum());
             ShownWindow::settle();
+            const tovrin::test::HangWatchdog watchdog("the change to workspace tab " + std::to_string(tab));
             tabs->setCurrentIndex(tab);
             ShownWindow::settle();
             QCOMPARE(table->model()->rowCount(), tab == 3 ? recordedChannels

@@ -4,6 +4,7 @@
 #include "shown_window.h"
 
 #include "core/language.h"
+#include "core/translation.h"
 #include "desktop/panels/channel_model.h"
 
 #include <QComboBox>
@@ -112,19 +113,31 @@ private slots:
 
     // The simulator's bridge runs on its own scale, with no sensitivity on
     // its nameplate: the calibration page offers the conversion instead of
-    // calling it enabled.
+    // calling it enabled, and its note names the conversion that runs.
+    void theSimulatorsOwnScaleIsNoSensitivityConversion_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("conversion");
+        QTest::newRow("zh_CN") << "zh_CN" << "当前换算：模拟数据专用\n";
+        QTest::newRow("en") << "en" << "Current conversion: Simulated data only\n";
+    }
     void theSimulatorsOwnScaleIsNoSensitivityConversion() {
+        QFETCH(QString, language);
+        QFETCH(QString, conversion);
+        installLanguage(QCoreApplication::instance(), language);
         ShownWindow shown;
         QVERIFY(shown.show());
         shown.window->setWorkspace(3); // calibration
         ShownWindow::settle();
         auto* apply = shown.window->findChild<QPushButton*>(QStringLiteral("applyNameplateScale"));
         QVERIFY(apply != nullptr);
-        QTRY_COMPARE(apply->text(), QStringLiteral("启用灵敏度换算"));
+        QTRY_COMPARE(apply->text(), desktop::tr("启用灵敏度换算"));
+        auto* note = shown.window->findChild<QLabel*>(QStringLiteral("scaleMethodInfo"));
+        QVERIFY(note != nullptr && note->isVisible());
+        QVERIFY2(note->text().contains(conversion), qPrintable(note->text()));
         const QStringList enabledBadges = [&] {
             QStringList texts;
             for (const QLabel* label : shown.window->findChildren<QLabel*>()) {
-                if (label->isVisible() && label->text() == QStringLiteral("灵敏度换算已启用")) {
+                if (label->isVisible() && label->text() == desktop::tr("灵敏度换算已启用")) {
                     texts.append(label->objectName());
                 }
             }
