@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include "app/application_arguments.h"
 #include "app/command_line.h"
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
@@ -30,7 +31,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <vector>
 
 namespace tovrin::desktop {
 
@@ -43,33 +43,6 @@ QStringList argumentsOf(int argc, char* argv[]) {
     }
     return arguments;
 }
-
-// The process's arguments for the application object, with a platform
-// chosen for it last, where Qt's -platform wins over any given before. They
-// outlive the application object, which keeps them.
-class ApplicationArguments {
-public:
-    ApplicationArguments(int argc, char* argv[], const QString& platform) : count_(argc) {
-        for (int i = 0; i < argc; ++i) {
-            pointers_.push_back(argv[i]);
-        }
-        if (!platform.isEmpty()) {
-            added_ = {QByteArrayLiteral("-platform"), platform.toLocal8Bit()};
-            for (QByteArray& argument : added_) {
-                pointers_.push_back(argument.data());
-            }
-            count_ += 2;
-        }
-        pointers_.push_back(nullptr);
-    }
-    int& count() { return count_; }
-    char** values() { return pointers_.data(); }
-
-private:
-    int count_;
-    QList<QByteArray> added_;
-    std::vector<char*> pointers_;
-};
 
 void putAnswer(std::FILE* stream, const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);

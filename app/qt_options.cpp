@@ -1,5 +1,8 @@
 #include "app/qt_options.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -45,6 +48,12 @@ QList<QCommandLineOption> qtStandardOptions() {
         options.append(entry);
     }
     return options;
+}
+
+bool isQtOptionWithValue(const QString& name) {
+    return std::any_of(std::begin(kQtOptions), std::end(kQtOptions), [&name](const QtOption& option) {
+        return *option.valueName != '\0' && name == QLatin1String(option.name);
+    });
 }
 
 } // namespace tovrin::desktop

@@ -14,4 +14,7 @@ namespace tovrin::desktop {
 // Each with its value name and an English help text, hidden from --help.
 QList<QCommandLineOption> qtStandardOptions();
 
+// Whether name (without dashes) is one of them that takes a value.
+bool isQtOptionWithValue(const QString& name);
+
 } // namespace tovrin::desktop
