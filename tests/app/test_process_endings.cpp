@@ -121,8 +121,8 @@ private slots:
 
     // A signal during a recording ends the program as closing its window
     // does: the recording is finished with its footer and tail index and
-    // keeps every block written before the signal, the log is ended, and
-    // the exit code is 0.
+    // keeps every block written before the signal, and the log is ended.
+    // The demo is a self-test, which the signal leaves not passed: 17.
     void aSignalEndsTheRunLikeClosingTheWindow_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
@@ -146,7 +146,7 @@ private slots:
         QVERIFY2(recording, process.readAllStandardError().constData());
         QVERIFY(finished);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.exitCode(), 17);
 
         const std::string recorded = home.file(QStringLiteral("demo.tov")).toStdString();
         tovrin::RecordingReader reader(recorded);
@@ -170,6 +170,36 @@ private slots:
         }
         QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
         // The window's own closing ran: it stores the layout.
+        const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
+                                 QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(), 1);
+    }
+
+    // The window that a signal closes ends with 0, as when its user closes
+    // it, having stored its layout.
+    void aSignalEndsTheWindowWithZero_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void aSignalEndsTheWindowWithZero() {
+        QFETCH(int, signalNumber);
+        ProgramHome home;
+        QProcess process;
+        home.start(process, {"--no-auto-connect"});
+        const bool started = waitForEvent(home, process, QStringLiteral("session_start"));
+        if (started) {
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(started && finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(programLines(errors), QStringList());
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
         const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
                                  QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(), 1);
