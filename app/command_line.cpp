@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/exit_codes.h"
+#include "app/qt_options.h"
 #include "core/software_version.h"
 
 #include <QCommandLineParser>
@@ -30,6 +31,37 @@ CommandLineAnswer endWithOutput(const QString& text) {
     return answer;
 }
 
+// The argument that gave an option, as it was typed: "-platfrm",
+// "--frobnicate=1".
+QString typedOption(const QStringList& arguments, const QString& name) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == u"--") {
+            break;
+        }
+        QString typed = argument;
+        while (typed.startsWith(QLatin1Char('-'))) {
+            typed.remove(0, 1);
+        }
+        if (argument.startsWith(QLatin1Char('-')) && typed.section(QLatin1Char('='), 0, 0) == name) {
+            return argument.section(QLatin1Char('='), 0, 0);
+        }
+    }
+    return name;
+}
+
+QString parserError(const QCommandLineParser& parser, const QStringList& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+        return parser.errorText();
+    }
+    QStringList typed;
+    for (const QString& name : unknown) {
+        typed.append(QStringLiteral("'%1'").arg(typedOption(arguments, name)));
+    }
+    return typed.size() == 1 ? QStringLiteral("Unknown option %1.").arg(typed.front())
+                             : QStringLiteral("Unknown options: %1.").arg(typed.join(QStringLiteral(", ")));
+}
+
 // The help names the program as it was started; without an application
 // object the parser knows no name for it.
 QString helpTextNamingProgram(const QCommandLineParser& parser, const QStringList& arguments) {
@@ -42,7 +74,9 @@ QString helpTextNamingProgram(const QCommandLineParser& parser, const QStringLis
 
 } // namespace
 
-void addCommandLineOptions(QCommandLineParser& parser, const CommandLineOptions& options) {
+void addCommandLineOptions(QCommandLineParser& parser, const CommandLineOptions& options, bool qtOptionsListed) {
+    // "-platform" is one option, as Qt reads it, not the letters p, l, a, ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(options.language);
@@ -54,6 +88,12 @@ void addCommandLineOptions(QCommandLineParser& parser, const CommandLineOptions&
           &options.startupScreenshot, &options.configScreenshot, &options.recordDemo, &options.connectVmt620,
           &options.vmt620Port, &options.verifySensorSettings, &options.recordHardware}) {
         parser.addOption(*option);
+    }
+    for (QCommandLineOption option : qtStandardOptions()) {
+        if (qtOptionsListed) {
+            option.setFlags({});
+        }
+        parser.addOption(option);
     }
 }
 
@@ -82,6 +122,9 @@ LaunchRequest readLaunchRequest(const QCommandLineParser& parser, const CommandL
     request.recordDemo = valueOf(parser, options.recordDemo);
     request.verifySensorSettings = valueOf(parser, options.verifySensorSettings);
     request.recordHardware = valueOf(parser, options.recordHardware);
+    request.platform.platform = parser.value(QStringLiteral("platform"));
+    request.platform.display = parser.value(QStringLiteral("display"));
+    request.styleChosen = parser.isSet(QStringLiteral("style"));
     return request;
 }
 
@@ -90,14 +133,18 @@ CommandLineAnswer answerCommandLine(const QStringList& arguments, const QString&
     const CommandLineOptions options;
     addCommandLineOptions(parser, options);
     if (!parser.parse(arguments)) {
-        return endWith(kExitUsage, parser.errorText());
+        return endWith(kExitUsage, parserError(parser, arguments));
     }
     if (parser.isSet(QStringLiteral("version"))) { // also -v
         return endWithOutput(QStringLiteral("TovrinMeasurement %1\n").arg(QString::fromLatin1(softwareVersion)));
     }
     const QStringList given = parser.optionNames();
-    if (given.contains(QStringLiteral("help")) || given.contains(QStringLiteral("h")) ||
-        given.contains(QStringLiteral("help-all"))) {
+    if (given.contains(QStringLiteral("help-all"))) {
+        QCommandLineParser listingQtOptions;
+        addCommandLineOptions(listingQtOptions, options, true);
+        return endWithOutput(helpTextNamingProgram(listingQtOptions, arguments));
+    }
+    if (given.contains(QStringLiteral("help")) || given.contains(QStringLiteral("h"))) {
         return endWithOutput(helpTextNamingProgram(parser, arguments));
     }
     CommandLineAnswer answer;
@@ -109,6 +156,10 @@ CommandLineAnswer answerCommandLine(const QStringList& arguments, const QString&
     }
     if (parser.values(options.vmt620Port).size() > 1) {
         return endWith(kExitUsage, QStringLiteral("--vmt620-port can be given only once."));
+    }
+    if (parser.isSet(options.vmt620Port) && !request.wantsHardware()) {
+        return endWith(kExitUsage, QStringLiteral("--vmt620-port needs --connect-vmt620, --record-hardware or "
+                                                  "--verify-sensor-settings."));
     }
     if (recordingConflictsWithOptions(request)) {
         return endWith(kExitRecordingNotOpened,
@@ -137,23 +188,27 @@ bool recordingConflictsWithOptions(const LaunchRequest& request) {
             request.configScreenshot || request.configure || request.calibration);
 }
 
-std::optional<QString> launchLanguage(const LaunchRequest& request, const QString& savedLanguage) {
-    const QString language = request.language.value_or(savedLanguage);
-    if (language == u"zh_CN" || language == u"zh_TW" || language == u"en") {
-        return language;
+std::optional<QString> optionChoice(const QString& value, const QStringList& choices) {
+    const QString given = value.trimmed();
+    for (const QString& choice : choices) {
+        if (given.compare(choice, Qt::CaseInsensitive) == 0) {
+            return choice;
+        }
     }
     return std::nullopt;
 }
 
+std::optional<QString> launchLanguage(const LaunchRequest& request, const QString& savedLanguage) {
+    return optionChoice(request.language.value_or(savedLanguage),
+                        {QStringLiteral("zh_CN"), QStringLiteral("zh_TW"), QStringLiteral("en")});
+}
+
 std::optional<Theme> themeNamed(const QString& value) {
-    const QString name = value.trimmed().toLower();
-    if (name == u"dark") {
-        return Theme::Dark;
+    const std::optional<QString> theme = optionChoice(value, {QStringLiteral("light"), QStringLiteral("dark")});
+    if (!theme) {
+        return std::nullopt;
     }
-    if (name == u"light") {
-        return Theme::Light;
-    }
-    return std::nullopt;
+    return *theme == u"dark" ? Theme::Dark : Theme::Light;
 }
 
 bool wantsAutoConnect(const LaunchRequest& request, bool fileOpenWaitedAtStart) {

@@ -4,6 +4,7 @@
 // what a parsed command line asks for, and the checks that end a launch
 // before the window exists.
 
+#include "app/display_check.h"
 #include "desktop/displays/theme.h"
 
 #include <QByteArray>
@@ -55,8 +56,10 @@ struct CommandLineOptions {
 };
 
 // Registers the standard help and version options, then the options in the
-// order of the help, the recording argument after --theme.
-void addCommandLineOptions(QCommandLineParser& parser, const CommandLineOptions& options);
+// order of the help, the recording argument after --theme, then Qt's own
+// options, listed in the help only when qtOptionsListed.
+void addCommandLineOptions(QCommandLineParser& parser, const CommandLineOptions& options,
+                           bool qtOptionsListed = false);
 
 // What a processed command line asks for.
 struct LaunchRequest {
@@ -75,6 +78,8 @@ struct LaunchRequest {
     std::optional<QString> recordDemo;
     std::optional<QString> verifySensorSettings;
     std::optional<QString> recordHardware;
+    PlatformRequest platform; // Qt's -platform and -display
+    bool styleChosen = false; // Qt's -style
 
     // --connect-vmt620, --record-hardware or --verify-sensor-settings.
     bool wantsHardware() const;
@@ -87,13 +92,17 @@ LaunchRequest readLaunchRequest(const QCommandLineParser& parser, const CommandL
 // A recording together with an option that acquires or picks a workspace.
 bool recordingConflictsWithOptions(const LaunchRequest& request);
 
-// The interface language of the launch: the option when given, else the
-// saved one; none when it is not exactly "zh_CN", "zh_TW" or "en".
+// The interface language of the launch, "zh_CN", "zh_TW" or "en": the
+// option when given, else the saved one, read as option values are read
+// (see optionChoice); none when it is none of them.
 std::optional<QString> launchLanguage(const LaunchRequest& request, const QString& savedLanguage);
 
-// The theme named by an option value, trimmed and lower-cased: none unless
-// "light" or "dark".
+// The theme named by an option value: none unless "light" or "dark".
 std::optional<Theme> themeNamed(const QString& value);
+
+// The choice an option value names, in the spelling of choices: blanks
+// around it and the case of its letters do not matter.
+std::optional<QString> optionChoice(const QString& value, const QStringList& choices);
 
 // What the command line decides before the application object, or anything
 // of the interface, exists.
@@ -107,7 +116,8 @@ struct CommandLineAnswer {
 };
 
 // arguments as the process received them, the program first. In order: a
-// parser error, --version, --help, several recordings or several ports (1),
+// parser error, --version, --help (--help-all with Qt's options), several
+// recordings, several ports or a port without an instrument option (1),
 // a recording with an acquisition or workspace option (13), the language of
 // the option or the saved one (14), the theme (15), an instrument option
 // with the simulator (4).

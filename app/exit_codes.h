@@ -21,6 +21,7 @@ enum ExitCode : int {
     kExitUnsupportedLanguage = 14,
     kExitUnsupportedTheme = 15,
     kExitNoDisplay = 16,               // a window to show and no display to show it on
+    kExitSelfTestInterrupted = 17,     // a self-test ended by SIGTERM, SIGINT or SIGHUP
 };
 
 } // namespace tovrin::desktop

@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include "app/application_arguments.h"
 #include "app/command_line.h"
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
@@ -8,8 +9,10 @@
 #include "app/launch_opener.h"
 #include "app/named_port_listing.h"
 #include "app/numeric_select_all_filter.h"
+#include "app/platform_chatter_filter.h"
 #include "app/recording_open_filter.h"
 #include "app/runtime_folder.h"
+#include "app/self_test_run.h"
 #include "app/self_tests.h"
 #include "app/terminal_lines.h"
 #include "app/termination_signals.h"
@@ -59,7 +62,7 @@ void setApplicationIdentity() {
 // named on the command line, takes over the file-open requests, decides the
 // instrument discovery and arms the self-tests.
 std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& fileOpenFilter,
-                                       const LaunchRequest& request) {
+                                       const LaunchRequest& request, SelfTestRun*& selfTestRun) {
     if (request.configure) {
         window.setWorkspace(static_cast<int>(Workspace::Configuration));
     }
@@ -84,7 +87,7 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     if (wantsAutoConnect(request, fileOpenWaited)) {
         window.controller().setAutoConnect(true);
     }
-    armSelfTests(window, request);
+    selfTestRun = armSelfTests(window, request);
     return std::nullopt;
 }
 
@@ -102,6 +105,7 @@ bool connectInstruments(Controller& controller, const QString& port) {
 } // namespace
 
 int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
+    filterPlatformChatter();
     setApplicationIdentity();
     // Help, version and every command-line error are answered before any
     // part of the interface exists, so they work without a display.
@@ -114,17 +118,21 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const LaunchRequest& request = answer.request;
     const QString language = *launchLanguage(request, savedLanguage());
     installLanguage(nullptr, language);
-    if (!followDisplayPlan(planDisplay(request.isSelfTest()))) {
+    const DisplayPlan display = planDisplay(request.isSelfTest(), request.platform);
+    if (!followDisplayPlan(display)) {
         return kExitNoDisplay;
     }
     settleRuntimeFolder();
 
-    QApplication application(argc, argv);
+    ApplicationArguments applicationArguments(argc, argv, display.platform);
+    QApplication application(applicationArguments.count(), applicationArguments.values());
     registerDocumentIcon();
     RecordingOpenFilter fileOpenFilter(&application);
     application.installEventFilter(&fileOpenFilter);
     ensureNumericSelectAllFilter(application);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!request.styleChosen) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
     installLanguage(&application, language);
     setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
 
@@ -149,15 +157,23 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     }
     // A termination signal closes the window as the user would, which ends
     // the acquisition and stores the layout; leaving this function then
-    // finishes the writers and the session log. The handlers outlive the
-    // window, so that a second signal cannot cut that short.
+    // finishes the writers and the session log. A self-test that it cuts
+    // short has not passed, and ends so before the window closes. The
+    // handlers outlive the window, so that a second signal cannot cut that
+    // short.
     MainWindow* closedBySignal = nullptr;
-    const TerminationSignals terminationSignals(
-        [&closedBySignal] {
+    SelfTestRun* selfTestRun = nullptr;
+    TerminationSignals terminationSignals(
+        [&closedBySignal, &selfTestRun](int signalNumber) {
+            if (selfTestRun != nullptr) {
+                selfTestRun->interrupt(signalNumber);
+            }
             if (closedBySignal != nullptr) {
                 closedBySignal->close();
             }
-            QCoreApplication::exit(kExitSuccess);
+            if (selfTestRun == nullptr) {
+                QCoreApplication::exit(kExitSuccess);
+            }
         },
         nullptr);
     MainWindow window(nullptr, std::move(enumerator), &vmt620::openSerialTransport);
@@ -169,9 +185,9 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         window.controller().useSimulatedDevices(true);
     }
     if (request.verifySensorSettings) {
-        return verifySensorSettings(window, request);
+        return verifySensorSettings(window, request, terminationSignals);
     }
-    if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, request)) {
+    if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, request, selfTestRun)) {
         return *ended;
     }
     if (beforeEventLoop) {

@@ -2,12 +2,18 @@
 
 #include "app/exit_codes.h"
 #include "app/terminal_lines.h"
+#include "app/termination_signals.h"
+#include "core/translation.h"
 #include "desktop/window/main_window.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace tovrin::desktop {
+
+QString selfTestInterruptedText(int signalNumber) {
+    return tr("自检被 %1 信号中断，未通过").arg(signalName(signalNumber));
+}
 
 SelfTestRun::SelfTestRun(MainWindow& window) : QObject(&window), window_(window), messages_(window.controller()) {}
 
@@ -29,6 +35,10 @@ void SelfTestRun::fail(int code, const QString& reason) {
     if (end(code)) {
         sayWhyItEnds(reason);
     }
+}
+
+void SelfTestRun::interrupt(int signalNumber) {
+    fail(kExitSelfTestInterrupted, selfTestInterruptedText(signalNumber));
 }
 
 bool SelfTestRun::end(int code) {

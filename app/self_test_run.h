@@ -17,6 +17,9 @@ namespace tovrin::desktop {
 
 class MainWindow;
 
+// Why a self-test that a signal ended did not pass, naming the signal.
+QString selfTestInterruptedText(int signalNumber);
+
 class SelfTestRun : public QObject {
 public:
     // Lives as a child of the window.
@@ -34,6 +37,8 @@ public:
     void pass(const QString& written);
     // Ends it with code, naming the reason on standard error.
     void fail(int code, const QString& reason);
+    // Ends it as not passed because the signal asked the program to stop.
+    void interrupt(int signalNumber);
     bool ended() const { return ended_; }
 
 private:

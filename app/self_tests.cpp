@@ -6,10 +6,10 @@
 
 namespace tovrin::desktop {
 
-void armSelfTests(MainWindow& window, const LaunchRequest& request) {
+SelfTestRun* armSelfTests(MainWindow& window, const LaunchRequest& request) {
     if (!request.configScreenshot && !request.startupScreenshot && !request.recordHardware && !request.screenshot &&
         !request.recordDemo) {
-        return;
+        return nullptr;
     }
     // A child of the window: its steps end with the window.
     auto* run = new SelfTestRun(window);
@@ -28,6 +28,7 @@ void armSelfTests(MainWindow& window, const LaunchRequest& request) {
     if (request.recordDemo) {
         armRecordDemo(*run, *request.recordDemo);
     }
+    return run;
 }
 
 } // namespace tovrin::desktop

@@ -6,6 +6,8 @@
 #include "app/controller_message_watch.h"
 #include "app/exit_codes.h"
 #include "app/self_test_files.h"
+#include "app/self_test_run.h"
+#include "app/termination_signals.h"
 #include "app/terminal_lines.h"
 #include "core/translation.h"
 #include "desktop/window/main_window.h"
@@ -42,11 +44,26 @@ std::optional<SensorInfo> storedSensor(Controller& controller) {
     return selectedSensor(controller);
 }
 
+// No event loop runs during the check, so a signal is looked for between
+// its steps: never in the middle of the write-back, which leaves the
+// instrument as it was found.
+std::optional<int> endIfInterrupted(TerminationSignals& terminationSignals) {
+    const std::optional<int> signalNumber = terminationSignals.takeArrived();
+    if (!signalNumber) {
+        return std::nullopt;
+    }
+    sayWhyItEnds(selfTestInterruptedText(*signalNumber));
+    return kExitSelfTestInterrupted;
+}
+
 } // namespace
 
-int verifySensorSettings(MainWindow& window, const LaunchRequest& request) {
+int verifySensorSettings(MainWindow& window, const LaunchRequest& request, TerminationSignals& terminationSignals) {
     Controller& controller = window.controller();
     const ControllerMessageWatch messages(controller);
+    if (const std::optional<int> interrupted = endIfInterrupted(terminationSignals)) {
+        return *interrupted;
+    }
     // Without a selected channel there is nothing to write back: not passed.
     const std::optional<SensorInfo> before = storedSensor(controller);
     bool written = false;
@@ -67,6 +84,9 @@ int verifySensorSettings(MainWindow& window, const LaunchRequest& request) {
                         sameBridgeSettings(before->bridgeSettings, after->bridgeSettings);
     if (written && !passed) {
         shortfall = tr("读回的传感器参数与写回前不一致");
+    }
+    if (const std::optional<int> interrupted = endIfInterrupted(terminationSignals)) {
+        return *interrupted;
     }
     const QJsonObject report{
         {QStringLiteral("passed"), passed},

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,17 @@ extern "C" void noteSignal(int signalNumber) {
     // A full pipe already holds a wake-up: the byte may be dropped.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+// A parent may start the program with the signals blocked; they would then
+// never reach the handlers.
+void unblock() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&blocked, signalNumber);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
 }
 
 bool setHandler(int signalNumber, void (*handler)(int)) {
@@ -45,7 +57,7 @@ void closePipe() {
 
 } // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> shutdown, QObject* parent)
+TerminationSignals::TerminationSignals(std::function<void(int)> shutdown, QObject* parent)
     : QObject(parent), shutdown_(std::move(shutdown)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
         return;
@@ -56,6 +68,7 @@ TerminationSignals::TerminationSignals(std::function<void()> shutdown, QObject* 
     for (const int signalNumber : kSignals) {
         installed_ = setHandler(signalNumber, noteSignal) && installed_;
     }
+    unblock();
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -66,11 +79,34 @@ TerminationSignals::~TerminationSignals() {
     closePipe();
 }
 
-void TerminationSignals::drain() {
+std::optional<int> TerminationSignals::takeArrived() {
+    std::optional<int> first;
     char bytes[64];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    for (ssize_t count = 0; signalPipe[0] >= 0 && (count = ::read(signalPipe[0], bytes, sizeof bytes)) > 0;) {
+        if (!first) {
+            first = static_cast<unsigned char>(bytes[0]);
+        }
     }
-    shutdown_();
+    return first;
+}
+
+void TerminationSignals::drain() {
+    if (const std::optional<int> signalNumber = takeArrived()) {
+        shutdown_(*signalNumber);
+    }
+}
+
+QString signalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QString::number(signalNumber);
+    }
 }
 
 } // namespace tovrin::desktop

@@ -6,8 +6,10 @@
 // pipe and runs the shutdown, where everything may be done safely.
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -15,9 +17,11 @@ namespace tovrin::desktop {
 
 class TerminationSignals : public QObject {
 public:
-    // Installs the handlers. shutdown runs from the event loop, once for the
-    // signals that arrived together. Only one may exist at a time.
-    TerminationSignals(std::function<void()> shutdown, QObject* parent);
+    // Installs the handlers and lets the signals through should the process
+    // have been started with them blocked. shutdown runs from the event
+    // loop, once for the signals that arrived together, with the first of
+    // them. Only one may exist at a time.
+    TerminationSignals(std::function<void(int signalNumber)> shutdown, QObject* parent);
     // Gives the signals their default actions back.
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
@@ -27,12 +31,19 @@ public:
     // keep their default actions.
     bool installed() const { return installed_; }
 
+    // The first signal that arrived and was not handled yet, taken without
+    // running the shutdown: for work that runs before the event loop does.
+    std::optional<int> takeArrived();
+
 private:
     void drain();
 
-    std::function<void()> shutdown_;
+    std::function<void(int)> shutdown_;
     QSocketNotifier* notifier_ = nullptr;
     bool installed_ = false;
 };
+
+// "SIGTERM", "SIGINT" or "SIGHUP"; else the number.
+QString signalName(int signalNumber);
 
 } // namespace tovrin::desktop

@@ -47,6 +47,8 @@ Controller::Controller(QObject* parent, PortEnumerator portEnumerator, Transport
     useSimulatedDevices(false);
     createTimers();
 
+    services_.powerBackend->setNoticeSink(
+        [this](const QString& notice) { logSessionEvent("system_notice", {{QStringLiteral("text"), notice}}); });
     powerMonitor_ = std::make_unique<PowerMonitor>(services_.powerBackend, services_.clock, this);
     connect(powerMonitor_.get(), &PowerMonitor::systemWillSleep, this, &Controller::onSystemWillSleep);
     connect(powerMonitor_.get(), &PowerMonitor::systemDidWake, this, &Controller::onSystemDidWake);

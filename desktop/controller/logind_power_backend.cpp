@@ -32,13 +32,6 @@ bool isMissingService(const QDBusMessage& reply) {
            reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
-void warnOnce(bool& warned, const char* text) {
-    if (!warned) {
-        warned = true;
-        qWarning() << text;
-    }
-}
-
 [[noreturn]] void refuse(const QString& errorName, const QString& errorMessage) {
     throw std::runtime_error(
         QStringLiteral("logind Inhibit failed (%1: %2)").arg(errorName, errorMessage).toStdString());
@@ -53,13 +46,13 @@ LogindPowerBackend::~LogindPowerBackend() = default;
 
 std::unique_ptr<PowerLock> LogindPowerBackend::preventIdleSleep(const QString& why) {
     if (!bus_.isConnected()) {
-        warnOnce(warnedNoIdleLocks_, "No system D-Bus: idle sleep cannot be prevented during acquisition");
+        noticeOnce(warnedNoIdleLocks_, "No system D-Bus: idle sleep cannot be prevented during acquisition");
         return std::make_unique<NoOpLock>();
     }
     if (std::unique_ptr<PowerLock> lock = inhibit(QStringLiteral("idle"), why, QStringLiteral("block"))) {
         return lock;
     }
-    warnOnce(warnedNoIdleLocks_,
+    noticeOnce(warnedNoIdleLocks_,
              "No logind on the system D-Bus: idle sleep cannot be prevented during acquisition");
     return std::make_unique<NoOpLock>();
 }
@@ -71,17 +64,29 @@ void LogindPowerBackend::watchSleep(SleepHandlers handlers) {
         return;
     }
     if (!bus_.isConnected()) {
-        warnOnce(warnedNoSleepReports_, "No system D-Bus: system sleep and wake are not reported");
+        noticeOnce(warnedNoSleepReports_, "No system D-Bus: system sleep and wake are not reported");
         return;
     }
     if (!logindRuns()) {
-        warnOnce(warnedNoSleepReports_,
+        noticeOnce(warnedNoSleepReports_,
                  "No logind on the system D-Bus: system sleep and wake are not reported");
         return;
     }
     sleepWatcher_ = std::make_unique<LogindSleepWatcher>(
         bus_, [this] { return inhibit(QStringLiteral("sleep"), QString::fromLatin1(kSleepDelayReason), QStringLiteral("delay")); },
         std::move(handlers));
+}
+
+void LogindPowerBackend::noticeOnce(bool& noticed, const char* text) {
+    if (noticed) {
+        return;
+    }
+    noticed = true;
+    if (noticeSink_) {
+        noticeSink_(QString::fromLatin1(text));
+    } else {
+        qWarning() << text;
+    }
 }
 
 std::unique_ptr<PowerLock> LogindPowerBackend::inhibit(const QString& what, const QString& why, const QString& mode) {

@@ -7,7 +7,7 @@
 // Calls are short-timed, so a logind that hangs cannot stall the caller for
 // long. Without a system bus, or without logind on it (containers, minimal
 // sessions), every lock is a no-op that counts as held, there are no sleep
-// reports, and one warning each says so. A system bus that accepts and never
+// reports, and one notice each says so. A system bus that accepts and never
 // answers is given up after a short check, as if there were none.
 
 #include "desktop/controller/power_backend.h"
@@ -36,18 +36,21 @@ public:
     // when logind refuses or does not answer in time.
     std::unique_ptr<PowerLock> preventIdleSleep(const QString& why) override;
     void watchSleep(SleepHandlers handlers) override;
+    void setNoticeSink(std::function<void(const QString&)> sink) override { noticeSink_ = std::move(sink); }
 
 private:
     // logind's lock; null when no logind serves its name on the bus.
     std::unique_ptr<PowerLock> inhibit(const QString& what, const QString& why, const QString& mode);
     // Whether logind holds its name on the bus, asked with the short time-out.
     bool logindRuns();
+    void noticeOnce(bool& noticed, const char* text);
 
     QDBusConnection bus_;
     int timeoutMs_;
     bool warnedNoIdleLocks_ = false;
     bool warnedNoSleepReports_ = false;
     std::unique_ptr<LogindSleepWatcher> sleepWatcher_;
+    std::function<void(const QString&)> noticeSink_;
 };
 
 // The backend the application uses: logind on the system bus.

@@ -35,6 +35,11 @@ public:
     // The system waits for willSleep to return before it sleeps, for a few
     // seconds at most. A backend that cannot tell does nothing.
     virtual void watchSleep(SleepHandlers handlers) { static_cast<void>(handlers); }
+
+    // Where the backend says, once, what the system does not offer (no
+    // system bus, no logind): the session log. Until this is called, and for
+    // a backend that has nothing to say, Qt's warnings.
+    virtual void setNoticeSink(std::function<void(const QString&)> sink) { static_cast<void>(sink); }
 };
 
 // What the locks say they are for.

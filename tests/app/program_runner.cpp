@@ -90,6 +90,7 @@ QProcessEnvironment ProgramHome::environment() const {
     for (const QString& name : removed_) {
         environment.remove(name);
     }
+    environment.insert(set_);
     return environment;
 }
 

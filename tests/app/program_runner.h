@@ -52,6 +52,8 @@ public:
     // Later launches run without these variables, as on a system that does
     // not set them.
     void removeVariables(const QStringList& names) { removed_ += names; }
+    // Later launches run with the variable set so.
+    void setVariable(const QString& name, const QString& value) { set_.insert(name, value); }
     // Starts the program with arguments in this home; the caller waits.
     void start(QProcess& process, const QStringList& arguments) const;
     // Runs the program to its end.
@@ -60,6 +62,7 @@ public:
 private:
     QTemporaryDir home_;
     QStringList removed_;
+    QProcessEnvironment set_;
 };
 
 } // namespace testsupport

@@ -12,6 +12,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace {
@@ -51,6 +56,26 @@ void writeRecordingIn(const ProgramHome& home, const QString& name) {
     writeRecording(home.path() + QLatin1Char('/') + name, {ratiometricBridge()}, {rampBlock(0, 200)});
 }
 
+// What a compositor that died leaves behind: its socket's name, with nobody
+// listening.
+bool leaveDeadSocket(const QString& path) {
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = descriptor >= 0 && ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address),
+                                                 sizeof address) == 0;
+    ::close(descriptor);
+    return bound;
+}
+
+// An X11 display number that no server on this computer serves.
+const QString kDeadX11 = QStringLiteral(":4711");
+
 } // namespace
 
 class CommandLineTest : public QObject {
@@ -84,7 +109,13 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0
                               << QByteArray("serial port\n                                     (/dev/ttyACM*)\n") << nothing;
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << none
-                                        << QStringLiteral("TovrinMeasurement: Unknown option 'frobnicate'.");
+                                        << QStringLiteral("TovrinMeasurement: Unknown option '--frobnicate'.");
+        QTest::newRow("unknown option with one dash, named whole")
+            << QStringList{"-platfrm", "offscreen"} << 1 << none
+            << QStringLiteral("TovrinMeasurement: Unknown option '-platfrm'.");
+        QTest::newRow("unknown options, each named whole")
+            << QStringList{"-stlye", "Fusion", "--frob=1"} << 1 << none
+            << QStringLiteral("TovrinMeasurement: Unknown options: '-stlye', '--frob'.");
         QTest::newRow("missing value") << QStringList{"--theme"} << 1 << none
                                        << QStringLiteral("TovrinMeasurement: Missing value after '--theme'.");
         QTest::newRow("two recordings")
@@ -92,6 +123,14 @@ private slots:
             << QStringLiteral("TovrinMeasurement: Only one recording can be opened at a time (2 were named).");
         QTest::newRow("two ports") << QStringList{"--connect-vmt620", "--vmt620-port", "/dev/a", "--vmt620-port", "/dev/b"}
                                    << 1 << none << QStringLiteral("TovrinMeasurement: --vmt620-port can be given only once.");
+        const QString portAlone = QStringLiteral(
+            "TovrinMeasurement: --vmt620-port needs --connect-vmt620, --record-hardware or --verify-sensor-settings.");
+        QTest::newRow("port without an instrument option") << QStringList{"--vmt620-port", "/dev/null"} << 1 << none
+                                                           << portAlone;
+        QTest::newRow("port with the demo") << QStringList{"--record-demo", "demo.tov", "--vmt620-port", "/dev/null"}
+                                            << 1 << none << portAlone;
+        QTest::newRow("port with a recording") << QStringList{"rec.tov", "--vmt620-port", "/dev/null"} << 1 << none
+                                               << portAlone;
 
         const QList<QStringList> acquisitionOrWorkspace = {
             {"--connect-vmt620"},         {"--record-hardware", "hw.tov"}, {"--verify-sensor-settings", "report.json"},
@@ -101,10 +140,10 @@ private slots:
             QTest::addRow("recording with %s", qPrintable(option.front()))
                 << (QStringList{"rec.tov"} + option) << 13 << none << kConflictLine;
         }
-        QTest::newRow("conflict before a bad language") << QStringList{"--language", "EN", "--configure", "rec.tov"}
+        QTest::newRow("conflict before a bad language") << QStringList{"--language", "english", "--configure", "rec.tov"}
                                                         << 13 << none << kConflictLine;
-        QTest::newRow("language in capitals") << QStringList{"--language", "EN"} << 14 << none << languageLine("EN");
-        QTest::newRow("language with blanks") << QStringList{"--language", " en"} << 14 << none << languageLine(" en");
+        QTest::newRow("unknown language") << QStringList{"--language", "english"} << 14 << none
+                                          << languageLine("english");
         QTest::newRow("unknown theme")
             << QStringList{"--theme", "purple"} << 15 << none
             << QStringLiteral("TovrinMeasurement: Unsupported interface theme 'purple' (expected light or dark)");
@@ -173,7 +212,7 @@ private slots:
                               << QString();
         QTest::newRow("version") << QStringList{"--version"} << 0 << kVersionLine << QStringList{} << QString();
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << none
-                                        << QStringList{"TovrinMeasurement: Unknown option 'frobnicate'."} << QString();
+                                        << QStringList{"TovrinMeasurement: Unknown option '--frobnicate'."} << QString();
         QTest::newRow("bad theme") << QStringList{"--theme", "purple", "--screenshot", "s.png"} << 15 << none
                                    << QStringList{"TovrinMeasurement: Unsupported interface theme 'purple' (expected "
                                                   "light or dark)"}
@@ -222,6 +261,170 @@ private slots:
         }
     }
 
+    // A display that is named but does not answer (a dead Xvfb, a stale
+    // tmux session, ssh -X without forwarding) counts as none, and the line
+    // names it: the self-tests run offscreen, a window launch ends with 16.
+    // The platform plug-in is never left to abort on it.
+    void anUnreachableDisplay_data() {
+        QTest::addColumn<QString>("x11");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("errorLine");
+        const QStringList selfTest{"--config-screenshot", "c.png"};
+        const QStringList window{"--no-auto-connect"};
+        const QString offscreen = QStringLiteral("，在 offscreen 平台上运行");
+        const QString noWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
+        QTest::newRow("X11, self-test") << kDeadX11 << QString() << selfTest << 0
+                                        << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + offscreen;
+        QTest::newRow("X11 over TCP, self-test") << "127.0.0.1" + kDeadX11 << QString() << selfTest << 0
+                                                 << "TovrinMeasurement: 无法连接显示器 127.0.0.1:4711（DISPLAY）" + offscreen;
+        QTest::newRow("X11, window") << kDeadX11 << QString() << window << 16
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+        QTest::newRow("X11 named by -display, window")
+            << QString() << QString() << QStringList{"-display", kDeadX11, "--no-auto-connect"} << 16
+            << "TovrinMeasurement: 无法连接显示器 :4711（-display）" + noWindow;
+        QTest::newRow("Wayland, self-test") << QString() << "wayland-dead" << selfTest << 0
+                                            << "TovrinMeasurement: 无法连接显示器 wayland-dead（WAYLAND_DISPLAY）" + offscreen;
+        QTest::newRow("Wayland socket never made, window")
+            << QString() << "wayland-never" << window << 16
+            << "TovrinMeasurement: 无法连接显示器 wayland-never（WAYLAND_DISPLAY）" + noWindow;
+        QTest::newRow("both, window, in English")
+            << kDeadX11 << "wayland-dead" << QStringList{"--language", "en"} << 16
+            << QStringLiteral("TovrinMeasurement: Cannot reach the display :4711 (DISPLAY), wayland-dead (WAYLAND_DISPLAY): "
+                              "the window cannot be shown; the self-test options run without one");
+        QTest::newRow("a recording") << kDeadX11 << QString() << QStringList{"rec.tov"} << 16
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+    }
+    void anUnreachableDisplay() {
+        QFETCH(QString, x11);
+        QFETCH(QString, wayland);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, errorLine);
+        ProgramHome home;
+        home.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        if (!x11.isEmpty()) {
+            home.setVariable(QStringLiteral("DISPLAY"), x11);
+        }
+        if (!wayland.isEmpty()) {
+            home.setVariable(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        }
+        QVERIFY(leaveDeadSocket(home.runtimeFolder() + QStringLiteral("/wayland-dead")));
+        writeRecordingIn(home, QStringLiteral("rec.tov"));
+        const ProgramRun run = home.run(arguments);
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(programLines(run.standardError), QStringList{errorLine});
+        if (exitCode == 0) {
+            QVERIFY(QFileInfo(home.file(QStringLiteral("c.png"))).size() > 0);
+        }
+    }
+
+    // Qt's own options reach Qt, as in every Qt program: a session manager
+    // restores the program with -session, and -platform chooses where it
+    // draws (here the only way it can draw at all). --help-all lists them;
+    // --help does not.
+    void qtOwnOptionsReachQt_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("-platform") << QStringList{"-platform", "offscreen"};
+        QTest::newRow("--platform=") << QStringList{"--platform=offscreen"};
+        QTest::newRow("-style") << QStringList{"-platform", "offscreen", "-style", "Fusion"};
+        QTest::newRow("-reverse") << QStringList{"-platform", "offscreen", "-reverse"};
+        QTest::newRow("-session") << QStringList{"-platform", "offscreen", "-session", "10d3f1a2b3c4d5e6f7"};
+    }
+    void qtOwnOptionsReachQt() {
+        QFETCH(QStringList, options);
+        ProgramHome home;
+        home.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        const ProgramRun run = home.run(options + QStringList{"--config-screenshot", "c.png"});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(programLines(run.standardError), QStringList());
+        QVERIFY(QFileInfo(home.file(QStringLiteral("c.png"))).size() > 0);
+    }
+
+    void helpAllListsQtOptions() {
+        ProgramHome home;
+        const ProgramRun all = home.run({"--help-all"});
+        const ProgramRun help = home.run({"--help"});
+        QCOMPARE(all.exitCode, 0);
+        QCOMPARE(help.exitCode, 0);
+        for (const char* option : {"--platform <name[:options]>", "--session <session>", "--style <style>", "--reverse",
+                                   "--record-demo <path>"}) {
+            QVERIFY2(all.standardOutput.contains(option), option);
+        }
+        QVERIFY(help.standardOutput.contains("--record-demo <path>"));
+        QVERIFY(!help.standardOutput.contains("--platform"));
+    }
+
+    // Why a demo recording could not start names the path and the system's
+    // reason, in the launch's language.
+    void aDemoRecordingThatCannotStartSaysWhy_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("errorLine");
+        QTest::newRow("no such folder") << QStringList{} << "missing/demo.tov"
+                                        << "TovrinMeasurement: 演示记录未能开始：无法创建记录文件 %1：文件夹不存在";
+        QTest::newRow("a file where a folder should be")
+            << QStringList{} << "rec.tov/demo.tov"
+            << "TovrinMeasurement: 演示记录未能开始：无法创建记录文件 %1：路径中有一段不是文件夹";
+        QTest::newRow("no such folder, in English")
+            << QStringList{"--language", "EN"} << "missing/demo.tov"
+            << "TovrinMeasurement: The demo recording did not start: Cannot create the recording file %1: the folder "
+               "does not exist";
+        QTest::newRow("no such folder, in traditional Chinese")
+            << QStringList{"--language", "zh_TW"} << "missing/demo.tov"
+            << "TovrinMeasurement: 示範記錄未能開始：無法建立記錄檔案 %1：資料夾不存在";
+    }
+    void aDemoRecordingThatCannotStartSaysWhy() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, path);
+        QFETCH(QString, errorLine);
+        ProgramHome home;
+        writeRecordingIn(home, QStringLiteral("rec.tov"));
+        const ProgramRun run = home.run(options + QStringList{"--record-demo", path});
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 2);
+        const QStringList lines = programLines(run.standardError);
+        QCOMPARE(lines.size(), 1);
+        // The path as the recording was started with it: as given, or made absolute.
+        QVERIFY2(lines.front() == errorLine.arg(path) || lines.front() == errorLine.arg(home.file(path)),
+                 qPrintable(lines.front()));
+    }
+
+    // An ordinary run keeps the terminal for the program's own lines: what
+    // the system does not offer goes to the session log, and the platform
+    // plug-in's remarks (a recording opened at launch raises the window,
+    // which the offscreen plug-in cannot do) are not shown.
+    void anOrdinaryRunLeavesOnlyItsOwnLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("configuration screenshot") << QStringList{"--config-screenshot", "c.png"};
+        QTest::newRow("recording opened at launch") << QStringList{"--startup-screenshot", "s.png", "rec.tov"};
+    }
+    void anOrdinaryRunLeavesOnlyItsOwnLines() {
+        QFETCH(QStringList, arguments);
+        ProgramHome home;
+        // As in a container: no system bus to reach.
+        home.setVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                         QStringLiteral("unix:path=") + home.file(QStringLiteral("no-system-bus")));
+        home.removeVariables({"QT_LOGGING_RULES", "QT_DEBUG_PLUGINS"});
+        writeRecordingIn(home, QStringLiteral("rec.tov"));
+        const ProgramRun run = home.run(arguments);
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!run.standardError.contains("D-Bus"), run.standardError.constData());
+        QVERIFY2(!run.standardError.contains("This plugin does not support"), run.standardError.constData());
+        QStringList notices;
+        for (const QJsonObject& line : sessionLogLines(home.sessionLogs().value(0))) {
+            if (line.value(QStringLiteral("event")).toString() == u"system_notice") {
+                notices.append(line.value(QStringLiteral("text")).toString());
+            }
+        }
+        QVERIFY2(notices.contains(QStringLiteral("No system D-Bus: system sleep and wake are not reported")),
+                 qPrintable(notices.join(u'|')));
+    }
+
     // Launches that pass every check reach the user's running instance,
     // which takes their recording, and end there.
     void acceptedLaunchesHandTheirRecordingOver_data() {
@@ -231,8 +434,10 @@ private slots:
         QTest::newRow("light theme") << QStringList{"--theme", "LIGHT"} << QVariant();
         QTest::newRow("each language") << QStringList{"--language", "zh_TW"} << QVariant();
         QTest::newRow("saved language unknown: simplified Chinese") << QStringList{} << QVariant(QStringLiteral("fr"));
-        QTest::newRow("options a recording allows")
-            << QStringList{"--no-auto-connect", "--language", "en", "--vmt620-port", "/dev/null"} << QVariant();
+        QTest::newRow("options a recording allows") << QStringList{"--no-auto-connect", "--language", "en"} << QVariant();
+        // Language and theme are read by one rule: blanks and case do not matter.
+        QTest::newRow("language in capitals") << QStringList{"--language", "EN"} << QVariant();
+        QTest::newRow("language with blanks and capitals") << QStringList{"--language", " ZH_tw "} << QVariant();
     }
     void acceptedLaunchesHandTheirRecordingOver() {
         QFETCH(QStringList, options);

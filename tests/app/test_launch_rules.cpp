@@ -19,7 +19,6 @@ private slots:
         QTest::newRow("workspace options") << QStringList{"--configure", "--calibration"} << false << true;
         QTest::newRow("startup check") << QStringList{"--startup-screenshot", "s.png"} << false << true;
         QTest::newRow("theme and language") << QStringList{"--theme", "dark", "--language", "en"} << false << true;
-        QTest::newRow("port alone") << QStringList{"--vmt620-port", "/dev/ttyACM0"} << false << true;
         for (const QStringList& option :
              QList<QStringList>{{"--no-auto-connect"},
                                 {"--simulate-multi"},

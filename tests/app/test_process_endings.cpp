@@ -2,6 +2,7 @@
 // ends it: killed outright, or asked to stop by a signal as a supervisor, a
 // logout or Ctrl+C asks. What it wrote must be on disk either way.
 #include "program_runner.h"
+#include "served_instrument.h"
 #include "tests/support/async_wait.h"
 
 #include "recording/recording_reader.h"
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <signal.h>
 
 using namespace testsupport;
 
@@ -50,6 +53,25 @@ QStringList blockOutline(const tovrin::RecordingScanResult& scan) {
     }
     return outline;
 }
+
+// The recording is finished: its footer and tail index are there, and it
+// holds blocks.
+bool finishedWithBlocks(const QString& path) {
+    try {
+        tovrin::RecordingReader reader(path.toStdString());
+        const tovrin::RecordingScanResult scan = tovrin::readRecording(path.toStdString());
+        return reader.loadTailIndex().has_value() && scan.complete && !scan.blocks.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// When the test sends the signal to a self-test.
+const QString kWhileRecording = QStringLiteral("recording_started");  // the session log shows it
+const QString kWhileWritingBack = QStringLiteral("sensor write held"); // the instrument holds its answer
+const QString kAsItStarts = QStringLiteral("start");
+// Stands for the instrument's port in the arguments.
+const QString kPort = QStringLiteral("<port>");
 
 QJsonObject lastLineOf(const QList<QJsonObject>& log, const QString& event) {
     for (auto line = log.crbegin(); line != log.crend(); ++line) {
@@ -99,8 +121,8 @@ private slots:
 
     // A signal during a recording ends the program as closing its window
     // does: the recording is finished with its footer and tail index and
-    // keeps every block written before the signal, the log is ended, and
-    // the exit code is 0.
+    // keeps every block written before the signal, and the log is ended.
+    // The demo is a self-test, which the signal leaves not passed: 17.
     void aSignalEndsTheRunLikeClosingTheWindow_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
@@ -124,7 +146,7 @@ private slots:
         QVERIFY2(recording, process.readAllStandardError().constData());
         QVERIFY(finished);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.exitCode(), 17);
 
         const std::string recorded = home.file(QStringLiteral("demo.tov")).toStdString();
         tovrin::RecordingReader reader(recorded);
@@ -151,6 +173,124 @@ private slots:
         const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
                                  QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(), 1);
+    }
+
+    // The window that a signal closes ends with 0, as when its user closes
+    // it, having stored its layout.
+    void aSignalEndsTheWindowWithZero_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void aSignalEndsTheWindowWithZero() {
+        QFETCH(int, signalNumber);
+        ProgramHome home;
+        QProcess process;
+        home.start(process, {"--no-auto-connect"});
+        const bool started = waitForEvent(home, process, QStringLiteral("session_start"));
+        if (started) {
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(started && finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(programLines(errors), QStringList());
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+        const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
+                                 QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("precisionLayout/layoutVersion")).toInt(), 1);
+    }
+
+    // A self-test that a signal ends has not passed: it ends with its own
+    // code and one line naming the signal, and a recording it was writing
+    // is finished and readable. The signal comes while the recording runs,
+    // while the instrument holds its answer to the sensor settings written
+    // back, or as the program starts: it is sent at once and held blocked
+    // until the program takes it, as a parent that blocks it would hold it.
+    void anInterruptedSelfTestDoesNotPass_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<int>("signalNumber");
+        struct Mode {
+            const char* name;
+            QStringList arguments;
+            QString when;
+            QString recording;
+        };
+        const QList<Mode> modes = {
+            {"record-demo", {"--record-demo", "demo.tov"}, kWhileRecording, "demo.tov"},
+            {"record-hardware", {"--record-hardware", "h.tov", "--vmt620-port", kPort}, kWhileRecording, "h.tov"},
+            {"verify-sensor-settings", {"--verify-sensor-settings", "r.json", "--vmt620-port", kPort},
+             kWhileWritingBack, ""},
+            {"screenshot", {"--screenshot", "s.png"}, kAsItStarts, ""},
+            {"startup-screenshot", {"--startup-screenshot", "s.png"}, kAsItStarts, ""},
+            {"config-screenshot", {"--config-screenshot", "s.png"}, kAsItStarts, ""},
+        };
+        for (const Mode& mode : modes) {
+            for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+                QTest::addRow("%s, %s", mode.name, sigabbrev_np(signalNumber))
+                    << mode.arguments << mode.when << mode.recording << signalNumber;
+            }
+        }
+        QTest::newRow("record-demo before it records, SIGTERM")
+            << QStringList{"--record-demo", "demo.tov"} << kAsItStarts << QString() << SIGTERM;
+    }
+    void anInterruptedSelfTestDoesNotPass() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, when);
+        QFETCH(QString, recording);
+        QFETCH(int, signalNumber);
+        ServedInstrument instrument({QStringLiteral("--hold-sensor-write")});
+        if (arguments.contains(kPort)) {
+            const QString port = instrument.port();
+            QVERIFY(!port.isEmpty());
+            arguments.replace(arguments.indexOf(kPort), port);
+        }
+        ProgramHome home;
+        QProcess process;
+        if (when == kAsItStarts) {
+            process.setChildProcessModifier([] {
+                sigset_t held;
+                sigemptyset(&held);
+                for (const int blocked : {SIGTERM, SIGINT, SIGHUP}) {
+                    sigaddset(&held, blocked);
+                }
+                ::sigprocmask(SIG_BLOCK, &held, nullptr);
+            });
+        }
+        home.start(process, arguments);
+        bool ready = process.waitForStarted();
+        if (when == kWhileRecording) {
+            ready = waitForEvent(home, process, when);
+        } else if (when == kWhileWritingBack) {
+            ready = instrument.waitForLine(when);
+        }
+        if (ready) {
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+        if (when == kWhileWritingBack) {
+            instrument.release();
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(ready && finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programLines(process.readAllStandardOutput()), QStringList());
+        QCOMPARE(programLines(errors), QStringList{QStringLiteral("TovrinMeasurement: 自检被 %1 信号中断，未通过")
+                                                        .arg(QString::fromLatin1(sigabbrev_np(signalNumber))
+                                                                 .prepend(QStringLiteral("SIG")))});
+        QCOMPARE(process.exitCode(), 17);
+        if (!recording.isEmpty()) {
+            QVERIFY(finishedWithBlocks(home.file(recording)));
+        }
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("r.json"))));
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
     }
 
     // Without a runtime folder in the environment the program settles one

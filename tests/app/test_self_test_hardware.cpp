@@ -3,6 +3,7 @@
 // five-second recording judged through replay and CSV, and the sensor
 // settings written back.
 #include "program_runner.h"
+#include "served_instrument.h"
 #include "tests/support/async_wait.h"
 
 #include <QDir>
@@ -20,46 +21,6 @@
 using namespace testsupport;
 
 namespace {
-
-// The instrument on its pseudo-terminal for as long as the test needs it;
-// closing its standard input ends it.
-class ServedInstrument {
-public:
-    explicit ServedInstrument(const QStringList& options) {
-        process_.start(QStringLiteral(TOVRIN_FAKE_INSTRUMENT_PTY), options);
-    }
-    ~ServedInstrument() { stop(); }
-
-    // Ends the instrument; the sensor nameplate it stored at the end, as
-    // its last line says it.
-    QString stop() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-        const QStringList lines = QString::fromLocal8Bit(process_.readAllStandardOutput()).split(QLatin1Char('\n'));
-        for (const QString& line : lines) {
-            if (line.startsWith(QLatin1String("nameplate "))) {
-                return line;
-            }
-        }
-        return {};
-    }
-    ServedInstrument(const ServedInstrument&) = delete;
-    ServedInstrument& operator=(const ServedInstrument&) = delete;
-
-    // The terminal the program opens as the instrument's port; empty when
-    // the instrument did not start.
-    QString port() {
-        while (!process_.canReadLine() && process_.waitForReadyRead(tovrin::test::kAsyncLimitMs)) {
-        }
-        return QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-
-private:
-    QProcess process_;
-};
 
 // A terminal nobody answers on.
 class SilentTerminal {

@@ -104,7 +104,8 @@ private slots:
             ExclusiveFileOutput output(path("missing-folder/x.tov"));
             QFAIL("a missing folder must be refused");
         } catch (const std::runtime_error& error) {
-            QCOMPARE(std::string(error.what()), std::string("Cannot create recording file"));
+            QCOMPARE(std::string(error.what()),
+                     "无法创建记录文件 " + path("missing-folder/x.tov") + "：文件夹不存在");
         }
 
         ExclusiveFileOutput output(path("fresh.tov"));

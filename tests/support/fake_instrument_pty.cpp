@@ -16,6 +16,10 @@
 //   --no-sensor-settings          the channel has no sensor settings
 //   --teds                        a load cell with TEDS memory is plugged in
 //                                 (1.5 mV/V, 0 to 500 N), its pages readable
+//   --hold-sensor-write           the first sensor settings write is answered
+//                                 only once a line arrives on standard input;
+//                                 "sensor write held" on standard output says
+//                                 that it came
 #include "sources/vmt620/teds.h"
 #include "tests/support/fake_instrument.h"
 
@@ -53,12 +57,13 @@ struct Options {
     int sensorRefusals = 0; // -1: always
     bool noSensorSettings = false;
     bool teds = false;
+    bool holdSensorWrite = false;
 };
 
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--hang-up-after-ms N] [--refuse-sensor-write once|always] [--no-sensor-settings] "
-                 "[--teds]\n",
+                 "[--teds] [--hold-sensor-write]\n",
                  program);
     std::exit(2);
 }
@@ -80,6 +85,8 @@ Options parseOptions(int argc, char* argv[]) {
             options.noSensorSettings = true;
         } else if (option == "--teds") {
             options.teds = true;
+        } else if (option == "--hold-sensor-write") {
+            options.holdSensorWrite = true;
         } else {
             usage(argv[0]);
         }
@@ -236,15 +243,21 @@ public:
             if (::poll(watched, 2, kIdlePollMs) < 0 && errno != EINTR) {
                 fail("poll");
             }
-            if ((watched[0].revents & (POLLIN | POLLHUP)) != 0 && standardInputClosed()) {
-                return;
+            if ((watched[0].revents & (POLLIN | POLLHUP)) != 0) {
+                if (standardInputClosed()) {
+                    return;
+                }
+                held_ = false; // a line releases a held answer
             }
             if ((watched[1].revents & POLLIN) != 0) {
                 receive();
             }
+            holdSensorWrite();
             stream();
-            answer();
-            send();
+            if (!held_) {
+                answer();
+                send();
+            }
             if (hangUpDue()) {
                 return; // closing the master drops the line
             }
@@ -263,6 +276,20 @@ private:
         const ssize_t count = ::read(terminal_.master, buffer, sizeof buffer);
         if (count > 0) {
             instrument_->write(buffer, static_cast<std::size_t>(count));
+        }
+    }
+
+    void holdSensorWrite() {
+        if (!options_.holdSensorWrite || holdUsed_) {
+            return;
+        }
+        const std::vector<testsupport::RecordedCommand>& commands = instrument_->commands();
+        if (std::any_of(commands.begin(), commands.end(),
+                        [](const testsupport::RecordedCommand& command) { return command.opcode == kWriteSensorSettings; })) {
+            holdUsed_ = true;
+            held_ = true;
+            std::printf("sensor write held\n");
+            std::fflush(stdout);
         }
     }
 
@@ -308,6 +335,8 @@ private:
     std::shared_ptr<testsupport::FakeInstrument> instrument_;
     SampleStream samples_;
     bool acquiring_ = false;
+    bool holdUsed_ = false;
+    bool held_ = false;
     std::optional<WallClock::time_point> acquisitionStart_;
     Bytes pending_;
 };

@@ -11,6 +11,9 @@
 #include "private_bus.h"
 #include "tests/support/manual_clock.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -297,7 +300,8 @@ private slots:
     // A system bus that accepts the connection and never answers: the
     // controller is built without waiting on it. The bus is only asked
     // whether it answers (a bare greeting, then the check hangs up); no
-    // connection that would wait for it is left behind.
+    // connection that would wait for it is left behind. That there are no
+    // sleep reports is said once, in the session log, not on the terminal.
     void theControllerStartsBesideASilentSystemBus() {
         SilentSocket silent;
         QVERIFY(silent.listens());
@@ -311,7 +315,17 @@ private slots:
                 std::make_unique<Controller>(nullptr, Controller::PortEnumerator{}, Controller::TransportFactory{});
             qInstallMessageHandler(previous);
             QVERIFY(!controller->snapshot().running);
-            QCOMPARE(warnings, 1); // no sleep reports
+            QCOMPARE(warnings, 0);
+            QFile log(controller->sessionLogPath());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QStringList notices;
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (entry.value(QStringLiteral("event")).toString() == u"system_notice") {
+                    notices.append(entry.value(QStringLiteral("text")).toString());
+                }
+            }
+            QCOMPARE(notices, QStringList{QStringLiteral("No system D-Bus: system sleep and wake are not reported")});
         }
         if (previousAddress.isNull()) {
             qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
