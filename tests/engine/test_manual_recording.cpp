@@ -46,6 +46,7 @@ constexpr std::size_t kGroupInstruments = 4;
 constexpr std::uint64_t kGroupRate = 38400;
 constexpr std::uint64_t kFrameSamples = 15;
 constexpr std::uint64_t kFramesPerBatch = kGroupRate / kFrameSamples / 10; // a tenth of a second
+constexpr double kNanovoltsPerCode = 59.6;
 
 std::string groupBridgeId(std::size_t instrument) {
     return "vmt620/VMT620-0000000" + std::to_string(instrument + 1) + "/ch1";
@@ -84,7 +85,7 @@ std::vector<SampleBlockPtr> groupBatch(std::uint64_t batch) {
             voltage->channelId += "/voltage";
             RealSamples nanovolts;
             for (std::int32_t code : std::get<RawSamples>(raw->values)) {
-                nanovolts.push_back(code * 59.6);
+                nanovolts.push_back(code * kNanovoltsPerCode);
             }
             voltage->values = std::move(nanovolts);
             raw->companion = voltage;
@@ -108,7 +109,7 @@ std::int64_t recordedPrefix(const RecordingScanResult& scan, const std::string& 
         }
         for (std::uint64_t i = 0; i < block->sampleCount(); ++i) {
             const double code = groupCode(instrument, next + i);
-            if (block->value(i) != (block->holdsRawCodes() ? code : code * 59.6)) {
+            if (block->value(i) != (block->holdsRawCodes() ? code : code * kNanovoltsPerCode)) {
                 return -1;
             }
         }
