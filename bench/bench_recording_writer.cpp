@@ -3,6 +3,11 @@
 // at 4800 S/s in one-frame blocks, raw codes, one-second pages), paired with
 // plain zstd level 9 compressing the same page bytes. Goal: the writer at
 // least 0.8 times as fast as zstd alone.
+// And the writer against the largest group's stream: four instruments at
+// 38,400 S/s with their voltage companions arrive as 20,480 blocks of 15
+// samples a second; the writer, all its threads' CPU time counted, should
+// take them at least five times as fast as they come, so that it catches up
+// after a delay while sharing one core with the rest of the program.
 #include "bridge_recording_signal.h"
 #include "paired_timing.h"
 
@@ -23,6 +28,8 @@ namespace {
 constexpr std::size_t kMiB = 1 << 20;
 constexpr std::uint64_t kWriterSeconds = 600;
 constexpr double kWriterGoal = 0.8;
+constexpr std::uint64_t kGroupSeconds = 10;
+constexpr double kGroupGoal = 5.0;
 
 std::vector<std::uint8_t> randomMiB() {
     std::vector<std::uint8_t> bytes(kMiB);
@@ -94,10 +101,11 @@ std::vector<std::vector<std::uint8_t>> pagesOf(const std::string& path) {
 }
 
 // Pushing every block and waiting for the finished file, on all threads.
-double writerSeconds(const std::string& path, const std::vector<tovrin::SampleBlockPtr>& blocks) {
+double writerSeconds(const std::string& path, const std::vector<tovrin::SampleBlockPtr>& blocks,
+                     bool withCompanions = false, double secondsPerBlock = bench::secondsPerBridgeBlock(false)) {
     return benchtiming::processSeconds([&] {
-        auto writer = bench::startRecording(path, bench::bridgeMetadata(false),
-                                            bench::acquisitionClock(bench::secondsPerBridgeBlock(false)));
+        auto writer = bench::startRecording(path, bench::bridgeMetadata(withCompanions),
+                                            bench::acquisitionClock(secondsPerBlock));
         for (const auto& block : blocks) {
             writer->push(block);
         }
@@ -159,6 +167,34 @@ void BM_WriterRealisticPairedWithZstd(benchmark::State& state) {
                                   kWriterGoal, ratio.median >= kWriterGoal);
 }
 BENCHMARK(BM_WriterRealisticPairedWithZstd)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The arrival rate is fixed, so each run's ratio is the stream's seconds over
+// the writer's CPU seconds for them.
+void BM_WriterAgainstLargestGroupArrival(benchmark::State& state) {
+    const auto blocks =
+        bench::BridgeFrames(true, bench::kLargestGroupRate, bench::kElectricalFrameSamples).seconds(kGroupSeconds);
+    const double secondsPerBlock =
+        bench::secondsPerBridgeBlock(true, bench::kLargestGroupRate, bench::kElectricalFrameSamples);
+    const double arrivingBlocksPerSecond = 1.0 / secondsPerBlock;
+    const std::string path = (std::filesystem::temp_directory_path() / "bench_recording_writer_group.tov").string();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int run = 0; run < benchtiming::kMinimumPairs; ++run) {
+            const double seconds = writerSeconds(path, blocks, true, secondsPerBlock);
+            ratios.push_back(static_cast<double>(blocks.size()) / seconds / arrivingBlocksPerSecond);
+        }
+    }
+    std::filesystem::remove(path);
+    const benchtiming::Spread ratio = benchtiming::spreadOf(ratios);
+    state.counters["ratio_to_arrival"] = ratio.median;
+    std::printf("writer: %llu s of the largest group, %zu blocks of %zu samples arriving at %.0f blocks/s: "
+                "median %.0f blocks/s of CPU\n",
+                static_cast<unsigned long long>(kGroupSeconds), blocks.size(), bench::kElectricalFrameSamples,
+                arrivingBlocksPerSecond, ratio.median * arrivingBlocksPerSecond);
+    benchtiming::printAgainstGoal("writer blocks/s / arriving blocks/s", ratio, ratios.size(), ">=", kGroupGoal,
+                                  ratio.median >= kGroupGoal);
+}
+BENCHMARK(BM_WriterAgainstLargestGroupArrival)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

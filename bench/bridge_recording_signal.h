@@ -7,6 +7,8 @@
 //   voltage blocks verified against the derived ones, so not recorded);
 // - with companions: the same, plus every "/voltage" block recorded after its
 //   raw block, so that each frame gives two records per channel;
+// - the largest group: four instruments at 38,400 S/s with companions, whose
+//   frames carry 15 samples (20,480 blocks a second);
 // - the tail-index worst case: 150000 records of one quiet ramp channel.
 // The writer's page clock follows the samples pushed, so pages close after
 // one second of acquisition as in a live recording, not at the page budget.
@@ -28,6 +30,8 @@ namespace bench {
 inline constexpr std::uint64_t kBridgeRate = 4800;
 inline constexpr std::size_t kBridgeChannels = 4;
 inline constexpr std::size_t kFrameSamples = 32;
+inline constexpr std::uint64_t kLargestGroupRate = 38400;
+inline constexpr std::size_t kElectricalFrameSamples = 15;
 inline constexpr double kNanovoltsPerCode = 59.604644775390625; // a bridge range of ±500 mV over 24 bits
 
 // Built with append: a literal plus a string trips a false -Wrestrict of GCC 12.
@@ -52,7 +56,9 @@ inline std::string bridgeMetadata(bool withCompanions) {
 // hundred codes of noise, each channel its own amplitude and phase.
 class BridgeFrames {
 public:
-    explicit BridgeFrames(bool withCompanions) : withCompanions_(withCompanions) {}
+    explicit BridgeFrames(bool withCompanions, std::uint64_t rate = kBridgeRate,
+                          std::size_t frameSamples = kFrameSamples)
+        : withCompanions_(withCompanions), rate_(rate), frameSamples_(frameSamples) {}
 
     // The blocks of the next frame: each channel's raw block, followed by its
     // voltage block when companions are recorded.
@@ -62,10 +68,10 @@ public:
             auto block = std::make_shared<tovrin::SampleBlock>();
             block->channelId = bridgeChannelId(k);
             block->firstIndex = first_;
-            block->rate = {kBridgeRate, 1};
-            std::vector<std::int32_t> codes(kFrameSamples);
-            for (std::size_t i = 0; i < kFrameSamples; ++i) {
-                const double t = static_cast<double>(first_ + i) / static_cast<double>(kBridgeRate);
+            block->rate = {rate_, 1};
+            std::vector<std::int32_t> codes(frameSamples_);
+            for (std::size_t i = 0; i < frameSamples_; ++i) {
+                const double t = static_cast<double>(first_ + i) / static_cast<double>(rate_);
                 const double load = (1.5e6 + 2.0e5 * static_cast<double>(k)) * std::sin(2.0 * kPi * 0.2 * t + static_cast<double>(k)) +
                                     4.0e4 * std::sin(2.0 * kPi * 9.0 * t);
                 codes[i] = static_cast<std::int32_t>(load) + noise_(random_);
@@ -77,8 +83,8 @@ public:
                 volts->channelId.append("/voltage");
                 volts->firstIndex = first_;
                 volts->rate = block->rate;
-                std::vector<double> nanovolts(kFrameSamples);
-                for (std::size_t i = 0; i < kFrameSamples; ++i) {
+                std::vector<double> nanovolts(frameSamples_);
+                for (std::size_t i = 0; i < frameSamples_; ++i) {
                     nanovolts[i] = static_cast<double>(codes[i]) * kNanovoltsPerCode;
                 }
                 volts->values = std::move(nanovolts);
@@ -90,13 +96,13 @@ public:
                 out.push_back(std::move(voltage));
             }
         }
-        first_ += kFrameSamples;
+        first_ += frameSamples_;
     }
 
     // Blocks of the given seconds of acquisition, frame by frame.
     std::vector<tovrin::SampleBlockPtr> seconds(std::uint64_t seconds) {
         std::vector<tovrin::SampleBlockPtr> blocks;
-        const std::uint64_t frames = seconds * kBridgeRate / kFrameSamples;
+        const std::uint64_t frames = seconds * rate_ / frameSamples_;
         blocks.reserve(frames * kBridgeChannels * (withCompanions_ ? 2 : 1));
         for (std::uint64_t f = 0; f < frames; ++f) {
             next(blocks);
@@ -106,6 +112,8 @@ public:
 
 private:
     bool withCompanions_;
+    std::uint64_t rate_;
+    std::size_t frameSamples_;
     std::uint64_t first_ = 0;
     std::mt19937 random_{42};
     std::uniform_int_distribution<int> noise_{-150, 150};
@@ -125,14 +133,15 @@ inline tovrin::RecordingWriter::Clock acquisitionClock(double secondsPerBlock) {
     };
 }
 
-inline double secondsPerBridgeBlock(bool withCompanions) {
-    return static_cast<double>(kFrameSamples) / static_cast<double>(kBridgeRate) /
+inline double secondsPerBridgeBlock(bool withCompanions, std::uint64_t rate = kBridgeRate,
+                                    std::size_t frameSamples = kFrameSamples) {
+    return static_cast<double>(frameSamples) / static_cast<double>(rate) /
            static_cast<double>(kBridgeChannels * (withCompanions ? 2 : 1));
 }
 
 // The writer for one recording at `path` (replacing an older file), started.
 // The queue budget is large because the benchmark pushes far faster than
-// real time; the engine's 16 MiB holds for a live stream.
+// real time; the engine's budget holds for a live stream.
 inline std::unique_ptr<tovrin::RecordingWriter> startRecording(const std::string& path, const std::string& metadata,
                                                                tovrin::RecordingWriter::Clock clock) {
     std::filesystem::remove(path);

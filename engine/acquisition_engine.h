@@ -68,8 +68,15 @@ enum class SeriesBuild {
 
 class AcquisitionEngine {
 public:
-    // Queue budget of each recording writer of the engine.
-    static constexpr std::uint64_t kWriterQueueBytes = 16 * 1024 * 1024;
+    // Queue budget of each recording writer of the engine, in queue cost
+    // (RecordingWriter::queueCost). It is sized for the largest group: four
+    // instruments at 38,400 S/s whose frames of 15 samples each give a bridge
+    // block and its voltage block, 20,480 blocks a second of about 294 bytes
+    // each with the instrument's channel ids, 6.0 MB/s. 80 MiB holds 13.9 s
+    // of that stream (slower groups longer), so a disk or a busy computer
+    // may hold the writer up that long before the recording is lost; the
+    // blocks themselves take about a fifth more memory than they are charged.
+    static constexpr std::uint64_t kWriterQueueBytes = 80 * 1024 * 1024;
 
     // Takes sole ownership of the source; invalid_argument "Data source is
     // required" without one. The clock times the worker's cadences and the

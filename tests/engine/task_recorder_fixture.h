@@ -6,6 +6,7 @@
 
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
+#include "engine/acquisition_engine.h"
 #include "engine/task_recorder.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
@@ -21,7 +22,7 @@
 
 namespace taskfixture {
 
-inline constexpr std::uint64_t kWriterBudget = 16777216;
+inline constexpr std::uint64_t kWriterBudget = tovrin::AcquisitionEngine::kWriterQueueBytes;
 inline constexpr const char* kMetadata =
     R"({"channels":[{"deviceElectrical":null,"id":"ai1"}],"createdAt":"2024-01-01T00:00:00.000Z"})";
 

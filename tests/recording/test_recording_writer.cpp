@@ -19,7 +19,7 @@ using State = RecordingWriter::State;
 
 namespace {
 
-constexpr std::uint64_t kEngineBudget = 0x1000000;
+constexpr std::uint64_t kEngineBudget = 80 * 1024 * 1024;
 
 SampleBlockPtr codes(const std::string& id, std::uint64_t first, std::size_t count, std::uint32_t flags = 0) {
     auto block = std::make_shared<SampleBlock>();
