@@ -83,4 +83,8 @@ bool DataSource::excitationPreheat() const {
 
 void DataSource::setExcitationPreheat(bool) {}
 
+std::vector<SourceNote> DataSource::takeNotes() {
+    return {};
+}
+
 } // namespace tovrin

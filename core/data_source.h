@@ -3,6 +3,7 @@
 #include "core/channel_descriptor.h"
 #include "core/device_records.h"
 #include "core/sample_block.h"
+#include "core/source_note.h"
 
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ public:
     // within a bounded time also when nothing is due.
     virtual std::vector<SampleBlockPtr> read() = 0;
     virtual void stop() = 0;
+    // What the source found out since the previous call, for the session
+    // log; called by the thread that reads, after a read.
+    virtual std::vector<SourceNote> takeNotes();
 
 protected:
     DataSource() = default;

@@ -422,6 +422,7 @@ private:
     LiveStateMap liveStates_;
     BlockRoutes blockRoutes_; // where the worker's blocks go (worker, mutex held)
     std::string failureText_;
+    std::vector<SourceNote> sourceNotes_; // of the current or last run
     RecordingWriter recordingWriter_;
     bool manualRecordingHasDeviceElectrical_ = false;
     // The latest display snapshot. A new one replaces it whole, so that a

@@ -64,6 +64,7 @@ void AcquisitionEngine::start() {
         started_ = false;
         elapsedAtStop_ = -1.0;
         failureText_.clear();
+        sourceNotes_.clear();
         capture_.clear();
         rebuildSnapshot();
     }

@@ -222,6 +222,7 @@ AcquisitionSnapshot AcquisitionEngine::pollDisplay(const std::string& selectedId
         result.running = running_;
         result.elapsedSeconds = elapsedSeconds();
         result.failureText = failureText_;
+        result.sourceNotes = sourceNotes_;
         result.capture = capture_.result();
         result.captureMessage = capture_.message;
         taskWriters = fillTaskStates(result);

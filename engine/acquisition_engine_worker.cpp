@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace tovrin {
@@ -48,12 +49,15 @@ void AcquisitionEngine::run() {
 void AcquisitionEngine::runIteration(SteadyClock::TimePoint& nextStatus, SteadyClock::TimePoint& nextSpectrum) {
     // Declared before the lock, so the blocks are let go after the mutex.
     std::vector<SampleBlockPtr> blocks = source_->read();
+    std::vector<SourceNote> notes = source_->takeNotes();
     // How long the interface kept the worker waiting is measured in real
     // time, whatever clock the run follows.
     const auto waitFrom = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     longestWorkerWait_ = std::max(longestWorkerWait_, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                           std::chrono::steady_clock::now() - waitFrom));
+    sourceNotes_.insert(sourceNotes_.end(), std::make_move_iterator(notes.begin()),
+                        std::make_move_iterator(notes.end()));
     // The derived blocks go into storage kept from one iteration to the next.
     derivedBlocks_.clear();
     if (mathChannels_ && !blocks.empty()) {

@@ -7,6 +7,7 @@
 
 #include "core/fft_amplitude.h"
 #include "core/series_point.h"
+#include "core/source_note.h"
 #include "engine/calibration_capture.h"
 #include "engine/task_status.h"
 #include "recording/recording_writer.h"
@@ -76,6 +77,7 @@ struct AcquisitionSnapshot {
     double elapsedSeconds = -1.0; // of the current run, else of the last one; -1 before any
     bool running = false;
     std::string failureText;      // why the last run ended abnormally
+    std::vector<SourceNote> sourceNotes; // what the source found out in this run, oldest first
     std::vector<ChannelLiveStatus> channels; // in the order of the channel table
     RecordingWriter::Status recording;
     TaskStatus task; // the acquisition tasks combined

@@ -71,6 +71,9 @@ public:
     void start() override;
     std::vector<SampleBlockPtr> read() override;
     void stop() override;
+    // The members' notes: a group of one asks its member; a group of
+    // several hands out what the receive threads took after their reads.
+    std::vector<SourceNote> takeNotes() override;
 
     // The channel list the group would have after removing the members of
     // the given devices and appending the new sources; changes nothing.
@@ -108,11 +111,12 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::vector<std::thread> pumpThreads_;
-    // Guards memberQueues_ and pumpFailure_.
+    // Guards memberQueues_, pumpFailure_ and notes_.
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;
     std::vector<std::deque<SourceBatch>> memberQueues_;
     std::exception_ptr pumpFailure_;
+    std::vector<SourceNote> notes_;
     SteadyClockPtr clock_;
 };
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tovrin {
 
@@ -16,6 +18,7 @@ void SourceGroup::resetQueues() {
     const std::lock_guard lock(mutex_);
     memberQueues_.assign(members_.size(), {});
     pumpFailure_ = nullptr;
+    notes_.clear();
 }
 
 void SourceGroup::start() {
@@ -89,6 +92,12 @@ void SourceGroup::pumpDevice(std::size_t memberIndex) {
     try {
         while (!stopRequested_) {
             SourceBatch batch = member.read();
+            std::vector<SourceNote> notes = member.takeNotes();
+            if (!notes.empty()) {
+                const std::lock_guard lock(mutex_);
+                notes_.insert(notes_.end(), std::make_move_iterator(notes.begin()),
+                              std::make_move_iterator(notes.end()));
+            }
             if (batch.empty()) {
                 continue;
             }
@@ -129,6 +138,14 @@ std::vector<SampleBlockPtr> SourceGroup::read() {
         return blocks;
     }
     return readMerged();
+}
+
+std::vector<SourceNote> SourceGroup::takeNotes() {
+    if (members_.size() == 1) {
+        return members_.front()->takeNotes();
+    }
+    const std::lock_guard lock(mutex_);
+    return std::exchange(notes_, {});
 }
 
 bool SourceGroup::anyBatchQueued() const {

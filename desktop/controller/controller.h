@@ -376,6 +376,7 @@ private:
     AcquisitionSnapshot pollEngine();
     void applyRetainedStatus(AcquisitionSnapshot& target) const;
     void logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed);
+    void logSourceNotes();
     void noteRefreshInterval();
 
     // controller_recording.cpp
@@ -469,6 +470,7 @@ private:
 
     SessionLog sessionLog_;
     std::optional<SteadyClock::TimePoint> progressStart_; // unset: no samples yet in this run
+    std::size_t loggedSourceNotes_ = 0;                   // of the run's source notes
 
     QTimer refreshTimer_;
     QTimer portMonitorTimer_;

@@ -34,6 +34,7 @@ bool Controller::startAcquisition() {
         snapshot_.failureText.clear();
         logSessionEvent("acquisition_start_requested", startRequestRecord());
         progressStart_.reset();
+        loggedSourceNotes_ = 0;
         refreshAcquisition();
         return true;
     } catch (const std::exception& error) {

@@ -82,6 +82,7 @@ void Controller::refreshAcquisition() {
     snapshot_ = std::move(polled);
 
     bool runFailed = false;
+    logSourceNotes();
     logRunEvents(previousFailure, previousRunning, runFailed);
 
     QString recordingMessage;
@@ -112,6 +113,19 @@ void Controller::refreshAcquisition() {
         emit message(desktop::tr("采集已停止：") + translateRuntimeText(QString::fromStdString(snapshot_.failureText)));
     } else if (!recordingMessage.isEmpty()) {
         emit message(recordingMessage);
+    }
+}
+
+// Each note of the run once, in the order the source found them out.
+void Controller::logSourceNotes() {
+    const std::vector<SourceNote>& notes = snapshot_.sourceNotes;
+    for (; loggedSourceNotes_ < notes.size(); ++loggedSourceNotes_) {
+        const SourceNote& note = notes[loggedSourceNotes_];
+        QJsonObject fields{{QStringLiteral("deviceId"), QString::fromStdString(note.deviceId)}};
+        for (const auto& [name, value] : note.figures) {
+            fields.insert(QString::fromStdString(name), value);
+        }
+        logSessionEvent(note.event.c_str(), fields);
     }
 }
 

@@ -24,7 +24,38 @@ double ArrivalEnvelope::hostTime(double deviceSeconds) const {
     return offset + (1.0 + slope_) * deviceSeconds;
 }
 
+void ArrivalEnvelope::expectRatio(double ratio) {
+    expectedRatio_ = ratio;
+    fitSlope();
+    earliestOffset_ = earliest_.lateness - slope_ * earliest_.device;
+    if (count_ > 0) {
+        windowOffset_ = offsetAtSlope();
+    }
+}
+
+bool ArrivalEnvelope::settled() const {
+    return count_ >= kSettledBuckets && newest().host() - window_[first_].host() >= kSettledHostSeconds;
+}
+
+ArrivalEnvelope::Arrival& ArrivalEnvelope::newest() {
+    return window_[(first_ + count_ - 1) % kBuckets];
+}
+
+const ArrivalEnvelope::Arrival& ArrivalEnvelope::newest() const {
+    return window_[(first_ + count_ - 1) % kBuckets];
+}
+
 void ArrivalEnvelope::closeBucket() {
+    if (count_ > 0 && earliest_.host() - newest().host() < kBurstSeconds) {
+        // The same burst: the bucket counts only where it lies lower.
+        Arrival& kept = newest();
+        if (earliestOffset_ < kept.lateness - slope_ * kept.device) {
+            kept = earliest_;
+            fitSlope();
+            windowOffset_ = offsetAtSlope();
+        }
+        return;
+    }
     if (count_ == kBuckets) {
         first_ = (first_ + 1) % kBuckets;
         --count_;
@@ -40,7 +71,9 @@ void ArrivalEnvelope::closeBucket() {
 // bucket lying high (all of its frames caught in a stall) leaves the hull
 // and the slope alone.
 void ArrivalEnvelope::fitSlope() {
+    const double expectedSlope = expectedRatio_ - 1.0;
     if (count_ < 2) {
+        slope_ = expectedSlope;
         return;
     }
     std::array<Arrival, kBuckets> hull;
@@ -69,7 +102,7 @@ void ArrivalEnvelope::fitSlope() {
     const Arrival& from = hull[edge];
     const Arrival& to = hull[edge + 1];
     const double slope = (to.lateness - from.lateness) / (to.device - from.device);
-    slope_ = std::clamp(slope, -kRatioBound, kRatioBound);
+    slope_ = std::clamp(slope, expectedSlope - kRatioBound, expectedSlope + kRatioBound);
 }
 
 double ArrivalEnvelope::offsetAtSlope() const {

@@ -13,6 +13,13 @@
 // late frame, a stall's backlog or a late start lie above the envelope and
 // move nothing.
 //
+// Evidence is what arrived over host time as well as device time. A backlog
+// handled in one burst fills many seconds of device time within an instant
+// of host time; all it shows is that the device had reached its newest frame
+// by then. So a bucket whose earliest frame came within half a second of host
+// time after the newest kept one belongs to the same burst: the lower of the
+// two stays, the other adds nothing.
+//
 // The state is a fixed number of one-second buckets, so the work per frame
 // does not grow with the length of the run.
 
@@ -40,20 +47,32 @@ public:
     // Host seconds per device second.
     double ratio() const { return 1.0 + slope_; }
 
-    // Whether the envelope rests on ten seconds of device time at least: the
-    // backlog of a late first read lies above it by then.
-    bool settled() const { return count_ >= kSettledBuckets; }
+    // Host seconds per device second that the instrument's own clock shows
+    // (1 until it is known otherwise): the ratio stays within the bound
+    // around it.
+    void expectRatio(double ratio);
+
+    // Whether the envelope rests on arrivals spread over ten seconds of
+    // device time and of host time: a backlog handled in one burst never
+    // settles it.
+    bool settled() const;
 
 private:
     struct Arrival {
         double device = 0.0;
         double lateness = 0.0; // host less device seconds
+        double host() const { return device + lateness; }
     };
     static constexpr std::size_t kBuckets = 128;
     static constexpr double kBucketSeconds = 1.0;
     static constexpr std::size_t kSettledBuckets = 10;
+    static constexpr double kSettledHostSeconds = 9.0;
+    // Earliest arrivals of buckets closer than this in host time are one burst.
+    static constexpr double kBurstSeconds = 0.5;
 
     void closeBucket();
+    Arrival& newest();
+    const Arrival& newest() const;
     void fitSlope();
     double offsetAtSlope() const;
 
@@ -68,6 +87,7 @@ private:
     double earliestOffset_ = 0.0;
     double windowOffset_ = 0.0;
     double slope_ = 0.0;
+    double expectedRatio_ = 1.0;
 };
 
 } // namespace tovrin::vmt620

@@ -40,6 +40,7 @@ void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
         if ((step == 0 && slow) || static_cast<std::int32_t>(step) < 0) {
             throw std::runtime_error("VMT620 设备时间戳重复或倒退，采集已中断");
         }
+        clockMs_ += step;
     }
     previousMs_ = deviceMs;
     previousSeen_ = true;
@@ -52,6 +53,13 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
     }
     checkDeviceClock(deviceMs, slow);
+    nominalRateHz_ = rateHz;
+    rate_.add(clockMs_, firstIndex, rateHz);
+    const double expected = rate_.scale();
+    if (expected != expectedRatio_) {
+        expectedRatio_ = expected;
+        envelope_.expectRatio(expected);
+    }
 
     const double period = 1.0 / rateHz;
     const double first = static_cast<double>(firstIndex) * period;
@@ -60,18 +68,25 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, hostSeconds);
     const double target = envelope_.hostTime(first);
 
+    const bool settled = envelope_.settled();
     double anchor = 0.0;
     if (!stamped_) {
-        anchor = std::clamp(target, 0.0, first + kFirstSampleAfterStart + 2.0 * period);
+        const double latestFirst = first + kFirstSampleAfterStart + 2.0 * period;
+        anchor = target <= latestFirst ? std::max(target, 0.0) : 0.0;
     } else {
         anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
-        if (envelope_.settled() && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
+        if (settled && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
             anchor = target;
         }
     }
+    // Frames are never early, so an envelope behind the times always slows
+    // them; one ahead of them may show late frames only, until it settles.
+    double correction = (anchor - target) / kConvergeSeconds;
+    if (!settled) {
+        correction = std::max(correction, 0.0);
+    }
     const double bound = ArrivalEnvelope::kRatioBound;
-    const double pace =
-        std::clamp(envelope_.ratio() - (anchor - target) / kConvergeSeconds, 1.0 - bound, 1.0 + bound);
+    const double pace = std::clamp(envelope_.ratio() - correction, expected * (1.0 - bound), expected * (1.0 + bound));
     stamped_ = true;
     lastDevice_ = first;
     lastAnchor_ = anchor;
@@ -83,6 +98,13 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         time.samplePeriod = pace * period;
     }
     return time;
+}
+
+std::optional<double> SampleTiming::departingRateHz() const {
+    if (!rate_.departs()) {
+        return std::nullopt;
+    }
+    return nominalRateHz_ / rate_.scale();
 }
 
 } // namespace tovrin::vmt620

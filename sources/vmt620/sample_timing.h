@@ -10,12 +10,16 @@
 // on from block to block, never back: each block's period is the nominal one
 // scaled by the ratio and a gentle correction towards the envelope, and
 // never beyond the ratio's bound, so no block claims a rate the instrument
-// does not run at. Only when the envelope lies far ahead do they jump
-// forward to it.
+// does not run at. They bend towards an envelope ahead of them, and jump
+// forward to one far ahead, only once it has settled on arrivals spread over
+// real seconds: until then frames handled late say only that they came late.
 //
-// The instrument's millisecond clock is checked for order only.
+// The instrument's millisecond clock must never go back. It also measures
+// the rate the samples really come at (DeviceClockRate): where that departs
+// from the nominal one, the ratio and the periods follow it.
 
 #include "sources/vmt620/arrival_envelope.h"
+#include "sources/vmt620/device_clock_rate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +47,19 @@ public:
     // Host seconds per device second.
     double driftRatio() const { return envelope_.ratio(); }
 
+    // The rate the samples really come at, by the instrument's millisecond
+    // clock, once it departs from the nominal rate by more than the bound.
+    std::optional<double> departingRateHz() const;
+
 private:
     void checkDeviceClock(std::uint32_t deviceMs, bool slow);
 
     bool previousSeen_ = false;
     std::uint32_t previousMs_ = 0;
+    std::uint64_t clockMs_ = 0; // since the first frame
+    double nominalRateHz_ = 0.0;
+    DeviceClockRate rate_;
+    double expectedRatio_ = 1.0; // the rate's scale, as the envelope was told it
     ArrivalEnvelope envelope_;
     // The last block stamped: its first sample's device time, its anchor and
     // its host seconds per device second.

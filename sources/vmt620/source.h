@@ -73,6 +73,9 @@ public:
     void start() override;
     std::vector<SampleBlockPtr> read() override;
     void stop() override;
+    // Once a run: the samples come at a rate that departs from the
+    // configured one, by the instrument's millisecond clock.
+    std::vector<SourceNote> takeNotes() override;
 
     const DeviceIdentity& identity() const { return identity_; }
     bool acceptsElevenCalibrationPoints() const { return features_.elevenPointCalibration; }
@@ -134,6 +137,7 @@ private:
     void appendVoltageRuns(const SampleFrame& frame, std::shared_ptr<SampleBlock> raw,
                            std::vector<SampleBlockPtr>& blocks);
     const DeviceElectricalTable* tableForVoltages(const SampleFrame& frame) const;
+    void noteDepartingRate(double configuredRateHz);
 
     // Device operations.
     void refuseWhileStreaming(const char* message) const;
@@ -179,6 +183,8 @@ private:
     SteadyClock::TimePoint startInstant_{};
     SteadyClock::TimePoint lastFrameInstant_{};
     SampleTiming timing_;
+    bool rateNoted_ = false;
+    std::vector<SourceNote> notes_;
     // Storage of consumed frames, reused for the next ones received.
     std::vector<ResponseFrame> spareFrames_;
 };

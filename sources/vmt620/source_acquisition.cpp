@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tovrin::vmt620 {
 
@@ -53,6 +54,8 @@ void Source::start() {
     frameSequence_ = FrameSequenceTracker{};
     nextSampleIndex_ = 0;
     timing_.reset();
+    rateNoted_ = false;
+    notes_.clear();
     streaming_ = true;
     try {
         if (!configuration_.excitationOn) {
@@ -187,6 +190,7 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
             timing_.stamp(frame.deviceMs, count, nextSampleIndex_, rateHz, secondsBetween(startInstant_, now));
         raw->timeAnchor = time.anchor;
         raw->samplePeriod = time.samplePeriod;
+        noteDepartingRate(rateHz);
     }
     if (features_.electricalTables) {
         appendVoltageRuns(frame, std::move(raw), blocks);
@@ -195,6 +199,26 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     }
     nextSampleIndex_ += count;
     lastFrameInstant_ = now;
+}
+
+void Source::noteDepartingRate(double configuredRateHz) {
+    if (rateNoted_) {
+        return;
+    }
+    const std::optional<double> measured = timing_.departingRateHz();
+    if (!measured) {
+        return;
+    }
+    rateNoted_ = true;
+    notes_.push_back({"device_sample_rate_departs",
+                      bridgeChannel_.deviceId,
+                      {{"configuredRateHz", configuredRateHz},
+                       {"measuredRateHz", *measured},
+                       {"departurePpm", (*measured / configuredRateHz - 1.0) * 1e6}}});
+}
+
+std::vector<SourceNote> Source::takeNotes() {
+    return std::exchange(notes_, {});
 }
 
 const DeviceElectricalTable* Source::tableForVoltages(const SampleFrame& frame) const {

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -202,12 +203,29 @@ public:
 
     void stop() override { record("stop"); }
 
+    // The notes handed to the member, once, and on which thread.
+    std::vector<tovrin::SourceNote> takeNotes() override {
+        const std::lock_guard lock(mutex_);
+        if (!notes_.empty()) {
+            notesThread_ = std::this_thread::get_id();
+        }
+        return std::exchange(notes_, {});
+    }
+
     // Test controls, usable while a receive thread reads the member.
     void deliver(const std::vector<SourceBatch>& batches) {
         const std::lock_guard lock(mutex_);
         script_.insert(script_.end(), batches.begin(), batches.end());
         idle_ = false;
         changed_.notify_all();
+    }
+    void note(tovrin::SourceNote note) {
+        const std::lock_guard lock(mutex_);
+        notes_.push_back(std::move(note));
+    }
+    std::thread::id notesThread() const {
+        const std::lock_guard lock(mutex_);
+        return notesThread_;
     }
     void failRead(const std::string& text) {
         const std::lock_guard lock(mutex_);
@@ -278,6 +296,8 @@ private:
     bool idle_ = false;
     std::thread::id startThread_;
     std::thread::id readThread_;
+    std::vector<tovrin::SourceNote> notes_;
+    std::thread::id notesThread_;
     std::string startThreadName_;
     std::string readThreadName_;
     std::shared_ptr<ThreadEnd> readerExit_;

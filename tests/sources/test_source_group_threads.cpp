@@ -168,6 +168,38 @@ private slots:
         }
     }
 
+    // A member's notes are taken on the thread that reads it, right after a
+    // read, and reach the group's reader once each; a group of one asks its
+    // member on the reader's own thread.
+    void notesReachTheReaderOnce() {
+        TwoMembers fixture(systemSteadyClock());
+        const SourceNote fromB{"device_sample_rate_departs", "dev-b", {{"measuredRateHz", 4804.8}}};
+        fixture.b->note(fromB);
+        fixture.group->start();
+        std::vector<SourceNote> notes;
+        // Each read waits at most 20 ms for data: bounded, should the note
+        // never come.
+        for (int reads = 0; reads < 1000 && notes.empty(); ++reads) {
+            fixture.group->read();
+            notes = fixture.group->takeNotes();
+        }
+        fixture.group->read();
+        QVERIFY(fixture.group->takeNotes().empty());
+        QCOMPARE(fixture.b->notesThread(), fixture.b->readThread());
+        fixture.group->stop();
+        QCOMPARE(notes, std::vector<SourceNote>{fromB});
+
+        Members one;
+        FakeMember& only = one.add(member("c"));
+        SourceGroup single(std::move(one.owned), systemSteadyClock());
+        only.note(fromB);
+        single.start();
+        single.read();
+        QCOMPARE(single.takeNotes(), std::vector<SourceNote>{fromB});
+        QCOMPARE(only.notesThread(), std::this_thread::get_id());
+        single.stop();
+    }
+
     // Stop from another thread ends a read that waits for data.
     void stopWhileReadWaits() {
         const auto clock = std::make_shared<StepClock>(); // never reaches a deadline

@@ -1,5 +1,6 @@
 // Session-log lines: the three keys every line carries, the device label in
-// each language, the status object of the run events and the start record.
+// each language, the status object of the run events, the start record and
+// the notes a source takes while it acquires.
 #include "controller_rig.h"
 #include "core/language.h"
 #include "desktop/controller/acquisition_status.h"
@@ -12,6 +13,43 @@
 using namespace testsupport;
 using tovrin::desktop::Controller;
 using tovrin::desktop::ControllerProbe;
+
+namespace {
+
+// The scripted source, noting a departing rate after its first read of
+// each run, as an instrument's source does once its clock has shown it.
+class NotingSource : public tovrin::DataSource {
+public:
+    explicit NotingSource(std::unique_ptr<ScriptedSource> scripted) : scripted_(std::move(scripted)) {}
+
+    std::vector<tovrin::ChannelDescriptor> channels() const override { return scripted_->channels(); }
+    void configureInput(const std::string& id, const tovrin::InputConfiguration& configuration) override {
+        scripted_->configureInput(id, configuration);
+    }
+    void start() override {
+        scripted_->start();
+        reads_ = 0;
+    }
+    std::vector<tovrin::SampleBlockPtr> read() override {
+        ++reads_;
+        return scripted_->read();
+    }
+    void stop() override { scripted_->stop(); }
+    std::vector<tovrin::SourceNote> takeNotes() override {
+        if (reads_ != 2) {
+            return {};
+        }
+        return {{"device_sample_rate_departs",
+                 "dev",
+                 {{"configuredRateHz", 4800.0}, {"measuredRateHz", 4804.8}, {"departurePpm", 1000.0}}}};
+    }
+
+private:
+    std::unique_ptr<ScriptedSource> scripted_;
+    int reads_ = 0;
+};
+
+} // namespace
 
 class SessionLogTest : public QObject {
     Q_OBJECT
@@ -123,6 +161,36 @@ private slots:
         QCOMPARE(entry.value("divisor").toInt(), 2);
         QCOMPARE(entry.value("cutoffHz").toDouble(), 600.0); // automatic: a quarter of 4800 / 2
         rig.stopPreview();
+    }
+
+    // What a source finds out while it acquires, such as an instrument whose
+    // samples depart from its configured rate, is logged once, with its
+    // figures, however often the window refreshes; the next run logs its own.
+    void sourceNotesAreLoggedOncePerRun() {
+        PrivateHome home;
+        RigOptions options;
+        options.makeSource = [](std::unique_ptr<ScriptedSource> scripted) -> std::unique_ptr<tovrin::DataSource> {
+            return std::make_unique<NotingSource>(std::move(scripted));
+        };
+        ControllerRig rig(std::move(options));
+        for (int run = 1; run <= 2; ++run) {
+            QVERIFY(rig.startPreview());
+            for (int batch = 0; batch < 3; ++batch) {
+                rig.feedSamples();
+                rig.controller->refreshAcquisition();
+                rig.controller->refreshAcquisition();
+            }
+            rig.stopPreview();
+            rig.controller->refreshAcquisition();
+            const QList<QJsonObject> lines = rig.linesOf("device_sample_rate_departs");
+            QCOMPARE(lines.size(), run);
+            const QJsonObject& line = lines.back();
+            QCOMPARE(line.value("deviceId").toString(), QStringLiteral("dev"));
+            QCOMPARE(line.value("configuredRateHz").toDouble(), 4800.0);
+            QCOMPARE(line.value("measuredRateHz").toDouble(), 4804.8);
+            QCOMPARE(line.value("departurePpm").toDouble(), 1000.0);
+            QVERIFY(line.contains("time"));
+        }
     }
 };
 

@@ -68,18 +68,19 @@ private slots:
         QTest::addColumn<double>("anchor");
         QTest::addColumn<double>("period");
         const double p4800 = 1.0 / 4800.0;
-        const double slower = p4800 * (1.0 - 500e-6); // the period's bounds
-        const double faster = p4800 * (1.0 + 500e-6);
+        const double slower = p4800 * (1.0 - 500e-6); // the period's lower bound
         // A frame is handled at the earliest once its newest sample is taken.
         // The instrument starts sampling before its start answer comes back,
         // so the first sample lies at most 5 ms and two periods after the
-        // start instant, and never before it; the times then run towards the
-        // frames' arrivals as fast or slow as the bound allows.
-        const double latestFirst = 0.005 + 2 * p4800;
+        // start instant, and never before it; a first frame handled later
+        // shows a late reader only, and the times start at the start instant.
+        // They slow down towards earlier arrivals at once, as far as the
+        // bound allows; they follow later ones only once the arrivals have
+        // settled over real seconds.
         QTest::newRow("first frame handled at the start instant: no time before it")
             << 4800.0 << TimedFrames{{100, 32, 0, 0.0}} << "" << 0.0 << slower;
-        QTest::newRow("first frame handled 250 ms after start: just after the start instant")
-            << 4800.0 << TimedFrames{{100, 32, 0, 0.25}} << "" << latestFirst << faster;
+        QTest::newRow("first frame handled 250 ms after start: at the start instant")
+            << 4800.0 << TimedFrames{{100, 32, 0, 0.25}} << "" << 0.0 << p4800;
         // Below, frames handled as their newest sample is taken, unless late.
         QTest::newRow("device time wraps")
             << 4800.0 << TimedFrames{{4294967290u, 32, 0, 31 * p4800}, {6, 32, 32, 63 * p4800}} << ""
@@ -99,8 +100,7 @@ private slots:
             << 2.5 << TimedFrames{{100, 2, 0, 0.0}}
             << "VMT620 低速采样包的有效点数异常，无法确定样点时间" << 0.0 << 0.0;
         QTest::newRow("slow rate: anchor only")
-            << 10.0 << TimedFrames{{100, 1, 0, 0.5}, {200, 1, 1, 0.6}} << "" << 0.005 + 2 * 0.1 + (1.0 + 500e-6) * 0.1
-            << kNone;
+            << 10.0 << TimedFrames{{100, 1, 0, 0.5}, {200, 1, 1, 0.6}} << "" << 0.1 << kNone;
         // A late frame moves nothing; an earlier one than the first moves the
         // times back by bending the period by a tenth of the distance per
         // second, at most by the bound: they never step back.
@@ -109,7 +109,7 @@ private slots:
             << 32 * p4800 << p4800;
         QTest::newRow("first frame handled 0.5 s late")
             << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800 + 0.5}, {106, 32, 32, 63 * p4800}} << ""
-            << latestFirst + (1.0 + 500e-6) * 32 * p4800 << slower;
+            << 32 * p4800 << p4800;
         QTest::newRow("first frame handled 0.5 ms late")
             << 4800.0 << TimedFrames{{100, 32, 0, 31 * p4800 + 0.0005}, {106, 32, 32, 63 * p4800}} << ""
             << 0.0005 + 32 * p4800 << p4800 * (1.0 - 0.0005 / 10.0);

@@ -1,6 +1,7 @@
 // An hour of device time through the sample timing of a group of four
 // instruments on a busy computer, simulated frame by frame: whatever the
-// reading threads do, each recorded time stays within 5 ms of the instant the
+// reading threads do, and whether or not the instruments sample at the rate
+// they report, each recorded time stays within 5 ms of the instant the
 // sample was taken, every block starts after the previous one ended, no run
 // of blocks claims a period beyond the ratio's bound, and the four members
 // agree about one instant within 5 ms.
@@ -24,12 +25,19 @@ struct HostBehaviour {
     double stall = 0.0;        // the reading thread stops this long, every kStallEvery seconds
     double firstLate = 0.0;    // the first read comes this late after start
     double hostPpm = 0.0;      // the host clock's rate against the instrument's
+    double longStall = 0.0;    // the reading thread stops this long once, at kLongStallAt
+    double ratePpm = 0.0;      // the instrument samples this much faster than the rate it reports
 };
 
 constexpr double kRunSeconds = 3600.0;
+// The times settle within this after the first read: only then does the
+// host show where the first sample lay.
 constexpr double kWarmUpSeconds = 60.0;
 constexpr double kTolerance = 0.005;
-constexpr std::size_t kSamplesPerFrame = 32;
+constexpr double kLongStallAt = 600.0;
+// Below this rate every frame carries one sample.
+constexpr double kSlowRateHz = 60.0;
+constexpr std::size_t kSamplesPerFastFrame = 32;
 constexpr double kReadPace = 0.005;  // a reader on time reads again this soon
 constexpr double kStallEvery = 97.0; // so that stalls meet every phase of a second
 constexpr double kMergeReach = 0.5;  // blocks further apart start a new run
@@ -85,6 +93,9 @@ public:
             }
             handled = nextRead_;
         }
+        if (behaviour_.longStall > 0.0 && handled >= kLongStallAt + member_.stallPhase) {
+            handled = std::max(handled, kLongStallAt + member_.stallPhase + behaviour_.longStall);
+        }
         if (behaviour_.stall > 0.0 && handled >= member_.stallPhase) {
             const double stallStart =
                 member_.stallPhase + std::floor((handled - member_.stallPhase) / kStallEvery) * kStallEvery;
@@ -111,37 +122,45 @@ struct MemberFigures {
 };
 
 // Written for speed unoptimised: the hour is millions of frames.
+double checkedFrom(const HostBehaviour& behaviour) {
+    return behaviour.firstLate + kWarmUpSeconds;
+}
+
 MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
+    const std::size_t samplesPerFrame = rateHz < kSlowRateHz ? 1 : kSamplesPerFastFrame;
     const double period = 1.0 / rateHz;
-    const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * period;
+    // The instrument's millisecond clock keeps time; its samples come at
+    // their own rate.
+    const double truePeriod = period / (1.0 + behaviour.ratePpm * 1e-6);
+    const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * truePeriod;
     const double samplingBegan = member.startReturned - member.answerDelay;
-    const double span = static_cast<double>(kSamplesPerFrame - 1);
+    const double span = static_cast<double>(samplesPerFrame - 1);
     Reader reader(behaviour, member);
     SampleTiming timing;
     MemberFigures figures;
     figures.errorEachSecond.assign(static_cast<std::size_t>(kRunSeconds), 0.0);
     std::size_t nextSecond = 0;
     double previousLast = -1e9;
-    const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / kSamplesPerFrame;
+    const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / samplesPerFrame;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        const std::uint64_t first = frame * kSamplesPerFrame;
+        const std::uint64_t first = frame * samplesPerFrame;
         const double taken = samplingBegan + hostPeriod * static_cast<double>(first); // the true instant
         const double handled = reader.handles(taken + hostPeriod * span + member.linkLatency);
-        const double deviceSeconds = static_cast<double>(first) * period;
+        const double deviceSeconds = static_cast<double>(first) * truePeriod;
         const auto deviceMs = static_cast<std::uint32_t>(deviceSeconds * 1000.0);
         const FrameTime time =
-            timing.stamp(deviceMs, kSamplesPerFrame, first, rateHz, handled - member.startReturned);
+            timing.stamp(deviceMs, samplesPerFrame, first, rateHz, handled - member.startReturned);
         const double recorded = time.anchor + member.startReturned; // on the group's time base
-        const double blockPeriod = *time.samplePeriod;
-        double pace = blockPeriod / period;
+        const double blockPeriod = time.samplePeriod.value_or(truePeriod);
+        double pace = blockPeriod / truePeriod;
         // A block that follows the previous one closely continues its run:
         // the step between them is the run's period too.
         const double step = recorded - previousLast;
         if (!(step > 0.0)) {
             ++figures.backwards;
         }
-        const double stepPace = step > 0.0 && step <= kMergeReach ? step / period : 1.0;
-        const bool settled = deviceSeconds >= kWarmUpSeconds;
+        const double stepPace = step > 0.0 && step <= kMergeReach ? step / truePeriod : 1.0;
+        const bool settled = deviceSeconds >= checkedFrom(behaviour);
         for (int both = 0; both < 2; ++both, pace = stepPace) {
             if (pace < figures.lowestPace) {
                 figures.lowestPace = pace;
@@ -162,7 +181,7 @@ MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, dou
         if (settled && std::abs(error) > figures.worstError) {
             figures.worstError = std::abs(error);
         }
-        if (deviceSeconds >= static_cast<double>(nextSecond)) {
+        if (nextSecond < figures.errorEachSecond.size() && deviceSeconds >= static_cast<double>(nextSecond)) {
             figures.errorEachSecond[nextSecond++] = error;
         }
     }
@@ -192,6 +211,38 @@ private slots:
             QTest::newRow(at + "host clock 100 ppm slow") << rate << HostBehaviour{0.0, 0.0, 0.0, -100.0};
             QTest::newRow(at + "all at once") << rate << HostBehaviour{0.2, 4.0, 2.0, 100.0};
         }
+        // A backlog read in one burst, at rates whose serial buffers hold it:
+        // its frames fill many seconds of device time within an instant.
+        for (const double rate : {2.5, 10.0, 4800.0}) {
+            const QByteArray at = QByteArray::number(rate, 'f', rate < 10.0 ? 1 : 0) + " S/s, ";
+            for (const double late : {12.0, 20.0, 60.0}) {
+                HostBehaviour behaviour;
+                behaviour.firstLate = late;
+                QTest::newRow(at + "first read " + QByteArray::number(late, 'f', 0) + " s late") << rate << behaviour;
+            }
+            for (const double stall : {150.0, 200.0}) {
+                HostBehaviour behaviour;
+                behaviour.longStall = stall;
+                QTest::newRow(at + "a stall of " + QByteArray::number(stall, 'f', 0) + " s at minute 10")
+                    << rate << behaviour;
+            }
+            QTest::newRow(at + "first read 60 s late, a stall of 200 s, host clock fast")
+                << rate << HostBehaviour{0.0, 0.0, 60.0, 100.0, 200.0, 0.0};
+        }
+        QTest::newRow("4800 S/s, first read 60 s late, a stall of 200 s, reads late, host clock fast")
+            << 4800.0 << HostBehaviour{0.2, 0.0, 60.0, 100.0, 200.0, 0.0};
+        // An instrument whose samples do not come at the rate it reports.
+        for (const double rate : {4800.0, 38400.0, 10.0}) {
+            const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
+            for (const double ppm : {1000.0, -800.0}) {
+                HostBehaviour behaviour;
+                behaviour.ratePpm = ppm;
+                QTest::newRow(at + "samples " + QByteArray::number(ppm, 'f', 0) + " ppm off the reported rate")
+                    << rate << behaviour;
+            }
+            QTest::newRow(at + "samples 1000 ppm fast, first read 20 s late, stalls of 4 s, host clock slow")
+                << rate << HostBehaviour{0.0, 4.0, 20.0, -100.0, 0.0, 1000.0};
+        }
     }
 
     void busyHostLeavesTheTimes() {
@@ -218,7 +269,7 @@ private slots:
             backwards += member.backwards;
         }
         double widestSpread = 0.0;
-        for (auto second = static_cast<std::size_t>(kWarmUpSeconds);
+        for (auto second = static_cast<std::size_t>(std::ceil(checkedFrom(behaviour)));
              second < static_cast<std::size_t>(kRunSeconds); ++second) {
             double earliest = members[0].errorEachSecond[second];
             double latest = earliest;
@@ -243,9 +294,13 @@ private slots:
         QVERIFY2(worstError <= kTolerance, qPrintable(figures));
         QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
         // Times an hour into the run resolve the step between two blocks to
-        // about a tenth of a ppm of a period.
+        // about a tenth of a ppm of a period. Until the instrument's clock has
+        // shown its true rate, the periods keep to the bound around the rate
+        // it reports.
         const double bound = ArrivalEnvelope::kRatioBound + 1e-6;
-        QVERIFY2(lowestPace >= 1.0 - bound && highestPace <= 1.0 + bound, qPrintable(figures));
+        const double untilMeasured = bound + std::abs(behaviour.ratePpm) * 1e-6;
+        QVERIFY2(lowestPace >= 1.0 - untilMeasured && highestPace <= 1.0 + untilMeasured, qPrintable(figures));
+        QVERIFY2(lowestSettledPace >= 1.0 - bound && highestSettledPace <= 1.0 + bound, qPrintable(figures));
     }
 };
 

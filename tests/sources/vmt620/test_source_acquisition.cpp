@@ -9,9 +9,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace tovrin;
 using namespace tovrin::vmt620;
@@ -357,10 +359,10 @@ private slots:
     }
 
     // The first frame read 250 ms after the start shows a late reader: the
-    // instrument began sampling as it started, so the first block starts
-    // just after the start instant; the blocks follow on from it by the
-    // samples, whatever the device's millisecond clock says, their period
-    // running fast within its bound towards the frames' arrivals.
+    // instrument began sampling as it started, so the first block starts at
+    // the start instant; the blocks follow on from it by the samples,
+    // whatever the device's millisecond clock says, at the nominal period:
+    // frames that all came late do not speed the times up.
     void firstBlockAnchoredAtTheHostOffset() {
         StreamingBench bench(0, 14, 3, k4800);
         bench.source->start();
@@ -369,16 +371,77 @@ private slots:
         auto blocks = bench.source->read();
         QCOMPARE(blocks.size(), std::size_t{1});
         const double period = 1.0 / 4800.0;
-        const double faster = period * (1.0 + 500e-6);
-        const double first = 0.005 + 2 * period;
-        QCOMPARE(*blocks[0]->timeAnchor, first);
-        QCOMPARE(*blocks[0]->samplePeriod, faster);
+        QCOMPARE(*blocks[0]->timeAnchor, 0.0);
+        QCOMPARE(*blocks[0]->samplePeriod, period);
         bench.instrument->stream({rawFrame(2, 120)});
         bench.clock->advance(20ms);
         blocks = readAll(*bench.source);
         QCOMPARE(blocks.size(), std::size_t{1});
-        QCOMPARE(*blocks[0]->timeAnchor, first + 32 * faster);
-        QCOMPARE(*blocks[0]->samplePeriod, faster);
+        QCOMPARE(*blocks[0]->timeAnchor, 32 * period);
+        QCOMPARE(*blocks[0]->samplePeriod, period);
+    }
+
+    // An instrument whose samples come faster or slower than the rate it
+    // reports, its millisecond clock keeping time, each frame read as its
+    // newest sample is taken, for an hour: the times follow the samples'
+    // true instants, and the source notes the measured rate once where it
+    // departs from the configured one by more than the bound.
+    void rateOffItsReportedValue_data() {
+        QTest::addColumn<double>("ppm");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("1000 ppm fast") << 1000.0 << true;
+        QTest::newRow("800 ppm slow") << -800.0 << true;
+        QTest::newRow("150 ppm fast: within the bound") << 150.0 << false;
+        QTest::newRow("on its rate") << 0.0 << false;
+    }
+
+    void rateOffItsReportedValue() {
+        QFETCH(double, ppm);
+        QFETCH(bool, noted);
+        constexpr double kRateHz = 400.0;
+        constexpr double kWarmUpSeconds = 60.0;
+        StreamingBench bench(0, 14, 3, 400'000);
+        bench.instrument->holdClockWhileAcquiring();
+        bench.source->start();
+        const auto startInstant = bench.clock->now();
+        const double truePeriod = 1.0 / (kRateHz * (1.0 + ppm * 1e-6));
+        double worst = 0.0;
+        double previousEnd = -1.0;
+        std::vector<SourceNote> notes;
+        const auto frames = static_cast<std::uint64_t>(3600.0 * kRateHz / 32.0);
+        for (std::uint64_t frame = 0; frame < frames; ++frame) {
+            const double taken = static_cast<double>(32 * frame) * truePeriod;
+            const double newest = taken + 31.0 * truePeriod;
+            bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
+                                 bench.clock->now());
+            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame),
+                                               static_cast<std::uint32_t>(std::floor(taken * 1000.0)))});
+            const auto blocks = bench.source->read();
+            QCOMPARE(blocks.size(), std::size_t{1});
+            const SampleBlock& block = *blocks[0];
+            QVERIFY(*block.timeAnchor > previousEnd);
+            previousEnd = *block.timeAnchor + 31.0 * *block.samplePeriod;
+            if (taken >= kWarmUpSeconds) {
+                worst = std::max(worst, std::abs(*block.timeAnchor - taken));
+            }
+            for (SourceNote& note : bench.source->takeNotes()) {
+                notes.push_back(std::move(note));
+            }
+        }
+        QVERIFY2(worst <= 0.005, qPrintable(QString::number(worst * 1e3) + " ms"));
+        QCOMPARE(notes.size(), noted ? std::size_t{1} : std::size_t{0});
+        if (noted) {
+            const SourceNote& note = notes.front();
+            QCOMPARE(QString::fromStdString(note.event), QStringLiteral("device_sample_rate_departs"));
+            QCOMPARE(note.deviceId, bench.source->channels().front().deviceId);
+            QCOMPARE(note.figures.size(), std::size_t{3});
+            QCOMPARE(QString::fromStdString(note.figures[0].first), QStringLiteral("configuredRateHz"));
+            QCOMPARE(note.figures[0].second, kRateHz);
+            QCOMPARE(QString::fromStdString(note.figures[1].first), QStringLiteral("measuredRateHz"));
+            // Measured over the first seconds, to the millisecond steps.
+            QVERIFY(std::abs(note.figures[1].second * truePeriod - 1.0) < 150e-6);
+            QVERIFY(std::abs(note.figures[2].second - ppm) < 150.0);
+        }
     }
 
     void silenceEndsAcquisition_data() {
