@@ -4,6 +4,7 @@
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
 #include "app/exit_codes.h"
+#include "app/instance_claim.h"
 #include "app/instance_handoff.h"
 #include "app/launch_opener.h"
 #include "app/named_port_listing.h"
@@ -13,6 +14,7 @@
 #include "app/self_tests.h"
 #include "app/terminal_lines.h"
 #include "app/termination_signals.h"
+#include "app/window_activation.h"
 #include "core/language.h"
 #include "core/language_settings.h"
 #include "core/software_version.h"
@@ -79,8 +81,9 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
         }
     }
     const bool fileOpenWaited = fileOpenFilter.hasPendingPath();
-    fileOpenFilter.setFileOpenCallback(
-        [&window, quiet](const QString& path) { return openRequestedRecording(window, path, quiet); });
+    fileOpenFilter.setFileOpenCallback([&window, quiet](const QString& path) {
+        return openRequestedRecording(window, path, {}, quiet) == OpenOutcome::Opened;
+    });
     if (wantsAutoConnect(request, fileOpenWaited)) {
         window.controller().setAutoConnect(true);
     }
@@ -118,6 +121,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         return kExitNoDisplay;
     }
     settleRuntimeFolder();
+    const ActivationTokens activationTokens = launchActivationTokens();
 
     QApplication application(argc, argv);
     registerDocumentIcon();
@@ -128,16 +132,16 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     installLanguage(&application, language);
     setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
 
-    // One window per user: a launch goes to the user's running window.
-    const bool interactive = !request.isSelfTest();
-    if (interactive) {
-        if (const std::optional<int> ended = endLaunchInRunningInstance(request.recordings.value(0))) {
+    // One window per user: a launch goes to the user's running window. A
+    // launch that is to run the window keeps the others waiting until its
+    // window takes their requests.
+    InstanceClaim instanceClaim;
+    if (!request.isSelfTest()) {
+        if (const std::optional<int> ended =
+                endLaunchInRunningInstance(instanceClaim, handoffRequestOf(request, activationTokens),
+                                           optionsLeftToANewWindow(request))) {
             return *ended;
         }
-    }
-    InstanceHandoffServer handoffServer(handOverThrough(fileOpenFilter), nullptr);
-    if (interactive) {
-        handoffServer.listen();
     }
 
     // The port named for a hardware option is reached even when the system
@@ -174,6 +178,9 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, request)) {
         return *ended;
     }
+    // From here on the launches that waited come to this window.
+    InstanceHandoffServer handoffServer(handOverTo(window), nullptr);
+    handoffServer.listen(instanceClaim);
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }
