@@ -23,7 +23,9 @@ namespace {
 constexpr quint32 kRequestMagic = 0x54565232; // "TVR2"
 constexpr char kAccepted = '1';
 constexpr int kConnectMs = 1000;
-constexpr int kAnswerMs = 5000;
+// A window that has just started may be a while drawing itself before it
+// turns to its requests.
+constexpr int kAcknowledgementMs = 30000;
 // Opening a large recording takes a while; past this the launch only says
 // that the window was asked.
 constexpr int kOutcomeMs = 30000;
@@ -107,8 +109,14 @@ HandoffAnswer handOffToRunningInstance(const HandoffRequest& request) {
     out.setVersion(kStreamVersion);
     out << kRequestMagic << request;
     socket.write(bytes);
-    if (!socket.waitForBytesWritten(kConnectMs) || nextByte(socket, kAnswerMs) != kAccepted) {
+    if (!socket.waitForBytesWritten(kConnectMs)) {
         return {};
+    }
+    if (nextByte(socket, kAcknowledgementMs) != kAccepted) {
+        // Closed on it: no window of this program's kind took it. Still
+        // open: the window will read it when it can, so this launch must not
+        // start a window of its own.
+        return {socket.state() == QLocalSocket::ConnectedState, std::nullopt};
     }
     return {true, outcomeOf(nextByte(socket, kOutcomeMs))};
 }

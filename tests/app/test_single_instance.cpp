@@ -227,8 +227,8 @@ private slots:
     void simultaneousLaunchesStartOneWindow() {
         ProgramHome home;
         home.useInThisProcess();
-        std::list<QProcess> launches(4);
         int ended = 0;
+        std::list<QProcess> launches(4);
         for (QProcess& launch : launches) {
             connect(&launch, &QProcess::finished, [&ended] { ++ended; });
         }
@@ -237,7 +237,11 @@ private slots:
         }
         // A window's launch writes a session log; a launch that hands over does not.
         QTRY_VERIFY_WITH_TIMEOUT(ended == 3 || home.sessionLogs().size() > 1, kProgramLimitMs);
-        QCOMPARE(home.sessionLogs().size(), 1);
+        QByteArray said;
+        for (QProcess& launch : launches) {
+            said += launch.readAllStandardError();
+        }
+        QVERIFY2(home.sessionLogs().size() == 1, said.constData());
         QProcess* window = nullptr;
         for (QProcess& launch : launches) {
             if (launch.state() != QProcess::NotRunning) {
@@ -245,10 +249,9 @@ private slots:
                 window = &launch;
                 continue;
             }
-            const QByteArray said = launch.readAllStandardError();
             QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, said.constData());
-            QCOMPARE(programLines(said), QStringList{});
         }
+        QCOMPARE(programLines(said), QStringList{});
         QVERIFY(window != nullptr);
         // The window that runs is the one that takes requests.
         QVERIFY(handOffToRunningInstance({}).outcome == OpenOutcome::Opened);
