@@ -1,18 +1,18 @@
 #include "app/instance_handoff.h"
 
 #include "app/exit_codes.h"
-#include "app/recording_open_filter.h"
+#include "app/instance_claim.h"
+#include "app/terminal_lines.h"
 #include "core/translation.h"
+#include "desktop/window/main_window.h"
+#include "desktop/window/workspace_numbering.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,14 +20,16 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr quint32 kRequestMagic = 0x54565231; // "TVR1"
+constexpr quint32 kRequestMagic = 0x54565232; // "TVR2"
 constexpr char kAccepted = '1';
 constexpr int kConnectMs = 1000;
-constexpr int kAnswerMs = 5000;
+// A window that has just started may be a while drawing itself before it
+// turns to its requests.
+constexpr int kAcknowledgementMs = 30000;
 // Opening a large recording takes a while; past this the launch only says
 // that the window was asked.
-constexpr int kExitCodeMs = 30000;
-// A request is a path; anything longer is not one.
+constexpr int kOutcomeMs = 30000;
+// A request is a path and two tokens; anything longer is not one.
 constexpr qint64 kMaximumRequestBytes = 64 * 1024;
 
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
@@ -41,22 +43,7 @@ bool peerIsThisUser(const QLocalSocket& socket) {
            credentials.uid == geteuid();
 }
 
-bool instanceAnswers(const QString& path) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    return socket.waitForConnected(kConnectMs);
-}
-
-} // namespace
-
-QString instanceSocketPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("TovrinMeasurement.instance"));
-}
-
-namespace {
-
-// The next byte the instance sends, waiting at most waitMs for it.
+// The next byte the window sends, waiting at most waitMs for it.
 std::optional<char> nextByte(QLocalSocket& socket, int waitMs) {
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(waitMs)) {
@@ -70,49 +57,87 @@ std::optional<char> nextByte(QLocalSocket& socket, int waitMs) {
     return byte;
 }
 
-void printLine(const QString& line) {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+std::optional<OpenOutcome> outcomeOf(std::optional<char> byte) {
+    if (!byte) {
+        return std::nullopt;
+    }
+    switch (static_cast<OpenOutcome>(*byte)) {
+    case OpenOutcome::Opened:
+    case OpenOutcome::NotARecording:
+    case OpenOutcome::Unreadable:
+        return static_cast<OpenOutcome>(*byte);
+    }
+    return std::nullopt;
+}
+
+// What the launch says of its hand-over: nothing when the window did as
+// asked and every option was taken.
+QString handoffLine(const HandoffRequest& request, const HandoffAnswer& answer,
+                    const QStringList& optionsNotTaken) {
+    QString said;
+    if (!answer.outcome) {
+        said = request.path.isEmpty() ? tr("已在运行：已请其窗口显示到最前。")
+                                      : tr("已在运行：已请其窗口打开 %1，未收到结果。").arg(request.path);
+    } else if (*answer.outcome != OpenOutcome::Opened) {
+        said = tr("已在运行，其窗口未能打开 %1：%2").arg(request.path, refusalReason(*answer.outcome));
+    } else if (!optionsNotTaken.isEmpty()) {
+        said = tr("已在运行，已交给其窗口。");
+    }
+    if (!optionsNotTaken.isEmpty()) {
+        said +=
+            u' ' +
+            tr("未应用 %1：这些选项只对新启动的窗口有效。").arg(optionsNotTaken.join(QStringLiteral(", ")));
+    }
+    return said;
 }
 
 } // namespace
 
-HandoffAnswer handOffToRunningInstance(const QString& path) {
+QString instanceSocketPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("TovrinMeasurement.instance"));
+}
+
+HandoffAnswer handOffToRunningInstance(const HandoffRequest& request) {
     QLocalSocket socket;
     socket.connectToServer(instanceSocketPath());
     if (!socket.waitForConnected(kConnectMs) || !peerIsThisUser(socket)) {
         return {};
     }
-    QByteArray request;
-    QDataStream out(&request, QIODevice::WriteOnly);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
-    out << kRequestMagic << (path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath());
-    socket.write(request);
-    if (!socket.waitForBytesWritten(kConnectMs) || nextByte(socket, kAnswerMs) != kAccepted) {
+    out << kRequestMagic << request;
+    socket.write(bytes);
+    if (!socket.waitForBytesWritten(kConnectMs)) {
         return {};
     }
-    HandoffAnswer answer;
-    answer.taken = true;
-    if (const std::optional<char> code = nextByte(socket, kExitCodeMs)) {
-        answer.exitCode = static_cast<unsigned char>(*code);
+    if (nextByte(socket, kAcknowledgementMs) != kAccepted) {
+        // Closed on it: no window of this program's kind took it. Still
+        // open: the window will read it when it can, so this launch must not
+        // start a window of its own.
+        return {socket.state() == QLocalSocket::ConnectedState, std::nullopt};
     }
-    return answer;
+    return {true, outcomeOf(nextByte(socket, kOutcomeMs))};
 }
 
-std::optional<int> endLaunchInRunningInstance(const QString& recording) {
-    const HandoffAnswer answer = handOffToRunningInstance(recording);
+std::optional<int> endLaunchInRunningInstance(InstanceClaim& claim, const HandoffRequest& request,
+                                              const QStringList& optionsNotTaken) {
+    // Without the lock (no runtime folder of the user's own) the launch
+    // decides alone, as it would have to anyway.
+    claim.waitForTurn();
+    const HandoffAnswer answer = handOffToRunningInstance(request);
     if (!answer.taken) {
+        if (!claim.takeInstance()) {
+            claim.endTurn(); // a window runs that does not answer
+        }
         return std::nullopt;
     }
-    if (!answer.exitCode) {
-        printLine(recording.isEmpty()
-                      ? tr("TovrinMeasurement 已在运行：已请其窗口显示到最前。")
-                      : tr("TovrinMeasurement 已在运行：已请其窗口打开 %1，未收到结果。").arg(recording));
-        return 0;
+    if (const QString line = handoffLine(request, answer, optionsNotTaken); !line.isEmpty()) {
+        sayNotice(line);
     }
-    if (*answer.exitCode != 0) {
-        printLine(tr("TovrinMeasurement 已在运行，其窗口无法打开 %1，原因显示在窗口中。").arg(recording));
-    }
-    return *answer.exitCode;
+    const bool refused = answer.outcome && *answer.outcome != OpenOutcome::Opened;
+    return refused ? kExitRecordingNotOpened : kExitSuccess;
 }
 
 InstanceHandoffServer::InstanceHandoffServer(Receiver receiver, QObject* parent)
@@ -120,22 +145,18 @@ InstanceHandoffServer::InstanceHandoffServer(Receiver receiver, QObject* parent)
     connect(&server_, &QLocalServer::newConnection, this, &InstanceHandoffServer::acceptConnections);
 }
 
-bool InstanceHandoffServer::listen() {
-    const QString path = instanceSocketPath();
-    // Listening would take the socket over from a running instance.
-    if (instanceAnswers(path)) {
-        return false;
+bool InstanceHandoffServer::listen(InstanceClaim& claim) {
+    bool listening = false;
+    if (claim.holdsInstance()) {
+        // No window of this user runs, so a socket still there was left by
+        // one that ended without closing it.
+        const QString path = instanceSocketPath();
+        QLocalServer::removeServer(path);
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        listening = server_.listen(path);
     }
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_.listen(path)) {
-        return true;
-    }
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-        return false;
-    }
-    // Left behind by an instance that ended without closing it.
-    QLocalServer::removeServer(path);
-    return server_.listen(path);
+    claim.endTurn();
+    return listening;
 }
 
 void InstanceHandoffServer::acceptConnections() {
@@ -159,38 +180,38 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
     in.setVersion(kStreamVersion);
     in.startTransaction();
     quint32 magic = 0;
-    QString path;
-    in >> magic >> path;
-    if (!in.commitTransaction()) {
-        return; // the rest has not arrived yet
-    }
-    if (magic != kRequestMagic) {
+    in >> magic;
+    if (magic != kRequestMagic && in.status() == QDataStream::Ok) {
         socket->abort();
         return;
+    }
+    HandoffRequest request;
+    in >> request;
+    if (!in.commitTransaction()) {
+        return; // the rest has not arrived yet
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     socket->putChar(kAccepted);
     socket->flush();
-    QTimer::singleShot(0, this, [this, path, socket = QPointer<QLocalSocket>(socket)] {
-        const std::optional<int> exitCode = receiver_(path);
+    QTimer::singleShot(0, this, [this, request, socket = QPointer<QLocalSocket>(socket)] {
+        const OpenOutcome outcome = receiver_(request);
         if (socket == nullptr) {
             return; // the sender stopped waiting
         }
-        if (exitCode) {
-            socket->putChar(static_cast<char>(*exitCode));
-            socket->flush();
-        }
+        socket->putChar(static_cast<char>(outcome));
+        socket->flush();
         socket->disconnectFromServer();
     });
 }
 
-InstanceHandoffServer::Receiver handOverThrough(RecordingOpenFilter& filter) {
-    return [&filter](const QString& path) -> std::optional<int> {
-        const std::optional<bool> opened = filter.deliver(path);
-        if (!opened) {
-            return std::nullopt;
+InstanceHandoffServer::Receiver handOverTo(MainWindow& window) {
+    return [&window](const HandoffRequest& request) {
+        const int configuration = static_cast<int>(Workspace::Configuration);
+        const int calibration = static_cast<int>(Workspace::Calibration);
+        if (request.workspace == configuration || request.workspace == calibration) {
+            window.setWorkspace(*request.workspace);
         }
-        return *opened ? kExitSuccess : kExitRecordingNotOpened;
+        return openRequestedRecording(window, request.path, request.tokens, false);
     };
 }
 

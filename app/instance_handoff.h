@@ -1,18 +1,21 @@
 #pragma once
 
-// One window per user: a launch while the same user's instance runs asks
-// that instance to come to the front, and to open the recording it names,
-// and ends. The instance listens on a local socket in the user's runtime
-// folder, readable by the user alone, and takes requests only from
-// processes of the same user. It acknowledges a request at once and then
-// answers with the exit code the launch ends with: 0 when the window came
-// to the front or opened the recording, the refusal's code when it could
-// not open it (its error is shown in the window).
+// One window per user: a launch while the same user's window runs asks that
+// window to come to the front, to open the recording it names or the
+// workspace it asks for, and ends. The window listens on a local socket in
+// the user's runtime folder, readable by the user alone, and takes requests
+// only from processes of the same user. It acknowledges a request at once
+// and then answers what became of it; the launch ends with 0 when the window
+// did as asked, with 13 when it could not open the recording (its error is
+// shown in the window too). Which launch runs the window is decided by an
+// InstanceClaim, so that launches at the same instant start one window.
+
+#include "app/handoff_request.h"
+#include "app/launch_opener.h"
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -20,40 +23,44 @@ class QLocalSocket;
 
 namespace tovrin::desktop {
 
-class RecordingOpenFilter;
+class InstanceClaim;
+class MainWindow;
 
-// The socket of this user's instance.
+// The socket of this user's window.
 QString instanceSocketPath();
 
 struct HandoffAnswer {
-    bool taken = false;             // a running instance of this user took the request
-    std::optional<int> exitCode;    // what it answered; none when it did not say
+    bool taken = false;                 // a running window of this user took the request
+    std::optional<OpenOutcome> outcome; // what it answered; none when it did not say
 };
 
-// Asks this user's running instance to come to the front and, when path is
-// not empty, to open it (made absolute here, where it was named).
-HandoffAnswer handOffToRunningInstance(const QString& path);
+// Asks this user's running window, when one listens.
+HandoffAnswer handOffToRunningInstance(const HandoffRequest& request);
 
-// For a launch with the window: when a running instance takes the request,
-// the exit code this launch ends with, after one line on standard error
-// unless the window came to the front or opened the recording as asked;
-// none when no instance answered and the launch goes on.
-std::optional<int> endLaunchInRunningInstance(const QString& recording);
+// For a launch with the window: waits while another launch of this user
+// starts its window, then hands the request to the running window when one
+// runs and gives the exit code this launch ends with, after one line on
+// standard error unless the window did as asked and every option was taken.
+// None when this launch is to run the window (the claim then holds the
+// instance and the turn until the server listens), or when a window runs
+// that does not answer (the launch then runs a window of its own).
+std::optional<int> endLaunchInRunningInstance(InstanceClaim& claim, const HandoffRequest& request,
+                                              const QStringList& optionsNotTaken);
 
 class InstanceHandoffServer : public QObject {
     Q_OBJECT
 
 public:
-    // Gets each request's path (empty: only come to the front) in the event
-    // loop, after the sender had its acknowledgement, and answers the exit
-    // code for the sender, or none when it kept the request for later.
-    using Receiver = std::function<std::optional<int>(const QString& path)>;
+    // Gets each request in the event loop, after the sender had its
+    // acknowledgement, and answers what became of it.
+    using Receiver = std::function<OpenOutcome(const HandoffRequest& request)>;
 
     InstanceHandoffServer(Receiver receiver, QObject* parent);
 
-    // Starts listening; false when another live instance already listens or
-    // the socket cannot be made (the launch then runs without taking requests).
-    bool listen();
+    // Takes requests from here on when the claim holds the instance: removes
+    // a socket left by a window that ended, listens, and lets the next launch
+    // decide. False when it does not listen.
+    bool listen(InstanceClaim& claim);
 
 private:
     void acceptConnections();
@@ -63,10 +70,8 @@ private:
     Receiver receiver_;
 };
 
-// Hands each request to the desktop's file-open path, which opens it once the
-// window is there: the sender ends with 0 when the window opened the
-// recording or came to the front, with the refusal's code when it could not
-// open it, and is not answered while the request waits for the window.
-InstanceHandoffServer::Receiver handOverThrough(RecordingOpenFilter& filter);
+// The window takes a request: the workspace asked for, then the recording
+// (or only coming to the front), with the asking launch's tokens.
+InstanceHandoffServer::Receiver handOverTo(MainWindow& window);
 
 } // namespace tovrin::desktop

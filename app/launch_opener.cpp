@@ -1,5 +1,6 @@
 #include "app/launch_opener.h"
 
+#include "app/window_activation.h"
 #include "core/translation.h"
 #include "desktop/window/main_window.h"
 #include "recording/recording_reader.h"
@@ -13,8 +14,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-enum class OpenOutcome { Opened, NotARecording, Unreadable };
-
 // Whether the file starts as a recording: the reader's own check of the
 // first bytes, so that nothing of the running replay is touched for a file
 // that is none.
@@ -27,16 +26,7 @@ bool startsAsRecording(const QString& path) {
     }
 }
 
-void bringToFront(MainWindow& window) {
-    // The window's own windowState() is its shared facts, not the widget's state.
-    QWidget& widget = window;
-    widget.setWindowState((widget.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-OpenOutcome openRecording(MainWindow& window, const QString& path) {
+OpenOutcome openRecording(MainWindow& window, const QString& path, const ActivationTokens& tokens) {
     const QFileInfo file(path);
     if (file.isFile() && file.isReadable() && !startsAsRecording(file.absoluteFilePath())) {
         return OpenOutcome::NotARecording;
@@ -44,15 +34,13 @@ OpenOutcome openRecording(MainWindow& window, const QString& path) {
     if (!file.isFile() || !window.openRecordingFile(file.absoluteFilePath())) {
         return OpenOutcome::Unreadable;
     }
-    bringToFront(window);
+    bringToFront(window, tokens);
     return OpenOutcome::Opened;
 }
 
 QMessageBox* openErrorBox(MainWindow& window, const QString& path, OpenOutcome outcome) {
-    const QString text = outcome == OpenOutcome::NotARecording
-                             ? tr("此文件不是 TOVRIN 测量记录，无法打开。\n")
-                             : tr("无法读取此 .tov 记录，请检查文件路径及文件内容。\n");
-    auto* box = new QMessageBox(QMessageBox::Critical, tr("无法打开记录"), text + path, QMessageBox::Ok, &window);
+    auto* box = new QMessageBox(QMessageBox::Critical, tr("无法打开记录"), refusalReason(outcome) + u'\n' + path,
+                                QMessageBox::Ok, &window);
     box->setObjectName(QStringLiteral("recordingOpenError"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
@@ -60,26 +48,38 @@ QMessageBox* openErrorBox(MainWindow& window, const QString& path, OpenOutcome o
 
 } // namespace
 
+QString refusalReason(OpenOutcome outcome) {
+    switch (outcome) {
+    case OpenOutcome::NotARecording: return tr("此文件不是 TOVRIN 测量记录，无法打开。");
+    case OpenOutcome::Unreadable: return tr("无法读取此 .tov 记录，请检查文件路径及文件内容。");
+    case OpenOutcome::Opened: break;
+    }
+    return {};
+}
+
 bool openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet) {
-    const OpenOutcome outcome = openRecording(window, path);
+    const OpenOutcome outcome = openRecording(window, path, {});
     if (outcome != OpenOutcome::Opened && !quiet) {
         openErrorBox(window, path, outcome)->exec();
     }
     return outcome == OpenOutcome::Opened;
 }
 
-bool openRequestedRecording(MainWindow& window, const QString& path, bool quiet) {
+OpenOutcome openRequestedRecording(MainWindow& window, const QString& path, const ActivationTokens& tokens,
+                                   bool quiet) {
     if (path.isEmpty()) {
-        bringToFront(window);
-        return true;
+        bringToFront(window, tokens);
+        return OpenOutcome::Opened;
     }
-    const OpenOutcome outcome = openRecording(window, path);
-    if (outcome != OpenOutcome::Opened && !quiet) {
-        QMessageBox* box = openErrorBox(window, path, outcome);
-        bringToFront(window);
-        box->open();
+    const OpenOutcome outcome = openRecording(window, path, tokens);
+    if (outcome != OpenOutcome::Opened) {
+        QMessageBox* box = quiet ? nullptr : openErrorBox(window, path, outcome);
+        bringToFront(window, tokens);
+        if (box != nullptr) {
+            box->open();
+        }
     }
-    return outcome == OpenOutcome::Opened;
+    return outcome;
 }
 
 } // namespace tovrin::desktop

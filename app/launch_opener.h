@@ -8,6 +8,14 @@
 namespace tovrin::desktop {
 
 class MainWindow;
+struct ActivationTokens;
+
+// What became of a request to open a recording (an empty path only asks the
+// window to come to the front, which it does).
+enum class OpenOutcome { Opened, NotARecording, Unreadable };
+
+// Why a recording was refused, as the error box and the terminal say it.
+QString refusalReason(OpenOutcome outcome);
 
 // A file is opened when its first bytes are a recording's, whatever its
 // name: the desktop recognises recordings by content and offers any of them.
@@ -17,9 +25,11 @@ class MainWindow;
 // for its click before this returns.
 bool openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet);
 
-// The same for a request that arrives while the window runs: an empty path
-// only brings the window to the front. The error box is left open without
-// waiting, so that the one who asked is answered at once.
-bool openRequestedRecording(MainWindow& window, const QString& path, bool quiet);
+// The same for a request that arrives while the window runs, with the
+// tokens of the launch that asked: the window comes to the front whatever
+// the outcome. The error box is left open without waiting, so that the one
+// who asked is answered at once.
+OpenOutcome openRequestedRecording(MainWindow& window, const QString& path, const ActivationTokens& tokens,
+                                   bool quiet);
 
 } // namespace tovrin::desktop

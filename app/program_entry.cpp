@@ -5,6 +5,7 @@
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
 #include "app/exit_codes.h"
+#include "app/instance_claim.h"
 #include "app/instance_handoff.h"
 #include "app/launch_opener.h"
 #include "app/named_port_listing.h"
@@ -16,6 +17,7 @@
 #include "app/self_tests.h"
 #include "app/terminal_lines.h"
 #include "app/termination_signals.h"
+#include "app/window_activation.h"
 #include "core/language.h"
 #include "core/language_settings.h"
 #include "core/software_version.h"
@@ -82,8 +84,9 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
         }
     }
     const bool fileOpenWaited = fileOpenFilter.hasPendingPath();
-    fileOpenFilter.setFileOpenCallback(
-        [&window, quiet](const QString& path) { return openRequestedRecording(window, path, quiet); });
+    fileOpenFilter.setFileOpenCallback([&window, quiet](const QString& path) {
+        return openRequestedRecording(window, path, {}, quiet) == OpenOutcome::Opened;
+    });
     if (wantsAutoConnect(request, fileOpenWaited)) {
         window.controller().setAutoConnect(true);
     }
@@ -123,6 +126,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         return kExitNoDisplay;
     }
     settleRuntimeFolder();
+    const ActivationTokens activationTokens = launchActivationTokens();
 
     ApplicationArguments applicationArguments(argc, argv, display.platform);
     QApplication application(applicationArguments.count(), applicationArguments.values());
@@ -136,16 +140,16 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     installLanguage(&application, language);
     setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
 
-    // One window per user: a launch goes to the user's running window.
-    const bool interactive = !request.isSelfTest();
-    if (interactive) {
-        if (const std::optional<int> ended = endLaunchInRunningInstance(request.recordings.value(0))) {
+    // One window per user: a launch goes to the user's running window. A
+    // launch that is to run the window keeps the others waiting until its
+    // window takes their requests.
+    InstanceClaim instanceClaim;
+    if (!request.isSelfTest()) {
+        if (const std::optional<int> ended =
+                endLaunchInRunningInstance(instanceClaim, handoffRequestOf(request, activationTokens),
+                                           optionsLeftToANewWindow(request))) {
             return *ended;
         }
-    }
-    InstanceHandoffServer handoffServer(handOverThrough(fileOpenFilter), nullptr);
-    if (interactive) {
-        handoffServer.listen();
     }
 
     // The port named for a hardware option is reached even when the system
@@ -190,6 +194,9 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     if (const std::optional<int> ended = startInteractiveRun(window, fileOpenFilter, request, selfTestRun)) {
         return *ended;
     }
+    // From here on the launches that waited come to this window.
+    InstanceHandoffServer handoffServer(handOverTo(window), nullptr);
+    handoffServer.listen(instanceClaim);
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Takes the desktop's requests to open a recording (a file opened from the
-// file manager, or the path a second launch hands to this one) and gives each
-// to the launch opener once that exists; until then it keeps the newest path.
+// file manager) and gives each to the launch opener once that exists; until
+// then it keeps the newest path.
 
 #include <QObject>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "tests/support/async_wait.h"
 #include "program_runner.h"
 
+#include "app/instance_claim.h"
 #include "app/instance_handoff.h"
 #include "tests/desktop/controller/replay_recordings.h"
 
@@ -452,12 +453,13 @@ private slots:
         }
         QStringList received;
         tovrin::desktop::InstanceHandoffServer running(
-            [&](const QString& path) {
-                received.append(path);
-                return std::optional<int>(0);
+            [&](const tovrin::desktop::HandoffRequest& request) {
+                received.append(request.path);
+                return tovrin::desktop::OpenOutcome::Opened;
             },
             nullptr);
-        QVERIFY(running.listen());
+        tovrin::desktop::InstanceClaim claim;
+        QVERIFY(claim.waitForTurn() && claim.takeInstance() && running.listen(claim));
 
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
