@@ -2,8 +2,9 @@
 # Builds the optimised application and its Debian package
 # (build/relwithdebinfo/package/tovrin-measurement_<version>_<arch>.deb),
 # lists the package's fields and files, and checks it with lintian where that
-# is installed (scripts/install-deps.sh --tests installs it): any error or
-# warning fails.
+# is installed (scripts/install-deps.sh --tests installs it), its pedantic
+# and informational tags included (the hardening ones among them): any tag
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,8 @@ for deb in build/relwithdebinfo/package/*.deb; do
   dpkg-deb --contents "$deb"
 done
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error,warning build/relwithdebinfo/package/*.deb
-  echo "lintian: no errors or warnings"
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic build/relwithdebinfo/package/*.deb
+  echo "lintian: no tags, pedantic and informational ones included"
 else
   echo "lintian is not installed: the package was not checked"
 fi
