@@ -80,6 +80,7 @@ bool makeRunTree(const QString& tree, const QByteArray& program) {
            writeFile(tree + QStringLiteral("/CMakeLists.txt"), R"(cmake_minimum_required(VERSION 3.25)
 project(RunTree LANGUAGES NONE)
 file(APPEND "${CMAKE_SOURCE_DIR}/calls.log" "configured\n")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/app")
 file(COPY_FILE "${CMAKE_SOURCE_DIR}/program" "${CMAKE_BINARY_DIR}/app/TovrinMeasurement")
 file(CHMOD "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 add_custom_target(TovrinMeasurement)
