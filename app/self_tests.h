@@ -4,7 +4,7 @@
 // on the window and its controller and ends the process with an exit code.
 //   self_tests.cpp             arming the modes a launch names
 //   self_test_steps.h          the steps of each windowed mode
-//   sensor_settings_check.cpp  the write-back check without a window
+//   sensor_settings_check.cpp  the write-back check without a window, and its report
 
 #include "app/command_line.h"
 

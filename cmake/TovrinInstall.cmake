@@ -25,29 +25,44 @@ add_custom_command(
   COMMENT "Rendering the desktop icons")
 add_custom_target(tovrin_desktop_icons ALL DEPENDS "${TOVRIN_ICON_STAMP}")
 
-# The manual page, from the program's own --help, and the changelog, both
-# compressed as Debian keeps them.
+# The changelog has an entry of its own for each version, newest first, with
+# the date that version was made; a version without its entry is not built.
+set(TOVRIN_CHANGELOG_SOURCE "${PROJECT_SOURCE_DIR}/packaging/deb/changelog")
+file(STRINGS "${TOVRIN_CHANGELOG_SOURCE}" TOVRIN_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT TOVRIN_CHANGELOG_TOP MATCHES "^tovrin-measurement \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/deb/changelog does not begin with an entry for version ${PROJECT_VERSION} "
+                      "(core/software_version.h): write one above \"${TOVRIN_CHANGELOG_TOP}\"")
+endif()
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TOVRIN_CHANGELOG_SOURCE}")
+
+# The manual page, from the program's own --help and the README's exit codes,
+# the changelog and the README, compressed as Debian keeps them.
 set(TOVRIN_DOC_FILES "${CMAKE_BINARY_DIR}/doc-files")
 set(TOVRIN_MANUAL_PAGE "${TOVRIN_DOC_FILES}/TovrinMeasurement.1")
 set(TOVRIN_CHANGELOG "${TOVRIN_DOC_FILES}/changelog")
-configure_file("${PROJECT_SOURCE_DIR}/packaging/deb/changelog.in" "${TOVRIN_CHANGELOG}" @ONLY)
+set(TOVRIN_README "${TOVRIN_DOC_FILES}/README.md")
 add_custom_command(
   OUTPUT "${TOVRIN_MANUAL_PAGE}.gz"
   COMMAND "${PROJECT_SOURCE_DIR}/cmake/write_manual_page.sh" "$<TARGET_FILE:TovrinMeasurement>" "${PROJECT_VERSION}"
-          "${TOVRIN_MANUAL_PAGE}"
+          "${PROJECT_SOURCE_DIR}/README.md" "${TOVRIN_MANUAL_PAGE}"
   COMMAND gzip -9nf "${TOVRIN_MANUAL_PAGE}"
-  DEPENDS TovrinMeasurement "${PROJECT_SOURCE_DIR}/cmake/write_manual_page.sh"
+  DEPENDS TovrinMeasurement "${PROJECT_SOURCE_DIR}/cmake/write_manual_page.sh" "${PROJECT_SOURCE_DIR}/README.md"
   COMMENT "Writing the manual page from the program's --help")
-add_custom_command(
-  OUTPUT "${TOVRIN_CHANGELOG}.gz"
-  COMMAND gzip -9nkf "${TOVRIN_CHANGELOG}"
-  DEPENDS "${TOVRIN_CHANGELOG}"
-  COMMENT "Compressing the changelog")
-add_custom_target(tovrin_doc_files ALL DEPENDS "${TOVRIN_MANUAL_PAGE}.gz" "${TOVRIN_CHANGELOG}.gz")
+function(tovrin_compressed_document source output)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND gzip -9nc "${source}" > "${output}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${source}")
+endfunction()
+tovrin_compressed_document("${TOVRIN_CHANGELOG_SOURCE}" "${TOVRIN_CHANGELOG}.gz")
+tovrin_compressed_document("${PROJECT_SOURCE_DIR}/README.md" "${TOVRIN_README}.gz")
+file(MAKE_DIRECTORY "${TOVRIN_DOC_FILES}")
+add_custom_target(tovrin_doc_files ALL DEPENDS "${TOVRIN_MANUAL_PAGE}.gz" "${TOVRIN_CHANGELOG}.gz" "${TOVRIN_README}.gz")
 
 install(TARGETS TovrinMeasurement RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${TOVRIN_MANUAL_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${TOVRIN_CHANGELOG}.gz" "${PROJECT_SOURCE_DIR}/packaging/deb/copyright"
+install(FILES "${TOVRIN_CHANGELOG}.gz" "${TOVRIN_README}.gz" "${PROJECT_SOURCE_DIR}/packaging/deb/copyright"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tovrin-measurement")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/${TOVRIN_DESKTOP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

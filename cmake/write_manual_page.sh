@@ -1,11 +1,31 @@
 #!/bin/sh
 # Writes the program's manual page from its own --help, so that the page and
-# the help list the same options with the same texts.
-#   write_manual_page.sh <program> <version> <output.1>
+# the help list the same options with the same texts, and its exit status
+# from the README's table of exit codes, so that the two list the same codes.
+#   write_manual_page.sh <program> <version> <README.md> <output.1>
 set -eu
 program=$1
 version=$2
-output=$3
+readme=$3
+output=$4
+
+# Roff text: backslashes and minus signs escaped, no line starting with a
+# control character; Markdown's `code` in bold.
+roff_functions='
+    function roff(text) {
+      gsub(/\\/, "\\e", text)
+      gsub(/-/, "\\-", text)
+      sub(/^[.'"'"']/, "\\\\\\&&", text)
+      return text
+    }
+    function markdown(text) {
+      text = roff(text)
+      while (match(text, /`[^`]*`/)) {
+        text = substr(text, 1, RSTART - 1) "\\fB" substr(text, RSTART + 1, RLENGTH - 2) "\\fR" substr(text, RSTART + RLENGTH)
+      }
+      return text
+    }
+'
 
 # The help needs no display; a sanitizer build's leak report on the
 # framework must not fail the build. A home of its own keeps the builder's
@@ -23,15 +43,7 @@ help=$(env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data
 TovrinMeasurement \\- measurement and analysis for the VMT620 bridge data\\-acquisition instrument
 .SH SYNOPSIS
 PAGE
-  printf '%s\n' "$help" | awk '
-    # Roff text: backslashes and minus signs escaped, no line starting with a
-    # control character.
-    function roff(text) {
-      gsub(/\\/, "\\e", text)
-      gsub(/-/, "\\-", text)
-      sub(/^[.'"'"']/, "\\\\\\&&", text)
-      return text
-    }
+  printf '%s\n' "$help" | awk "$roff_functions"'
     function flush() {
       if (term != "") {
         print ".TP"
@@ -79,7 +91,44 @@ PAGE
     }
     END { flush() }
   '
+  echo ".SH EXIT STATUS"
+  # The rows of the table that follows the line ending in "Exit codes:" in the
+  # README.
+  awk "$roff_functions"'
+    /Exit codes:$/ { table = 1; next }
+    table && /^\| *[0-9]+ *\|/ {
+      split($0, cell, "|")
+      code = cell[2]; meaning = cell[3]
+      gsub(/^ +| +$/, "", code); gsub(/^ +| +$/, "", meaning)
+      print ".TP"
+      print "\\fB" code "\\fR"
+      print markdown(meaning)
+      rows++
+      next
+    }
+    table && rows > 0 && !/^\|/ { exit }
+    END {
+      if (rows == 0) {
+        print "write_manual_page.sh: no exit-code table in " FILENAME > "/dev/stderr"
+        exit 1
+      }
+    }
+  ' "$readme"
   cat <<'PAGE'
+.SH ENVIRONMENT
+.TP
+\fBDISPLAY\fR, \fBWAYLAND_DISPLAY\fR, \fBQT_QPA_PLATFORM\fR
+The display the window shows on. Without one the self\-tests run on Qt's offscreen platform, and a
+launch that would show the window ends with status 16.
+.TP
+\fBXDG_CONFIG_HOME\fR, \fBXDG_DATA_HOME\fR
+Where the settings and the session logs, calibrations and other data live (see FILES).
+.TP
+\fBXDG_RUNTIME_DIR\fR
+Holds the socket through which a later launch hands its recording to the running window.
+.TP
+\fBTOVRIN_CALIBRATION_DIR\fR
+The folder of the calibration archive, instead of the one under the data folder.
 .SH FILES
 .TP
 \fI~/.config/TOVRIN/TovrinMeasurement.conf\fR
@@ -92,6 +141,9 @@ One session log per launch.
 The calibration archive (or the folder named by \fBTOVRIN_CALIBRATION_DIR\fR).
 It is the only copy of the sensors' calibrations: back it up.
 .SH SEE ALSO
-The README of the source tree lists the exit codes and the instrument's port access.
+\fIshare/doc/tovrin\-measurement/README.md.gz\fR under the installation prefix (\fI/usr\fR for the
+Debian package): running, testing, installing, and what the program does not do;
+the instrument's udev rule \fIlib/udev/rules.d/70\-tovrin\-vmt620.rules\fR, read by \fBudev\fR(7);
+the desktop entry \fIshare/applications/com.tovrin.TovrinMeasurement.desktop\fR.
 PAGE
 } >"$output"

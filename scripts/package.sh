@@ -2,8 +2,9 @@
 # Builds the optimised application and its Debian package
 # (build/relwithdebinfo/package/tovrin-measurement_<version>_<arch>.deb),
 # lists the package's fields and files, and checks it with lintian where that
-# is installed (scripts/install-deps.sh --tests installs it): any error or
-# warning fails.
+# is installed (scripts/install-deps.sh --tests installs it), showing its
+# informational and pedantic tags too: an error, a warning or a hardening tag
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,18 @@ for deb in build/relwithdebinfo/package/*.deb; do
   dpkg-deb --contents "$deb"
 done
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error,warning build/relwithdebinfo/package/*.deb
-  echo "lintian: no errors or warnings"
+  report=$(lintian --display-info --pedantic --fail-on error,warning build/relwithdebinfo/package/*.deb) || {
+    echo "$report"
+    exit 1
+  }
+  echo "$report"
+  # The hardening tags are informational ones, but a missing hardening flag
+  # is a fault of the build.
+  if grep -q 'hardening' <<<"$report"; then
+    echo "lintian: hardening tags" >&2
+    exit 1
+  fi
+  echo "lintian: no errors, warnings or hardening tags"
 else
   echo "lintian is not installed: the package was not checked"
 fi

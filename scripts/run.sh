@@ -4,11 +4,14 @@
 # whenever the presets or the package list changed since, it installs the
 # missing Debian packages and configures the optimised build; every time it
 # brings the program up to date (ccache keeps rebuilds short) and runs it in
-# the caller's folder, so relative paths name the caller's files. Without a
-# display it runs on the offscreen platform, which serves the self-test
-# options.
+# the caller's folder, so relative paths name the caller's files. The display
+# is the program's choice: without one its self-tests run offscreen and a
+# launch that would show the window ends with 16, where an offscreen window
+# would run unseen until killed.
 set -euo pipefail
-repository=$(cd "$(dirname "$0")/.." && pwd)
+# The checkout of the script itself, also when it is called through a link
+# (one in ~/bin, say).
+repository=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 build="$repository/build/relwithdebinfo"
 configured="$build/.run-configured"
 
@@ -22,8 +25,4 @@ configured="$build/.run-configured"
   fi
   cmake --build --preset relwithdebinfo --target TovrinMeasurement >&2
 )
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty); running on the offscreen platform" >&2
-  export QT_QPA_PLATFORM=offscreen
-fi
 exec "$build/app/TovrinMeasurement" "$@"

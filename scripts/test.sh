@@ -4,9 +4,49 @@
 # targets), fuzzes every target (corpus replay, then a fixed number of runs
 # from a fixed seed), runs every test, then does the same tests in the
 # optimised GCC build users run, and builds and lists its Debian package.
+# The tests run with HOME and the XDG folders in a scratch folder, and the run
+# fails if they left anything of this program's in the real home.
 # TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+real_home=${HOME:?HOME names the home the tests must leave alone}
+real_folders=("${XDG_CONFIG_HOME:-$real_home/.config}" "${XDG_DATA_HOME:-$real_home/.local/share}"
+  "${XDG_CACHE_HOME:-$real_home/.cache}" "${XDG_STATE_HOME:-$real_home/.local/state}" "$real_home/.qttest")
+
+# What of this program's lies in the folders given, changed since the stamp
+# (Qt's test mode writes below .qttest).
+written_since() {
+  local stamp=$1 folder
+  shift
+  for folder in "$@"; do
+    [ -d "$folder" ] || continue
+    find "$folder" -maxdepth 4 \( -ipath '*tovrin*' -o -name .qttest \) -newer "$stamp" -print
+  done
+}
+
+# ctest with the arguments, in the scratch home, which stands for the home of
+# whoever runs the tests: every test keeps its files in private folders of
+# its own, so neither that home nor the real one may gain any of this
+# program's files.
+run_tests() {
+  local stamp="$scratch/started" home="$scratch/home"
+  rm -rf "$home"
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.local/state" "$scratch/runtime"
+  chmod 700 "$scratch/runtime"
+  touch "$stamp"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$scratch/runtime" ctest "$@"
+  local written
+  written=$(written_since "$stamp" "$home" "${real_folders[@]}")
+  if [ -n "$written" ]; then
+    echo "test.sh: the tests wrote into the home of whoever runs them, not into private folders:" >&2
+    echo "$written" >&2
+    exit 1
+  fi
+}
 
 scripts/install-deps.sh --tests
 scripts/check-layers.sh
@@ -20,10 +60,10 @@ fi
 cmake --preset asan
 cmake --build --preset asan
 scripts/fuzz-check.sh
-ctest --preset asan -j "$(nproc)"
+run_tests --preset asan -j "$(nproc)"
 
 cmake --preset relwithdebinfo
 cmake --build --preset relwithdebinfo
-ctest --preset relwithdebinfo -j "$(nproc)"
+run_tests --preset relwithdebinfo -j "$(nproc)"
 
 scripts/package.sh

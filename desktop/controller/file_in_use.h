@@ -9,8 +9,8 @@
 namespace tovrin::desktop {
 
 // True when `path` names an existing file that is also one of `openFiles`,
-// compared by canonical path, so that symbolic links and ".." parts naming
-// the same file are caught.
+// compared as files (device and inode), so that symbolic links, hard links
+// and ".." parts naming the same file are caught.
 bool isOneOfFiles(const QString& path, const QStringList& openFiles);
 
 } // namespace tovrin::desktop

@@ -38,8 +38,9 @@ bool SessionLog::open(const QDateTime& startTime) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         file_.setFileName(folder.filePath(prefix + uniqueSuffix() + QStringLiteral(".log")));
         // Created exclusively: an existing log of another launch is never
-        // taken over.
-        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        // taken over. It names device serials and the user's files, so only
+        // its owner may read it, from the moment it exists.
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             return true;
         }
         if (!file_.exists()) {

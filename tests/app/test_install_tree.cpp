@@ -5,6 +5,7 @@
 #include "program_runner.h"
 #include "tests/desktop/controller/replay_recordings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeDatabase>
@@ -42,6 +43,25 @@ ToolRun runTool(const QString& program, const QStringList& arguments) {
     return run;
 }
 
+// This checkout's root: the tests set TOVRIN_TEST_DATA to tests/app.
+QString sourceRoot() {
+    return QDir(qEnvironmentVariable("TOVRIN_TEST_DATA") + QStringLiteral("/../..")).canonicalPath();
+}
+
+// The codes of the README's table of exit codes, in its order.
+QStringList readmeExitCodes() {
+    QFile readme(sourceRoot() + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    static const QRegularExpression row(QStringLiteral(R"(^\| (\d+) \|)"), QRegularExpression::MultilineOption);
+    QStringList codes;
+    for (auto found = row.globalMatch(QString::fromUtf8(readme.readAll())); found.hasNext();) {
+        codes.append(found.next().captured(1));
+    }
+    return codes;
+}
+
 } // namespace
 
 class InstallTreeTest : public QObject {
@@ -56,9 +76,10 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(prefix_.isValid() && files_.isValid());
+        // As the README's recipe installs it.
         const ToolRun install = runTool(QStringLiteral(TOVRIN_CMAKE_COMMAND),
                                         {QStringLiteral("--install"), QStringLiteral(TOVRIN_BUILD_DIR),
-                                         QStringLiteral("--prefix"), prefix_.path()});
+                                         QStringLiteral("--prefix"), prefix_.path(), QStringLiteral("--strip")});
         QVERIFY2(install.exitCode == 0, install.output.constData());
         const ToolRun mime = runTool(QStringLiteral("update-mime-database"), {installed(QStringLiteral("share/mime"))});
         QVERIFY2(mime.exitCode == 0, mime.output.constData());
@@ -76,6 +97,7 @@ private slots:
         QTest::newRow("manual page") << QStringLiteral("share/man/man1/TovrinMeasurement.1.gz");
         QTest::newRow("changelog") << QStringLiteral("share/doc/tovrin-measurement/changelog.gz");
         QTest::newRow("copyright") << QStringLiteral("share/doc/tovrin-measurement/copyright");
+        QTest::newRow("README") << QStringLiteral("share/doc/tovrin-measurement/README.md.gz");
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
             QTest::addRow("application icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kDesktopId);
@@ -144,6 +166,42 @@ private slots:
         // Where the user's files live; the calibration archive needs a backup.
         QVERIFY(manual.contains(QStringLiteral(".SH FILES")));
         QVERIFY(manual.contains(QStringLiteral("back it up")));
+        QVERIFY(manual.contains(QStringLiteral(".SH ENVIRONMENT\n")));
+        QVERIFY(manual.contains(QStringLiteral("\\fBTOVRIN_CALIBRATION_DIR\\fR\n")));
+        // Every exit code of the README's table, in its order, under EXIT STATUS.
+        const QString status = manual.section(QStringLiteral(".SH EXIT STATUS\n"), 1).section(QStringLiteral(".SH "), 0, 0);
+        static const QRegularExpression code(QStringLiteral(R"(^\\fB(\d+)\\fR$)"), QRegularExpression::MultilineOption);
+        QStringList codes;
+        for (auto found = code.globalMatch(status); found.hasNext();) {
+            codes.append(found.next().captured(1));
+        }
+        QVERIFY(codes.contains(QStringLiteral("16")));
+        QCOMPARE(codes, readmeExitCodes());
+    }
+
+    // A new version in the program's source, or a new changelog entry,
+    // configures the build again, so that the package, the manual page and
+    // the check of the changelog follow it.
+    void aVersionChangeConfiguresAgain() {
+        QProcess ninja;
+        ninja.setWorkingDirectory(QStringLiteral(TOVRIN_BUILD_DIR));
+        ninja.start(QStringLiteral("ninja"), {QStringLiteral("-t"), QStringLiteral("query"), QStringLiteral("build.ninja")});
+        QVERIFY(ninja.waitForFinished(60000) && ninja.exitCode() == 0);
+        const QString inputs = QString::fromUtf8(ninja.readAllStandardOutput());
+        for (const QString& file : {QStringLiteral("core/software_version.h"), QStringLiteral("packaging/deb/changelog")}) {
+            QVERIFY2(inputs.contains(sourceRoot() + QLatin1Char('/') + file + QLatin1Char('\n')), qPrintable(file));
+        }
+    }
+
+    // The installed program carries no debugging information, as the
+    // package's does not: a fifth of its size.
+    void theInstalledProgramIsStripped() {
+        const ToolRun sections = runTool(QStringLiteral("readelf"), {QStringLiteral("--section-headers"), QStringLiteral("--wide"),
+                                                                     installed(QStringLiteral("bin/TovrinMeasurement"))});
+        QVERIFY2(sections.exitCode == 0, sections.output.constData());
+        QVERIFY(sections.output.contains(" .text "));
+        QVERIFY2(!sections.output.contains(" .debug_") && !sections.output.contains(" .symtab "),
+                 sections.output.constData());
     }
 
     // The project, the package and the program carry one version.

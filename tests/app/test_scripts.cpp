@@ -1,6 +1,8 @@
 // The repository's own commands run as a user runs them, each on a small
 // tree of its own: scripts/run.sh from another folder, the layer check, and
 // the package's script that has udev apply the instrument's rule.
+#include "program_runner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -61,11 +63,12 @@ ScriptRun runScript(const QString& script, const QStringList& arguments, const Q
 }
 
 // A checkout with run.sh, a package installer that only notes its call, and
-// a build whose program prints the folder it runs in and its arguments.
-bool makeRunTree(const QString& tree) {
+// a build whose program is the script given.
+bool makeRunTree(const QString& tree, const QByteArray& program) {
     return copyScript(QStringLiteral("run.sh"), tree) &&
            writeFile(tree + QStringLiteral("/scripts/install-deps.sh"),
                      "#!/bin/sh\necho \"installed$*\" >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
+           writeFile(tree + QStringLiteral("/program"), program) &&
            writeFile(tree + QStringLiteral("/CMakePresets.json"), R"({
   "version": 6,
   "configurePresets": [
@@ -77,11 +80,15 @@ bool makeRunTree(const QString& tree) {
            writeFile(tree + QStringLiteral("/CMakeLists.txt"), R"(cmake_minimum_required(VERSION 3.25)
 project(RunTree LANGUAGES NONE)
 file(APPEND "${CMAKE_SOURCE_DIR}/calls.log" "configured\n")
-file(WRITE "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" "#!/bin/sh\npwd\nfor argument in \"$@\"; do echo \"$argument\"; done\n")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/app")
+file(COPY_FILE "${CMAKE_SOURCE_DIR}/program" "${CMAKE_BINARY_DIR}/app/TovrinMeasurement")
 file(CHMOD "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 add_custom_target(TovrinMeasurement)
 )");
 }
+
+// A program that prints the folder it runs in and its arguments.
+const QByteArray kEchoProgram = "#!/bin/sh\npwd\nfor argument in \"$@\"; do echo \"$argument\"; done\n";
 
 // A layer tree: four layers, and files whose includes go down the order
 // unless a row puts one against it.
@@ -124,7 +131,7 @@ private slots:
     void runScriptWorksFromTheCallersFolder() {
         QTemporaryDir tree;
         QTemporaryDir caller;
-        QVERIFY(makeRunTree(tree.path()));
+        QVERIFY(makeRunTree(tree.path(), kEchoProgram));
         const QString script = tree.path() + QStringLiteral("/scripts/run.sh");
         const QString log = tree.path() + QStringLiteral("/calls.log");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -137,7 +144,6 @@ private slots:
         QVERIFY2(first.exitCode == 0, first.errors.constData());
         const QByteArray expected = QDir(caller.path()).canonicalPath().toUtf8() + "\n--record-demo\nout.tov\ntwo words.tov\n";
         QCOMPARE(first.output, expected);
-        QVERIFY(first.errors.contains("offscreen"));
         QCOMPARE(readFile(log), QByteArray("installed\nconfigured\n"));
 
         ScriptRun again = runScript(script, arguments, caller.path(), environment);
@@ -153,6 +159,52 @@ private slots:
         ScriptRun changed = runScript(script, arguments, caller.path(), environment);
         QVERIFY2(changed.exitCode == 0, changed.errors.constData());
         QCOMPARE(readFile(log), QByteArray("installed\nconfigured\ninstalled\nconfigured\n"));
+    }
+
+    // Called through a symbolic link in another folder (a ~/bin, say), run.sh
+    // still builds and starts its own checkout's program.
+    void runScriptWorksThroughALink() {
+        QTemporaryDir tree;
+        QTemporaryDir bin;
+        QVERIFY(makeRunTree(tree.path(), kEchoProgram));
+        const QString link = bin.path() + QStringLiteral("/tovrin");
+        QVERIFY(QFile::link(tree.path() + QStringLiteral("/scripts/run.sh"), link));
+
+        const ScriptRun run = runScript(link, {QStringLiteral("--version")}, bin.path());
+
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        QCOMPARE(run.output, QDir(bin.path()).canonicalPath().toUtf8() + "\n--version\n");
+        QCOMPARE(readFile(tree.path() + QStringLiteral("/calls.log")), QByteArray("installed\nconfigured\n"));
+    }
+
+    // Without a display run.sh starts the program as it is, which chooses:
+    // a self-test runs offscreen, a window launch ends with 16 instead of
+    // running unseen.
+    void runScriptLeavesTheDisplayToTheProgram_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("window") << QStringList{} << 16
+                                << QStringLiteral("TovrinMeasurement: 没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），无法显示窗口");
+        QTest::newRow("self-test") << QStringList{QStringLiteral("--record-demo"), QStringLiteral("demo.tov")} << 0
+                                   << QStringLiteral("TovrinMeasurement: 自检通过，已写入 demo.tov");
+    }
+    void runScriptLeavesTheDisplayToTheProgram() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        QTemporaryDir tree;
+        QVERIFY(makeRunTree(tree.path(), "#!/bin/sh\nexec '" TOVRIN_PROGRAM_PATH "' \"$@\"\n"));
+        testsupport::ProgramHome home;
+        home.removeVariables({QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                              QStringLiteral("QT_QPA_PLATFORM")});
+
+        const ScriptRun run =
+            runScript(tree.path() + QStringLiteral("/scripts/run.sh"), arguments, home.path(), home.environment());
+
+        QCOMPARE(run.exitCode, exitCode);
+        const QStringList said = testsupport::programLines(exitCode == 0 ? run.output : run.errors);
+        QVERIFY2(said.size() == 1 && said.front().startsWith(line), run.errors.constData());
     }
 
     void layerCheckReadsEveryFileInOnePass_data() {

@@ -14,9 +14,16 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace testsupport;
 
 namespace {
+
+constexpr QFileDevice::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kAnyoneElse = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 const QString kPassed = QStringLiteral("TovrinMeasurement: 自检通过，已写入 ");
 
@@ -170,6 +177,20 @@ private slots:
         const tovrin::RecordingScanResult scan = reader.scan(nullptr, 1U << 30, {});
         QVERIFY(scan.complete);
         QVERIFY(!scan.blocks.empty());
+    }
+
+    // The session log names device serials and the user's files: only its
+    // owner may read it, whatever the umask the program was started with.
+    void theSessionLogIsItsOwnersAlone() {
+        ProgramHome home;
+        const mode_t ownMask = ::umask(022); // the usual umask, which lets others read new files
+        const ProgramRun run = home.run({"--record-demo", "demo.tov"});
+        ::umask(ownMask);
+        QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+        const QStringList logs = home.sessionLogs();
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(QFileInfo(logs.front()).permissions() & kAnyoneElse, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(logs.front()).permissions() & kOwner, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 

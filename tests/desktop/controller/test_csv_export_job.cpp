@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 using namespace tovrin;
 using namespace tovrin::desktop;
@@ -135,6 +136,7 @@ private slots:
         QTest::addColumn<QString>("target"); // in the recordings' folder
         QTest::newRow("its own path") << QStringLiteral("small.tov");
         QTest::newRow("a link to it") << QStringLiteral("link.csv");
+        QTest::newRow("a hard link to it") << QStringLiteral("hard.csv");
         QTest::newRow("a path through ..") << QStringLiteral("sub/../small.tov");
     }
     void theOpenRecordingIsNoTarget() {
@@ -144,6 +146,9 @@ private slots:
         Controller& c = *rig.controller;
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("sub")));
         QVERIFY(QFile::link(smallPath_, pathOf(QStringLiteral("link.csv"))));
+        QCOMPARE(::link(QFile::encodeName(smallPath_).constData(),
+                        QFile::encodeName(pathOf(QStringLiteral("hard.csv"))).constData()),
+                 0);
         QVERIFY(c.openRecording(smallPath_));
         const QByteArray before = contentOf(smallPath_);
         QSignalSpy messages(&c, &Controller::message);

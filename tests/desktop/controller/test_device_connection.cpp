@@ -247,6 +247,10 @@ private slots:
         bench.controller().refreshAcquisition();
         QCOMPARE(bench.rig.power->held(), 0);
     }
+
+private:
+    // Settings, session logs and calibration archive of the whole file.
+    PrivateHome home_;
 };
 
 QTEST_GUILESS_MAIN(DeviceConnectionTest)

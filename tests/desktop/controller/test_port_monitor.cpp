@@ -230,6 +230,10 @@ private slots:
         QCOMPARE(bench.ports->enumerations(), 1);
         QCOMPARE(bench.ports->openPorts(), 0);
     }
+
+private:
+    // Settings, session logs and calibration archive of the whole file.
+    PrivateHome home_;
 };
 
 QTEST_GUILESS_MAIN(PortMonitorTest)

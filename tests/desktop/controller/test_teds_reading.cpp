@@ -259,6 +259,10 @@ private slots:
         QVERIFY(!bench.controller().supportsTeds(bridge.substr(0, bridge.size() - 4) + "/voltage"));
         QVERIFY(!bench.controller().supportsTeds("no/such/channel"));
     }
+
+private:
+    // Settings, session logs and calibration archive of the whole file.
+    PrivateHome home_;
 };
 
 QTEST_GUILESS_MAIN(TedsReadingTest)

@@ -1,0 +1,59 @@
+// The write-back of --verify-sensor-settings on a controller whose instrument
+// sits on a scripted port with a TEDS sensor plugged in: the TEDS values are
+// set aside first, and when that cannot be done the check says why instead
+// of claiming the instrument stores nothing.
+#include "app/sensor_settings_write_back.h"
+
+#include "tests/desktop/controller/instrument_ports.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+using tovrin::desktop::writeBackSensorSettings;
+
+namespace {
+
+// Pages of TEDS memory are read from 0.17.17 on.
+constexpr std::uint8_t kTedsPatch = 19;
+
+} // namespace
+
+class SensorSettingsWriteBackTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { PrivateStorage::clearSettings(); }
+
+    void theTedsValuesAreSetAsideFirst_data() {
+        QTest::addColumn<bool>("acquiring");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<QString>("shortfall");
+        QTest::newRow("idle") << false << true << QString();
+        QTest::newRow("acquiring") << true << false
+                                   << QStringLiteral("仪器保存的传感器参数未能恢复：请先停止采集，再恢复设备传感器参数。");
+    }
+    void theTedsValuesAreSetAsideFirst() {
+        QFETCH(bool, acquiring);
+        QFETCH(bool, passed);
+        QFETCH(QString, shortfall);
+        InstrumentRig bench;
+        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1", kTedsPatch)->state.teds = loadCellTeds(4321);
+        QVERIFY(bench.controller().connectVmt620(""));
+        QVERIFY(bench.controller().hasTedsParameters());
+        if (acquiring) {
+            QVERIFY(bench.controller().startPreview());
+        }
+
+        const tovrin::desktop::SensorSettingsWriteBack check = writeBackSensorSettings(bench.controller());
+
+        QCOMPARE(check.shortfall, shortfall);
+        QCOMPARE(check.passed, passed);
+        QCOMPARE(bench.controller().hasTedsParameters(), acquiring);
+    }
+
+private:
+    PrivateHome home_;
+};
+
+QTEST_MAIN(SensorSettingsWriteBackTest)
+#include "test_sensor_settings_write_back.moc"
