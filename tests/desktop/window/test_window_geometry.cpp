@@ -292,6 +292,9 @@ private slots:
         shown.window->refresh();
         ShownWindow::settle();
         QVERIFY(table->isVisible() && table->rowCount() > 0);
+        // The cells the refresh replaced go as the event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShownWindow::settle();
         keepGrabWhenAsked(*shown.window, QStringLiteral("task channels ") + QString::fromLatin1(QTest::currentDataTag()));
 
         QHeaderView* header = table->horizontalHeader();
