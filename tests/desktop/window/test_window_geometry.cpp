@@ -392,6 +392,32 @@ private slots:
         }
     }
 
+    // The properties dock, however short the window leaves it, shows no
+    // line or button cut by its bottom edge: "编辑通道设置" is whole in view
+    // or scrolled to.
+    void propertiesDockShowsNoCutLine_data() { addLanguageThemeSizeColumns(); }
+    void propertiesDockShowsNoCutLine() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
+        auto* area = named<QScrollArea>(*shown.window, "propertiesScrollArea");
+        QVERIFY(area != nullptr && area->isVisible());
+        QWidget* panel = area->widget();
+        const int viewBottom = area->viewport()->height();
+        for (const QWidget* child : panel->findChildren<QWidget*>()) {
+            const bool line = qobject_cast<const QLabel*>(child) != nullptr ||
+                              qobject_cast<const QAbstractButton*>(child) != nullptr;
+            if (!line || !child->isVisibleTo(panel) || child->size().isEmpty()) {
+                continue;
+            }
+            const int top = child->mapTo(area->viewport(), QPoint(0, 0)).y();
+            QVERIFY2(top >= viewBottom || top + child->height() <= viewBottom,
+                     qPrintable(describe(*child) + QStringLiteral(" cut at %1 px").arg(viewBottom - top)));
+        }
+    }
+
     // A notice given while the window is still hidden (a connection at
     // start-up) shows once the window does, with the status bar's own text
     // out of its way, and for its whole time.
