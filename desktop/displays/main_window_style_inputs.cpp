@@ -49,7 +49,7 @@ QComboBox#scenarioSelect::drop-down {
     border-top-right-radius: 7px; border-bottom-right-radius: 7px; }
 QComboBox#scenarioSelect::drop-down:hover { background: $accentTint; }
 QComboBox#scenarioSelect:disabled {
-    color: $disabledText; background: $(#f6f8fb|$bar); border-color: $(#e5ebf3|#232730); }
+    color: $muted; background: $(#f6f8fb|$bar); border-color: $(#e5ebf3|#232730); }
 QComboBox QAbstractItemView {
     background: $surface; border: 1px solid $border; padding: 4px; outline: 0px;
     selection-background-color: $accentTint; selection-color: $accentText; }

@@ -12,7 +12,9 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -101,6 +103,20 @@ void fitComboColumns(QTableWidget* table) {
     }
 }
 
+// The number columns share alike what the combo columns leave: the dialog
+// opens wide enough that each of them keeps its whole heading.
+void openWideEnoughForTheHeadings(QDialog* dialog, const QTableWidget* table) {
+    const QHeaderView* header = table->horizontalHeader();
+    const int numbers = 2 * std::max(header->sectionSizeHint(2), header->sectionSizeHint(3));
+    const QMargins margins = dialog->layout()->contentsMargins();
+    const int around = margins.left() + margins.right() + 2 * table->frameWidth() +
+                       table->verticalHeader()->sizeHint().width() + table->verticalScrollBar()->sizeHint().width();
+    const int wanted = header->sectionSize(0) + header->sectionSize(1) + numbers + around;
+    if (dialog->width() < wanted) {
+        dialog->resize(wanted, dialog->height());
+    }
+}
+
 std::vector<NumericCard> cardsFromRows(const QTableWidget* table) {
     std::vector<NumericCard> cards;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -163,6 +179,7 @@ void NumericDeck::editNumericDisplays() {
     // Measured with the window's style sheet, which pads the combos.
     dialog->ensurePolished();
     fitComboColumns(table);
+    openWideEnoughForTheHeadings(dialog, table);
 
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(tr("添加显示"));

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHeaderView>
@@ -32,10 +33,47 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tovrin::desktop {
 
 namespace {
+
+constexpr int kChannelColumnWidths[] = {96, 200, 92, 148};
+constexpr int kGivingWayColumn = 1; // the device column
+
+// Where the page is narrow the device column gives way first, down to the
+// header's minimum section, so that the auto-zero headings stay whole and in
+// view; where it is wide the last column stretches.
+class DeviceColumnGivesWay : public QObject {
+public:
+    explicit DeviceColumnGivesWay(QTableWidget* table) : QObject(table), table_(table) {
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        QHeaderView* header = table_->horizontalHeader();
+        int others = 0;
+        for (int column = 0; column < int(std::size(kChannelColumnWidths)); ++column) {
+            others += column == kGivingWayColumn ? 0 : kChannelColumnWidths[column];
+        }
+        const int width = std::clamp(table_->viewport()->width() - others, header->minimumSectionSize(),
+                                     kChannelColumnWidths[kGivingWayColumn]);
+        if (header->sectionSize(kGivingWayColumn) != width) {
+            header->resizeSection(kGivingWayColumn, width);
+        }
+    }
+
+    QTableWidget* table_;
+};
 
 constexpr int kTabButtonHeight = 30;
 constexpr int kAddRowButtonHeight = 32;
@@ -457,10 +495,10 @@ void AcquisitionTaskPanel::buildChannelSection() {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    const int widths[] = {96, 200, 92, 148};
-    for (int column = 0; column < 4; ++column) {
-        table->setColumnWidth(column, widths[column]);
+    for (int column = 0; column < int(std::size(kChannelColumnWidths)); ++column) {
+        table->setColumnWidth(column, kChannelColumnWidths[column]);
     }
+    new DeviceColumnGivesWay(table);
     table->setMinimumHeight(170);
     layout->addWidget(table);
     ui_->body->addWidget(section, 1);

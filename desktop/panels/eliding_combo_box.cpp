@@ -1,10 +1,12 @@
 #include "desktop/panels/eliding_combo_box.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovrin::desktop {
 
@@ -37,9 +39,12 @@ QSize ElidingComboBox::sizeHint() const {
     option.rect.setWidth(hint.width());
     // What the style keeps around the text is the same at every width.
     const int surround = hint.width() - textRoom(option);
+    // Text is laid out at fractions of a pixel: a width rounded down would
+    // leave the last letter a fraction too little room, and it would be cut.
+    const QFontMetricsF metrics(font());
     int widest = 0;
     for (int index = 0; index < count(); ++index) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(index)));
+        widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(itemText(index)))));
     }
     hint.setWidth(std::max(hint.width(), widest + surround));
     return hint;
@@ -48,7 +53,11 @@ QSize ElidingComboBox::sizeHint() const {
 bool ElidingComboBox::isTextElided() const {
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    return fontMetrics().horizontalAdvance(option.currentText) > textRoom(option);
+    return shownText(option) != option.currentText;
+}
+
+QString ElidingComboBox::shownText(const QStyleOptionComboBox& option) const {
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRoom(option));
 }
 
 bool ElidingComboBox::event(QEvent* event) {
@@ -67,7 +76,7 @@ void ElidingComboBox::paintEvent(QPaintEvent* /*event*/) {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRoom(option));
+    option.currentText = shownText(option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 

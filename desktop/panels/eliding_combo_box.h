@@ -14,7 +14,7 @@ class ElidingComboBox : public QComboBox {
 public:
     explicit ElidingComboBox(QWidget* parent = nullptr);
 
-    // Whether the current text is wider than the room the box shows it in.
+    // Whether the box draws its current text cut.
     bool isTextElided() const;
 
     // Fitted to its contents, the box asks for the room its longest entry
@@ -30,6 +30,8 @@ protected:
 
 private:
     int textRoom(const QStyleOptionComboBox& option) const;
+    // The current text as the box draws it: whole, or cut to its room.
+    QString shownText(const QStyleOptionComboBox& option) const;
     void updateElidedToolTip();
 
     QString elidedToolTip_; // the tool tip this box set itself, so one set by others is kept

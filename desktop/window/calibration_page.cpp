@@ -11,10 +11,7 @@ CalibrationPage::CalibrationPage(Controller& controller, NameplateSettings* name
     : nameplate_(nameplate),
       calibrationPanel_(new CalibrationPanel(&controller, nameplate, window, nameplate->actionRow())) {
     setObjectName(QStringLiteral("calibrationScrollArea"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setWidget(calibrationPanel_);
-    watchTheBottomEdge();
+    setEdgeKeptWidget(calibrationPanel_);
 }
 
 CalibrationPage::~CalibrationPage() = default;

@@ -3,9 +3,11 @@
 // The calibration page (stack page 1): a frameless scroll area
 // "calibrationScrollArea" around the calibration panel, which shows the
 // sensor nameplate form inside its nameplate area, adds its own rows to the
-// form and its own button to the form's action row.
+// form and its own button to the form's action row. A line of controls
+// that the view's bottom edge would cut, just above the status dock's
+// handle, stays out of view until scrolled to.
 
-#include <QScrollArea>
+#include "desktop/window/edge_keeping_scroll_area.h"
 
 namespace tovrin::desktop {
 
@@ -14,7 +16,7 @@ class Controller;
 class NameplateSettings;
 struct WindowTick;
 
-class CalibrationPage : public QScrollArea {
+class CalibrationPage : public EdgeKeepingScrollArea {
     Q_OBJECT
 
 public:
@@ -31,13 +33,6 @@ public:
     void refreshAvailability(const WindowTick& tick);
 
 private:
-    // calibration_page_edge.cpp: a line of controls cut by the view's bottom
-    // edge would read as underlined by the status dock's handle just below
-    // it; the view ends above such a line instead, and shows it whole once
-    // scrolled to.
-    void watchTheBottomEdge();
-    void endAboveACutLine();
-
     NameplateSettings* nameplate_;
     CalibrationPanel* calibrationPanel_;
 };

@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
+#include "desktop/window/edge_keeping_scroll_area.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -63,12 +64,13 @@ PropertiesDock::PropertiesDock(QWidget* parent) : QDockWidget(desktop::tr("é€šé
     layout->addWidget(showInspectorDetails_);
     layout->addStretch();
 
-    propertiesScrollArea_ = new QScrollArea;
+    // Where the dock is short, its buttons stay out of view until scrolled
+    // to rather than show cut by the dock's bottom edge.
+    auto* scrollArea = new EdgeKeepingScrollArea;
+    propertiesScrollArea_ = scrollArea;
     propertiesScrollArea_->setObjectName(QStringLiteral("propertiesScrollArea"));
-    propertiesScrollArea_->setWidgetResizable(true);
     propertiesScrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    propertiesScrollArea_->setFrameShape(QFrame::NoFrame);
-    propertiesScrollArea_->setWidget(panel);
+    scrollArea->setEdgeKeptWidget(panel);
 
     inspectorShell_ = new QWidget;
     inspectorShell_->setObjectName(QStringLiteral("inspectorShell"));

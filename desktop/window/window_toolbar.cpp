@@ -163,6 +163,12 @@ QWidget* WindowToolbar::buildHeaderRow2() {
 
     auto* scenario = new QFrame;
     scenario->setObjectName(QStringLiteral("acquisitionScenario"));
+    // The box names the device in use, which must read without hovering: the
+    // frame keeps the width the box's longest entry needs, so that a narrow
+    // header wraps its controls onto a second row rather than cut the name.
+    // (The box itself takes a minimum width from the style sheet, which
+    // would let a row squeeze it.)
+    scenario->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* scenarioLayout = new QHBoxLayout(scenario);
     scenarioLayout->setContentsMargins(4, 4, 4, 4);
     scenarioLayout->setSpacing(6);
@@ -172,9 +178,6 @@ QWidget* WindowToolbar::buildHeaderRow2() {
     scenarioModel_ = new DeviceScenarioModel(scenarioSelect_);
     scenarioSelect_->setModel(scenarioModel_);
     scenarioSelect_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Wide enough for its longest entry where the header has room; on a
-    // narrower header it gives way, down to the style's minimum width and
-    // cut with "…", before the header wraps.
     scenarioSelect_->setFixedHeight(36);
     // The hint belongs to the frame around the box and its button: the box's
     // own tip is left free for its whole text whenever that text is cut.

@@ -1,11 +1,15 @@
 // The toolbar's share of the window's refresh: the device controls and the
 // acquisition actions follow the controller's state.
 #include "core/translation.h"
+#include "desktop/controller/zeroing_rules.h"
 #include "desktop/window/widget_updates.h"
 #include "desktop/window/window_toolbar.h"
 
 #include <QComboBox>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tovrin::desktop {
 
@@ -19,6 +23,19 @@ constexpr int kFinishingFile = 2;
 bool selectedChannelTarable(const WindowTick& tick) {
     return tick.canZero && tick.selected != nullptr && tick.selected->scale.valid &&
            !tick.selected->calculated;
+}
+
+// Whether restoring would change the selected channel's reading: only a
+// channel tared away from the offset it starts with has anything to restore.
+// The starting offset may be worked out along another path than the one the
+// reset takes, so rounding in the last places does not count as a tare.
+bool selectedChannelZeroed(const WindowTick& tick) {
+    if (tick.selected == nullptr) {
+        return false;
+    }
+    const double offset = tick.selected->scale.offset;
+    const double starting = zeroResetScale(*tick.selected).offset;
+    return std::abs(offset - starting) > 1e-12 * std::max({1.0, std::abs(offset), std::abs(starting)});
 }
 
 } // namespace
@@ -64,7 +81,7 @@ void WindowToolbar::refreshReadingActions(const WindowTick& tick) {
 
     const bool tarable = selectedChannelTarable(tick);
     setEnabledIfChanged(tareReading_, tick.running && tarable);
-    setEnabledIfChanged(grossReading_, tarable);
+    setEnabledIfChanged(grossReading_, tarable && selectedChannelZeroed(tick));
 
     setVisibleIfChanged(excitationPreheat_, tick.preheatSupported);
     setEnabledIfChanged(excitationPreheat_, tick.preheatSupported && tick.recordingState != kFinishingFile &&

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QSettings>
@@ -299,9 +300,9 @@ private slots:
         QVERIFY2(hint.contains(joint), qPrintable(hint));
     }
 
-    // Every combo in the editor's rows shows its whole text at the
-    // dialog's opening size, drawn with the main window's sheet, in each
-    // language.
+    // Every combo in the editor's rows and every column heading shows its
+    // whole text at the dialog's opening size, drawn with the main window's
+    // sheet, in each language.
     void editorCombosShowTheirWholeText_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";
@@ -325,6 +326,17 @@ private slots:
                     if (combo->width() < combo->sizeHint().width()) {
                         cut << QStringLiteral("\"%1\" %2 px of %3").arg(combo->currentText()).arg(combo->width()).arg(
                                    combo->sizeHint().width());
+                    }
+                }
+                const QHeaderView* header = table->horizontalHeader();
+                for (int column = 0; column < header->count(); ++column) {
+                    const int shown = std::min(header->sectionSize(column),
+                                               header->viewport()->width() - header->sectionViewportPosition(column));
+                    if (shown < header->sectionSizeHint(column)) {
+                        cut << QStringLiteral("heading \"%1\" %2 px of %3")
+                                   .arg(table->horizontalHeaderItem(column)->text())
+                                   .arg(shown)
+                                   .arg(header->sectionSizeHint(column));
                     }
                 }
             },

@@ -481,7 +481,7 @@ private slots:
         row(main, "QComboBox#scenarioSelect::drop-down", "background", "#f3f6fb", "#21252e");
         row(main, "QComboBox#scenarioSelect::drop-down", "border-top-right-radius", "7px", "7px");
         row(main, "QComboBox#scenarioSelect::drop-down:hover", "background", "#eaf0ff", "#332611");
-        row(main, "QComboBox#scenarioSelect:disabled", "color", "#9da5af", "#5c6473");
+        row(main, "QComboBox#scenarioSelect:disabled", "color", "#5f6c80", "#8b93a1");
         row(main, "QComboBox#scenarioSelect:disabled", "background", "#f6f8fb", "#171a20");
         row(main, "QComboBox#scenarioSelect:disabled", "border-color", "#e5ebf3", "#232730");
         row(main, "QPushButton#connectVmt620", "min-width", "48px", "48px");

@@ -128,6 +128,29 @@ private slots:
         QVERIFY(refreshUntil(c, [&] { return !c.snapshot().running; }));
     }
 
+    // "恢复" undoes a tare: it can be pressed only while the selected channel
+    // reads tared, from the tare until it is restored.
+    void restoreFollowsTheTare() {
+        PrivateWindowHome home;
+        auto window = makeSimulatorWindow();
+        Controller& c = window->controller();
+        QPushButton* tare = button(*window, "tareReading");
+        QPushButton* restore = button(*window, "grossReading");
+        window->refresh();
+        QVERIFY(!restore->isEnabled());
+
+        button(*window, "primaryAction")->click();
+        QVERIFY(previewWithSamples(c));
+        QVERIFY(tare->isEnabled());
+        QVERIFY(!restore->isEnabled());
+        tare->click();
+        QVERIFY(refreshUntil(c, [&] { return restore->isEnabled(); }));
+
+        restore->click();
+        QVERIFY(refreshUntil(c, [&] { return !restore->isEnabled(); }));
+        QVERIFY(tare->isEnabled());
+    }
+
     void freezingHoldsThePlotsWhileAcquisitionGoesOn() {
         PrivateWindowHome home;
         auto window = makeSimulatorWindow();

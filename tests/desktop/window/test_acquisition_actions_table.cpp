@@ -74,8 +74,8 @@ class AcquisitionActionsTableTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // A selected bridge channel with a valid scale; the source keeps the
-    // excitation on when asked. canZero is the controller's own verdict,
+    // A selected bridge channel with a valid scale, tared; the source keeps
+    // the excitation on when asked. canZero is the controller's own verdict,
     // which is false while a recording holds the channel.
     void actionsFollowTheAcquisition_data() {
         QTest::addColumn<bool>("taskActive");
@@ -117,7 +117,8 @@ private slots:
         QFETCH(bool, pending);
         QFETCH(bool, canZero);
         QFETCH(ActionState, expected);
-        const ChannelDescriptor bridge = testing::bridgeChannel("dev/a", "A");
+        ChannelDescriptor bridge = testing::bridgeChannel("dev/a", "A");
+        bridge.scale.offset = -0.25;
         QVERIFY(bridge.scale.valid);
         WindowTick tick;
         tick.selected = &bridge;
@@ -131,24 +132,30 @@ private slots:
         QCOMPARE(shown.refreshed(tick), expected);
     }
 
-    // Taring needs a selected physical channel with a valid scale.
+    // Taring needs a selected physical channel with a valid scale; restoring
+    // needs one that is tared, away from the offset it starts with.
     void readingActionsNeedAMeasuredChannel_data() {
         QTest::addColumn<QString>("selection");
         QTest::addColumn<bool>("running");
+        QTest::addColumn<double>("offset");
         QTest::addColumn<bool>("tare");
         QTest::addColumn<bool>("gross");
-        QTest::newRow("bridge, running") << "bridge" << true << true << true;
-        QTest::newRow("bridge, stopped") << "bridge" << false << false << true;
-        QTest::newRow("invalid scale") << "unscaled" << true << false << false;
-        QTest::newRow("calculated channel") << "calculated" << true << false << false;
-        QTest::newRow("no selection") << "none" << true << false << false;
+        QTest::newRow("tared bridge, running") << "bridge" << true << -0.25 << true << true;
+        QTest::newRow("tared bridge, stopped") << "bridge" << false << -0.25 << false << true;
+        QTest::newRow("bridge as it starts, running") << "bridge" << true << 0.0 << true << false;
+        QTest::newRow("bridge as it starts, stopped") << "bridge" << false << 0.0 << false << false;
+        QTest::newRow("invalid scale") << "unscaled" << true << -0.25 << false << false;
+        QTest::newRow("calculated channel") << "calculated" << true << -0.25 << false << false;
+        QTest::newRow("no selection") << "none" << true << -0.25 << false << false;
     }
     void readingActionsNeedAMeasuredChannel() {
         QFETCH(QString, selection);
         QFETCH(bool, running);
+        QFETCH(double, offset);
         QFETCH(bool, tare);
         QFETCH(bool, gross);
         ChannelDescriptor channel = testing::bridgeChannel("dev/a", "A");
+        channel.scale.offset = offset;
         channel.scale.valid = selection != QStringLiteral("unscaled");
         channel.calculated = selection == QStringLiteral("calculated");
         WindowTick tick;

@@ -61,12 +61,13 @@ const Binding kBindings[] = {
     {"themeToggleButton", "tovrin::desktop::ThemeSwitchButton", true, true},
     {"acquisitionActions", "QWidget", true, true},
     // The constructor's refresh: nothing acquires, so nothing to record,
-    // freeze or tare; the simulator cannot keep the excitation on.
+    // freeze or tare, and nothing tared to restore; the simulator cannot
+    // keep the excitation on.
     {"primaryAction", "QPushButton", true, true},
     {"recordAction", "QPushButton", true, false},
     {"freezeDisplay", "QPushButton", true, false},
     {"tareReading", "QPushButton", true, false},
-    {"grossReading", "QPushButton", true, true},
+    {"grossReading", "QPushButton", true, false},
     {"excitationPreheat", "QPushButton", false, false},
     {"measurementDisplayActions", "QWidget", true, true},
     {"workspaces", "QStackedWidget", true, true},

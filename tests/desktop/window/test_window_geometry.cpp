@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QAbstractSpinBox>
@@ -70,10 +71,10 @@ private slots:
         keepGrabWhenAsked(*shown.window, QStringLiteral("live ") + QString::fromLatin1(QTest::currentDataTag()));
 
         // The header keeps to one row where its tabs and controls fit side
-        // by side at their narrowest: English from 1440 px, Chinese from
-        // 1280 px.
+        // by side with the device's whole name: Chinese from 1280 px; the
+        // English titles and name need more than 1440 px.
         auto* header = named<ToolbarRows>(window, "brandHeader");
-        const bool roomy = size.width() >= (language == QStringLiteral("en") ? 1440 : 1280);
+        const bool roomy = language != QStringLiteral("en") && size.width() >= 1280;
         if (roomy) {
             QCOMPARE(header->height(), header->minimumRowHeight());
         }
@@ -81,17 +82,11 @@ private slots:
         // The tabs at their full width, every title whole, inside the header.
         QVERIFY2(tabs->width() >= tabs->sizeHint().width(), qPrintable(QString::number(tabs->width())));
         QVERIFY(tabs->mapTo(header, QPoint(tabs->width(), 0)).x() <= header->width());
-        // The scenario box, cut where the header is narrow, names in its
-        // tooltip what it cannot show.
+        // The scenario box names the device in use whole, without hovering:
+        // the header wraps before it cuts the name.
         auto* scenario = dynamic_cast<ElidingComboBox*>(named<QComboBox>(window, "scenarioSelect"));
         QVERIFY(scenario != nullptr);
-        if (scenario->isTextElided()) {
-            QCOMPARE(scenario->toolTip(), scenario->currentText());
-        }
-        // Where the header gives the box the width it asks for, its name is whole.
-        if (scenario->width() >= scenario->sizeHint().width()) {
-            QVERIFY2(!scenario->isTextElided(), qPrintable(describe(*scenario)));
-        }
+        QVERIFY2(!scenario->isTextElided(), qPrintable(describe(*scenario) + u' ' + scenario->currentText()));
         // The header and the rows of actions above the page: whole texts,
         // nothing drawn over anything else.
         for (const ToolbarRows* rows : window.findChildren<ToolbarRows*>()) {
@@ -175,6 +170,39 @@ private slots:
         QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
     }
 
+    // With the simulator's several devices, whose row has the longest name,
+    // the box still shows it whole, and the header around it stays whole.
+    void scenarioBoxNamesSeveralDevicesWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
+                QTest::addRow("%s, %dx%d", language, size.width(), size.height())
+                    << QString::fromLatin1(language) << size;
+            }
+        }
+    }
+    void scenarioBoxNamesSeveralDevicesWhole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, false, size);
+        QVERIFY(shown.shown());
+        QVERIFY(shown.window->controller().useSimulatedDevices(true));
+        shown.window->refresh();
+        ShownWindow::settle();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("several devices ") + QString::fromLatin1(QTest::currentDataTag()));
+
+        auto* scenario = dynamic_cast<ElidingComboBox*>(named<QComboBox>(*shown.window, "scenarioSelect"));
+        QVERIFY(scenario != nullptr);
+        QCOMPARE(scenario->currentText(), scenario->itemText(0));
+        QVERIFY2(!scenario->isTextElided(), qPrintable(describe(*scenario) + u' ' + scenario->currentText()));
+        auto* header = named<ToolbarRows>(*shown.window, "brandHeader");
+        const QStringList cut = cutTexts(*header) + overlappingControls(*header);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        const QRect box(scenario->mapTo(header, QPoint(0, 0)), scenario->size());
+        QVERIFY2(header->rect().contains(box), qPrintable(describe(*scenario)));
+    }
+
     // The plots lend height to the smallest window only: grown again, the
     // window gives it back to them before the status dock takes any.
     void plotsTakeTheirRoomBackAsTheWindowGrows() {
@@ -241,6 +269,53 @@ private slots:
             QVERIFY2(right <= table->viewport()->width(),
                      qPrintable(QStringLiteral("%1 > %2").arg(right).arg(table->viewport()->width())));
         }
+    }
+
+    // The task panel's table of recording channels, as the configuration
+    // page shows it: every heading whole.
+    void taskChannelHeadingsReadWhole_data() { addLanguageThemeSizeColumns(); }
+    void taskChannelHeadingsReadWhole() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
+        shown.window->setWorkspace(int(Workspace::Configuration));
+        auto* tabs = named<QTabWidget>(*shown.window, "configurationTabs");
+        auto* table = named<QTableWidget>(*shown.window, "acquisitionTaskChannels");
+        QVERIFY(tabs != nullptr && table != nullptr);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        // A task of its own shows the table.
+        named<QAbstractButton>(*shown.window, "addAcquisitionTask")->click();
+        ShownWindow::settle();
+        named<QAbstractButton>(*shown.window, "acquisitionTaskTab_0")->click();
+        shown.window->refresh();
+        ShownWindow::settle();
+        QVERIFY(table->isVisible() && table->rowCount() > 0);
+        // The cells the refresh replaced go as the event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShownWindow::settle();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("task channels ") + QString::fromLatin1(QTest::currentDataTag()));
+
+        QHeaderView* header = table->horizontalHeader();
+        table->horizontalScrollBar()->setValue(0);
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            const QString title = table->horizontalHeaderItem(column)->text();
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(QStringLiteral("\"%1\" in %2 px of %3")
+                                    .arg(title)
+                                    .arg(header->sectionSize(column))
+                                    .arg(header->sectionSizeHint(column))));
+            const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+            QVERIFY2(right <= header->viewport()->width(),
+                     qPrintable(QStringLiteral("\"%1\" ends at %2 of %3").arg(title).arg(right).arg(
+                         header->viewport()->width())));
+        }
+        auto* heading = named<QLabel>(*table, "taskChannelHeading");
+        QVERIFY2(heading->fontMetrics().horizontalAdvance(heading->text()) <= heading->width(), qPrintable(describe(*heading)));
     }
 
     // The calibration page on its sensitivity tab: no scrolling into blank
@@ -314,6 +389,32 @@ private slots:
                          qPrintable(describe(*label) + u' ' + label->text() + QStringLiteral(" under handle ") +
                                     describe(*handle)));
             }
+        }
+    }
+
+    // The properties dock, however short the window leaves it, shows no
+    // line or button cut by its bottom edge: "编辑通道设置" is whole in view
+    // or scrolled to.
+    void propertiesDockShowsNoCutLine_data() { addLanguageThemeSizeColumns(); }
+    void propertiesDockShowsNoCutLine() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
+        auto* area = named<QScrollArea>(*shown.window, "propertiesScrollArea");
+        QVERIFY(area != nullptr && area->isVisible());
+        QWidget* panel = area->widget();
+        const int viewBottom = area->viewport()->height();
+        for (const QWidget* child : panel->findChildren<QWidget*>()) {
+            const bool line = qobject_cast<const QLabel*>(child) != nullptr ||
+                              qobject_cast<const QAbstractButton*>(child) != nullptr;
+            if (!line || !child->isVisibleTo(panel) || child->size().isEmpty()) {
+                continue;
+            }
+            const int top = child->mapTo(area->viewport(), QPoint(0, 0)).y();
+            QVERIFY2(top >= viewBottom || top + child->height() <= viewBottom,
+                     qPrintable(describe(*child) + QStringLiteral(" cut at %1 px").arg(viewBottom - top)));
         }
     }
 

@@ -4,6 +4,7 @@
 // themes.
 #include "shown_window.h"
 #include "simulator_window.h"
+#include "styled_window.h"
 
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/numeric_deck.h"
@@ -19,6 +20,7 @@
 #include "tests/support/contrast_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -210,6 +212,22 @@ private slots:
         ShownWindow::settle();
         const QStringList low = lowContrastTexts(*shown.window, {});
         QVERIFY2(low.isEmpty(), qPrintable(low.join(u'\n')));
+    }
+
+    // While the preview runs the scenario box is locked, yet it still names
+    // the device in use: its text reads as ordinary text in both themes.
+    void theLockedScenarioBoxStillReads_data() { theWholeWindowReadsInBothThemes_data(); }
+    void theLockedScenarioBoxStillReads() {
+        QFETCH(bool, dark);
+        StyledWindow shown(QStringLiteral("en"), dark, QSize(1440, 960));
+        QVERIFY(shown.previewingLive());
+        auto* box = shown.window->findChild<QComboBox*>(QStringLiteral("scenarioSelect"));
+        QVERIFY(!box->isEnabled());
+        const QImage image = box->grab().toImage();
+        // Inside the border and the left padding, before the drop-down.
+        const QRect field(12, 4, box->width() - 12 - 34, box->height() - 8);
+        const double contrast = textContrast(image, field);
+        QVERIFY2(contrast >= kTextContrast, qPrintable(QString::number(contrast)));
     }
 };
 

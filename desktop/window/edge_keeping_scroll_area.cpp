@@ -1,6 +1,5 @@
-#include "desktop/window/calibration_page.h"
+#include "desktop/window/edge_keeping_scroll_area.h"
 
-#include "desktop/panels/calibration_panel.h"
 #include "desktop/window/layout_geometry_observer.h"
 
 #include <QAbstractButton>
@@ -9,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-
-#include <algorithm>
 
 namespace tovrin::desktop {
 
@@ -25,15 +22,25 @@ bool isLineOfText(const QWidget* widget) {
 
 } // namespace
 
-void CalibrationPage::watchTheBottomEdge() {
+EdgeKeepingScrollArea::EdgeKeepingScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void EdgeKeepingScrollArea::setEdgeKeptWidget(QWidget* content) {
+    setWidget(content);
     auto* observer = new LayoutGeometryObserver(this, [this] { endAboveACutLine(); });
     observer->watch(this);
-    observer->watch(calibrationPanel_);
+    observer->watch(content);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, observer, &LayoutGeometryObserver::schedule);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, observer, &LayoutGeometryObserver::schedule);
 }
 
-void CalibrationPage::endAboveACutLine() {
+void EdgeKeepingScrollArea::endAboveACutLine() {
+    QWidget* content = widget();
+    if (content == nullptr) {
+        return;
+    }
     QWidget* view = viewport();
     const int room = view->height() + viewportMargins().bottom();
     // Only a line of ordinary height is hidden; the view never gives up more
@@ -42,8 +49,8 @@ void CalibrationPage::endAboveACutLine() {
     int edge = room;
     for (bool moved = true; moved;) {
         moved = false;
-        for (const QWidget* child : calibrationPanel_->findChildren<QWidget*>()) {
-            if (!isLineOfText(child) || !child->isVisibleTo(calibrationPanel_) || child->size().isEmpty()) {
+        for (const QWidget* child : content->findChildren<QWidget*>()) {
+            if (!isLineOfText(child) || !child->isVisibleTo(content) || child->size().isEmpty()) {
                 continue;
             }
             const int top = child->mapTo(view, QPoint(0, 0)).y();
