@@ -9,6 +9,7 @@
 #include "tests/desktop/window/replay_rig.h"
 
 #include "core/language.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -50,12 +52,89 @@ T* named(const QWidget& window, const char* name) {
     return window.findChild<T*>(QLatin1String(name));
 }
 
+// A widget's rectangle in its window's coordinates.
+QRect inWindow(const QWidget& widget) {
+    return {widget.mapTo(widget.window(), QPoint(0, 0)), widget.size()};
+}
+
+// What a user misses of a page's plot at the window's size: the status dock
+// not yet down to its title while the plots are below their readable
+// height, the plots below the height the window size allows them, the
+// waveform cut or without its time axis, its zoom buttons cut. One line per
+// fault.
+QStringList plotFaults(const QWidget& window, const char* splitName, const char* waveformName, QSize size) {
+    QStringList faults;
+    auto* plots = named<QWidget>(window, splitName);
+    auto* status = named<QWidget>(window, "channelStatusDock");
+    if (plots->height() < PlotDeck::kReadableHeight && status->height() > status->minimumHeight()) {
+        faults << QStringLiteral("plots %1 px beside %2").arg(plots->height()).arg(describe(*status));
+    }
+    const int plotFloor = size.height() >= 720 ? PlotDeck::kReadableHeight : PlotDeck::kSmallestHeight;
+    if (plots->height() < plotFloor) {
+        faults << QStringLiteral("plots %1 px").arg(plots->height());
+    }
+    auto* waveform = named<Waveform>(window, waveformName);
+    faults << clippedByAncestors(*waveform);
+    if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
+        faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
+    }
+    for (const QAbstractButton* button : waveform->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            faults << clippedByAncestors(*button);
+        }
+    }
+    return faults;
+}
+
+// What a user misses of a page's waveform and spectrum, shown together: each
+// whole in the window and drawn down to both its axes, the waveform's zoom
+// buttons whole, the spectrum's header whole, and neither the splitter's
+// grip between them nor the status dock's above the dock drawn over the
+// waveform. One line per fault.
+QStringList waveformAndSpectrumFaults(const QWidget& window, const char* waveformName, const char* panelName,
+                                      const char* spectrumName) {
+    auto* waveform = named<Waveform>(window, waveformName);
+    auto* panel = named<QWidget>(window, panelName);
+    auto* spectrum = named<SpectrumPlot>(window, spectrumName);
+    QStringList faults = clippedByAncestors(*waveform) + clippedByAncestors(*panel) + clippedByAncestors(*spectrum);
+    if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
+        faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
+    }
+    for (const QAbstractButton* button : waveform->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            faults << clippedByAncestors(*button);
+        }
+    }
+    faults << cutTexts(*panel) + overlappingControls(*panel);
+    // The amplitude axis with its zero, middle and top values, the frequency
+    // axis and its title below it.
+    spectrum->grab();
+    const QRectF plotted = spectrum->plotRect();
+    if (plotted.height() < 2 * spectrum->fontMetrics().height()) {
+        faults << QStringLiteral("spectrum plotted in %1 px of %2").arg(plotted.height()).arg(describe(*spectrum));
+    }
+    auto* splitter = qobject_cast<QSplitter*>(panel->parentWidget()->parentWidget());
+    QList<const QWidget*> grips = {named<QWidget>(window, "liveStatusResizeHandle")};
+    if (splitter != nullptr) {
+        grips << splitter->handle(1);
+    }
+    for (const QWidget* grip : grips) {
+        if (grip != nullptr && grip->isVisible() && inWindow(*grip).intersects(inWindow(*waveform))) {
+            faults << describe(*grip) + QStringLiteral(" over ") + describe(*waveform);
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 class WindowGeometryTest : public QObject {
     Q_OBJECT
 
     const RisingRecordingFile recording_{3};
+    // A recording of one channel, as of the single simulated device: one
+    // plot frame, which keeps a minimum height as the live one does.
+    const RisingRecordingFile oneChannel_{1};
 
 private slots:
 
@@ -173,6 +252,74 @@ private slots:
         }
         auto* timestamp = named<QLabel>(*replay, "replayTimestamp");
         QVERIFY(timestamp->height() >= timestamp->heightForWidth(timestamp->width()));
+    }
+
+    // The replay page's plot at every size, in an ordinary font: the status
+    // dock gives way first, then the plots lend height, as on the live page,
+    // and only then does the window grow taller.
+    void replayPlotFits_data() { addLanguageThemeSizeColumns(); }
+    void replayPlotFits() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
+        QVERIFY(shown.showingReplayOf(oneChannel_.path));
+        // The window lays itself out over a few turns of the event loop.
+        QStringList faults;
+        const auto grab = qScopeGuard([&] {
+            keepGrabWhenAsked(*shown.window, QStringLiteral("replay plot ") + QString::fromLatin1(QTest::currentDataTag()));
+        });
+        QTRY_VERIFY2((faults = plotFaults(*shown.window, "replaySpectrumSplit", "replayWaveform", size)).isEmpty(),
+                     qPrintable(faults.join(u'\n')));
+        // The window grows taller only for what neither the dock nor the
+        // plots can give.
+        if (shown.window->height() > size.height()) {
+            QCOMPARE(named<PlotDeck>(*shown.window, "replayPlotDeck")->minimumHeight(), PlotDeck::kSmallestHeight);
+            auto* status = named<QWidget>(*shown.window, "channelStatusDock");
+            QCOMPARE(status->height(), status->minimumHeight());
+        }
+        QCOMPARE(shown.window->width(), size.width());
+    }
+
+    // With the spectrum on, both measurement pages show the waveform and the
+    // spectrum, each down to its axes, at every size the window allows.
+    void spectrumFitsBesideTheWaveform_data() { addLanguageThemeSizeColumns(); }
+    void spectrumFitsBesideTheWaveform() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.previewingLive());
+        const MainWindow& window = *shown.window;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+        QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
+        auto* liveSpectrum = named<SpectrumPlot>(window, "liveSpectrumPlot");
+        QTRY_VERIFY(liveSpectrum->isVisible() && liveSpectrum->message().isEmpty());
+        ShownWindow::settle();
+        // The window lays itself out over a few turns of the event loop.
+        QStringList faults;
+        auto grab = qScopeGuard([&] { keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag); });
+        QTRY_VERIFY2(
+            (faults = waveformAndSpectrumFaults(window, "liveWaveform", "liveSpectrumPanel", "liveSpectrumPlot")).isEmpty(),
+            qPrintable(faults.join(u'\n')));
+
+        grab.dismiss();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag);
+
+        shown.window->controller().stopAcquisition();
+        QVERIFY(shown.showingReplayOf(oneChannel_.path));
+        QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
+        auto* replaySpectrum = named<SpectrumPlot>(window, "replaySpectrumPlot");
+        QTRY_VERIFY(replaySpectrum->isVisible() && replaySpectrum->message().isEmpty());
+        ShownWindow::settle();
+        const auto replayGrab =
+            qScopeGuard([&] { keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag); });
+        QTRY_VERIFY2(
+            (faults = waveformAndSpectrumFaults(window, "replayWaveform", "replaySpectrumPanel", "replaySpectrumPlot"))
+                .isEmpty(),
+            qPrintable(faults.join(u'\n')));
     }
 
     // The plots lend height to the smallest window only: grown again, the
