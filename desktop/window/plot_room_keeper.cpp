@@ -40,10 +40,11 @@ void PlotRoomKeeper::fit() {
         if (statusDockGivesWay(shortfall) > 0) {
             return;
         }
-        int lacking = shortfall - decksLend(shortfall);
-        lacking -= spectraLend(lacking);
-        if (lacking > 0) {
-            window_->setMinimumHeight(window_->height() + lacking);
+        // Lent height shows only after the next layout too; the window grows
+        // only once nothing is left to lend.
+        const int lent = decksLend(shortfall);
+        if (lent + spectraLend(shortfall - lent) == 0) {
+            window_->setMinimumHeight(window_->height() + shortfall);
         }
     } else if (shortfall < 0) {
         const int spare = -shortfall;

@@ -294,6 +294,7 @@ private slots:
         const MainWindow& window = *shown.window;
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
 
+        const int liveMinimum = shown.window->minimumHeight();
         QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
         auto* liveSpectrum = named<SpectrumPlot>(window, "liveSpectrumPlot");
         QTRY_VERIFY(liveSpectrum->isVisible() && liveSpectrum->message().isEmpty());
@@ -307,19 +308,28 @@ private slots:
 
         grab.dismiss();
         keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag);
+        // Switched off, the spectrum leaves the window as small as it may
+        // be made without it.
+        QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
+        QTRY_COMPARE(shown.window->minimumHeight(), liveMinimum);
 
         shown.window->controller().stopAcquisition();
         QVERIFY(shown.showingReplayOf(oneChannel_.path));
+        const int replayMinimum = shown.window->minimumHeight();
         QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
         auto* replaySpectrum = named<SpectrumPlot>(window, "replaySpectrumPlot");
         QTRY_VERIFY(replaySpectrum->isVisible() && replaySpectrum->message().isEmpty());
         ShownWindow::settle();
-        const auto replayGrab =
+        auto replayGrab =
             qScopeGuard([&] { keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag); });
         QTRY_VERIFY2(
             (faults = waveformAndSpectrumFaults(window, "replayWaveform", "replaySpectrumPanel", "replaySpectrumPlot"))
                 .isEmpty(),
             qPrintable(faults.join(u'\n')));
+        replayGrab.dismiss();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag);
+        QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
+        QTRY_COMPARE(shown.window->minimumHeight(), replayMinimum);
     }
 
     // The plots lend height to the smallest window only: grown again, the
