@@ -44,13 +44,38 @@ void PlotRoomKeeper::fit() {
         // only once nothing is left to lend.
         const int lent = decksLend(shortfall);
         if (lent + spectraLend(shortfall - lent) == 0) {
-            window_->setMinimumHeight(window_->height() + shortfall);
+            windowGrows(shortfall);
         }
     } else if (shortfall < 0) {
         const int spare = -shortfall;
         // The window keeps its height; only the least it may be made shrinks.
         window_->setMinimumHeight(std::max(windowFloor_, window_->minimumHeight() - spare));
         decksTakeBack(spare - spectraTakeBack(spare));
+    }
+}
+
+void PlotRoomKeeper::windowGrows(int shortfall) {
+    // Asked for already: the window has it, or may not get it.
+    if (window_->minimumHeight() == window_->height() + shortfall) {
+        return;
+    }
+    // The layouts between a lender and the central area keep the minimum
+    // they last heard of and learn of a lent height one level per turn of
+    // the event loop, so the central area may still ask for height that has
+    // been lent. Telling each of them now, the window grows by only what is
+    // still lacking.
+    std::vector<QWidget*> lenders(decks_.begin(), decks_.end());
+    lenders.insert(lenders.end(), spectra_.begin(), spectra_.end());
+    const QWidget* central = window_->centralWidget();
+    for (QWidget* lender : lenders) {
+        for (QWidget* widget = lender; widget != nullptr && widget != central;
+             widget = widget->parentWidget()) {
+            widget->updateGeometry();
+        }
+    }
+    const int lacking = central->minimumSizeHint().height() - central->height();
+    if (lacking > 0) {
+        window_->setMinimumHeight(window_->height() + lacking);
     }
 }
 

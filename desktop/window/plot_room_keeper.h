@@ -38,6 +38,9 @@ public:
     void fit();
 
 private:
+    // Raises the window's minimum height by what the central area still
+    // lacks once everything has given way.
+    void windowGrows(int shortfall);
     // Each returns the height it found (or took back), at most wanted.
     int statusDockGivesWay(int wanted);
     int decksLend(int wanted);

@@ -9,6 +9,7 @@
 #include "tests/desktop/window/replay_rig.h"
 
 #include "core/language.h"
+#include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
@@ -124,6 +125,37 @@ QStringList waveformAndSpectrumFaults(const QWidget& window, const char* wavefor
         }
     }
     return faults;
+}
+
+// What a window grown taller than heightBefore could give back and still
+// show the page whole: the central area's room above the least it needs,
+// and what the page's plots and the status dock hold above the least they
+// give way to. Past a few pixels of rounding, the window grew by more than
+// the page lacked. Empty where it did not grow, or grew by just that.
+QString grownTooTall(const QMainWindow& window, int heightBefore, const char* deckName,
+                     const char* spectrumName = nullptr) {
+    if (window.height() <= heightBefore) {
+        return {};
+    }
+    const QWidget* central = window.centralWidget();
+    const int spare = std::max(central->height() - central->minimumSizeHint().height(), 0);
+    const int deck = named<PlotDeck>(window, deckName)->singleFrameMinimum() - PlotDeck::kSmallestHeight;
+    const int spectrum = spectrumName == nullptr ? 0
+                                                 : named<SpectrumPanel>(window, spectrumName)->plotMinimum() -
+                                                       SpectrumPanel::kSmallestPlotHeight;
+    auto* status = named<QWidget>(window, "channelStatusDock");
+    const int dock = status->height() - status->minimumHeight();
+    if (spare + deck + spectrum + dock <= 4) {
+        return {};
+    }
+    return QStringLiteral("window %1 px tall (from %2) with %3 px spare, plots %4 px and spectrum %5 px above "
+                          "their least, dock %6 px above its title")
+        .arg(window.height())
+        .arg(heightBefore)
+        .arg(spare)
+        .arg(deck)
+        .arg(spectrum)
+        .arg(dock);
 }
 
 } // namespace
@@ -273,7 +305,10 @@ private slots:
         QTRY_VERIFY2((faults = plotFaults(*shown.window, "replaySpectrumSplit", "replayWaveform", size)).isEmpty(),
                      qPrintable(faults.join(u'\n')));
         // The window grows taller only for what neither the dock nor the
-        // plots can give.
+        // plots can give, and by no more than that.
+        ShownWindow::settle();
+        const QString grown = grownTooTall(*shown.window, size.height(), "replayPlotDeck");
+        QVERIFY2(grown.isEmpty(), qPrintable(grown));
         if (shown.window->height() > size.height()) {
             QCOMPARE(named<PlotDeck>(*shown.window, "replayPlotDeck")->minimumHeight(), PlotDeck::kSmallestHeight);
             auto* status = named<QWidget>(*shown.window, "channelStatusDock");
@@ -308,6 +343,11 @@ private slots:
 
         grab.dismiss();
         keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag);
+        // Grown taller, the window gives the page no blank room beyond what
+        // it lacked.
+        ShownWindow::settle();
+        const QString grownLive = grownTooTall(*shown.window, size.height(), "plotDeck", "liveSpectrumPanel");
+        QVERIFY2(grownLive.isEmpty(), qPrintable(grownLive));
         // Switched off, the spectrum leaves the window as small as it may
         // be made without it.
         QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
@@ -316,6 +356,7 @@ private slots:
         shown.window->controller().stopAcquisition();
         QVERIFY(shown.showingReplayOf(oneChannel_.path));
         const int replayMinimum = shown.window->minimumHeight();
+        const int replayHeight = shown.window->height();
         QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
         auto* replaySpectrum = named<SpectrumPlot>(window, "replaySpectrumPlot");
         QTRY_VERIFY(replaySpectrum->isVisible() && replaySpectrum->message().isEmpty());
@@ -328,6 +369,9 @@ private slots:
             qPrintable(faults.join(u'\n')));
         replayGrab.dismiss();
         keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag);
+        ShownWindow::settle();
+        const QString grownReplay = grownTooTall(*shown.window, replayHeight, "replayPlotDeck", "replaySpectrumPanel");
+        QVERIFY2(grownReplay.isEmpty(), qPrintable(grownReplay));
         QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
         QTRY_COMPARE(shown.window->minimumHeight(), replayMinimum);
     }
