@@ -17,7 +17,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }
@@ -25,7 +25,7 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
     xcb_query_tree_reply_t* reply =
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-    const xcb_window_t root = reply != nullptr ? reply->root : XCB_WINDOW_NONE;
+    const xcb_window_t root = reply != nullptr ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
     std::free(reply);
     return root;
 }

@@ -8,11 +8,14 @@
 #include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
+#include "desktop/displays/wrapping_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovrin::desktop {
 
@@ -34,8 +37,6 @@ QLabel* plainLabel(QWidget* parent, const QString& objectName, const QString& te
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-constexpr int kReadablePlotHeight = 160;
 
 } // namespace
 
@@ -73,8 +74,9 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     controlsLayout->addWidget(frequencyLimit_);
     controlsLayout->addWidget(resolution_);
 
-    reading_ = plainLabel(this, modeName(mode, "spectrumReading", "replaySpectrumReading"));
-    reading_->setWordWrap(true);
+    // Its lines wrapped at a narrow width all stay above the plot.
+    reading_ = new WrappingLabel(this);
+    reading_->setObjectName(modeName(mode, "spectrumReading", "replaySpectrumReading"));
 
     plot_ = new SpectrumPlot(this);
     plot_->setObjectName(modeName(mode, "liveSpectrumPlot", "replaySpectrumPlot"));
@@ -105,6 +107,14 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
         refresh();
     });
     refresh();
+}
+
+void SpectrumPanel::setPlotMinimum(int height) {
+    plot_->setMinimumHeight(std::clamp(height, kSmallestPlotHeight, kReadablePlotHeight));
+}
+
+int SpectrumPanel::plotMinimum() const {
+    return plot_->minimumHeight();
 }
 
 void SpectrumPanel::applyTheme() {

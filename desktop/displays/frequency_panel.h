@@ -38,6 +38,13 @@ class SpectrumPanel : public QFrame {
 public:
     enum class Mode : int { Live = 0, Replay = 1 };
 
+    // The plot reads well from kReadablePlotHeight up, and that is its
+    // minimum; only a window too short for every part at its minimum lowers
+    // it, down to kSmallestPlotHeight, where the amplitude axis still shows
+    // its zero, middle and top values above the frequency axis.
+    static constexpr int kReadablePlotHeight = 160;
+    static constexpr int kSmallestPlotHeight = 100;
+
     // The time span of the samples a replay spectrum was computed from.
     struct ReplayWindow {
         double startSeconds = 0.0;
@@ -54,6 +61,11 @@ public:
 
     // Restyles the panel for the current theme.
     void applyTheme();
+
+    // The plot's minimum height, held between kSmallestPlotHeight and
+    // kReadablePlotHeight.
+    void setPlotMinimum(int height);
+    int plotMinimum() const;
 
 signals:
     void resolutionChanged(tovrin::SpectrumResolution resolution);

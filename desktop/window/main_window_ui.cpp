@@ -122,7 +122,8 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     surroundings.calibration = parts_.calibrationPage;
     surroundings.windowState = &state_;
     parts_.statusDock->attachGeometryHelpers(surroundings);
-    new PlotRoomKeeper(centralWidget(), {parts_.livePlotDeck, parts_.replayPlotDeck});
+    new PlotRoomKeeper(this, parts_.statusDock, {parts_.livePlotDeck, parts_.replayPlotDeck},
+                       {parts_.livePage->liveSpectrumPanel(), parts_.replayWorkspace->replaySpectrumPanel()});
 }
 
 } // namespace tovrin::desktop

@@ -7,6 +7,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/displays/wrapping_label.h"
 #include "desktop/window/action_flow.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/toolbar_rows.h"
@@ -77,11 +78,11 @@ void ReplayWorkspace::buildHeader(QBoxLayout* layout) {
     header->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(desktop::tr("回放分析"));
     title->setObjectName(QStringLiteral("sectionTitle"));
-    replayTimestamp_ = new QLabel;
+    // On a narrow page the times wrap onto a second line, whole, and the
+    // page counts that line in its height.
+    replayTimestamp_ = new WrappingLabel;
     replayTimestamp_->setObjectName(QStringLiteral("replayTimestamp"));
     replayTimestamp_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // On a narrow page the times wrap onto a second line, whole.
-    replayTimestamp_->setWordWrap(true);
     replayTimestamp_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     replayTimestamp_->hide();
     header->addWidget(title);

@@ -9,6 +9,8 @@
 #include "tests/desktop/window/replay_rig.h"
 
 #include "core/language.h"
+#include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,12 +54,120 @@ T* named(const QWidget& window, const char* name) {
     return window.findChild<T*>(QLatin1String(name));
 }
 
+// A widget's rectangle in its window's coordinates.
+QRect inWindow(const QWidget& widget) {
+    return {widget.mapTo(widget.window(), QPoint(0, 0)), widget.size()};
+}
+
+// What a user misses of a page's plot at the window's size: the status dock
+// not yet down to its title while the plots are below their readable
+// height, the plots below the height the window size allows them, the
+// waveform cut or without its time axis, its zoom buttons cut. One line per
+// fault.
+QStringList plotFaults(const QWidget& window, const char* splitName, const char* waveformName, QSize size) {
+    QStringList faults;
+    auto* plots = named<QWidget>(window, splitName);
+    auto* status = named<QWidget>(window, "channelStatusDock");
+    if (plots->height() < PlotDeck::kReadableHeight && status->height() > status->minimumHeight()) {
+        faults << QStringLiteral("plots %1 px beside %2").arg(plots->height()).arg(describe(*status));
+    }
+    const int plotFloor = size.height() >= 720 ? PlotDeck::kReadableHeight : PlotDeck::kSmallestHeight;
+    if (plots->height() < plotFloor) {
+        faults << QStringLiteral("plots %1 px").arg(plots->height());
+    }
+    auto* waveform = named<Waveform>(window, waveformName);
+    faults << clippedByAncestors(*waveform);
+    if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
+        faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
+    }
+    for (const QAbstractButton* button : waveform->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            faults << clippedByAncestors(*button);
+        }
+    }
+    return faults;
+}
+
+// What a user misses of a page's waveform and spectrum, shown together: each
+// whole in the window and drawn down to both its axes, the waveform's zoom
+// buttons whole, the spectrum's header whole, and neither the splitter's
+// grip between them nor the status dock's above the dock drawn over the
+// waveform. One line per fault.
+QStringList waveformAndSpectrumFaults(const QWidget& window, const char* waveformName, const char* panelName,
+                                      const char* spectrumName) {
+    auto* waveform = named<Waveform>(window, waveformName);
+    auto* panel = named<QWidget>(window, panelName);
+    auto* spectrum = named<SpectrumPlot>(window, spectrumName);
+    QStringList faults = clippedByAncestors(*waveform) + clippedByAncestors(*panel) + clippedByAncestors(*spectrum);
+    if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
+        faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
+    }
+    for (const QAbstractButton* button : waveform->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            faults << clippedByAncestors(*button);
+        }
+    }
+    faults << cutTexts(*panel) + overlappingControls(*panel);
+    // The amplitude axis with its zero, middle and top values, the frequency
+    // axis and its title below it.
+    spectrum->grab();
+    const QRectF plotted = spectrum->plotRect();
+    if (plotted.height() < 2 * spectrum->fontMetrics().height()) {
+        faults << QStringLiteral("spectrum plotted in %1 px of %2").arg(plotted.height()).arg(describe(*spectrum));
+    }
+    auto* splitter = qobject_cast<QSplitter*>(panel->parentWidget()->parentWidget());
+    QList<const QWidget*> grips = {named<QWidget>(window, "liveStatusResizeHandle")};
+    if (splitter != nullptr) {
+        grips << splitter->handle(1);
+    }
+    for (const QWidget* grip : grips) {
+        if (grip != nullptr && grip->isVisible() && inWindow(*grip).intersects(inWindow(*waveform))) {
+            faults << describe(*grip) + QStringLiteral(" over ") + describe(*waveform);
+        }
+    }
+    return faults;
+}
+
+// What a window grown taller than heightBefore could give back and still
+// show the page whole: the central area's room above the least it needs,
+// and what the page's plots and the status dock hold above the least they
+// give way to. Past a few pixels of rounding, the window grew by more than
+// the page lacked. Empty where it did not grow, or grew by just that.
+QString grownTooTall(const QMainWindow& window, int heightBefore, const char* deckName,
+                     const char* spectrumName = nullptr) {
+    if (window.height() <= heightBefore) {
+        return {};
+    }
+    const QWidget* central = window.centralWidget();
+    const int spare = std::max(central->height() - central->minimumSizeHint().height(), 0);
+    const int deck = named<PlotDeck>(window, deckName)->singleFrameMinimum() - PlotDeck::kSmallestHeight;
+    const int spectrum = spectrumName == nullptr ? 0
+                                                 : named<SpectrumPanel>(window, spectrumName)->plotMinimum() -
+                                                       SpectrumPanel::kSmallestPlotHeight;
+    auto* status = named<QWidget>(window, "channelStatusDock");
+    const int dock = status->height() - status->minimumHeight();
+    if (spare + deck + spectrum + dock <= 4) {
+        return {};
+    }
+    return QStringLiteral("window %1 px tall (from %2) with %3 px spare, plots %4 px and spectrum %5 px above "
+                          "their least, dock %6 px above its title")
+        .arg(window.height())
+        .arg(heightBefore)
+        .arg(spare)
+        .arg(deck)
+        .arg(spectrum)
+        .arg(dock);
+}
+
 } // namespace
 
 class WindowGeometryTest : public QObject {
     Q_OBJECT
 
     const RisingRecordingFile recording_{3};
+    // A recording of one channel, as of the single simulated device: one
+    // plot frame, which keeps a minimum height as the live one does.
+    const RisingRecordingFile oneChannel_{1};
 
 private slots:
 
@@ -201,6 +312,96 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         const QRect box(scenario->mapTo(header, QPoint(0, 0)), scenario->size());
         QVERIFY2(header->rect().contains(box), qPrintable(describe(*scenario)));
+    }
+
+    // The replay page's plot at every size, in an ordinary font: the status
+    // dock gives way first, then the plots lend height, as on the live page,
+    // and only then does the window grow taller.
+    void replayPlotFits_data() { addLanguageThemeSizeColumns(); }
+    void replayPlotFits() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.shown());
+        QVERIFY(shown.showingReplayOf(oneChannel_.path));
+        // The window lays itself out over a few turns of the event loop.
+        QStringList faults;
+        const auto grab = qScopeGuard([&] {
+            keepGrabWhenAsked(*shown.window, QStringLiteral("replay plot ") + QString::fromLatin1(QTest::currentDataTag()));
+        });
+        QTRY_VERIFY2((faults = plotFaults(*shown.window, "replaySpectrumSplit", "replayWaveform", size)).isEmpty(),
+                     qPrintable(faults.join(u'\n')));
+        // The window grows taller only for what neither the dock nor the
+        // plots can give, and by no more than that.
+        ShownWindow::settle();
+        const QString grown = grownTooTall(*shown.window, size.height(), "replayPlotDeck");
+        QVERIFY2(grown.isEmpty(), qPrintable(grown));
+        if (shown.window->height() > size.height()) {
+            QCOMPARE(named<PlotDeck>(*shown.window, "replayPlotDeck")->minimumHeight(), PlotDeck::kSmallestHeight);
+            auto* status = named<QWidget>(*shown.window, "channelStatusDock");
+            QCOMPARE(status->height(), status->minimumHeight());
+        }
+        QCOMPARE(shown.window->width(), size.width());
+    }
+
+    // With the spectrum on, both measurement pages show the waveform and the
+    // spectrum, each down to its axes, at every size the window allows.
+    void spectrumFitsBesideTheWaveform_data() { addLanguageThemeSizeColumns(); }
+    void spectrumFitsBesideTheWaveform() {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StyledWindow shown(language, dark, size);
+        QVERIFY(shown.previewingLive());
+        const MainWindow& window = *shown.window;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+        const int liveMinimum = shown.window->minimumHeight();
+        QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
+        auto* liveSpectrum = named<SpectrumPlot>(window, "liveSpectrumPlot");
+        QTRY_VERIFY(liveSpectrum->isVisible() && liveSpectrum->message().isEmpty());
+        ShownWindow::settle();
+        // The window lays itself out over a few turns of the event loop.
+        QStringList faults;
+        auto grab = qScopeGuard([&] { keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag); });
+        QTRY_VERIFY2(
+            (faults = waveformAndSpectrumFaults(window, "liveWaveform", "liveSpectrumPanel", "liveSpectrumPlot")).isEmpty(),
+            qPrintable(faults.join(u'\n')));
+
+        grab.dismiss();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag);
+        // Grown taller, the window gives the page no blank room beyond what
+        // it lacked.
+        ShownWindow::settle();
+        const QString grownLive = grownTooTall(*shown.window, size.height(), "plotDeck", "liveSpectrumPanel");
+        QVERIFY2(grownLive.isEmpty(), qPrintable(grownLive));
+        // Switched off, the spectrum leaves the window as small as it may
+        // be made without it.
+        QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
+        QTRY_COMPARE(shown.window->minimumHeight(), liveMinimum);
+
+        shown.window->controller().stopAcquisition();
+        QVERIFY(shown.showingReplayOf(oneChannel_.path));
+        const int replayMinimum = shown.window->minimumHeight();
+        const int replayHeight = shown.window->height();
+        QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
+        auto* replaySpectrum = named<SpectrumPlot>(window, "replaySpectrumPlot");
+        QTRY_VERIFY(replaySpectrum->isVisible() && replaySpectrum->message().isEmpty());
+        ShownWindow::settle();
+        auto replayGrab =
+            qScopeGuard([&] { keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag); });
+        QTRY_VERIFY2(
+            (faults = waveformAndSpectrumFaults(window, "replayWaveform", "replaySpectrumPanel", "replaySpectrumPlot"))
+                .isEmpty(),
+            qPrintable(faults.join(u'\n')));
+        replayGrab.dismiss();
+        keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag);
+        ShownWindow::settle();
+        const QString grownReplay = grownTooTall(*shown.window, replayHeight, "replayPlotDeck", "replaySpectrumPanel");
+        QVERIFY2(grownReplay.isEmpty(), qPrintable(grownReplay));
+        QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
+        QTRY_COMPARE(shown.window->minimumHeight(), replayMinimum);
     }
 
     // The plots lend height to the smallest window only: grown again, the
