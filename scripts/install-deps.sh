@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev qt6-serialport-dev libgl-dev
+  libxcb1-dev # raising the running window with the launcher's startup id on X11
   libzstd-dev zlib1g-dev
   lld # the optimised build links with it
   fonts-wqy-microhei # a CJK font: the interface starts in Chinese
