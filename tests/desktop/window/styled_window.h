@@ -94,6 +94,18 @@ struct StyledWindow {
     }
 };
 
+// The languages and window sizes, in the light theme, for checks the theme
+// does not change.
+inline void addLanguageSizeColumns() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+        for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
+            QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << QString::fromLatin1(language) << size;
+        }
+    }
+}
+
 // The rows of language, theme and window size the window is checked over.
 inline void addLanguageThemeSizeColumns() {
     QTest::addColumn<QString>("language");

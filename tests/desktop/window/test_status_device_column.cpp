@@ -73,16 +73,7 @@ private slots:
         controller.stopAcquisition();
     }
 
-    void deviceNamesShowWhole_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
-                QTest::addRow("%s, %dx%d", language, size.width(), size.height())
-                    << QString::fromLatin1(language) << size;
-            }
-        }
-    }
+    void deviceNamesShowWhole_data() { addLanguageSizeColumns(); }
     void deviceNamesShowWhole() {
         QFETCH(QString, language);
         QFETCH(QSize, size);

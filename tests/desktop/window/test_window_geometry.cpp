@@ -283,16 +283,7 @@ private slots:
 
     // With the simulator's several devices, whose row has the longest name,
     // the box still shows it whole, and the header around it stays whole.
-    void scenarioBoxNamesSeveralDevicesWhole_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
-                QTest::addRow("%s, %dx%d", language, size.width(), size.height())
-                    << QString::fromLatin1(language) << size;
-            }
-        }
-    }
+    void scenarioBoxNamesSeveralDevicesWhole_data() { addLanguageSizeColumns(); }
     void scenarioBoxNamesSeveralDevicesWhole() {
         QFETCH(QString, language);
         QFETCH(QSize, size);
