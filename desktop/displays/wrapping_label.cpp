@@ -15,7 +15,10 @@ WrappingLabel::~WrappingLabel() = default;
 
 QSize WrappingLabel::minimumSizeHint() const {
     QSize size = QLabel::minimumSizeHint();
-    if (width() > 0 && !text().isEmpty()) {
+    // Before a layout has given it a width of its own, the width it has is
+    // Qt's default for a new widget, far narrower than any place it stands
+    // in: its lines there would claim room the label never needs.
+    if (testAttribute(Qt::WA_Resized) && width() > 0 && !text().isEmpty()) {
         size.setHeight(std::max(size.height(), heightForWidth(width())));
     }
     return size;
