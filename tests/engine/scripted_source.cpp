@@ -29,6 +29,11 @@ void SourceScript::release() {
     changed_.notify_all();
 }
 
+void SourceScript::hold() {
+    const std::lock_guard lock(mutex_);
+    released_ = false;
+}
+
 void SourceScript::failStartWith(std::exception_ptr failure) {
     const std::lock_guard lock(mutex_);
     startFailure_ = std::move(failure);
@@ -61,6 +66,11 @@ void SourceScript::waitForStops(int count) {
 int SourceScript::starts() const {
     const std::lock_guard lock(mutex_);
     return starts_;
+}
+
+int SourceScript::reads() const {
+    const std::lock_guard lock(mutex_);
+    return reads_;
 }
 
 int SourceScript::stops() const {

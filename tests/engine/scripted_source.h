@@ -26,6 +26,9 @@ public:
     void pushFailure(std::exception_ptr failure);
     // Reads no longer wait: an empty script gives empty batches.
     void release();
+    // Reads wait for batches again, as before a release: the next run of a
+    // source whose last run was released goes at the pace of its batches.
+    void hold();
     void failStartWith(std::exception_ptr failure);
     void failStopWith(std::exception_ptr failure);
 
@@ -40,6 +43,8 @@ public:
     void waitForStops(int count);
     int starts() const;
     int stops() const;
+    // How often the worker has entered read() since the source was made.
+    int reads() const;
 
 private:
     friend class ScriptedSource;

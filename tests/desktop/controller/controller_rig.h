@@ -214,7 +214,9 @@ public:
 
     // Starts the preview and waits until the worker waits in its first read.
     bool startPreview() {
-        const int reads = reads_;
+        // The script's own count: a run stopped through a released script
+        // may have read more often than it was fed.
+        const int reads = script().reads();
         if (!controller->startPreview()) {
             return false;
         }

@@ -174,6 +174,8 @@ private slots:
         };
         ControllerRig rig(std::move(options));
         for (int run = 1; run <= 2; ++run) {
+            // The stop of the run before released the source's reads.
+            rig.script().hold();
             QVERIFY(rig.startPreview());
             for (int batch = 0; batch < 3; ++batch) {
                 rig.feedSamples();
