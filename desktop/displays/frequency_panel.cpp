@@ -11,6 +11,7 @@
 #include "desktop/displays/wrapping_label.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     // The limit label and both selectors move together: beside the title
     // when the row is wide enough, else on a row of their own.
     controls_ = new QWidget(this);
-    auto* limitLabel = new QLabel(desktop::tr("频率上限"), controls_);
+    limitLabel_ = new QLabel(desktop::tr("频率上限"), controls_);
 
     frequencyLimit_ = new QComboBox(controls_);
     frequencyLimit_->setObjectName(modeName(mode, "spectrumFrequencyLimit", "replaySpectrumFrequencyLimit"));
@@ -68,11 +69,11 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     resolution_->addItem(desktop::tr("高分辨率"), static_cast<int>(SpectrumResolution::High));
     resolution_->setCurrentIndex(0);
 
-    auto* controlsLayout = new QHBoxLayout(controls_);
-    controlsLayout->setContentsMargins(0, 0, 0, 0);
-    controlsLayout->addWidget(limitLabel);
-    controlsLayout->addWidget(frequencyLimit_);
-    controlsLayout->addWidget(resolution_);
+    controlsGrid_ = new QGridLayout(controls_);
+    controlsGrid_->setContentsMargins(0, 0, 0, 0);
+    controlsGrid_->addWidget(limitLabel_, 0, 0);
+    controlsGrid_->addWidget(frequencyLimit_, 0, 1);
+    controlsGrid_->addWidget(resolution_, 0, 2);
 
     // Its lines wrapped at a narrow width all stay above the plot.
     reading_ = new WrappingLabel(this);

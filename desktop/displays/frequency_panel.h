@@ -21,6 +21,7 @@
 #include <string>
 
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 
@@ -78,6 +79,9 @@ private:
     void placeHeader();
     void arrangeHeader(bool keepWrapped);
     int headerWidth() const;
+    // The label and both selectors side by side, each at its whole width.
+    int selectorsInOneRowWidth() const;
+    void stackSelectors(bool stacked);
     void showCursorReading(const QString& text);
     void showReadingInRoom();
 
@@ -94,9 +98,12 @@ private:
     QLabel* reading_ = nullptr;
     QLabel* cursorReading_ = nullptr;
     QWidget* controls_ = nullptr; // the frequency-limit label and the two selectors
+    QLabel* limitLabel_ = nullptr;
+    QGridLayout* controlsGrid_ = nullptr;
     QHBoxLayout* headerRow_ = nullptr;
     QHBoxLayout* controlsRow_ = nullptr;
     bool controlsWrapped_ = false;
+    bool selectorsStacked_ = false; // the resolution under the frequency limit
     QString cursorText_; // the whole reading; the badge may show it shortened
     std::string channelId_;
     SpectrumPlot* plot_ = nullptr;

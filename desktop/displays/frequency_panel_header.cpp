@@ -1,15 +1,17 @@
 // The spectrum panel's header row: the title and cursor reading on the left,
 // the frequency limit and resolution selectors on the right. When the panel
 // is too narrow for all of them, the selectors take a row of their own
-// below, so they always show their whole texts and the reading keeps its
-// number; only a reading too long even for the title's row is cut, between
-// fields.
+// below, and where even that row is too narrow the resolution goes under
+// the frequency limit, so they always show their whole texts and the
+// reading keeps its number; only a reading too long even for the title's
+// row is cut, between fields.
 #include "desktop/displays/frequency_panel.h"
 
 #include "desktop/displays/readout_elide.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -41,6 +43,25 @@ int SpectrumPanel::headerWidth() const {
     return contentsRect().width() - margins.left() - margins.right();
 }
 
+int SpectrumPanel::selectorsInOneRowWidth() const {
+    const int spacing = std::max(controlsGrid_->horizontalSpacing(), 0);
+    return limitLabel_->sizeHint().width() + spacing + frequencyLimit_->sizeHint().width() + spacing +
+           resolution_->sizeHint().width();
+}
+
+void SpectrumPanel::stackSelectors(bool stacked) {
+    if (stacked == selectorsStacked_) {
+        return;
+    }
+    selectorsStacked_ = stacked;
+    controlsGrid_->removeWidget(resolution_);
+    if (stacked) {
+        controlsGrid_->addWidget(resolution_, 1, 1);
+    } else {
+        controlsGrid_->addWidget(resolution_, 0, 2);
+    }
+}
+
 void SpectrumPanel::placeHeader() {
     arrangeHeader(false);
 }
@@ -52,7 +73,8 @@ void SpectrumPanel::arrangeHeader(bool keepWrapped) {
         return; // still being built
     }
     const int spacing = spacingOf(headerRow_);
-    int needed = title_->sizeHint().width() + spacing + controls_->sizeHint().width();
+    const int selectorsWidth = selectorsInOneRowWidth();
+    int needed = title_->sizeHint().width() + spacing + selectorsWidth;
     if (!cursorText_.isEmpty()) {
         needed += spacing + readingWidth(*cursorReading_, cursorText_);
     }
@@ -72,6 +94,7 @@ void SpectrumPanel::arrangeHeader(bool keepWrapped) {
             headerRow_->addWidget(controls_);
         }
     }
+    stackSelectors(wrapped && headerWidth() < selectorsWidth);
     showReadingInRoom();
 }
 

@@ -108,6 +108,15 @@ QStringList waveformAndSpectrumFaults(const QWidget& window, const char* wavefor
         }
     }
     faults << cutTexts(*panel) + overlappingControls(*panel);
+    // A selector narrower than its longest item cuts that item's text.
+    for (const QComboBox* selector : panel->findChildren<QComboBox*>()) {
+        if (selector->isVisible() && selector->width() < selector->sizeHint().width()) {
+            faults << QStringLiteral("\"%1\" in %2 px of %3")
+                          .arg(selector->currentText())
+                          .arg(selector->width())
+                          .arg(selector->sizeHint().width());
+        }
+    }
     // The amplitude axis with its zero, middle and top values, the frequency
     // axis and its title below it.
     spectrum->grab();
