@@ -1,7 +1,8 @@
 #include "app/display_reach.h"
 
-#include <QByteArray>
+#include "core/owned_descriptor.h"
 
+#include <QByteArray>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -19,22 +20,6 @@ namespace {
 constexpr int kTcpConnectLimitMs = 3000;
 constexpr int kX11TcpBasePort = 6000;
 
-class Socket {
-public:
-    Socket(int domain, int type) : descriptor_(::socket(domain, type | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 // abstract: the name lives in Linux's abstract namespace, not on disk.
 bool unixSocketAnswers(const QByteArray& path, bool abstract) {
     sockaddr_un address{};
@@ -45,29 +30,30 @@ bool unixSocketAnswers(const QByteArray& path, bool abstract) {
     }
     std::memcpy(address.sun_path + offset, path.constData(), static_cast<std::size_t>(path.size()));
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const Socket socket(AF_UNIX, SOCK_STREAM);
-    return socket.descriptor() >= 0 &&
-           ::connect(socket.descriptor(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    const OwnedDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    return socket.valid() &&
+           ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 bool tcpAddressAnswers(const addrinfo& candidate) {
-    const Socket socket(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK);
-    if (socket.descriptor() < 0) {
+    const OwnedDescriptor socket(
+        ::socket(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.valid()) {
         return false;
     }
-    if (::connect(socket.descriptor(), candidate.ai_addr, candidate.ai_addrlen) == 0) {
+    if (::connect(socket.get(), candidate.ai_addr, candidate.ai_addrlen) == 0) {
         return true;
     }
     if (errno != EINPROGRESS) {
         return false;
     }
-    pollfd watched{socket.descriptor(), POLLOUT, 0};
+    pollfd watched{socket.get(), POLLOUT, 0};
     if (::poll(&watched, 1, kTcpConnectLimitMs) != 1) {
         return false;
     }
     int error = 0;
     socklen_t size = sizeof error;
-    return ::getsockopt(socket.descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    return ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 bool tcpPortAnswers(const QByteArray& host, int port) {
@@ -79,7 +65,8 @@ bool tcpPortAnswers(const QByteArray& host, int port) {
         return false;
     }
     bool answers = false;
-    for (const addrinfo* candidate = found; candidate != nullptr && !answers; candidate = candidate->ai_next) {
+    for (const addrinfo* candidate = found; candidate != nullptr && !answers;
+         candidate = candidate->ai_next) {
         answers = tcpAddressAnswers(*candidate);
     }
     ::freeaddrinfo(found);
@@ -115,7 +102,8 @@ bool waylandDisplayReachable(const QString& name, const QString& runtimeFolder) 
     if (name.startsWith(QLatin1Char('/'))) {
         return unixSocketAnswers(name.toLocal8Bit(), false);
     }
-    return !runtimeFolder.isEmpty() && unixSocketAnswers((runtimeFolder + QLatin1Char('/') + name).toLocal8Bit(), false);
+    return !runtimeFolder.isEmpty() &&
+           unixSocketAnswers((runtimeFolder + QLatin1Char('/') + name).toLocal8Bit(), false);
 }
 
 } // namespace tovrin::desktop

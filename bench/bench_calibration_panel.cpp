@@ -10,6 +10,7 @@
 // interface thread; the figures are the median over the rounds of the mean
 // and of the 99th percentile per refresh, with their minimum and maximum,
 // and the ratio of each median to the 1 ms goal.
+#include "bench/no_power_locks.h"
 #include "bench/paired_timing.h"
 #include "desktop/controller/controller.h"
 #include "desktop/panels/calibration_panel.h"
@@ -72,13 +73,6 @@ constexpr int kRefreshesPerRound = 200;
 constexpr int kCapturedRow = 3;
 constexpr std::uint64_t kCaptureTarget = 4800;
 
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
-
 // Firmware from which the instrument reads TEDS pages.
 constexpr std::uint8_t kTedsFirmwarePatch = 19;
 
@@ -125,7 +119,7 @@ struct Bench {
         instrument->state.teds = testsupport::FakeTeds{0, 0, 4321, loadCellImage()};
         tovrin::desktop::ControllerServices services;
         services.clock = clock;
-        services.powerBackend = std::make_shared<NoPowerLocks>();
+        services.powerBackend = std::make_shared<bench::NoPowerLocks>();
         const tovrin::vmt620::SerialEndpoint endpoint{"/dev/ttyACM0", "VMT620-A"};
         controller = std::make_unique<Controller>(
             nullptr, [endpoint] { return std::vector<tovrin::vmt620::SerialEndpoint>{endpoint}; },

@@ -5,6 +5,7 @@
 // the refresh's 5 ms. Rounds of refreshes; median, minimum and maximum per
 // refresh and the ratio to the goal. For information, the table rebuild a
 // selection change runs.
+#include "bench/no_power_locks.h"
 #include "core/data_source.h"
 #include "desktop/controller/controller.h"
 #include "desktop/controller/power_backend.h"
@@ -39,13 +40,6 @@ constexpr double kGoalMs = 0.2;
 constexpr int kRounds = 11;
 constexpr int kRefreshesPerRound = 200;
 constexpr int kRebuildsPerRound = 5;
-
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
 
 // Six instruments of eight inputs: bridges with a choice of bridge type and
 // excitation, and every fourth a switchable voltage input with two ranges.
@@ -99,7 +93,7 @@ private:
 struct Bench {
     Bench() {
         tovrin::desktop::ControllerServices services;
-        services.powerBackend = std::make_shared<NoPowerLocks>();
+        services.powerBackend = std::make_shared<bench::NoPowerLocks>();
         services.simulatedDevices = [](bool) {
             return tovrin::desktop::SimulatedDevices{std::make_unique<QuietSource>(), nullptr,
                                                      tovrin::systemSteadyClock()};

@@ -13,6 +13,7 @@
 // each iteration and snapshot rebuild) and for a core. Per round also the
 // longest the worker waited for the mutex while the refreshes ran, against
 // its goal of 1 ms.
+#include "bench/no_power_locks.h"
 #include "bench/controller_bench_main.h"
 #include "core/sample_rate.h"
 #include "desktop/controller/controller.h"
@@ -81,13 +82,6 @@ private:
     std::atomic<std::int64_t> offset_{0};
 };
 
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
-
 // GCC 12 warns falsely (-Wrestrict) about a literal + std::string here.
 std::string numbered(const char* prefix, std::size_t i) {
     std::string text(prefix);
@@ -145,7 +139,7 @@ void BM_ControllerRefresh(benchmark::State& state) {
     auto clock = std::make_shared<FastForwardClock>();
     tovrin::desktop::ControllerServices services;
     services.clock = clock;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     services.simulatedDevices = [clock](bool multi) { return tovrin::desktop::makeSimulatedDevices(multi, clock); };
     Controller controller(nullptr, nullptr, nullptr, std::move(services));
     tovrin::desktop::ControllerProbe::refreshTimer(controller).stop();

@@ -4,6 +4,7 @@
 // of wall time and the ratio to the goal of 50 MB/s. Each export writes
 // several gigabytes, so the figure is the median of a few runs.
 // TOVRIN_BENCH_CSV_SECONDS shortens the recording for a quick look.
+#include "bench/no_power_locks.h"
 #include "bench/controller_bench_main.h"
 #include "bench/bridge_recording_signal.h"
 #include "bench/paired_timing.h"
@@ -46,13 +47,6 @@ std::string recordingMetadata() {
 }
 
 // The export takes no power lock; the benchmark leaves the system's alone.
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
-
 void BM_CsvExportHourFourChannels(benchmark::State& state) {
     QTemporaryDir work;
     const std::string recording = work.filePath(QStringLiteral("hour.tov")).toStdString();
@@ -64,7 +58,7 @@ void BM_CsvExportHourFourChannels(benchmark::State& state) {
     }
 
     tovrin::desktop::ControllerServices services;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     tovrin::desktop::Controller controller(nullptr, nullptr, nullptr, std::move(services));
     if (!controller.openRecording(QString::fromStdString(recording)) || controller.replayArchive() == nullptr) {
         state.SkipWithError("the recording did not open through the background archive");

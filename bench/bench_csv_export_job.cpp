@@ -7,6 +7,7 @@
 // several gigabytes (and needs as much again for the file being replaced
 // only at the end), so the figures are the median of a few runs.
 // TOVRIN_BENCH_CSV_SECONDS shortens the recording.
+#include "bench/no_power_locks.h"
 #include "bench/bridge_recording_signal.h"
 #include "bench/controller_bench_main.h"
 #include "bench/paired_timing.h"
@@ -51,13 +52,6 @@ std::string recordingMetadata() {
     }
     return testsupport::metadataOf(channels).toStdString();
 }
-
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
 
 struct RunFigures {
     double megabytesPerSecond = 0.0;
@@ -113,7 +107,7 @@ void BM_CsvExportJobHourFourChannels(benchmark::State& state) {
         ids.push_back(bench::bridgeChannelId(k));
     }
     tovrin::desktop::ControllerServices services;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     tovrin::desktop::Controller controller(nullptr, nullptr, nullptr, std::move(services));
     if (!controller.openRecording(QString::fromStdString(recording)) || controller.replayArchive() == nullptr) {
         state.SkipWithError("the recording did not open through the background archive");

@@ -8,6 +8,7 @@
 //
 // For information: a rebuild of the chip palette with 48 channel chips, which
 // runs on row changes only, timed with the deletion of the chips it replaces.
+#include "bench/no_power_locks.h"
 #include "core/data_source.h"
 #include "desktop/controller/controller.h"
 #include "desktop/displays/theme.h"
@@ -92,11 +93,6 @@ public:
     void stop() override {}
 };
 
-class NoPowerLocks final : public PowerBackend {
-public:
-    std::unique_ptr<PowerLock> preventIdleSleep(const QString&) override { return std::make_unique<PowerLock>(); }
-};
-
 AcquisitionSnapshot snapshot() {
     AcquisitionSnapshot result;
     result.running = true;
@@ -135,7 +131,7 @@ MathChannelDefinition rowDefinition(int row) {
 
 std::unique_ptr<Controller> makeController() {
     ControllerServices services;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     services.simulatedDevices = [](bool) {
         return SimulatedDevices{std::make_unique<ListedChannels>(), nullptr, systemSteadyClock()};
     };

@@ -11,6 +11,7 @@
 // Also one card's statistics over 60 s of the one-pass recording as the page
 // computes them (a binary search to the window and whole runs of points)
 // against a plain scan of every cached point, run alternately in pairs.
+#include "bench/no_power_locks.h"
 #include "bench/paired_timing.h"
 #include "bench/replay_hour_recording.h"
 #include "desktop/controller/controller.h"
@@ -62,11 +63,6 @@ double loadAverage() {
     double load = 0.0;
     return getloadavg(&load, 1) == 1 ? load : -1.0;
 }
-
-class NoPowerLocks final : public PowerBackend {
-public:
-    std::unique_ptr<PowerLock> preventIdleSleep(const QString&) override { return std::make_unique<PowerLock>(); }
-};
 
 class BenchLink final : public ReplayWindowLink {
 public:
@@ -224,7 +220,7 @@ WindowStatistics fullScan(const std::vector<SeriesPoint>& points, double from, d
 
 std::unique_ptr<Controller> makeController() {
     ControllerServices services;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     return std::make_unique<Controller>(nullptr, nullptr, nullptr, std::move(services));
 }
 

@@ -8,6 +8,7 @@
 //            such a quiet spell: the wall time until the first refresh the
 //            33 ms tick brings, against one tick (and its timer's slack).
 // Each figure is the median over its rounds with the minimum and maximum.
+#include "bench/no_power_locks.h"
 #include "bench/paired_timing.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/main_window.h"
@@ -40,16 +41,9 @@ constexpr int kQuietBeforeStartMs = 300;
 // this much is still "the next tick".
 constexpr double kTickSlackMs = 5.0;
 
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
-
 std::unique_ptr<MainWindow> makeWindow() {
     tovrin::desktop::ControllerServices services;
-    services.powerBackend = std::make_shared<NoPowerLocks>();
+    services.powerBackend = std::make_shared<bench::NoPowerLocks>();
     auto window = std::make_unique<MainWindow>(
         nullptr, [] { return std::vector<tovrin::vmt620::SerialEndpoint>{}; },
         [](const tovrin::vmt620::SerialEndpoint&) -> tovrin::vmt620::TransportPtr {

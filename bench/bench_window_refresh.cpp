@@ -17,6 +17,7 @@
 // For each, the median over the rounds of the mean and of the 99th
 // percentile per call, with their minimum and maximum, and the ratio of each
 // median to the 2 ms goal.
+#include "bench/no_power_locks.h"
 #include "bench/paired_timing.h"
 #include "bench/refresh_timer_probe.h"
 #include "desktop/controller/controller.h"
@@ -62,17 +63,10 @@ constexpr std::size_t kFrames = 8;
 constexpr auto kTick = std::chrono::milliseconds(Controller::kRefreshIntervalMs);
 constexpr double kHistorySeconds = Controller::kDisplayWindowSeconds + 1.0;
 
-class NoPowerLocks final : public tovrin::desktop::PowerBackend {
-public:
-    std::unique_ptr<tovrin::desktop::PowerLock> preventIdleSleep(const QString&) override {
-        return std::make_unique<tovrin::desktop::PowerLock>();
-    }
-};
-
 struct Bench {
     Bench() {
         tovrin::desktop::ControllerServices services;
-        services.powerBackend = std::make_shared<NoPowerLocks>();
+        services.powerBackend = std::make_shared<bench::NoPowerLocks>();
         window = std::make_unique<MainWindow>(
             nullptr, [] { return std::vector<tovrin::vmt620::SerialEndpoint>{}; },
             [](const tovrin::vmt620::SerialEndpoint&) -> tovrin::vmt620::TransportPtr {

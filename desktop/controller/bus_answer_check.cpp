@@ -1,13 +1,13 @@
 #include "desktop/controller/bus_answer_check.h"
 
-#include <QByteArray>
+#include "core/owned_descriptor.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <optional>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,23 +22,6 @@ constexpr char kDefaultSystemBusAddress[] = "unix:path=/var/run/dbus/system_bus_
 // without a mechanism, which every daemon answers with the mechanisms it has.
 constexpr char kGreeting[] = "\0AUTH\r\n";
 constexpr std::size_t kGreetingSize = sizeof(kGreeting) - 1;
-
-// Closes the descriptor when the check leaves.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 // The socket address of the first entry when it is a unix path or abstract
 // name; the values are percent-escaped as D-Bus addresses escape them.
@@ -87,7 +70,7 @@ bool busStaysSilent(const std::string& address, std::chrono::milliseconds wait) 
     if (!socketAddress) {
         return false;
     }
-    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const OwnedDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) {
         return false;
     }
