@@ -53,9 +53,9 @@ struct ControllerProbe {
 };
 
 struct CalibrationPanelProbe {
-    static void captureRow(CalibrationPanel& p, int row) {
+    static void captureRow(CalibrationPanel& p, int row, std::uint64_t number) {
         p.captureRow_ = row;
-        p.captureStartRefresh_ = p.controller_->refreshCount();
+        p.captureNumber_ = number;
         p.sessionDirty_ = true;
     }
 };
@@ -72,6 +72,8 @@ constexpr int kRounds = 11;
 constexpr int kRefreshesPerRound = 200;
 constexpr int kCapturedRow = 3;
 constexpr std::uint64_t kCaptureTarget = 4800;
+// The engine's number of the capture in progress.
+constexpr std::uint64_t kCaptureNumber = 1;
 
 // Firmware from which the instrument reads TEDS pages.
 constexpr std::uint8_t kTedsFirmwarePatch = 19;
@@ -155,13 +157,14 @@ struct Bench {
         snapshot.running = true;
         snapshot.capture.active = true;
         snapshot.capture.target = kCaptureTarget;
+        snapshot.capture.number = kCaptureNumber;
         for (const tovrin::ChannelDescriptor& channel : controller->channels()) {
             tovrin::ChannelLiveStatus status;
             status.id = channel.id;
             status.samples = 1;
             snapshot.channels.push_back(status);
         }
-        tovrin::desktop::CalibrationPanelProbe::captureRow(*panel, kCapturedRow);
+        tovrin::desktop::CalibrationPanelProbe::captureRow(*panel, kCapturedRow, kCaptureNumber);
         panel->refresh();
     }
 
