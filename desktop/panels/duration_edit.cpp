@@ -18,9 +18,10 @@ namespace {
 constexpr int kDurationEditHeight = 36;
 constexpr int kPreferredWidth = 300;
 
-// A field whose size hints count the margins its editor's text is given:
-// the window indents the text of every spin box as the box is shown, and a
-// field sized without that would cut its unit and, squeezed, lose its arrows.
+// A field that keeps its value and unit whole: the window indents the text
+// of every spin box as the box is shown, which in these narrow fields cut
+// the unit and squeezed the arrows. Their sheet pads the text already, so
+// the indent goes again, and the size hints count whatever margins remain.
 template <typename Base>
 class FieldSpinBox : public Base {
 public:
@@ -32,7 +33,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         Base::showEvent(event);
-        // The margins arrive with the show: the layouts above ask again.
+        this->lineEdit()->setTextMargins(0, 0, 0, 0);
         this->updateGeometry();
     }
 

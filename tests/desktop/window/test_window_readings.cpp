@@ -16,6 +16,7 @@
 #include "desktop/window/workspace_numbering.h"
 #include "tests/support/async_wait.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -70,6 +71,19 @@ QString cutSpinBox(const QAbstractSpinBox& box) {
             .arg(up.y())
             .arg(up.width())
             .arg(editor->geometry().right());
+    }
+    // Inside a page that scrolls, the arrows are in its view, not off to the side.
+    for (const QWidget* up = box.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up)) {
+            const int right = box.mapTo(area->viewport(), QPoint(box.width(), 0)).x();
+            if (right > area->viewport()->width()) {
+                return QStringLiteral("%1: ends at %2, past its page's %3")
+                    .arg(box.objectName())
+                    .arg(right)
+                    .arg(area->viewport()->width());
+            }
+            break;
+        }
     }
     return {};
 }
