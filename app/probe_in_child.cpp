@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace tovrin::desktop {
 namespace {
 
 using ProbeClock = std::chrono::steady_clock;
+
+constexpr int kParentGone = 127;
 
 // Until the child closes its end of the pipe (it ended), or the deadline.
 bool readUntilClosed(int descriptor, ProbeClock::time_point deadline, QByteArray& text) {
@@ -58,10 +61,16 @@ std::optional<ChildAnswer> askInChild(const std::function<int()>& question, std:
         return std::nullopt;
     }
     const OwnedDescriptor readEnd(ends[0]);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         // Only the question runs here: no destructor, no exit handler of
-        // the parent's objects.
+        // the parent's objects. Should the launch be ended while it waits,
+        // the child goes with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(kParentGone);
+        }
         ::dup2(ends[1], STDERR_FILENO);
         ::_exit(question());
     }

@@ -144,20 +144,26 @@ private slots:
     // drops): the run ends as a signal would end it, with its own code and
     // one line. A recording under way is finished with its footer, the
     // session log has its end, and the window's hand-over socket is gone.
+    // The server is named as ":N" or as "unix:N", each a display that the
+    // program takes before it is lost.
     void aLostDisplayEndsTheRunInOrder_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("recording");
-        QTest::newRow("recording") << QStringList{"--record-demo", "demo.tov"} << QStringLiteral("demo.tov");
-        QTest::newRow("window") << QStringList{"--no-auto-connect"} << QString();
+        QTest::addColumn<QString>("host");
+        QTest::newRow("recording") << QStringList{"--record-demo", "demo.tov"} << QStringLiteral("demo.tov")
+                                   << QString();
+        QTest::newRow("window, unix form") << QStringList{"--no-auto-connect"} << QString()
+                                           << QStringLiteral("unix");
     }
     void aLostDisplayEndsTheRunInOrder() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, recording);
+        QFETCH(QString, host);
         PrivateXServer server;
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
         home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-        home.setVariable(QStringLiteral("DISPLAY"), server.display());
+        home.setVariable(QStringLiteral("DISPLAY"), host + server.display());
         home.useInThisProcess();
         QProcess process;
         home.start(process, arguments);
