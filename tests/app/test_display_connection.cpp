@@ -12,6 +12,14 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -20,6 +28,7 @@ namespace {
 enum class Setting {
     RefusingServer,       // an X server that takes only clients with its cookie
     StoppedServer,        // an X server stopped by SIGSTOP
+    FullQueue,            // a display socket whose listen queue is full
     SilentListener,       // a TCP listener on an X11 port that never answers
     PathForm,             // DISPLAY names a socket path that does not exist
     UnknownPlatform,      // -platform names no plug-in
@@ -36,6 +45,57 @@ bool listenOnFreeX11Port(QTcpServer& server, int& displayNumber) {
     }
     return false;
 }
+
+// A display's socket in Linux's abstract namespace, where the X client
+// library looks first, with a listen queue that connections nobody accepts
+// have filled: a connect to it waits. On a display number no server uses.
+class FullDisplaySocket {
+public:
+    FullDisplaySocket() {
+        for (int number = 500; number < 1000 && number_ < 0; ++number) {
+            const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            if (QFileInfo::exists(QString::fromLatin1(name))) {
+                continue;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+                ::listen(listener, 0) != 0) {
+                ::close(listener);
+                continue;
+            }
+            descriptors_.push_back(listener);
+            number_ = number;
+            // Until the queue takes no more.
+            for (int filled = 0; filled < 64; ++filled) {
+                const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                descriptors_.push_back(filler);
+                if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+                    full_ = errno == EAGAIN;
+                    break;
+                }
+            }
+        }
+    }
+    ~FullDisplaySocket() {
+        for (const int descriptor : descriptors_) {
+            ::close(descriptor);
+        }
+    }
+    FullDisplaySocket(const FullDisplaySocket&) = delete;
+    FullDisplaySocket& operator=(const FullDisplaySocket&) = delete;
+
+    // ":N"; empty unless the queue is full.
+    QString display() const { return full_ ? QStringLiteral(":%1").arg(number_) : QString(); }
+
+private:
+    std::vector<int> descriptors_;
+    int number_ = -1;
+    bool full_ = false;
+};
 
 const QString kOffscreen = QStringLiteral("，在 offscreen 平台上运行");
 const QString kNoWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
@@ -62,6 +122,7 @@ private slots:
              "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：服务器拒绝连接：Authorization required, but no "
              "authorization protocol specified）"},
             {"stopped server", Setting::StoppedServer, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
+            {"full listen queue", Setting::FullQueue, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
             {"silent listener", Setting::SilentListener,
              "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
             {"path form", Setting::PathForm, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：连接失败）"},
@@ -87,6 +148,7 @@ private slots:
         QString display;
         std::optional<PrivateXServer> server;
         QTcpServer listener;
+        std::optional<FullDisplaySocket> fullSocket;
         switch (setting) {
         case Setting::RefusingServer:
             server.emplace(PrivateXServer::Access::CookieOnly);
@@ -98,6 +160,11 @@ private slots:
             server.emplace();
             display = server->display();
             server->stop();
+            break;
+        case Setting::FullQueue:
+            fullSocket.emplace();
+            display = fullSocket->display();
+            QVERIFY(!display.isEmpty());
             break;
         case Setting::SilentListener: {
             int number = 0;
