@@ -22,6 +22,7 @@ enum ExitCode : int {
     kExitUnsupportedTheme = 15,
     kExitNoDisplay = 16,               // a window to show and no display to show it on
     kExitSelfTestInterrupted = 17,     // a self-test ended by SIGTERM, SIGINT or SIGHUP
+    kExitDisplayLost = 18,             // the display's connection was lost
 };
 
 } // namespace tovrin::desktop

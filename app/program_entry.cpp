@@ -2,8 +2,10 @@
 
 #include "app/application_arguments.h"
 #include "app/command_line.h"
+#include "app/connection_interrupt.h"
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
+#include "app/display_connection_loss.h"
 #include "app/exit_codes.h"
 #include "app/instance_claim.h"
 #include "app/instance_handoff.h"
@@ -11,6 +13,7 @@
 #include "app/named_port_listing.h"
 #include "app/numeric_select_all_filter.h"
 #include "app/platform_chatter_filter.h"
+#include "app/platform_start_failure.h"
 #include "app/recording_open_filter.h"
 #include "app/runtime_folder.h"
 #include "app/self_test_run.h"
@@ -95,14 +98,26 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
 }
 
 // Connects the instruments an instrument option asks for; the reason of a
-// failure goes to the terminal.
-bool connectInstruments(Controller& controller, const QString& port) {
+// failure goes to the terminal. A termination signal cuts the connection
+// short: a self-test then ends as interrupted, a window as closed.
+std::optional<int> connectInstruments(Controller& controller, const QString& port, ConnectionInterrupt& interrupt,
+                                      TerminationSignals& terminationSignals, bool selfTest) {
     const ControllerMessageWatch messages(controller);
-    if (controller.connectVmt620(port)) {
-        return true;
+    interrupt.arm();
+    const bool connected = controller.connectVmt620(port);
+    interrupt.release();
+    if (connected) {
+        return std::nullopt;
+    }
+    if (const std::optional<int> signalNumber = terminationSignals.takeArrived()) {
+        if (!selfTest) {
+            return kExitSuccess;
+        }
+        sayWhyItEnds(selfTestInterruptedText(*signalNumber));
+        return kExitSelfTestInterrupted;
     }
     sayWhyItEnds(tr("仪器未连接：%1").arg(messages.latest()));
-    return false;
+    return kExitInstrumentNotConnected;
 }
 
 } // namespace
@@ -129,7 +144,11 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const ActivationTokens activationTokens = launchActivationTokens();
 
     ApplicationArguments applicationArguments(argc, argv, display.platform);
+    std::optional<PlatformStartWatch> platformStart(std::in_place,
+                                                    display.platform.isEmpty() ? request.platform.platform
+                                                                               : display.platform);
     QApplication application(applicationArguments.count(), applicationArguments.values());
+    platformStart.reset();
     registerDocumentIcon();
     RecordingOpenFilter fileOpenFilter(&application);
     application.installEventFilter(&fileOpenFilter);
@@ -180,10 +199,24 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
             }
         },
         nullptr);
-    MainWindow window(nullptr, std::move(enumerator), &vmt620::openSerialTransport);
+    ConnectionInterrupt connectionInterrupt;
+    std::optional<MainWindow> windowSlot;
+    MainWindow& window = windowSlot.emplace(nullptr, std::move(enumerator),
+                                            connectionInterrupt.interruptible(&vmt620::openSerialTransport));
     closedBySignal = &window;
-    if (request.wantsHardware() && !connectInstruments(window.controller(), port)) {
-        return kExitInstrumentNotConnected;
+    // A lost display ends the run here as a signal would, without the event
+    // loop: the window's closing, then what leaving this function destroys.
+    std::optional<InstanceHandoffServer> handoffServer;
+    const DisplayConnectionLoss displayConnectionLoss([&windowSlot, &handoffServer] {
+        handoffServer.reset();
+        windowSlot->close();
+        windowSlot.reset();
+    });
+    if (request.wantsHardware()) {
+        if (const std::optional<int> ended = connectInstruments(window.controller(), port, connectionInterrupt,
+                                                                terminationSignals, request.isSelfTest())) {
+            return *ended;
+        }
     }
     if (request.simulateMulti) {
         window.controller().useSimulatedDevices(true);
@@ -195,8 +228,8 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         return *ended;
     }
     // From here on the launches that waited come to this window.
-    InstanceHandoffServer handoffServer(handOverTo(window), nullptr);
-    handoffServer.listen(instanceClaim);
+    handoffServer.emplace(handOverTo(window), nullptr);
+    handoffServer->listen(instanceClaim);
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }

@@ -118,8 +118,8 @@ PAGE
 .SH ENVIRONMENT
 .TP
 \fBDISPLAY\fR, \fBWAYLAND_DISPLAY\fR, \fBQT_QPA_PLATFORM\fR
-The display the window shows on. Without one the self\-tests run on Qt's offscreen platform, and a
-launch that would show the window ends with status 16.
+The display the window shows on. Without one that answers the self\-tests run on Qt's offscreen
+platform, and a launch that would show the window ends with status 16.
 .TP
 \fBXDG_CONFIG_HOME\fR, \fBXDG_DATA_HOME\fR
 Where the settings and the session logs, calibrations and other data live (see FILES).

@@ -277,25 +277,26 @@ private slots:
         const QString offscreen = QStringLiteral("，在 offscreen 平台上运行");
         const QString noWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
         QTest::newRow("X11, self-test") << kDeadX11 << QString() << selfTest << 0
-                                        << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + offscreen;
+                                        << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + offscreen;
         QTest::newRow("X11 over TCP, self-test") << "127.0.0.1" + kDeadX11 << QString() << selfTest << 0
-                                                 << "TovrinMeasurement: 无法连接显示器 127.0.0.1:4711（DISPLAY）" + offscreen;
+                                                 << "TovrinMeasurement: 无法连接显示器 127.0.0.1:4711（DISPLAY：连接失败）" + offscreen;
         QTest::newRow("X11, window") << kDeadX11 << QString() << window << 16
-                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + noWindow;
         QTest::newRow("X11 named by -display, window")
             << QString() << QString() << QStringList{"-display", kDeadX11, "--no-auto-connect"} << 16
-            << "TovrinMeasurement: 无法连接显示器 :4711（-display）" + noWindow;
+            << "TovrinMeasurement: 无法连接显示器 :4711（-display：连接失败）" + noWindow;
         QTest::newRow("Wayland, self-test") << QString() << "wayland-dead" << selfTest << 0
-                                            << "TovrinMeasurement: 无法连接显示器 wayland-dead（WAYLAND_DISPLAY）" + offscreen;
+                                            << "TovrinMeasurement: 无法连接显示器 wayland-dead（WAYLAND_DISPLAY：连接失败）" + offscreen;
         QTest::newRow("Wayland socket never made, window")
             << QString() << "wayland-never" << window << 16
-            << "TovrinMeasurement: 无法连接显示器 wayland-never（WAYLAND_DISPLAY）" + noWindow;
+            << "TovrinMeasurement: 无法连接显示器 wayland-never（WAYLAND_DISPLAY：连接失败）" + noWindow;
         QTest::newRow("both, window, in English")
             << kDeadX11 << "wayland-dead" << QStringList{"--language", "en"} << 16
-            << QStringLiteral("TovrinMeasurement: Cannot reach the display :4711 (DISPLAY), wayland-dead (WAYLAND_DISPLAY): "
+            << QStringLiteral("TovrinMeasurement: Cannot reach the display :4711 (DISPLAY: the connection failed), wayland-dead "
+                              "(WAYLAND_DISPLAY: the connection failed): "
                               "the window cannot be shown; the self-test options run without one");
         QTest::newRow("a recording") << kDeadX11 << QString() << QStringList{"rec.tov"} << 16
-                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + noWindow;
     }
     void anUnreachableDisplay() {
         QFETCH(QString, x11);
