@@ -125,6 +125,11 @@ LaunchRequest readLaunchRequest(const QCommandLineParser& parser, const CommandL
     request.platform.platform = parser.value(QStringLiteral("platform"));
     request.platform.display = parser.value(QStringLiteral("display"));
     request.styleChosen = parser.isSet(QStringLiteral("style"));
+    for (const QCommandLineOption& option : qtStandardOptions()) {
+        if (parser.isSet(option.names().front())) {
+            request.qtOptions.append(u'-' + option.names().front());
+        }
+    }
     return request;
 }
 

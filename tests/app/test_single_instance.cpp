@@ -10,6 +10,7 @@
 #include "program_runner.h"
 
 #include "app/instance_claim.h"
+#include "app/handoff_client.h"
 #include "app/instance_handoff.h"
 #include "app/window_activation.h"
 #include "tests/desktop/controller/replay_recordings.h"
