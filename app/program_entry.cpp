@@ -120,8 +120,6 @@ bool connectInstruments(Controller& controller, const QString& port) {
 int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
     filterPlatformChatter();
     setApplicationIdentity();
-    // Help, version and every command-line error are answered before any
-    // part of the interface exists, so they work without a display.
     // What the launch says before its own language is known is said in the
     // saved one.
     installLanguage(nullptr, launchLanguage({}, savedLanguage()).value_or(QStringLiteral("zh_CN")));
@@ -129,6 +127,8 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         sayWhyItEnds(tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument));
         return kExitUsage;
     }
+    // Help, version and every command-line error are answered before any
+    // part of the interface exists, so they work without a display.
     const CommandLineAnswer answer = answerCommandLine(argumentsOf(argc, argv), savedLanguage());
     if (answer.exitCode) {
         if (!putAnswer(stdout, answer.standardOutput)) {

@@ -17,7 +17,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
+#include <vector>
 
 using namespace testsupport;
 using namespace tovrin::desktop;
