@@ -37,7 +37,13 @@ private slots:
         QFETCH(bool, passed);
         QFETCH(QString, shortfall);
         InstrumentRig bench;
-        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1", kTedsPatch)->state.teds = loadCellTeds(4321);
+        const auto instrument = bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1", kTedsPatch);
+        instrument->state.teds = loadCellTeds(4321);
+        // The instrument streams no frames: were its empty reads to move the
+        // clock 20 ms each, the preview would end at the 5 s silence limit
+        // within a few hundred reads, and on a loaded machine before the
+        // controller first looks at it, which then finds it idle.
+        instrument->holdClockWhileAcquiring();
         QVERIFY(bench.controller().connectVmt620(""));
         QVERIFY(bench.controller().hasTedsParameters());
         if (acquiring) {
