@@ -26,6 +26,11 @@ constexpr double kFirstSampleAfterStart = 0.005;
 // periods, so that the jump starts a new run of blocks and bends no run's
 // period.
 constexpr double kForwardJumpSeconds = 1.0;
+// Until the arrivals prove that the samples depart from their reported rate,
+// the times run at that rate, so by then they lie off on the departure's
+// side; for this long after the proof they close that distance at up to
+// twice the ratio's bound.
+constexpr double kCatchUpSeconds = 60.0;
 
 } // namespace
 
@@ -40,7 +45,6 @@ void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
         if ((step == 0 && slow) || static_cast<std::int32_t>(step) < 0) {
             throw std::runtime_error("VMT620 设备时间戳重复或倒退，采集已中断");
         }
-        clockMs_ += step;
     }
     previousMs_ = deviceMs;
     previousSeen_ = true;
@@ -54,12 +58,6 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     }
     checkDeviceClock(deviceMs, slow);
     nominalRateHz_ = rateHz;
-    rate_.add(clockMs_, firstIndex, rateHz);
-    const double expected = rate_.scale();
-    if (expected != expectedRatio_) {
-        expectedRatio_ = expected;
-        envelope_.expectRatio(expected);
-    }
 
     const double period = 1.0 / rateHz;
     const double first = static_cast<double>(firstIndex) * period;
@@ -85,8 +83,17 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     if (!settled) {
         correction = std::max(correction, 0.0);
     }
-    const double bound = ArrivalEnvelope::kRatioBound;
-    const double pace = std::clamp(envelope_.ratio() - correction, expected * (1.0 - bound), expected * (1.0 + bound));
+    double lowest = envelope_.lowestRatio();
+    double highest = envelope_.highestRatio();
+    const std::optional<double> provenAt = envelope_.departureProvenAt();
+    if (provenAt && first - *provenAt < kCatchUpSeconds) {
+        if (envelope_.ratio() < 1.0) {
+            lowest -= ArrivalEnvelope::kRatioBound;
+        } else {
+            highest += ArrivalEnvelope::kRatioBound;
+        }
+    }
+    const double pace = std::clamp(envelope_.ratio() - correction, lowest, highest);
     stamped_ = true;
     lastDevice_ = first;
     lastAnchor_ = anchor;
@@ -101,10 +108,11 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
 }
 
 std::optional<double> SampleTiming::departingRateHz() const {
-    if (!rate_.departs()) {
+    const std::optional<double> ratio = envelope_.settledDeparture();
+    if (!ratio) {
         return std::nullopt;
     }
-    return nominalRateHz_ / rate_.scale();
+    return nominalRateHz_ / *ratio;
 }
 
 } // namespace tovrin::vmt620
