@@ -11,8 +11,10 @@ namespace {
 constexpr double kSlowTimingRateHz = 60.0;
 // The recorded times close a distance to the envelope in this much device
 // time: slowly enough that the host's scheduling over seconds moves no
-// period noticeably (a millisecond of envelope bends it by 100 ppm), quickly
-// enough that a late start's remainder is gone well within a minute.
+// period noticeably (a millisecond of envelope bends it by 100 ppm). Held to
+// the ratio's bound, the pace closes no more than half a millisecond a
+// second: only a distance of a few milliseconds is gone within a minute,
+// and a larger one the times jump (below).
 constexpr double kConvergeSeconds = 10.0;
 // The instrument starts sampling when the start command reaches it, before
 // its answer comes back and the start instant is taken; its first sample
@@ -21,11 +23,20 @@ constexpr double kConvergeSeconds = 10.0;
 // the start instant, plus two sample periods.
 constexpr double kFirstSampleAfterStart = 0.005;
 // The recorded times never go back: a block starting before the previous one
-// ended would be refused downstream. They jump forward, where the settled
-// envelope lies far ahead of them, only by more than this and eight sample
-// periods, so that the jump starts a new run of blocks and bends no run's
-// period.
+// ended would be refused downstream. They jump forward to the settled
+// envelope where it lies ahead of them, by a distance that starts a new run
+// of blocks and so bends no run's period: blocks with periods of their own
+// by more than this and eight sample periods.
 constexpr double kForwardJumpSeconds = 1.0;
+// At slow rates each block is one sample, and a step longer than this
+// between two starts a new run from 8 S/s on; below 8 S/s a page's record
+// may still take the step in and spread it over its second, a smaller fault
+// than times a period or more off for many minutes. A first sample that
+// really comes a period or more after the start lies that far ahead once
+// the arrivals after it show where the samples are. Distances below the
+// second figure the pace closes within a couple of minutes.
+constexpr double kSlowRunReachSeconds = 0.5;
+constexpr double kSlowJumpSeconds = 0.05;
 // Until the arrivals prove that the samples depart from their reported rate,
 // the times run at that rate, so by then they lie off on the departure's
 // side; for this long after the proof they close that distance at up to
@@ -73,7 +84,9 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         anchor = target <= latestFirst ? std::max(target, 0.0) : 0.0;
     } else {
         anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
-        if (settled && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
+        const double jumpBeyond = slow ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
+                                       : std::max(kForwardJumpSeconds, 8.0 * period);
+        if (settled && target - anchor > jumpBeyond) {
             anchor = target;
         }
     }

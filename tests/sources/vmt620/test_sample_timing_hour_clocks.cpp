@@ -1,5 +1,5 @@
 // A group's hour where the instruments' millisecond clocks keep rates, steps
-// and jitter of their own (group_hour.h).
+// and jitter of their own, or their first sample comes late (group_hour.h).
 #include "group_hour.h"
 
 #include <QtTest>
@@ -47,6 +47,34 @@ private slots:
     }
 
     void instrumentClockMovesNoTime() {
+        QFETCH(double, rateHz);
+        QFETCH(HostBehaviour, behaviour);
+        checkTheHour(rateHz, behaviour);
+    }
+
+    // A first sample that comes late, or a first read that comes late at a
+    // slow rate: the arrivals that follow show where the samples lie, and
+    // the times get there within the first minute of them.
+    void lateStartIsFound_data() {
+        QTest::addColumn<double>("rateHz");
+        QTest::addColumn<HostBehaviour>("behaviour");
+        const auto late = [](double firstSample, double firstRead = 0.0, double ratePpm = 0.0) {
+            HostBehaviour behaviour;
+            behaviour.firstSample = firstSample;
+            behaviour.firstLate = firstRead;
+            behaviour.ratePpm = ratePpm;
+            return behaviour;
+        };
+        QTest::newRow("2.5 S/s, first sample 1.2 s after start") << 2.5 << late(1.2);
+        QTest::newRow("10 S/s, first sample 0.5 s after start") << 10.0 << late(0.5);
+        QTest::newRow("2.5 S/s, first sample 0.4 s after start, first read 20 s late") << 2.5 << late(0.4, 20.0);
+        // The backlog's samples are timed at the reported rate: until the
+        // arrivals prove another, nothing shows it.
+        QTest::newRow("2.5 S/s, first read 20 s late, samples 1000 ppm fast") << 2.5 << late(0.0, 20.0, 1000.0);
+        QTest::newRow("2.5 S/s, first read 20 s late, samples 1000 ppm slow") << 2.5 << late(0.0, 20.0, -1000.0);
+    }
+
+    void lateStartIsFound() {
         QFETCH(double, rateHz);
         QFETCH(HostBehaviour, behaviour);
         checkTheHour(rateHz, behaviour);
