@@ -137,8 +137,8 @@ void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, 
         }
         const Arrival& left = hull[edge];
         const Arrival& right = hull[edge + 1];
-        heights[i] = point.lateness - left.lateness -
-                     (right.lateness - left.lateness) * (point.device - left.device) / (right.device - left.device);
+        const double along = (point.device - left.device) / (right.device - left.device);
+        heights[i] = point.lateness - (left.lateness + (right.lateness - left.lateness) * along);
     }
     const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
     std::nth_element(heights.begin(), middle, heights.begin() + static_cast<std::ptrdiff_t>(count_));

@@ -169,8 +169,8 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
                                     (deviceSeconds >= behaviour.clockStepAt ? behaviour.clockStep : 0.0) +
                                     behaviour.clockJitter * stampJitter.uniform();
         // The clock itself never goes back, however late a stamp comes.
-        const auto deviceMs = frame == 0 ? static_cast<std::uint32_t>(clockSeconds * 1000.0)
-                                         : std::max(previousMs, static_cast<std::uint32_t>(clockSeconds * 1000.0));
+        const auto stamped = static_cast<std::uint32_t>(clockSeconds * 1000.0);
+        const std::uint32_t deviceMs = frame == 0 ? stamped : std::max(previousMs, stamped);
         previousMs = deviceMs;
         const FrameTime time =
             timing.stamp(deviceMs, samplesPerFrame, first, rateHz, handled - member.startReturned);

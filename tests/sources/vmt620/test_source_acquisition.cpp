@@ -421,8 +421,9 @@ private slots:
             const double newest = taken + 31.0 * truePeriod;
             bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
                                  bench.clock->now());
-            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame),
-                                               static_cast<std::uint32_t>(std::floor(taken * (1.0 + clockPpm * 1e-6) * 1000.0)))});
+            const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
+            const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
+            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
             const auto blocks = bench.source->read();
             QCOMPARE(blocks.size(), std::size_t{1});
             const SampleBlock& block = *blocks[0];
@@ -449,7 +450,8 @@ private slots:
             // first seconds.
             QVERIFY2(std::abs(note.figures[1].second * truePeriod - 1.0) < 5e-6,
                      qPrintable(QString::number(note.figures[1].second, 'f', 6)));
-            QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0, qPrintable(QString::number(note.figures[2].second)));
+            QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0,
+                     qPrintable(QString::number(note.figures[2].second)));
         }
     }
 
