@@ -128,7 +128,7 @@ void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, 
     if (!settled()) {
         return;
     }
-    std::array<double, kBuckets> heights;
+    std::array<double, kBuckets> heights{};
     std::size_t edge = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         const Arrival& point = window_[(first_ + i) % kBuckets];
