@@ -5,6 +5,7 @@
 #include "app/sensor_settings_write_back.h"
 
 #include "tests/desktop/controller/instrument_ports.h"
+#include "tests/support/async_wait.h"
 
 #include <QtTest>
 
@@ -47,7 +48,16 @@ private slots:
         QVERIFY(bench.controller().connectVmt620(""));
         QVERIFY(bench.controller().hasTedsParameters());
         if (acquiring) {
+            const std::size_t readsBefore = instrument->readCount();
             QVERIFY(bench.controller().startPreview());
+            // The controller looks again once the run has ended, or has read
+            // well past the 250 empty reads of 20 ms in which it would have
+            // ended had the clock gone on.
+            const auto endedOrWellUnderWay = [&] {
+                bench.controller().refreshAcquisition();
+                return !bench.controller().snapshot().running || instrument->readCount() > readsBefore + 400;
+            };
+            TOVRIN_TRY_VERIFY(endedOrWellUnderWay());
         }
 
         const tovrin::desktop::SensorSettingsWriteBack check = writeBackSensorSettings(bench.controller());
