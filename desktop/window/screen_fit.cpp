@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -26,9 +28,12 @@ void fitWithinScreen(QWidget& window, QSize leastSize) {
     const QRect available = screen->availableGeometry();
     const QRect frame = window.frameGeometry();
     const QSize frameExtra = frame.size() - window.size();
-    const QSize room = (available.size() - frameExtra).expandedTo(QSize(1, 1));
-
-    window.setMinimumSize(leastSize.boundedTo(room));
+    const QSize room = available.size() - frameExtra;
+    // A screen without room for the least size cannot show the window
+    // whole however it is sized: the window keeps the size it was given.
+    if (room.width() < leastSize.width() || room.height() < leastSize.height()) {
+        return;
+    }
     const QSize size = window.size().boundedTo(room);
     if (size != window.size()) {
         window.resize(size);

@@ -11,9 +11,10 @@ class QWidget;
 
 namespace tovrin::desktop {
 
-// Lowers window's minimum below leastSize only where the screen is smaller
-// than that, shrinks the window to the screen's room and moves its frame
-// inside the screen. The frame's margins count once the window has them.
+// Shrinks window to the screen's room and moves its frame inside the
+// screen. A screen without room for leastSize, which the window cannot be
+// made smaller than, is left as it is. The frame's margins count once the
+// window has them.
 void fitWithinScreen(QWidget& window, QSize leastSize);
 
 } // namespace tovrin::desktop
