@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -74,20 +73,6 @@ QString outOfSight(const QScreen& screen, const QWidget& widget, const QRect& pa
     return {};
 }
 
-// Where the window has not the height for the whole page, the page scrolls:
-// the part of widget is scrolled into view as the user would with the
-// wheel. Nothing happens for a widget on no scrolling page.
-void scrollIntoView(const QWidget& widget, const QRect& part) {
-    for (QWidget* holder = widget.parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(holder);
-        if (area != nullptr && area->objectName().endsWith(QStringLiteral("PageScrollArea"))) {
-            const QPoint centre = widget.mapTo(area->widget(), part.center());
-            area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
-            return;
-        }
-    }
-}
-
 // The line of a plot's time (or frequency) axis and the one of its value
 // axis, the bottom and the left edge of its plotted rectangle, each
 // scrolled into view.
@@ -95,10 +80,10 @@ QStringList axesOutOfSight(const QScreen& screen, const QWidget& plot, const QRe
     const QRect area = plotted.toAlignedRect().intersected(plot.rect());
     QStringList faults;
     const QRect timeAxis(area.left(), area.bottom(), area.width(), 1);
-    scrollIntoView(plot, timeAxis);
+    scrollPageToShow(plot, timeAxis);
     faults << outOfSight(screen, plot, timeAxis, what + QStringLiteral(" x axis"));
     const QRect valueAxis(area.left(), area.top(), 1, area.height());
-    scrollIntoView(plot, valueAxis);
+    scrollPageToShow(plot, valueAxis);
     faults << outOfSight(screen, plot, valueAxis, what + QStringLiteral(" y axis"));
     faults.removeAll(QString());
     return faults;
