@@ -13,7 +13,6 @@
 
 #include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/waveform.h"
-#include "desktop/window/status_dock.h"
 #include "desktop/window/workspace_numbering.h"
 
 #include <QDockWidget>
@@ -21,7 +20,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -263,7 +261,7 @@ private slots:
         auto* handle = named<QWidget>(window, "liveStatusResizeHandle");
         QTRY_VERIFY(handle->isVisible());
 
-        // Dragged up until the table shows two rows of channels.
+        // Dragged up until the table has room for rows of channels.
         const QPoint grip = handle->rect().center();
         const int wanted = table->horizontalHeader()->height() + 3 * table->verticalHeader()->defaultSectionSize();
         const int lift = std::max(wanted - table->viewport()->height(), 0) + 40;
