@@ -8,6 +8,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
+#include "desktop/window/screen_fit.h"
 #include "desktop/window/status_docking.h"
 #include "resources/brand_resource.h"
 #include "resources/ui_resource.h"
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWindow>
 
 
 namespace tovrin::desktop {
@@ -27,6 +29,10 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr int kNoticeMs = 8000;
+// The window's size at its first start and the least it may be made, where
+// its screen has room for them.
+constexpr QSize kBuiltSize(1440, 960);
+constexpr QSize kLeastSize(1000, 650);
 constexpr QStringView kLayoutLockedKey = u"measurementLayoutLocked";
 constexpr int kIconSizes[] = {16, 20, 24, 32, 48, 64, 128, 256, 512, 1024};
 
@@ -55,8 +61,8 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     setWindowTitle(tr("TOVRIN 测量软件 %1").arg(QString::fromLatin1(softwareVersion)));
     setWindowIcons();
     setDockLayoutOptions();
-    resize(1440, 960);
-    setMinimumSize(1000, 650);
+    resize(kBuiltSize);
+    setMinimumSize(kLeastSize);
     buildUi();
     controller_->setDisplayLayoutProvider([this] { return displayLayoutJson(); });
     connectController();
@@ -64,6 +70,7 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     rebuildChannelConfigTable();
     refresh();
     restoreLayout();
+    fitWithinScreen(*this, kLeastSize);
     attachStatusDocking();
     applyStoredLayoutLock();
 }
@@ -138,6 +145,12 @@ void MainWindow::showStatusMessage(const QString& text) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // Shown on a screen, or moved to another, the window keeps within it.
+    fitWithinScreen(*this, kLeastSize);
+    if (QWindow* handle = windowHandle(); handle != nullptr && !screenFitConnected_) {
+        screenFitConnected_ = true;
+        connect(handle, &QWindow::screenChanged, this, [this] { fitWithinScreen(*this, kLeastSize); });
+    }
     // The status bar hides its own texts for a notice only while they are
     // shown: a notice given before the window was would be drawn over them.
     // Given again now, it hides them, and shows for its whole time.

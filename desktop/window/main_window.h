@@ -246,6 +246,7 @@ private:
     std::unique_ptr<StatusDocking> statusDocking_;
     WindowMenus* menus_ = nullptr; // a child of the window
     UrlOpener urlOpener_ = desktopUrlOpener();
+    bool screenFitConnected_ = false; // fitted again on moving to another screen
 };
 
 } // namespace tovrin::desktop

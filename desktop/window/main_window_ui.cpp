@@ -22,6 +22,7 @@
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/page_scroll_area.h"
 #include "desktop/window/plot_room_keeper.h"
 #include "desktop/window/replay_window_link.h"
 #include "desktop/window/replay_workspace.h"
@@ -30,6 +31,7 @@
 #include "desktop/window/status_dock.h"
 #include "desktop/window/toolbar_rows.h"
 #include "desktop/window/window_toolbar.h"
+#include "desktop/window/workspace_stack.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,7 +44,6 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr int kStatusDockHeight = 200;
 
 } // namespace
 
@@ -65,8 +66,7 @@ void MainWindow::buildUi() {
 
     connectActionRows();
     rootLayout->addWidget(parts_.toolbar->actionRows(), 0);
-    auto* workspaces = new QStackedWidget;
-    workspaces->setObjectName(QStringLiteral("workspaces"));
+    auto* workspaces = new WorkspaceStack;
     parts_.workspaces = workspaces;
     rootLayout->addWidget(workspaces, 1);
 
@@ -92,20 +92,22 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     parts_.livePage = new LivePage(controller, parts_.toolbar->measurementDisplayActions());
     parts_.livePlotDeck = parts_.livePage->livePlotDeck();
     parts_.liveNumericDeck = parts_.livePage->liveNumericDeck();
-    workspaces->addWidget(parts_.livePage);
+    auto* livePageArea = new PageScrollArea(parts_.livePage, QStringLiteral("livePageScrollArea"));
+    workspaces->addWidget(livePageArea);
 
     parts_.statusDock = new StatusDock(this);
     parts_.channelStatusDock = parts_.statusDock;
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, parts_.statusDock);
-    resizeDocks({parts_.statusDock}, {kStatusDockHeight}, Qt::Vertical);
+    resizeDocks({parts_.statusDock}, {PlotRoomKeeper::kStatusDockHeight}, Qt::Vertical);
 
     parts_.replayWorkspace =
         new ReplayWorkspace(controller, parts_.toolbar->replayDisplayActions(), makeReplayWindowLink());
     parts_.replayPlotDeck = parts_.replayWorkspace->replayPlotDeck();
     parts_.replayNumericDeck = parts_.replayWorkspace->replayNumericDeck();
-    workspaces->addWidget(parts_.replayWorkspace);
+    auto* replayPageArea = new PageScrollArea(parts_.replayWorkspace, QStringLiteral("replayPageScrollArea"));
+    workspaces->addWidget(replayPageArea);
 
     parts_.calibrationPage =
         new CalibrationPage(controller, parts_.configurationPage->nameplateSettings(), this);
@@ -122,8 +124,10 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     surroundings.calibration = parts_.calibrationPage;
     surroundings.windowState = &state_;
     parts_.statusDock->attachGeometryHelpers(surroundings);
-    new PlotRoomKeeper(this, parts_.statusDock, {parts_.livePlotDeck, parts_.replayPlotDeck},
-                       {parts_.livePage->liveSpectrumPanel(), parts_.replayWorkspace->replaySpectrumPanel()});
+    new PlotRoomKeeper(this, parts_.statusDock, parts_.statusDock->resizeHandle(),
+                       {parts_.livePlotDeck, parts_.replayPlotDeck},
+                       {parts_.livePage->liveSpectrumPanel(), parts_.replayWorkspace->replaySpectrumPanel()},
+                       {livePageArea, replayPageArea});
 }
 
 } // namespace tovrin::desktop

@@ -3,6 +3,8 @@
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/window/layout_geometry_observer.h"
+#include "desktop/window/page_scroll_area.h"
+#include "desktop/window/status_dock_resize_handle.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -11,19 +13,41 @@
 
 namespace tovrin::desktop {
 
-PlotRoomKeeper::PlotRoomKeeper(QMainWindow* window, QDockWidget* statusDock, std::vector<PlotDeck*> decks,
-                               std::vector<SpectrumPanel*> spectra)
-    : QObject(window->centralWidget()), window_(window), statusDock_(statusDock), decks_(std::move(decks)),
-      spectra_(std::move(spectra)), windowFloor_(window->minimumHeight()) {
+PlotRoomKeeper::PlotRoomKeeper(QMainWindow* window, QDockWidget* statusDock, StatusDockResizeHandle* statusHandle,
+                               std::vector<PlotDeck*> decks, std::vector<SpectrumPanel*> spectra,
+                               std::vector<PageScrollArea*> pages)
+    : QObject(window->centralWidget()), window_(window), statusDock_(statusDock), statusHandle_(statusHandle),
+      decks_(std::move(decks)), spectra_(std::move(spectra)), pages_(std::move(pages)) {
     observer_ = new LayoutGeometryObserver(this, [this] { fit(); });
     observer_->watch(window_->centralWidget());
+    for (PageScrollArea* page : pages_) {
+        observer_->watch(page->viewport());
+        observer_->watch(page->widget());
+    }
+    if (statusHandle_ != nullptr) {
+        // The height the user drags the dock to is the dock's from then on:
+        // the page scrolls rather than take it.
+        connect(statusHandle_, &StatusDockResizeHandle::dragFinished, this, [this] {
+            statusDockHeld_ = true;
+            statusDockHeight_ = statusDock_->height();
+        });
+    }
 }
 
 PlotRoomKeeper::~PlotRoomKeeper() = default;
 
-void PlotRoomKeeper::fit() {
+int PlotRoomKeeper::shortfall() const {
+    for (const PageScrollArea* page : pages_) {
+        if (page->isVisible()) {
+            return page->leastPageHeight() - page->viewport()->height();
+        }
+    }
     const QWidget* central = window_->centralWidget();
-    if (!central->isVisible()) {
+    return central->minimumSizeHint().height() - central->height();
+}
+
+void PlotRoomKeeper::fit() {
+    if (!window_->centralWidget()->isVisible() || (statusHandle_ != nullptr && statusHandle_->isDragging())) {
         return;
     }
     // A spectrum switched off counts for nothing: shown again, it starts
@@ -33,55 +57,31 @@ void PlotRoomKeeper::fit() {
             spectrum->setPlotMinimum(SpectrumPanel::kReadablePlotHeight);
         }
     }
-    const int shortfall = central->minimumSizeHint().height() - central->height();
-    if (shortfall > 0) {
+    const int lacking = shortfall();
+    if (lacking > 0) {
         // The dock's new height shows only once the window has laid itself
-        // out again, which brings the keeper back for the rest.
-        if (statusDockGivesWay(shortfall) > 0) {
-            return;
+        // out again, which brings the keeper back for the rest; what is
+        // lent shows after the next layout too. What nothing can lend, the
+        // page scrolls.
+        if (statusDockGivesWay(lacking) == 0) {
+            const int lent = decksLend(lacking);
+            spectraLend(lacking - lent);
         }
-        // Lent height shows only after the next layout too; the window grows
-        // only once nothing is left to lend.
-        const int lent = decksLend(shortfall);
-        if (lent + spectraLend(shortfall - lent) == 0) {
-            windowGrows(shortfall);
-        }
-    } else if (shortfall < 0) {
-        const int spare = -shortfall;
-        // The window keeps its height; only the least it may be made shrinks.
-        window_->setMinimumHeight(std::max(windowFloor_, window_->minimumHeight() - spare));
-        decksTakeBack(spare - spectraTakeBack(spare));
+    } else if (lacking < 0) {
+        int spare = -lacking;
+        spare -= spectraTakeBack(spare);
+        spare -= decksTakeBack(spare);
+        statusDockTakesBack(spare);
     }
 }
 
-void PlotRoomKeeper::windowGrows(int shortfall) {
-    // Asked for already: the window has it, or may not get it.
-    if (window_->minimumHeight() == window_->height() + shortfall) {
-        return;
-    }
-    // The layouts between a lender and the central area keep the minimum
-    // they last heard of and learn of a lent height one level per turn of
-    // the event loop, so the central area may still ask for height that has
-    // been lent. Telling each of them now, the window grows by only what is
-    // still lacking.
-    std::vector<QWidget*> lenders(decks_.begin(), decks_.end());
-    lenders.insert(lenders.end(), spectra_.begin(), spectra_.end());
-    const QWidget* central = window_->centralWidget();
-    for (QWidget* lender : lenders) {
-        for (QWidget* widget = lender; widget != nullptr && widget != central;
-             widget = widget->parentWidget()) {
-            widget->updateGeometry();
-        }
-    }
-    const int lacking = central->minimumSizeHint().height() - central->height();
-    if (lacking > 0) {
-        window_->setMinimumHeight(window_->height() + lacking);
-    }
+bool PlotRoomKeeper::statusDockAtBottom() const {
+    return statusDock_ != nullptr && statusDock_->isVisible() && !statusDock_->isFloating() &&
+           window_->dockWidgetArea(statusDock_) == Qt::BottomDockWidgetArea;
 }
 
 int PlotRoomKeeper::statusDockGivesWay(int wanted) {
-    if (statusDock_ == nullptr || !statusDock_->isVisible() || statusDock_->isFloating() ||
-        window_->dockWidgetArea(statusDock_) != Qt::BottomDockWidgetArea) {
+    if (statusDockHeld_ || !statusDockAtBottom()) {
         return 0;
     }
     const int room = statusDock_->height() - statusDock_->minimumSizeHint().height();
@@ -90,6 +90,18 @@ int PlotRoomKeeper::statusDockGivesWay(int wanted) {
         window_->resizeDocks({statusDock_}, {statusDock_->height() - given}, Qt::Vertical);
     }
     return given;
+}
+
+int PlotRoomKeeper::statusDockTakesBack(int spare) {
+    if (spare <= 0 || !statusDockAtBottom()) {
+        return 0;
+    }
+    const int taken = std::min(spare, statusDockHeight_ - statusDock_->height());
+    if (taken <= 0) {
+        return 0;
+    }
+    window_->resizeDocks({statusDock_}, {statusDock_->height() + taken}, Qt::Vertical);
+    return taken;
 }
 
 int PlotRoomKeeper::decksLend(int wanted) {
@@ -102,13 +114,17 @@ int PlotRoomKeeper::decksLend(int wanted) {
     return lent;
 }
 
-void PlotRoomKeeper::decksTakeBack(int spare) {
+int PlotRoomKeeper::decksTakeBack(int spare) {
+    int taken = 0;
     if (spare <= 0) {
-        return;
+        return taken;
     }
     for (PlotDeck* deck : decks_) {
-        deck->setSingleFrameMinimum(deck->singleFrameMinimum() + spare);
+        const int before = deck->singleFrameMinimum();
+        deck->setSingleFrameMinimum(before + spare);
+        taken = std::max(taken, deck->singleFrameMinimum() - before);
     }
+    return taken;
 }
 
 int PlotRoomKeeper::spectraLend(int wanted) {

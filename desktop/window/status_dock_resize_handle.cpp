@@ -104,6 +104,7 @@ void StatusDockResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     event->accept();
     update();
+    emit dragFinished();
 }
 
 void StatusDockResizeHandle::paintEvent(QPaintEvent* /*event*/) {

@@ -40,6 +40,10 @@ public:
     // else the window's central widget.
     QWidget* gripReference() const;
 
+signals:
+    // The user let go of the handle: the dock has the height they chose.
+    void dragFinished();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

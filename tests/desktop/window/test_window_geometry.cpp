@@ -76,6 +76,7 @@ QStringList plotFaults(const QWidget& window, const char* splitName, const char*
         faults << QStringLiteral("plots %1 px").arg(plots->height());
     }
     auto* waveform = named<Waveform>(window, waveformName);
+    scrollPageToShow(*waveform);
     faults << clippedByAncestors(*waveform);
     if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
         faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
@@ -98,7 +99,9 @@ QStringList waveformAndSpectrumFaults(const QWidget& window, const char* wavefor
     auto* waveform = named<Waveform>(window, waveformName);
     auto* panel = named<QWidget>(window, panelName);
     auto* spectrum = named<SpectrumPlot>(window, spectrumName);
-    QStringList faults = clippedByAncestors(*waveform) + clippedByAncestors(*panel) + clippedByAncestors(*spectrum);
+    // Where the page scrolls, each is looked at scrolled into view.
+    scrollPageToShow(*waveform);
+    QStringList faults = clippedByAncestors(*waveform);
     if (waveform->plotRect().height() < 60 || waveform->plotRect().bottom() >= waveform->height()) {
         faults << QStringLiteral("waveform plotted in %1 px of %2").arg(waveform->plotRect().height()).arg(describe(*waveform));
     }
@@ -107,6 +110,8 @@ QStringList waveformAndSpectrumFaults(const QWidget& window, const char* wavefor
             faults << clippedByAncestors(*button);
         }
     }
+    scrollPageToShow(*panel);
+    faults << clippedByAncestors(*panel) + clippedByAncestors(*spectrum);
     faults << cutTexts(*panel) + overlappingControls(*panel);
     // A selector narrower than its longest item cuts that item's text.
     for (const QComboBox* selector : panel->findChildren<QComboBox*>()) {
@@ -137,35 +142,13 @@ QStringList waveformAndSpectrumFaults(const QWidget& window, const char* wavefor
     return faults;
 }
 
-// What a window grown taller than heightBefore could give back and still
-// show the page whole: the central area's room above the least it needs,
-// and what the page's plots and the status dock hold above the least they
-// give way to. Past a few pixels of rounding, the window grew by more than
-// the page lacked. Empty where it did not grow, or grew by just that.
-QString grownTooTall(const QMainWindow& window, int heightBefore, const char* deckName,
-                     const char* spectrumName = nullptr) {
+// Past the height the window was given: it keeps within its screen, and the
+// page scrolls for what it still lacks. Empty where it kept its height.
+QString grownPast(const QMainWindow& window, int heightBefore) {
     if (window.height() <= heightBefore) {
         return {};
     }
-    const QWidget* central = window.centralWidget();
-    const int spare = std::max(central->height() - central->minimumSizeHint().height(), 0);
-    const int deck = named<PlotDeck>(window, deckName)->singleFrameMinimum() - PlotDeck::kSmallestHeight;
-    const int spectrum = spectrumName == nullptr ? 0
-                                                 : named<SpectrumPanel>(window, spectrumName)->plotMinimum() -
-                                                       SpectrumPanel::kSmallestPlotHeight;
-    auto* status = named<QWidget>(window, "channelStatusDock");
-    const int dock = status->height() - status->minimumHeight();
-    if (spare + deck + spectrum + dock <= 4) {
-        return {};
-    }
-    return QStringLiteral("window %1 px tall (from %2) with %3 px spare, plots %4 px and spectrum %5 px above "
-                          "their least, dock %6 px above its title")
-        .arg(window.height())
-        .arg(heightBefore)
-        .arg(spare)
-        .arg(deck)
-        .arg(spectrum)
-        .arg(dock);
+    return QStringLiteral("window %1 px tall (from %2)").arg(window.height()).arg(heightBefore);
 }
 
 } // namespace
@@ -316,7 +299,7 @@ private slots:
 
     // The replay page's plot at every size, in an ordinary font: the status
     // dock gives way first, then the plots lend height, as on the live page,
-    // and only then does the window grow taller.
+    // and only then does the page scroll.
     void replayPlotFits_data() { addLanguageThemeSizeColumns(); }
     void replayPlotFits() {
         QFETCH(QString, language);
@@ -332,12 +315,13 @@ private slots:
         });
         QTRY_VERIFY2((faults = plotFaults(*shown.window, "replaySpectrumSplit", "replayWaveform", size)).isEmpty(),
                      qPrintable(faults.join(u'\n')));
-        // The window grows taller only for what neither the dock nor the
-        // plots can give, and by no more than that.
+        // The window keeps its size: what neither the dock nor the plots
+        // can give, the page scrolls, and only once both have given it.
         ShownWindow::settle();
-        const QString grown = grownTooTall(*shown.window, size.height(), "replayPlotDeck");
+        const QString grown = grownPast(*shown.window, size.height());
         QVERIFY2(grown.isEmpty(), qPrintable(grown));
-        if (shown.window->height() > size.height()) {
+        auto* page = named<QScrollArea>(*shown.window, "replayPageScrollArea");
+        if (page->verticalScrollBar()->maximum() > 0) {
             QCOMPARE(named<PlotDeck>(*shown.window, "replayPlotDeck")->minimumHeight(), PlotDeck::kSmallestHeight);
             auto* status = named<QWidget>(*shown.window, "channelStatusDock");
             QCOMPARE(status->height(), status->minimumHeight());
@@ -371,10 +355,9 @@ private slots:
 
         grab.dismiss();
         keepGrabWhenAsked(*shown.window, QStringLiteral("live spectrum ") + tag);
-        // Grown taller, the window gives the page no blank room beyond what
-        // it lacked.
+        // The window keeps its height; the page scrolls instead.
         ShownWindow::settle();
-        const QString grownLive = grownTooTall(*shown.window, size.height(), "plotDeck", "liveSpectrumPanel");
+        const QString grownLive = grownPast(*shown.window, size.height());
         QVERIFY2(grownLive.isEmpty(), qPrintable(grownLive));
         // Switched off, the spectrum leaves the window as small as it may
         // be made without it.
@@ -398,7 +381,7 @@ private slots:
         replayGrab.dismiss();
         keepGrabWhenAsked(*shown.window, QStringLiteral("replay spectrum ") + tag);
         ShownWindow::settle();
-        const QString grownReplay = grownTooTall(*shown.window, replayHeight, "replayPlotDeck", "replaySpectrumPanel");
+        const QString grownReplay = grownPast(*shown.window, replayHeight);
         QVERIFY2(grownReplay.isEmpty(), qPrintable(grownReplay));
         QTest::mouseClick(named<QPushButton>(window, "toggleReplaySpectrum"), Qt::LeftButton);
         QTRY_COMPARE(shown.window->minimumHeight(), replayMinimum);

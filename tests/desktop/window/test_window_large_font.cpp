@@ -126,8 +126,13 @@ private slots:
                 parts << rows;
             }
         }
+        // Where the window has not the page's height, the page scrolls: the
+        // area it scrolls in is what the window must not cut.
+        const QWidget* pageArea = styled.window->findChild<QWidget*>(QStringLiteral("replayPageScrollArea"));
+        QVERIFY(pageArea != nullptr);
         for (const QWidget* part : parts) {
-            const QStringList faults = cutTexts(*part) + overlappingControls(*part) + clippedByAncestors(*part);
+            const QStringList faults = cutTexts(*part) + overlappingControls(*part) +
+                                       clippedByAncestors(part == replay ? *pageArea : *part);
             QVERIFY2(faults.isEmpty(), qPrintable(part->objectName() + u'\n' + faults.join(u'\n')));
         }
     }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
@@ -150,6 +151,24 @@ inline QStringList clippedByAncestors(const QWidget& widget) {
         }
     }
     return clipped;
+}
+
+// Where the window has not the height for a whole measurement page, the
+// page scrolls: brings part of widget (all of it when part is empty) into
+// view, as the user would with the wheel. A widget on no scrolling page
+// stays where it is.
+inline void scrollPageToShow(const QWidget& widget, QRect part = {}) {
+    if (part.isEmpty()) {
+        part = widget.rect();
+    }
+    for (QWidget* holder = widget.parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(holder);
+        if (area != nullptr && area->objectName().endsWith(QStringLiteral("PageScrollArea"))) {
+            const QPoint centre = widget.mapTo(area->widget(), part.center());
+            area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+            return;
+        }
+    }
 }
 
 // Saves what the window looks like under TOVRIN_TEST_GRABS (a folder), for
