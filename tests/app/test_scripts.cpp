@@ -1,6 +1,7 @@
 // The repository's own commands run as a user runs them, each on a small
-// tree of its own: scripts/run.sh from another folder, the layer check, and
-// the package's script that has udev apply the instrument's rule.
+// tree of its own: scripts/run.sh from another folder and what it says of
+// its build, the layer check, and the package's script that has udev apply
+// the instrument's rule.
 #include "program_runner.h"
 
 #include <QDir>
@@ -63,12 +64,15 @@ ScriptRun runScript(const QString& script, const QStringList& arguments, const Q
 }
 
 // A checkout with run.sh, a package installer that only notes its call, and
-// a build whose program is the script given.
+// a build whose program is the script given. As in the project, the build
+// globs its sources (ninja checks the folder on every build), and it has one
+// step, step.sh, run again when that file changes.
 bool makeRunTree(const QString& tree, const QByteArray& program) {
     return copyScript(QStringLiteral("run.sh"), tree) &&
            writeFile(tree + QStringLiteral("/scripts/install-deps.sh"),
                      "#!/bin/sh\necho \"installed$*\" >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
            writeFile(tree + QStringLiteral("/program"), program) &&
+           writeFile(tree + QStringLiteral("/step.sh"), "exit 0\n") &&
            writeFile(tree + QStringLiteral("/CMakePresets.json"), R"({
   "version": 6,
   "configurePresets": [
@@ -83,7 +87,10 @@ file(APPEND "${CMAKE_SOURCE_DIR}/calls.log" "configured\n")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/app")
 file(COPY_FILE "${CMAKE_SOURCE_DIR}/program" "${CMAKE_BINARY_DIR}/app/TovrinMeasurement")
 file(CHMOD "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-add_custom_target(TovrinMeasurement)
+file(GLOB steps CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/step*.sh")
+add_custom_command(OUTPUT step.stamp COMMAND sh "${CMAKE_SOURCE_DIR}/step.sh" COMMAND "${CMAKE_COMMAND}" -E touch step.stamp
+                   DEPENDS ${steps} COMMENT "Running the build step")
+add_custom_target(TovrinMeasurement DEPENDS step.stamp)
 )");
 }
 
@@ -205,6 +212,45 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         const QStringList said = testsupport::programLines(exitCode == 0 ? run.output : run.errors);
         QVERIFY2(said.size() == 1 && said.front().startsWith(line), run.errors.constData());
+    }
+
+    // A start with nothing to build says nothing of the build; one that
+    // builds shows it, and a build that fails says why and starts nothing.
+    void runScriptSpeaksOfTheBuildOnlyWhenItBuilds_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("nothing to build") << QByteArray() << 0 << QByteArray();
+        QTest::newRow("a changed step") << QByteArray("echo step done\n") << 0 << QByteArray("step done\n");
+        QTest::newRow("a failing step") << QByteArray("echo 'step: no room left' >&2\nexit 1\n") << 1
+                                        << QByteArray("step: no room left\n");
+    }
+    void runScriptSpeaksOfTheBuildOnlyWhenItBuilds() {
+        QFETCH(QByteArray, step);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QTemporaryDir tree;
+        QTemporaryDir caller;
+        QVERIFY(makeRunTree(tree.path(), kEchoProgram));
+        const QString script = tree.path() + QStringLiteral("/scripts/run.sh");
+        const ScriptRun first = runScript(script, {QStringLiteral("--version")}, caller.path());
+        QVERIFY2(first.exitCode == 0, first.errors.constData());
+        QVERIFY2(first.errors.contains("Running the build step"), first.errors.constData());
+        if (!step.isEmpty()) {
+            QVERIFY(writeFile(tree.path() + QStringLiteral("/step.sh"), step));
+        }
+
+        const ScriptRun again = runScript(script, {QStringLiteral("--version")}, caller.path());
+
+        QCOMPARE(again.exitCode, exitCode);
+        if (said.isEmpty()) {
+            QCOMPARE(again.errors, QByteArray());
+        } else {
+            QVERIFY2(again.errors.contains("Running the build step") && again.errors.contains(said),
+                     again.errors.constData());
+        }
+        // The program starts after a build that succeeded, and only then.
+        QCOMPARE(again.output.isEmpty(), exitCode != 0);
     }
 
     void layerCheckReadsEveryFileInOnePass_data() {
