@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -116,6 +119,51 @@ bool makeLayerTree(const QString& tree, bool violations) {
            writeFile(tree + QStringLiteral("/app/c.cpp"), many) &&
            // Not a layer's file: tests may include anything.
            writeFile(tree + QStringLiteral("/tests/t.cpp"), "#include \"app/b.h\"\n");
+}
+
+// The test entries that run one program with a share of its rows each, as
+// ctest lists them: per program, the environments of its entries.
+QMap<QString, QList<QStringList>> sharedTestEntries() {
+    QProcess ctest;
+    ctest.start(QStringLiteral("ctest"), {QStringLiteral("--test-dir"), QStringLiteral(TOVRIN_BUILD_DIR),
+                                          QStringLiteral("--show-only=json-v1")});
+    QMap<QString, QList<QStringList>> entries;
+    if (!ctest.waitForFinished(60000)) {
+        return entries;
+    }
+    const QJsonArray tests = QJsonDocument::fromJson(ctest.readAllStandardOutput())[QLatin1String("tests")].toArray();
+    for (const QJsonValue& test : tests) {
+        for (const QJsonValue& property : test[QLatin1String("properties")].toArray()) {
+            if (property[QLatin1String("name")] != QLatin1String("ENVIRONMENT")) {
+                continue;
+            }
+            QStringList environment;
+            for (const QJsonValue& variable : property[QLatin1String("value")].toArray()) {
+                environment << variable.toString();
+            }
+            if (!environment.filter(QStringLiteral("TOVRIN_TEST_ROW_SHARE=")).isEmpty()) {
+                entries[test[QLatin1String("command")][0].toString()] << environment;
+            }
+        }
+    }
+    return entries;
+}
+
+// The rows a Qt Test program runs in the environment, one "class function
+// row" line each.
+QStringList listedRows(const QString& program, const QStringList& environment) {
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("TOVRIN_TEST_ROW_SHARE"));
+    for (const QString& variable : environment) {
+        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    }
+    process.setProcessEnvironment(variables);
+    process.start(program, {QStringLiteral("-datatags")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -251,6 +299,51 @@ private slots:
         }
         // The program starts after a build that succeeded, and only then.
         QCOMPARE(again.output.isEmpty(), exitCode != 0);
+    }
+
+    // A long table split into several test entries, so that the test
+    // command spreads it over the cores, still runs each of its rows: every
+    // row the program runs on its own runs in one entry, or in every entry
+    // where the check's rows are not shared out, and each entry runs fewer.
+    void testEntriesShareOutEveryRowOnce_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QList<QStringList>>("entries");
+        const QMap<QString, QList<QStringList>> shared = sharedTestEntries();
+        for (auto program = shared.cbegin(); program != shared.cend(); ++program) {
+            QTest::newRow(qPrintable(QFileInfo(program.key()).fileName())) << program.key() << program.value();
+        }
+        if (shared.isEmpty()) {
+            QTest::newRow("none listed") << QString() << QList<QStringList>();
+        }
+    }
+    void testEntriesShareOutEveryRowOnce() {
+        QFETCH(QString, program);
+        QFETCH(QList<QStringList>, entries);
+        QVERIFY2(!program.isEmpty(), "ctest lists no test entry that runs a share of its program's rows");
+        if (!QFileInfo(program).isExecutable()) {
+            QSKIP(qPrintable(program + QStringLiteral(" is not built")));
+        }
+        QStringList ownEnvironment = entries.front();
+        ownEnvironment.removeIf([](const QString& variable) { return variable.startsWith(u"TOVRIN_TEST_ROW_SHARE="); });
+        const QStringList whole = listedRows(program, ownEnvironment);
+        QVERIFY2(!whole.isEmpty(), qPrintable(program));
+        QMap<QString, int> runs;
+        for (const QStringList& environment : entries) {
+            const QStringList share = listedRows(program, environment);
+            QVERIFY2(!share.isEmpty() && share.size() < whole.size(), qPrintable(environment.join(u' ')));
+            for (const QString& row : share) {
+                ++runs[row];
+            }
+        }
+        QStringList faults;
+        for (const QString& row : whole) {
+            if (runs.value(row) != 1 && runs.value(row) != entries.size()) {
+                faults << QStringLiteral("%1 runs in %2 of %3 entries").arg(row).arg(runs.value(row)).arg(entries.size());
+            }
+            runs.remove(row);
+        }
+        faults << runs.keys();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void layerCheckReadsEveryFileInOnePass_data() {
