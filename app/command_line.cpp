@@ -125,6 +125,16 @@ LaunchRequest readLaunchRequest(const QCommandLineParser& parser, const CommandL
     request.platform.platform = parser.value(QStringLiteral("platform"));
     request.platform.display = parser.value(QStringLiteral("display"));
     request.styleChosen = parser.isSet(QStringLiteral("style"));
+    QStringList qtNames;
+    for (const QCommandLineOption& option : qtStandardOptions()) {
+        qtNames.append(option.names().front());
+    }
+    // In the order given, each once.
+    for (const QString& name : parser.optionNames()) {
+        if (qtNames.contains(name) && !request.qtOptions.contains(u'-' + name)) {
+            request.qtOptions.append(u'-' + name);
+        }
+    }
     return request;
 }
 

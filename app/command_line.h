@@ -80,6 +80,7 @@ struct LaunchRequest {
     std::optional<QString> recordHardware;
     PlatformRequest platform; // Qt's -platform and -display
     bool styleChosen = false; // Qt's -style
+    QStringList qtOptions;    // Qt's own options given, each as -name
 
     // --connect-vmt620, --record-hardware or --verify-sensor-settings.
     bool wantsHardware() const;

@@ -1,22 +1,14 @@
 #include "app/display_check.h"
 
 #include "app/display_reach.h"
+#include "app/early_translation.h"
 #include "app/terminal_lines.h"
-#include "core/catalog_translator.h"
 
 #include <algorithm>
 
 namespace tovrin::desktop {
 
 namespace {
-
-// The translators serve only an application object, and none exists yet:
-// the catalogue is asked directly, in the language already chosen.
-QString trBeforeApplication(const char* sourceText) {
-    const CatalogTranslator catalogue;
-    const QString text = catalogue.translate("Tovrin", sourceText);
-    return text.isNull() ? QString::fromUtf8(sourceText) : text;
-}
 
 QString environmentText(const char* name) {
     return qEnvironmentVariable(name);
@@ -47,8 +39,44 @@ struct NamedDisplay {
     bool wayland = false;
 };
 
-QString described(const NamedDisplay& display) {
-    return trBeforeApplication("%1（%2）").arg(display.name, display.namedBy);
+QString faultText(const DisplayAnswer& answer) {
+    switch (answer.fault) {
+    case DisplayFault::None:
+        break;
+    case DisplayFault::NotReached:
+        return trBeforeApplication("连接失败");
+    case DisplayFault::Refused:
+        return answer.serverReason.isEmpty() ? trBeforeApplication("服务器拒绝连接")
+                                             : trBeforeApplication("服务器拒绝连接：%1").arg(answer.serverReason);
+    case DisplayFault::Silent:
+        return trBeforeApplication("%1 秒内无应答").arg(kDisplayAnswerLimit.count() / 1000);
+    case DisplayFault::NotADisplayName:
+        return trBeforeApplication("不是显示器名称");
+    case DisplayFault::NoSuchScreen:
+        return trBeforeApplication("显示器没有此屏幕");
+    }
+    return {};
+}
+
+// The display, where it was named and why it did not take the program.
+QString described(const NamedDisplay& display, const DisplayAnswer& answer) {
+    return trBeforeApplication("%1（%2：%3）").arg(display.name, display.namedBy, faultText(answer));
+}
+
+// The display variable that the chosen platform reads and finds empty while
+// another one is set: "-platform wayland" in an X11 session. Empty when the
+// platform would take either, or no display is named at all.
+QString emptyVariableOfPlatform(bool x11Allowed, bool waylandAllowed, const QString& x11, const QString& wayland) {
+    if (x11Allowed == waylandAllowed) {
+        return {};
+    }
+    if (waylandAllowed && wayland.isEmpty() && !x11.isEmpty()) {
+        return QStringLiteral("WAYLAND_DISPLAY");
+    }
+    if (x11Allowed && x11.isEmpty() && !wayland.isEmpty()) {
+        return QStringLiteral("DISPLAY");
+    }
+    return {};
 }
 
 } // namespace
@@ -73,13 +101,13 @@ DisplayPlan planDisplay(bool unattended, const PlatformRequest& request) {
     }
     QList<NamedDisplay> answering;
     for (const NamedDisplay& display : named) {
-        const bool answers = display.wayland
-                                 ? waylandDisplayReachable(display.name, environmentText("XDG_RUNTIME_DIR"))
-                                 : x11DisplayReachable(display.name);
-        if (answers) {
+        const DisplayAnswer answer = display.wayland
+                                         ? askWaylandDisplay(display.name, environmentText("XDG_RUNTIME_DIR"))
+                                         : askX11Display(display.name);
+        if (answer.answers()) {
             answering.append(display);
         } else {
-            plan.unreachable.append(described(display));
+            plan.unreachable.append(described(display, answer));
         }
     }
     if (!answering.isEmpty()) {
@@ -90,6 +118,12 @@ DisplayPlan planDisplay(bool unattended, const PlatformRequest& request) {
         }
         plan.unreachable.clear();
         return plan;
+    }
+    if (const QString empty = emptyVariableOfPlatform(x11Allowed, waylandAllowed, x11, wayland); !empty.isEmpty()) {
+        plan.platformWithoutDisplay =
+            trBeforeApplication("平台 %1（%2）所需的 %3 为空")
+                .arg(choice, request.platform.isEmpty() ? QStringLiteral("QT_QPA_PLATFORM") : QStringLiteral("-platform"),
+                     empty);
     }
     plan.choice = unattended ? DisplayChoice::Offscreen : DisplayChoice::Unavailable;
     if (unattended) {
@@ -104,16 +138,25 @@ bool followDisplayPlan(const DisplayPlan& plan) {
     case DisplayChoice::AsConfigured:
         return true;
     case DisplayChoice::Offscreen:
-        sayNotice(unreachable.isEmpty()
-                      ? trBeforeApplication("没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），在 offscreen 平台上运行")
-                      : trBeforeApplication("无法连接显示器 %1，在 offscreen 平台上运行").arg(unreachable));
+        if (!unreachable.isEmpty()) {
+            sayNotice(trBeforeApplication("无法连接显示器 %1，在 offscreen 平台上运行").arg(unreachable));
+        } else if (!plan.platformWithoutDisplay.isEmpty()) {
+            sayNotice(trBeforeApplication("%1，在 offscreen 平台上运行").arg(plan.platformWithoutDisplay));
+        } else {
+            sayNotice(trBeforeApplication("没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），在 offscreen 平台上运行"));
+        }
         return true;
     case DisplayChoice::Unavailable:
-        sayWhyItEnds(unreachable.isEmpty()
-                         ? trBeforeApplication("没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），无法显示窗口；"
-                                               "自检选项可在无显示器时运行")
-                         : trBeforeApplication("无法连接显示器 %1，无法显示窗口；自检选项可在无显示器时运行")
-                               .arg(unreachable));
+        if (!unreachable.isEmpty()) {
+            sayWhyItEnds(trBeforeApplication("无法连接显示器 %1，无法显示窗口；自检选项可在无显示器时运行")
+                             .arg(unreachable));
+        } else if (!plan.platformWithoutDisplay.isEmpty()) {
+            sayWhyItEnds(trBeforeApplication("%1，无法显示窗口；自检选项可在无显示器时运行")
+                             .arg(plan.platformWithoutDisplay));
+        } else {
+            sayWhyItEnds(trBeforeApplication("没有显示器（DISPLAY 和 WAYLAND_DISPLAY 均为空），无法显示窗口；"
+                                             "自检选项可在无显示器时运行"));
+        }
         return false;
     }
     return false;

@@ -17,9 +17,12 @@ enum class DisplayChoice {
 
 struct DisplayPlan {
     DisplayChoice choice = DisplayChoice::AsConfigured;
-    // The displays named that did not answer, each with where it was named,
-    // for the line that says so; empty when none was named.
+    // The displays named that did not answer, each with where it was named
+    // and why, for the line that says so; empty when none was named.
     QStringList unreachable;
+    // Why none is named where displays are: the platform chosen reads a
+    // display variable that is empty while another is set.
+    QString platformWithoutDisplay;
     // The platform to start instead of the configured one: offscreen, or
     // the one display of two named that answers; empty to keep it.
     QString platform;

@@ -22,6 +22,9 @@ enum ExitCode : int {
     kExitUnsupportedTheme = 15,
     kExitNoDisplay = 16,               // a window to show and no display to show it on
     kExitSelfTestInterrupted = 17,     // a self-test ended by SIGTERM, SIGINT or SIGHUP
+    kExitDisplayLost = 18,             // the display's connection was lost
+    kExitNoAnswer = 19,                // the running window, or the launch starting it, did not answer in time
+    kExitOutputNotWritten = 20,        // the help or the version could not be written to standard output
 };
 
 } // namespace tovrin::desktop

@@ -36,7 +36,15 @@ QStringList optionsLeftToANewWindow(const LaunchRequest& request) {
     add(request.noAutoConnect, "--no-auto-connect");
     add(request.connectVmt620, "--connect-vmt620");
     add(!request.vmt620Port.isEmpty(), "--vmt620-port");
-    return options;
+    return options + request.qtOptions;
+}
+
+QByteArray encodedHandoffRequest(const HandoffRequest& request) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kHandoffStreamVersion);
+    out << kHandoffRequestMagic << request;
+    return bytes;
 }
 
 QDataStream& operator<<(QDataStream& out, const HandoffRequest& request) {

@@ -26,8 +26,17 @@ struct HandoffRequest {
 HandoffRequest handoffRequestOf(const LaunchRequest& request, const ActivationTokens& tokens);
 
 // The options given to the launch that only a starting window takes (its
-// language, theme and devices), as they were written.
+// language, theme and devices, and Qt's own), as they were written.
 QStringList optionsLeftToANewWindow(const LaunchRequest& request);
+
+// On the socket a request is a magic number, then its fields; the window
+// answers kHandoffAccepted once it has read it, then what became of it.
+inline constexpr quint32 kHandoffRequestMagic = 0x54565232; // "TVR2"
+inline constexpr QDataStream::Version kHandoffStreamVersion = QDataStream::Qt_6_0;
+inline constexpr char kHandoffAccepted = '1';
+
+// The bytes a launch sends.
+QByteArray encodedHandoffRequest(const HandoffRequest& request);
 
 // The request's fields on the socket, in this order.
 QDataStream& operator<<(QDataStream& out, const HandoffRequest& request);

@@ -21,30 +21,25 @@ QByteArray lockPath(const char* name) {
                                  .filePath(QString::fromLatin1(name)));
 }
 
-// The descriptor holding the lock, or -1. Waits for it unless told not to.
-int lockFile(const char* name, bool wait) {
-    const QByteArray path = lockPath(name);
-    const int descriptor =
-        ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (descriptor < 0) {
-        return -1;
-    }
-    int result = 0;
-    do {
-        result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 void unlock(int& descriptor) {
     if (descriptor >= 0) {
         ::close(descriptor); // closing the only descriptor releases the lock
         descriptor = -1;
     }
+}
+
+int openLockFile(const char* name) {
+    const QByteArray path = lockPath(name);
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+}
+
+// Whether the lock was taken, without waiting for it.
+bool tryLock(int descriptor) {
+    int result = 0;
+    do {
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 } // namespace
@@ -54,16 +49,34 @@ InstanceClaim::~InstanceClaim() {
     unlock(instance_);
 }
 
-bool InstanceClaim::waitForTurn() {
-    if (turn_ < 0) {
-        turn_ = lockFile("TovrinMeasurement.turn.lock", true);
+InstanceClaim::Turn InstanceClaim::waitForTurn(SteadyClock& clock, const LaunchWaitLimits& limits,
+                                               const std::function<void()>& notice) {
+    if (turn_ >= 0) {
+        return Turn::Taken;
     }
-    return turn_ >= 0;
+    int descriptor = openLockFile("TovrinMeasurement.turn.lock");
+    if (descriptor < 0) {
+        return Turn::NoLock;
+    }
+    if (!waitWithNotice(clock, limits, [descriptor] { return tryLock(descriptor); }, notice)) {
+        unlock(descriptor);
+        return Turn::GaveUp;
+    }
+    turn_ = descriptor;
+    return Turn::Taken;
+}
+
+bool InstanceClaim::waitForTurn() {
+    return waitForTurn(*systemSteadyClock(), kTurnWait, [] {}) == Turn::Taken;
 }
 
 bool InstanceClaim::takeInstance() {
     if (instance_ < 0) {
-        instance_ = lockFile("TovrinMeasurement.instance.lock", false);
+        int descriptor = openLockFile("TovrinMeasurement.instance.lock");
+        if (descriptor >= 0 && !tryLock(descriptor)) {
+            unlock(descriptor);
+        }
+        instance_ = descriptor;
     }
     return instance_ >= 0;
 }

@@ -9,7 +9,13 @@
 // - the instance: held by the launch that runs the window for as long as it
 //   runs; a socket beside a free instance lock is provably left over.
 
+#include "app/launch_wait.h"
+
 namespace tovrin::desktop {
+
+// How long a launch waits for the turn: the launch that has it may be slow
+// to show its window, or hold it while its start shows a dialog.
+inline constexpr LaunchWaitLimits kTurnWait{std::chrono::seconds(2), std::chrono::seconds(30)};
 
 class InstanceClaim {
 public:
@@ -18,9 +24,17 @@ public:
     InstanceClaim(const InstanceClaim&) = delete;
     InstanceClaim& operator=(const InstanceClaim&) = delete;
 
-    // Waits while another launch of this user has the turn. False when the
-    // lock cannot be made (no runtime folder of the user's own): the launch
-    // then decides without it.
+    enum class Turn {
+        Taken,  // this launch decides now
+        NoLock, // no lock can be made (no runtime folder of the user's own)
+        GaveUp, // another launch kept the turn past the limit
+    };
+    // Waits while another launch of this user has the turn, at most
+    // limits.giveUpAfter on the clock; notice is called once the wait has
+    // lasted limits.noticeAfter.
+    Turn waitForTurn(SteadyClock& clock, const LaunchWaitLimits& limits, const std::function<void()>& notice);
+    // The same on the system clock with the launch's limits, silently; true
+    // when the turn was taken.
     bool waitForTurn();
     // Takes the instance lock: false while another window of this user runs.
     bool takeInstance();

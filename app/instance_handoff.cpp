@@ -1,6 +1,7 @@
 #include "app/instance_handoff.h"
 
 #include "app/exit_codes.h"
+#include "app/handoff_client.h"
 #include "app/instance_claim.h"
 #include "app/terminal_lines.h"
 #include "core/translation.h"
@@ -20,19 +21,8 @@ namespace tovrin::desktop {
 
 namespace {
 
-constexpr quint32 kRequestMagic = 0x54565232; // "TVR2"
-constexpr char kAccepted = '1';
-constexpr int kConnectMs = 1000;
-// A window that has just started may be a while drawing itself before it
-// turns to its requests.
-constexpr int kAcknowledgementMs = 30000;
-// Opening a large recording takes a while; past this the launch only says
-// that the window was asked.
-constexpr int kOutcomeMs = 30000;
 // A request is a path and two tokens; anything longer is not one.
 constexpr qint64 kMaximumRequestBytes = 64 * 1024;
-
-constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 
 // Whether the peer of a connected local socket runs as this user.
 bool peerIsThisUser(const QLocalSocket& socket) {
@@ -43,31 +33,8 @@ bool peerIsThisUser(const QLocalSocket& socket) {
            credentials.uid == geteuid();
 }
 
-// The next byte the window sends, waiting at most waitMs for it.
-std::optional<char> nextByte(QLocalSocket& socket, int waitMs) {
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(waitMs)) {
-            return std::nullopt;
-        }
-    }
-    char byte = 0;
-    if (!socket.getChar(&byte)) {
-        return std::nullopt;
-    }
-    return byte;
-}
-
-std::optional<OpenOutcome> outcomeOf(std::optional<char> byte) {
-    if (!byte) {
-        return std::nullopt;
-    }
-    switch (static_cast<OpenOutcome>(*byte)) {
-    case OpenOutcome::Opened:
-    case OpenOutcome::NotARecording:
-    case OpenOutcome::Unreadable:
-        return static_cast<OpenOutcome>(*byte);
-    }
-    return std::nullopt;
+int seconds(std::chrono::milliseconds duration) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
 }
 
 // What the launch says of its hand-over: nothing when the window did as
@@ -75,8 +42,10 @@ std::optional<OpenOutcome> outcomeOf(std::optional<char> byte) {
 QString handoffLine(const HandoffRequest& request, const HandoffAnswer& answer,
                     const QStringList& optionsNotTaken) {
     QString said;
-    if (!answer.outcome) {
-        said = request.path.isEmpty() ? tr("已在运行：已请其窗口显示到最前。")
+    if (!answer.acknowledged) {
+        said = tr("已在运行，但其窗口在 %1 秒内未接收请求，可能已停止响应。").arg(seconds(kAcknowledgementWait.giveUpAfter));
+    } else if (!answer.outcome) {
+        said = request.path.isEmpty() ? tr("已在运行：已请其窗口显示到最前，未收到结果。")
                                       : tr("已在运行：已请其窗口打开 %1，未收到结果。").arg(request.path);
     } else if (*answer.outcome != OpenOutcome::Opened) {
         said = tr("已在运行，其窗口未能打开 %1：%2").arg(request.path, refusalReason(*answer.outcome));
@@ -98,35 +67,20 @@ QString instanceSocketPath() {
         .filePath(QStringLiteral("TovrinMeasurement.instance"));
 }
 
-HandoffAnswer handOffToRunningInstance(const HandoffRequest& request) {
-    QLocalSocket socket;
-    socket.connectToServer(instanceSocketPath());
-    if (!socket.waitForConnected(kConnectMs) || !peerIsThisUser(socket)) {
-        return {};
-    }
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(kStreamVersion);
-    out << kRequestMagic << request;
-    socket.write(bytes);
-    if (!socket.waitForBytesWritten(kConnectMs)) {
-        return {};
-    }
-    if (nextByte(socket, kAcknowledgementMs) != kAccepted) {
-        // Closed on it: no window of this program's kind took it. Still
-        // open: the window will read it when it can, so this launch must not
-        // start a window of its own.
-        return {socket.state() == QLocalSocket::ConnectedState, std::nullopt};
-    }
-    return {true, outcomeOf(nextByte(socket, kOutcomeMs))};
-}
-
 std::optional<int> endLaunchInRunningInstance(InstanceClaim& claim, const HandoffRequest& request,
-                                              const QStringList& optionsNotTaken) {
+                                              const QStringList& optionsNotTaken, SteadyClock& clock) {
     // Without the lock (no runtime folder of the user's own) the launch
     // decides alone, as it would have to anyway.
-    claim.waitForTurn();
-    const HandoffAnswer answer = handOffToRunningInstance(request);
+    const InstanceClaim::Turn turn = claim.waitForTurn(clock, kTurnWait, [] {
+        sayNotice(tr("正在等待本用户的另一次启动打开其窗口（它可能正显示对话框）……"));
+    });
+    if (turn == InstanceClaim::Turn::GaveUp) {
+        sayWhyItEnds(tr("本用户的另一次启动在 %1 秒内未打开其窗口（它可能正显示对话框），本次启动不再等待。")
+                         .arg(seconds(kTurnWait.giveUpAfter)));
+        return kExitNoAnswer;
+    }
+    const HandoffAnswer answer = handOffToRunningInstance(
+        request, clock, [] { sayNotice(tr("正在等待已运行的窗口回应……")); });
     if (!answer.taken) {
         if (!claim.takeInstance()) {
             claim.endTurn(); // a window runs that does not answer
@@ -136,8 +90,10 @@ std::optional<int> endLaunchInRunningInstance(InstanceClaim& claim, const Handof
     if (const QString line = handoffLine(request, answer, optionsNotTaken); !line.isEmpty()) {
         sayNotice(line);
     }
-    const bool refused = answer.outcome && *answer.outcome != OpenOutcome::Opened;
-    return refused ? kExitRecordingNotOpened : kExitSuccess;
+    if (!answer.outcome) {
+        return kExitNoAnswer;
+    }
+    return *answer.outcome == OpenOutcome::Opened ? kExitSuccess : kExitRecordingNotOpened;
 }
 
 InstanceHandoffServer::InstanceHandoffServer(Receiver receiver, QObject* parent)
@@ -177,11 +133,11 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
         return;
     }
     QDataStream in(socket);
-    in.setVersion(kStreamVersion);
+    in.setVersion(kHandoffStreamVersion);
     in.startTransaction();
     quint32 magic = 0;
     in >> magic;
-    if (magic != kRequestMagic && in.status() == QDataStream::Ok) {
+    if (magic != kHandoffRequestMagic && in.status() == QDataStream::Ok) {
         socket->abort();
         return;
     }
@@ -191,7 +147,7 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
         return; // the rest has not arrived yet
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->putChar(kAccepted);
+    socket->putChar(kHandoffAccepted);
     socket->flush();
     QTimer::singleShot(0, this, [this, request, socket = QPointer<QLocalSocket>(socket)] {
         const OpenOutcome outcome = receiver_(request);

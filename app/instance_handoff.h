@@ -7,11 +7,14 @@
 // only from processes of the same user. It acknowledges a request at once
 // and then answers what became of it; the launch ends with 0 when the window
 // did as asked, with 13 when it could not open the recording (its error is
-// shown in the window too). Which launch runs the window is decided by an
-// InstanceClaim, so that launches at the same instant start one window.
+// shown in the window too), and with its own code when no answer came in
+// time (a window stopped or hung). Which launch runs the window is decided
+// by an InstanceClaim, so that launches at the same instant start one
+// window; a launch gives up waiting for the turn too.
 
 #include "app/handoff_request.h"
 #include "app/launch_opener.h"
+#include "core/steady_clock.h"
 
 #include <QLocalServer>
 #include <QObject>
@@ -29,23 +32,17 @@ class MainWindow;
 // The socket of this user's window.
 QString instanceSocketPath();
 
-struct HandoffAnswer {
-    bool taken = false;                 // a running window of this user took the request
-    std::optional<OpenOutcome> outcome; // what it answered; none when it did not say
-};
-
-// Asks this user's running window, when one listens.
-HandoffAnswer handOffToRunningInstance(const HandoffRequest& request);
-
 // For a launch with the window: waits while another launch of this user
 // starts its window, then hands the request to the running window when one
 // runs and gives the exit code this launch ends with, after one line on
 // standard error unless the window did as asked and every option was taken.
+// The waits read the clock; a launch that gives up waiting ends with
+// kExitNoAnswer.
 // None when this launch is to run the window (the claim then holds the
 // instance and the turn until the server listens), or when a window runs
 // that does not answer (the launch then runs a window of its own).
 std::optional<int> endLaunchInRunningInstance(InstanceClaim& claim, const HandoffRequest& request,
-                                              const QStringList& optionsNotTaken);
+                                              const QStringList& optionsNotTaken, SteadyClock& clock);
 
 class InstanceHandoffServer : public QObject {
     Q_OBJECT

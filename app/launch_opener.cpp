@@ -57,12 +57,12 @@ QString refusalReason(OpenOutcome outcome) {
     return {};
 }
 
-bool openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet) {
+OpenOutcome openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet) {
     const OpenOutcome outcome = openRecording(window, path, {});
     if (outcome != OpenOutcome::Opened && !quiet) {
         openErrorBox(window, path, outcome)->exec();
     }
-    return outcome == OpenOutcome::Opened;
+    return outcome;
 }
 
 OpenOutcome openRequestedRecording(MainWindow& window, const QString& path, const ActivationTokens& tokens,

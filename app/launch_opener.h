@@ -23,7 +23,7 @@ QString refusalReason(OpenOutcome outcome);
 // the path and says whether the file is no recording or could not be read,
 // unless quiet (an unattended run must not wait for a click). The box waits
 // for its click before this returns.
-bool openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet);
+OpenOutcome openRecordingAtLaunch(MainWindow& window, const QString& path, bool quiet);
 
 // The same for a request that arrives while the window runs, with the
 // tokens of the launch that asked: the window comes to the front whatever

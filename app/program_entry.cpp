@@ -1,16 +1,21 @@
 #include "app/program_entry.h"
 
 #include "app/application_arguments.h"
+#include "app/argument_bytes.h"
 #include "app/command_line.h"
+#include "app/connection_interrupt.h"
 #include "app/controller_message_watch.h"
 #include "app/display_check.h"
+#include "app/display_connection_loss.h"
 #include "app/exit_codes.h"
 #include "app/instance_claim.h"
+#include "app/handoff_client.h"
 #include "app/instance_handoff.h"
 #include "app/launch_opener.h"
 #include "app/named_port_listing.h"
 #include "app/numeric_select_all_filter.h"
 #include "app/platform_chatter_filter.h"
+#include "app/platform_start_failure.h"
 #include "app/recording_open_filter.h"
 #include "app/runtime_folder.h"
 #include "app/self_test_run.h"
@@ -23,15 +28,19 @@
 #include "core/software_version.h"
 #include "core/translation.h"
 #include "desktop/controller/recording_icon.h"
+#include "desktop/controller/session_log.h"
 #include "desktop/displays/theme.h"
 #include "desktop/window/main_window.h"
 #include "sources/vmt620/serial_enumeration.h"
 #include "sources/vmt620/serial_transport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStyleFactory>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace tovrin::desktop {
@@ -46,8 +55,10 @@ QStringList argumentsOf(int argc, char* argv[]) {
     return arguments;
 }
 
-void putAnswer(std::FILE* stream, const QByteArray& text) {
+// False when the text did not reach the stream (a full device, a closed pipe).
+bool putAnswer(std::FILE* stream, const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
+    return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
 // Set before anything reads the settings, so that every access of the run
@@ -76,10 +87,12 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
     if (!request.recordings.isEmpty()) {
         const ControllerMessageWatch messages(window.controller());
         const QString& recording = request.recordings.front();
-        if (!openRecordingAtLaunch(window, recording, quiet)) {
-            sayWhyItEnds(messages.latest().isEmpty()
-                             ? tr("记录未能打开：%1").arg(recording)
-                             : tr("记录未能打开：%1（%2）").arg(recording, messages.latest()));
+        if (const OpenOutcome outcome = openRecordingAtLaunch(window, recording, quiet);
+            outcome != OpenOutcome::Opened) {
+            // The controller's own words where it refused the file, as the
+            // hand-over's line gives them.
+            const QString reason = messages.latest().isEmpty() ? refusalReason(outcome) : messages.latest();
+            sayWhyItEnds(tr("记录未能打开：%1（%2）").arg(recording, reason));
             return kExitRecordingNotOpened;
         }
     }
@@ -95,14 +108,26 @@ std::optional<int> startInteractiveRun(MainWindow& window, RecordingOpenFilter& 
 }
 
 // Connects the instruments an instrument option asks for; the reason of a
-// failure goes to the terminal.
-bool connectInstruments(Controller& controller, const QString& port) {
+// failure goes to the terminal. A termination signal cuts the connection
+// short: a self-test then ends as interrupted, a window as closed.
+std::optional<int> connectInstruments(Controller& controller, const QString& port, ConnectionInterrupt& interrupt,
+                                      TerminationSignals& terminationSignals, bool selfTest) {
     const ControllerMessageWatch messages(controller);
-    if (controller.connectVmt620(port)) {
-        return true;
+    interrupt.arm();
+    const bool connected = controller.connectVmt620(port);
+    interrupt.release();
+    if (connected) {
+        return std::nullopt;
+    }
+    if (const std::optional<int> signalNumber = terminationSignals.takeArrived()) {
+        if (!selfTest) {
+            return kExitSuccess;
+        }
+        sayWhyItEnds(selfTestInterruptedText(*signalNumber));
+        return kExitSelfTestInterrupted;
     }
     sayWhyItEnds(tr("仪器未连接：%1").arg(messages.latest()));
-    return false;
+    return kExitInstrumentNotConnected;
 }
 
 } // namespace
@@ -110,26 +135,53 @@ bool connectInstruments(Controller& controller, const QString& port) {
 int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
     filterPlatformChatter();
     setApplicationIdentity();
+    // What the launch says before its own language is known is said in the
+    // saved one.
+    installLanguage(nullptr, launchLanguage({}, savedLanguage()).value_or(QStringLiteral("zh_CN")));
+    if (const std::optional<QString> argument = argumentNotKept(argc, argv)) {
+        sayWhyItEnds(tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument));
+        return kExitUsage;
+    }
     // Help, version and every command-line error are answered before any
     // part of the interface exists, so they work without a display.
     const CommandLineAnswer answer = answerCommandLine(argumentsOf(argc, argv), savedLanguage());
     if (answer.exitCode) {
-        putAnswer(stdout, answer.standardOutput);
+        if (!putAnswer(stdout, answer.standardOutput)) {
+            const int error = errno;
+            sayWhyItEnds(tr("无法写入标准输出：%1").arg(QString::fromLocal8Bit(std::strerror(error))));
+            return kExitOutputNotWritten;
+        }
         putAnswer(stderr, answer.standardError);
         return *answer.exitCode;
     }
     const LaunchRequest& request = answer.request;
     const QString language = *launchLanguage(request, savedLanguage());
     installLanguage(nullptr, language);
+    settleRuntimeFolder();
+    const ActivationTokens activationTokens = launchActivationTokens();
+
+    // One window per user: a launch goes to the user's running window, with
+    // or without a display of its own. A launch that is to run the window
+    // keeps the others waiting until its window takes their requests.
+    InstanceClaim instanceClaim;
+    if (!request.isSelfTest()) {
+        if (const std::optional<int> ended = endLaunchInRunningInstance(
+                instanceClaim, handoffRequestOf(request, activationTokens), optionsLeftToANewWindow(request),
+                *systemSteadyClock())) {
+            return *ended;
+        }
+    }
     const DisplayPlan display = planDisplay(request.isSelfTest(), request.platform);
     if (!followDisplayPlan(display)) {
         return kExitNoDisplay;
     }
-    settleRuntimeFolder();
-    const ActivationTokens activationTokens = launchActivationTokens();
 
     ApplicationArguments applicationArguments(argc, argv, display.platform);
+    std::optional<PlatformStartWatch> platformStart(std::in_place,
+                                                    display.platform.isEmpty() ? request.platform.platform
+                                                                               : display.platform);
     QApplication application(applicationArguments.count(), applicationArguments.values());
+    platformStart.reset();
     registerDocumentIcon();
     RecordingOpenFilter fileOpenFilter(&application);
     application.installEventFilter(&fileOpenFilter);
@@ -139,18 +191,6 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     }
     installLanguage(&application, language);
     setTheme(request.theme ? *themeNamed(*request.theme) : loadSavedTheme(), false);
-
-    // One window per user: a launch goes to the user's running window. A
-    // launch that is to run the window keeps the others waiting until its
-    // window takes their requests.
-    InstanceClaim instanceClaim;
-    if (!request.isSelfTest()) {
-        if (const std::optional<int> ended =
-                endLaunchInRunningInstance(instanceClaim, handoffRequestOf(request, activationTokens),
-                                           optionsLeftToANewWindow(request))) {
-            return *ended;
-        }
-    }
 
     // The port named for a hardware option is reached even when the system
     // does not list it as the instrument's.
@@ -180,10 +220,30 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
             }
         },
         nullptr);
-    MainWindow window(nullptr, std::move(enumerator), &vmt620::openSerialTransport);
+    ConnectionInterrupt connectionInterrupt;
+    std::optional<MainWindow> windowSlot;
+    MainWindow& window = windowSlot.emplace(nullptr, std::move(enumerator),
+                                            connectionInterrupt.interruptible(&vmt620::openSerialTransport));
     closedBySignal = &window;
-    if (request.wantsHardware() && !connectInstruments(window.controller(), port)) {
-        return kExitInstrumentNotConnected;
+    if (request.isSelfTest() && window.controller().sessionLogPath().isEmpty()) {
+        // A self-test's verdict does not rest on its log, but whoever reads
+        // the run afterwards must know that there is none.
+        sayNotice(tr("会话日志未能写入 %1：自检照常进行，结果不受影响，但本次运行没有会话日志。")
+                      .arg(QDir::toNativeSeparators(sessionLogFolder())));
+    }
+    // A lost display ends the run here as a signal would, without the event
+    // loop: the window's closing, then what leaving this function destroys.
+    std::optional<InstanceHandoffServer> handoffServer;
+    const DisplayConnectionLoss displayConnectionLoss([&windowSlot, &handoffServer] {
+        handoffServer.reset();
+        windowSlot->close();
+        windowSlot.reset();
+    });
+    if (request.wantsHardware()) {
+        if (const std::optional<int> ended = connectInstruments(window.controller(), port, connectionInterrupt,
+                                                                terminationSignals, request.isSelfTest())) {
+            return *ended;
+        }
     }
     if (request.simulateMulti) {
         window.controller().useSimulatedDevices(true);
@@ -195,8 +255,8 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
         return *ended;
     }
     // From here on the launches that waited come to this window.
-    InstanceHandoffServer handoffServer(handOverTo(window), nullptr);
-    handoffServer.listen(instanceClaim);
+    handoffServer.emplace(handOverTo(window), nullptr);
+    handoffServer->listen(instanceClaim);
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }

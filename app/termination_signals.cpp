@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -19,8 +20,13 @@ constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 // [0] is read by the event loop, [1] written by the handler.
 int signalPipe[2] = {-1, -1};
 
+// Set by the handler for the waits that run outside the event loop.
+std::atomic<bool> signalArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
 extern "C" void noteSignal(int signalNumber) {
     const int savedErrno = errno;
+    signalArrived.store(true);
     const char byte = static_cast<char>(signalNumber);
     // A full pipe already holds a wake-up: the byte may be dropped.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -94,6 +100,10 @@ void TerminationSignals::drain() {
     if (const std::optional<int> signalNumber = takeArrived()) {
         shutdown_(*signalNumber);
     }
+}
+
+bool terminationSignalArrived() {
+    return signalArrived.load();
 }
 
 QString signalName(int signalNumber) {

@@ -43,6 +43,10 @@ private:
     bool installed_ = false;
 };
 
+// Whether a termination signal has arrived since the handlers were
+// installed, handled or not; safe to ask from any thread.
+bool terminationSignalArrived();
+
 // "SIGTERM", "SIGINT" or "SIGHUP"; else the number.
 QString signalName(int signalNumber);
 

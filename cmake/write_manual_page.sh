@@ -118,14 +118,15 @@ PAGE
 .SH ENVIRONMENT
 .TP
 \fBDISPLAY\fR, \fBWAYLAND_DISPLAY\fR, \fBQT_QPA_PLATFORM\fR
-The display the window shows on. Without one the self\-tests run on Qt's offscreen platform, and a
-launch that would show the window ends with status 16.
+The display the window shows on. Without one that answers the self\-tests run on Qt's offscreen
+platform, and a launch that would show the window ends with status 16.
 .TP
 \fBXDG_CONFIG_HOME\fR, \fBXDG_DATA_HOME\fR
 Where the settings and the session logs, calibrations and other data live (see FILES).
 .TP
 \fBXDG_RUNTIME_DIR\fR
-Holds the socket through which a later launch hands its recording to the running window.
+Holds the socket through which a later launch hands its recording to the running window; such a
+launch needs no display of its own.
 .TP
 \fBTOVRIN_CALIBRATION_DIR\fR
 The folder of the calibration archive, instead of the one under the data folder.
@@ -142,7 +143,14 @@ The calibration archive (or the folder named by \fBTOVRIN_CALIBRATION_DIR\fR).
 It is the only copy of the sensors' calibrations: back it up.
 .SH SEE ALSO
 \fIshare/doc/tovrin\-measurement/README.md.gz\fR under the installation prefix (\fI/usr\fR for the
-Debian package): running, testing, installing, and what the program does not do;
+Debian package), whose parts are:
+PAGE
+  # The README's own headings, so that the page names only parts it has.
+  awk "$roff_functions"'
+    /^## / { parts = parts (parts == "" ? "" : "; ") markdown(substr($0, 4)) }
+    END { print parts ";" }
+  ' "$readme"
+  cat <<'PAGE'
 the instrument's udev rule \fIlib/udev/rules.d/70\-tovrin\-vmt620.rules\fR, read by \fBudev\fR(7);
 the desktop entry \fIshare/applications/com.tovrin.TovrinMeasurement.desktop\fR.
 PAGE

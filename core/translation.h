@@ -9,7 +9,8 @@
 
 namespace tovrin::desktop {
 
-// The translation of a UTF-8 source text in the application's context.
+// The translation of a UTF-8 source text in the application's context, also
+// before the application object exists.
 QString tr(const char* sourceText);
 
 // The UTF-8 bytes of tr(); for texts that travel as exception messages or

@@ -1,10 +1,8 @@
 #include "recording/exclusive_file_output.h"
 
-#include "core/translation.h"
+#include "recording/recording_file_error.h"
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,44 +11,18 @@
 namespace tovrin {
 namespace {
 
-// What the system's refusal means for the one who chose the path.
-QString refusalReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return desktop::tr("文件夹不存在");
-    case ENOTDIR:
-        return desktop::tr("路径中有一段不是文件夹");
-    case EACCES:
-    case EPERM:
-        return desktop::tr("没有在此文件夹中写入的权限");
-    case EROFS:
-        return desktop::tr("文件系统为只读");
-    case ENOSPC:
-    case EDQUOT:
-        return desktop::tr("磁盘空间不足");
-    case ENAMETOOLONG:
-        return desktop::tr("路径过长");
-    default:
-        return desktop::tr("系统错误 %1：%2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
-[[noreturn]] void refuseCreation(const std::string& path, int error) {
-    throw std::runtime_error(
-        desktop::tr("无法创建记录文件 %1：%2").arg(QString::fromStdString(path), refusalReason(error)).toStdString());
-}
-
 int createExclusively(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        const int error = errno;
         // With O_CREAT | O_EXCL any existing entry, a dangling link included, gives EEXIST.
-        if (errno == EEXIST || errno == ELOOP) {
-            throw std::runtime_error("Recording file already exists");
+        if (error == EEXIST || error == ELOOP) {
+            throw RecordingFileError(kRecordingFileExists, path, EEXIST);
         }
-        refuseCreation(path, errno);
+        throw RecordingFileError(kCannotCreateRecordingFile, path, error);
     }
     return fd;
 }

@@ -15,8 +15,8 @@ namespace tovrin {
 class ExclusiveFileOutput {
 public:
     // Creates the file; refuses when anything exists at the path (a link is
-    // never followed). Throws runtime_error "Recording file already exists",
-    // or one that names the path and why the system refused to create it.
+    // never followed). Throws a RecordingFileError: "Recording file already
+    // exists", or "Cannot create recording file" with the system's reason.
     explicit ExclusiveFileOutput(const std::string& path);
     ~ExclusiveFileOutput();
     ExclusiveFileOutput(const ExclusiveFileOutput&) = delete;

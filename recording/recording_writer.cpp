@@ -3,8 +3,10 @@
 #include "core/thread_name.h"
 #include "recording/exclusive_file_output.h"
 #include "recording/page_assembly.h"
+#include "recording/recording_file_error.h"
 #include "recording/recording_format.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -47,7 +49,7 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
     }
     // "Not found" is no error here; any other failure of the query propagates.
     if (std::filesystem::exists(std::filesystem::symlink_status(path))) {
-        throw std::runtime_error("Recording file already exists");
+        throw RecordingFileError(kRecordingFileExists, path, EEXIST);
     }
     // The exclusive create repeats the existence test atomically; the handle
     // goes to the writer thread, which never opens the path again.

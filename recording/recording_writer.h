@@ -44,8 +44,10 @@ public:
 
     // Starts a recording: creates the file (refusing any existing entry at
     // the path) and the writer thread. Throws logic_error "Recording already
-    // active", invalid_argument "Invalid metadata size", runtime_error
-    // "Recording file already exists", or why the file could not be created.
+    // active", invalid_argument "Invalid metadata size", or a
+    // RecordingFileError (a runtime_error) "Recording file already exists" or
+    // "Cannot create recording file" that carries the path and the system's
+    // reason.
     void start(const std::string& path, const std::string& metadata);
     // Queues a block while recording; over the budget the recording fails.
     // Without a recording nothing is locked or copied: the acquisition side

@@ -19,6 +19,7 @@ test_packages=(
   dbus-daemon # a private bus for the power-lock tests
   desktop-file-utils shared-mime-info # the checks of the installed desktop entry and MIME type
   lintian # the check of the Debian package
+  xvfb xauth # private X servers for the display tests
 )
 
 case "${1:-}" in

@@ -1,4 +1,5 @@
 #include "desktop/controller/controller.h"
+#include "desktop/controller/recording_file_error_text.h"
 
 #include "core/software_version.h"
 #include "desktop/controller/logind_power_backend.h"
@@ -112,7 +113,8 @@ bool Controller::isIdle() const {
 }
 
 bool Controller::reportOperationError(const std::exception& error) {
-    const QString text = QString::fromUtf8(error.what());
+    const auto* fileError = dynamic_cast<const RecordingFileError*>(&error);
+    const QString text = fileError != nullptr ? recordingFileErrorText(*fileError) : QString::fromUtf8(error.what());
     logSessionEvent("operation_error", {{QStringLiteral("reason"), text}});
     emit message(text);
     return false;

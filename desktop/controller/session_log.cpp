@@ -25,12 +25,17 @@ QString uniqueSuffix() {
 
 } // namespace
 
-bool SessionLog::open(const QDateTime& startTime) {
+QString sessionLogFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (base.isEmpty()) {
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("logs"));
+}
+
+bool SessionLog::open(const QDateTime& startTime) {
+    const QString logs = sessionLogFolder();
+    if (logs.isEmpty()) {
         return false;
     }
-    const QDir folder(QDir(base).filePath(QStringLiteral("logs")));
+    const QDir folder(logs);
     if (!QDir().mkpath(folder.path())) {
         return false;
     }

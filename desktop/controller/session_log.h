@@ -29,6 +29,9 @@ private:
     QFile file_;
 };
 
+// The folder of the logs: <local data>/logs; empty without a local data folder.
+QString sessionLogFolder();
+
 // The local time of writing as the log and the last-stop record show it,
 // for example 2025-03-04T09:15:02.481.
 QString sessionLogTime(const QDateTime& time);

@@ -1,5 +1,8 @@
 #include "program_runner.h"
 
+#include "recording/recording_reader.h"
+#include "tests/support/async_wait.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -113,6 +116,35 @@ ProgramRun ProgramHome::run(const QStringList& arguments) const {
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
     return result;
+}
+
+QString onlyLog(const ProgramHome& home) {
+    const QStringList logs = home.sessionLogs();
+    return logs.size() == 1 ? logs.front() : QString();
+}
+
+bool waitForEvent(const ProgramHome& home, QProcess& process, const QString& event) {
+    const auto logged = [&] { return sessionLogEvents(onlyLog(home)).contains(event); };
+    static_cast<void>(QTest::qWaitFor([&] { return logged() || process.state() == QProcess::NotRunning; },
+                                      tovrin::test::kAsyncLimitMs));
+    return logged();
+}
+
+void endProcess(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+bool finishedWithBlocks(const QString& path) {
+    try {
+        tovrin::RecordingReader reader(path.toStdString());
+        const tovrin::RecordingScanResult scan = tovrin::readRecording(path.toStdString());
+        return reader.loadTailIndex().has_value() && scan.complete && !scan.blocks.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace testsupport

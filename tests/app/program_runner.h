@@ -65,4 +65,18 @@ private:
     QProcessEnvironment set_;
 };
 
+// The one session log of a launch in the home; empty until the program made
+// it.
+QString onlyLog(const ProgramHome& home);
+
+// Until the program's log shows the event, or the program has ended.
+bool waitForEvent(const ProgramHome& home, QProcess& process, const QString& event);
+
+// Kills the program if it still runs.
+void endProcess(QProcess& process);
+
+// The recording is finished: its footer and tail index are there, and it
+// holds blocks.
+bool finishedWithBlocks(const QString& path);
+
 } // namespace testsupport

@@ -158,9 +158,13 @@ private slots:
             << kHardwareWithSimulationLine;
         QTest::newRow("instrument not connected") << QStringList{"--connect-vmt620", "--vmt620-port", "/dev/null"} << 5
                                                   << none << kNotConnectedLine;
+        // The first launch gives the reason, as a launch that hands over does.
         QTest::newRow("unreadable recording, unattended, no dialog")
             << QStringList{"--startup-screenshot", "shot.png", "missing.tov"} << 13 << none
-            << kNotOpenedLine + "missing.tov";
+            << kNotOpenedLine + "missing.tov（无法读取此 .tov 记录，请检查文件路径及文件内容。）";
+        QTest::newRow("not a recording, unattended")
+            << QStringList{"--startup-screenshot", "shot.png", "notes.tov"} << 13 << none
+            << kNotOpenedLine + "notes.tov（此文件不是 TOVRIN 测量记录，无法打开。）";
         // A recording is known by its first bytes, whatever its name.
         QTest::newRow("recording with a suffix after .tov, unattended")
             << QStringList{"--startup-screenshot", "shot.png", "rec.tov.bak"} << 0 << none << nothing;
@@ -173,6 +177,9 @@ private slots:
         ProgramHome home;
         writeRecordingIn(home, QStringLiteral("rec.tov"));
         writeRecordingIn(home, QStringLiteral("rec.tov.bak"));
+        QFile notes(home.file(QStringLiteral("notes.tov")));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("bridge 2 mV/V\n") > 0);
+        notes.close();
         const ProgramRun run = home.run(arguments);
         QVERIFY2(run.finished, run.standardError.constData());
         QCOMPARE(run.exitCode, exitCode);
@@ -277,25 +284,26 @@ private slots:
         const QString offscreen = QStringLiteral("，在 offscreen 平台上运行");
         const QString noWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
         QTest::newRow("X11, self-test") << kDeadX11 << QString() << selfTest << 0
-                                        << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + offscreen;
+                                        << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + offscreen;
         QTest::newRow("X11 over TCP, self-test") << "127.0.0.1" + kDeadX11 << QString() << selfTest << 0
-                                                 << "TovrinMeasurement: 无法连接显示器 127.0.0.1:4711（DISPLAY）" + offscreen;
+                                                 << "TovrinMeasurement: 无法连接显示器 127.0.0.1:4711（DISPLAY：连接失败）" + offscreen;
         QTest::newRow("X11, window") << kDeadX11 << QString() << window << 16
-                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + noWindow;
         QTest::newRow("X11 named by -display, window")
             << QString() << QString() << QStringList{"-display", kDeadX11, "--no-auto-connect"} << 16
-            << "TovrinMeasurement: 无法连接显示器 :4711（-display）" + noWindow;
+            << "TovrinMeasurement: 无法连接显示器 :4711（-display：连接失败）" + noWindow;
         QTest::newRow("Wayland, self-test") << QString() << "wayland-dead" << selfTest << 0
-                                            << "TovrinMeasurement: 无法连接显示器 wayland-dead（WAYLAND_DISPLAY）" + offscreen;
+                                            << "TovrinMeasurement: 无法连接显示器 wayland-dead（WAYLAND_DISPLAY：连接失败）" + offscreen;
         QTest::newRow("Wayland socket never made, window")
             << QString() << "wayland-never" << window << 16
-            << "TovrinMeasurement: 无法连接显示器 wayland-never（WAYLAND_DISPLAY）" + noWindow;
+            << "TovrinMeasurement: 无法连接显示器 wayland-never（WAYLAND_DISPLAY：连接失败）" + noWindow;
         QTest::newRow("both, window, in English")
             << kDeadX11 << "wayland-dead" << QStringList{"--language", "en"} << 16
-            << QStringLiteral("TovrinMeasurement: Cannot reach the display :4711 (DISPLAY), wayland-dead (WAYLAND_DISPLAY): "
+            << QStringLiteral("TovrinMeasurement: Cannot reach the display :4711 (DISPLAY: the connection failed), wayland-dead "
+                              "(WAYLAND_DISPLAY: the connection failed): "
                               "the window cannot be shown; the self-test options run without one");
         QTest::newRow("a recording") << kDeadX11 << QString() << QStringList{"rec.tov"} << 16
-                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY）" + noWindow;
+                                     << "TovrinMeasurement: 无法连接显示器 :4711（DISPLAY：连接失败）" + noWindow;
     }
     void anUnreachableDisplay() {
         QFETCH(QString, x11);
@@ -374,6 +382,15 @@ private slots:
             << QStringList{"--language", "EN"} << "missing/demo.tov"
             << "TovrinMeasurement: The demo recording did not start: Cannot create the recording file %1: the folder "
                "does not exist";
+        // True reasons where the folder exists, or no name was given at all.
+        QTest::newRow("no file name") << QStringList{} << ""
+                                      << "TovrinMeasurement: 演示记录未能开始：无法创建记录文件：没有给出文件名";
+        QTest::newRow("a folder that takes no files") << QStringList{} << "/proc/demo.tov"
+                                                      << "TovrinMeasurement: 演示记录未能开始：无法创建记录文件 %1："
+                                                         "此文件夹不允许创建文件";
+        QTest::newRow("a folder, in English") << QStringList{"--language", "en"} << "/proc/demo.tov"
+                                              << "TovrinMeasurement: The demo recording did not start: Cannot create "
+                                                 "the recording file %1: this folder does not allow new files";
         QTest::newRow("no such folder, in traditional Chinese")
             << QStringList{"--language", "zh_TW"} << "missing/demo.tov"
             << "TovrinMeasurement: 示範記錄未能開始：無法建立記錄檔案 %1：資料夾不存在";
@@ -390,8 +407,105 @@ private slots:
         const QStringList lines = programLines(run.standardError);
         QCOMPARE(lines.size(), 1);
         // The path as the recording was started with it: as given, or made absolute.
-        QVERIFY2(lines.front() == errorLine.arg(path) || lines.front() == errorLine.arg(home.file(path)),
+        const bool named = errorLine.contains(QStringLiteral("%1"));
+        QVERIFY2(named ? lines.front() == errorLine.arg(path) || lines.front() == errorLine.arg(home.file(path))
+                       : lines.front() == errorLine,
                  qPrintable(lines.front()));
+    }
+
+    // An answer that does not reach its reader (a full disk, a closed pipe)
+    // is no success: the launch says so and ends with its own code.
+    void answersThatCannotBeWrittenEndNonZero_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--version") << QStringList{"--version"};
+        QTest::newRow("-v with a recording") << QStringList{"-v", "rec.tov"};
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("--help-all") << QStringList{"--help-all"};
+    }
+    void answersThatCannotBeWrittenEndNonZero() {
+        QFETCH(QStringList, arguments);
+        ProgramHome home;
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        home.start(process, arguments);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 20);
+        QCOMPARE(programLines(process.readAllStandardError()),
+                 QStringList{"TovrinMeasurement: 无法写入标准输出：No space left on device"});
+    }
+
+    // A name whose bytes are not UTF-8 (Latin-1 here) cannot be kept
+    // through the program's text: it is refused, nothing is created under
+    // another name and nothing is handed over.
+    void aNameThatIsNotUtf8IsRefused_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("windowRuns");
+        QTest::newRow("--record-demo") << QStringList{"--record-demo"} << false;
+        QTest::newRow("recording, unattended") << QStringList{"--startup-screenshot", "s.png"} << false;
+        QTest::newRow("recording, to the running window") << QStringList{} << true;
+    }
+    void aNameThatIsNotUtf8IsRefused() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, windowRuns);
+        ProgramHome home;
+        home.useInThisProcess();
+        QStringList received;
+        tovrin::desktop::InstanceHandoffServer running(
+            [&](const tovrin::desktop::HandoffRequest& request) {
+                received.append(request.path);
+                return tovrin::desktop::OpenOutcome::Opened;
+            },
+            nullptr);
+        tovrin::desktop::InstanceClaim claim;
+        if (windowRuns) {
+            QVERIFY(claim.waitForTurn() && claim.takeInstance() && running.listen(claim));
+        }
+        // The arguments' bytes as a shell passes them; a QProcess argument is text.
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.setProcessEnvironment(home.environment());
+        process.setWorkingDirectory(home.path());
+        const QString withLatin1Name = QStringLiteral(R"sh(exec "$@" "$(printf 'caf\351.tov')")sh");
+        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), withLatin1Name, QStringLiteral("sh"),
+                                                             QStringLiteral(TOVRIN_PROGRAM_PATH)} +
+                                                     options);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 120000);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(programLines(process.readAllStandardError()),
+                 QStringList{"TovrinMeasurement: 参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 "
+                             "UTF-8 名称。"});
+        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("caf*")}), QStringList{});
+        QCOMPARE(received, QStringList{});
+    }
+
+    // Without a session log (a data folder that cannot be written) a
+    // self-test still gives its verdict, and says that the run has no log.
+    void aSelfTestWithoutASessionLogSaysSo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("configuration screenshot") << QStringList{"--config-screenshot", "c.png"} << "c.png";
+        QTest::newRow("demo recording") << QStringList{"--record-demo", "demo.tov"} << "demo.tov";
+    }
+    void aSelfTestWithoutASessionLogSaysSo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, written);
+        ProgramHome home;
+        // A file where the data folder should be: not even the superuser can
+        // make a folder in it.
+        const QString blocked = home.file(QStringLiteral("not-a-folder"));
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        home.setVariable(QStringLiteral("XDG_DATA_HOME"), blocked);
+        const ProgramRun run = home.run(arguments);
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(programLines(run.standardError),
+                 QStringList{"TovrinMeasurement: 会话日志未能写入 " + blocked +
+                             "/TOVRIN/TovrinMeasurement/logs：自检照常进行，结果不受影响，但本次运行没有会话日志。"});
+        QVERIFY(QFileInfo(home.file(written)).size() > 0);
     }
 
     // An ordinary run keeps the terminal for the program's own lines: what

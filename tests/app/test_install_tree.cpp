@@ -62,6 +62,20 @@ QStringList readmeExitCodes() {
     return codes;
 }
 
+// The titles of the README's parts, in its order.
+QStringList readmeParts() {
+    QFile readme(sourceRoot() + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    static const QRegularExpression heading(QStringLiteral(R"(^## (.+)$)"), QRegularExpression::MultilineOption);
+    QStringList parts;
+    for (auto found = heading.globalMatch(QString::fromUtf8(readme.readAll())); found.hasNext();) {
+        parts.append(found.next().captured(1).replace(QLatin1Char('-'), QStringLiteral("\\-")));
+    }
+    return parts;
+}
+
 } // namespace
 
 class InstallTreeTest : public QObject {
@@ -177,6 +191,11 @@ private slots:
         }
         QVERIFY(codes.contains(QStringLiteral("16")));
         QCOMPARE(codes, readmeExitCodes());
+        // SEE ALSO names the README's parts, and only those it has.
+        const QString seeAlso = manual.section(QStringLiteral(".SH SEE ALSO\n"), 1);
+        const QString parts = seeAlso.section(QStringLiteral("whose parts are:\n"), 1).section(u'\n', 0, 0);
+        QVERIFY(readmeParts().contains(QStringLiteral("Running it")));
+        QCOMPARE(parts, readmeParts().join(QStringLiteral("; ")) + u';');
     }
 
     // A new version in the program's source, or a new changelog entry,
@@ -246,7 +265,10 @@ private slots:
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (const QByteArray& line : {QByteArray("Exec=TovrinMeasurement %f"),
                                       QByteArray("MimeType=application/x-tovrin-recording;"),
-                                      QByteArray("Categories=Science;Engineering;"), "Icon=" + kDesktopId.toUtf8()}) {
+                                      QByteArray("Categories=Science;Engineering;"), "Icon=" + kDesktopId.toUtf8(),
+                                      // The class Qt's X11 platform gives the window (the application's
+                                      // name), so that a dock matches the window to its entry.
+                                      QByteArray("StartupWMClass=TovrinMeasurement")}) {
             QVERIFY2(lines.contains(line), line.constData());
         }
     }

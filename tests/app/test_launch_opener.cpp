@@ -84,7 +84,7 @@ private slots:
         });
         closer.start(0);
         const bool opens = refusal.isEmpty();
-        QCOMPARE(openRecordingAtLaunch(*window, path, quiet), opens);
+        QCOMPARE(openRecordingAtLaunch(*window, path, quiet) == OpenOutcome::Opened, opens);
         closer.stop();
 
         const bool boxShown = !opens && !quiet;

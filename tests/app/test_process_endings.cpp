@@ -14,33 +14,17 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
 namespace {
-
-// The one session log of a launch; empty until the program made it.
-QString onlyLog(const ProgramHome& home) {
-    const QStringList logs = home.sessionLogs();
-    return logs.size() == 1 ? logs.front() : QString();
-}
-
-// Until the program's log shows the event, or the program has ended.
-bool waitForEvent(const ProgramHome& home, QProcess& process, const QString& event) {
-    const auto logged = [&] { return sessionLogEvents(onlyLog(home)).contains(event); };
-    static_cast<void>(QTest::qWaitFor([&] { return logged() || process.state() == QProcess::NotRunning; },
-                                      tovrin::test::kAsyncLimitMs));
-    return logged();
-}
-
-void endProcess(QProcess& process) {
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 // Each block's channel, first sample and sample count, in file order.
 QStringList blockOutline(const tovrin::RecordingScanResult& scan) {
@@ -52,18 +36,6 @@ QStringList blockOutline(const tovrin::RecordingScanResult& scan) {
                            .arg(block->sampleCount()));
     }
     return outline;
-}
-
-// The recording is finished: its footer and tail index are there, and it
-// holds blocks.
-bool finishedWithBlocks(const QString& path) {
-    try {
-        tovrin::RecordingReader reader(path.toStdString());
-        const tovrin::RecordingScanResult scan = tovrin::readRecording(path.toStdString());
-        return reader.loadTailIndex().has_value() && scan.complete && !scan.blocks.empty();
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // When the test sends the signal to a self-test.
@@ -91,6 +63,56 @@ QStringList blocksOnDisk(const QString& path) {
         return {};
     }
 }
+
+// A port where the instrument should be and none answers: the other side of
+// a raw pseudo-terminal that the test holds and never writes to.
+class SilentPort {
+public:
+    SilentPort() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            return;
+        }
+        path_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Held open and raw, so that nothing the program writes comes back
+        // to it as an answer.
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0) {
+            path_.clear();
+            return;
+        }
+        ::cfmakeraw(&settings);
+        ::tcsetattr(slave_, TCSANOW, &settings);
+    }
+    ~SilentPort() {
+        for (const int descriptor : {slave_, master_}) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+        }
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    QString path() const { return path_; }
+    // Until the program has asked the instrument something (false when it
+    // ended first).
+    bool waitForRequest(const QProcess& process) const {
+        return QTest::qWaitFor(
+            [&] {
+                pollfd watched{master_, POLLIN, 0};
+                return ::poll(&watched, 1, 0) == 1 || process.state() == QProcess::NotRunning;
+            },
+            tovrin::test::kAsyncLimitMs) &&
+               process.state() == QProcess::Running;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
 
 } // namespace
 
@@ -290,6 +312,43 @@ private slots:
             QVERIFY(finishedWithBlocks(home.file(recording)));
         }
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("r.json"))));
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+    }
+
+    // A signal while the instrument is being connected, before the event
+    // loop runs, with an instrument that never answers: the launch does not
+    // sit out the connection's time-outs and call the instrument
+    // unconnected, it ends as the signal asks, a self-test as interrupted.
+    void aSignalCutsTheConnectionShort_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList interrupted{QStringLiteral("TovrinMeasurement: 自检被 SIGTERM 信号中断，未通过")};
+        QTest::newRow("record-hardware") << QStringList{"--record-hardware", "h.tov"} << 17 << interrupted;
+        QTest::newRow("verify-sensor-settings") << QStringList{"--verify-sensor-settings", "r.json"} << 17
+                                                << interrupted;
+        QTest::newRow("window") << QStringList{"--connect-vmt620"} << 0 << QStringList();
+    }
+    void aSignalCutsTheConnectionShort() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        SilentPort port;
+        QVERIFY(!port.path().isEmpty());
+        ProgramHome home;
+        QProcess process;
+        home.start(process, arguments << QStringLiteral("--vmt620-port") << port.path());
+        const bool asked = port.waitForRequest(process);
+        if (asked) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(asked && finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programLines(errors), lines);
+        QCOMPARE(process.exitCode(), exitCode);
         QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
     }
 

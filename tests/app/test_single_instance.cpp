@@ -10,6 +10,7 @@
 #include "program_runner.h"
 
 #include "app/instance_claim.h"
+#include "app/handoff_client.h"
 #include "app/instance_handoff.h"
 #include "app/window_activation.h"
 #include "tests/desktop/controller/replay_recordings.h"
@@ -123,6 +124,9 @@ private slots:
             << QStringList{"--theme", "dark", "--no-auto-connect"} << QString() << "none" << 0 << 1
             << QStringList{"TovrinMeasurement: 已在运行，已交给其窗口。 未应用 --theme, --no-auto-connect："
                            "这些选项只对新启动的窗口有效。"};
+        QTest::newRow("Qt's own options") << QStringList{"-style", "Fusion", "-reverse"} << QString() << "none" << 0 << 1
+                                          << QStringList{"TovrinMeasurement: 已在运行，已交给其窗口。 未应用 -style, "
+                                                         "-reverse：这些选项只对新启动的窗口有效。"};
         // The launch speaks its own language.
         QTest::newRow("--language with a picture")
             << QStringList{"--language", "en", "%1"} << "photo.png" << "picture" << 13 << 1
@@ -173,9 +177,23 @@ private slots:
         }
     }
 
-    void launchWithoutAnAnswerSaysTheWindowWasAsked() {
+    // A window that took the request but never said what became of it:
+    // the launch cannot know whether it was done, and says so with its own
+    // code rather than 0.
+    void aHandOverWithoutAnAnswerEndsNonZero_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line"); // %1: the recording's path
+        QTest::newRow("plain launch") << QStringList{}
+                                      << "TovrinMeasurement: 已在运行：已请其窗口显示到最前，未收到结果。";
+        QTest::newRow("recording") << QStringList{"run.tov"}
+                                   << "TovrinMeasurement: 已在运行：已请其窗口打开 %1，未收到结果。";
+    }
+    void aHandOverWithoutAnAnswerEndsNonZero() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
         ProgramHome home;
         home.useInThisProcess();
+        writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
         // A running window that takes requests but never says what became of them.
         QLocalServer silent;
         QVERIFY(silent.listen(instanceSocketPath()));
@@ -190,11 +208,44 @@ private slots:
 
         QProcess second;
         QSignalSpy finished(&second, &QProcess::finished);
-        home.start(second, {});
+        home.start(second, arguments);
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
-        QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(programLines(second.readAllStandardError()),
-                 QStringList{"TovrinMeasurement: 已在运行：已请其窗口显示到最前。"});
+        QCOMPARE(second.exitCode(), 19);
+        if (line.contains(QStringLiteral("%1"))) {
+            line = line.arg(home.file(QStringLiteral("run.tov")));
+        }
+        QCOMPARE(programLines(second.readAllStandardError()), QStringList{line});
+    }
+
+    // The launch needs no display of its own to hand over to the window
+    // that runs on one (a shell over ssh, a cron job, a file manager of
+    // another session).
+    void withoutADisplayTheLaunchStillHandsOver_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("plain launch") << QStringList{} << 1;
+        QTest::newRow("recording") << QStringList{"run.tov"} << 3;
+    }
+    void withoutADisplayTheLaunchStillHandsOver() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, tab);
+        PrivateWindowHome windowHome;
+        ProgramHome home;
+        home.useInThisProcess();
+        writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
+        RunningWindow running;
+        QVERIFY(claimAndListen(running.claim, running.server));
+
+        home.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        QProcess second;
+        QSignalSpy finished(&second, &QProcess::finished);
+        home.start(second, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
+        const QByteArray said = second.readAllStandardError();
+        QVERIFY2(second.exitCode() == 0, said.constData());
+        QCOMPARE(programLines(said), QStringList{});
+        QCOMPARE(tokensGiven.size(), 1U);
+        QCOMPARE(currentTab(*running.window), tab);
     }
 
     void withoutARunningWindowTheLaunchRunsNormally() {
@@ -251,7 +302,11 @@ private slots:
             }
             QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, said.constData());
         }
-        QCOMPARE(programLines(said), QStringList{});
+        // A launch that waited for the window's start may say that it waits;
+        // nothing else.
+        for (const QString& line : programLines(said)) {
+            QCOMPARE(line, QStringLiteral("TovrinMeasurement: 正在等待本用户的另一次启动打开其窗口（它可能正显示对话框）……"));
+        }
         QVERIFY(window != nullptr);
         // The window that runs is the one that takes requests.
         QVERIFY(handOffToRunningInstance({}).outcome == OpenOutcome::Opened);

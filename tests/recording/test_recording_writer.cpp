@@ -2,11 +2,14 @@
 // accepted block reaches the file bit-exact and in order.
 #include "tests/support/async_wait.h"
 #include "recording/exclusive_file_output.h"
+#include "recording/recording_file_error.h"
 #include "recording/recording_writer.h"
 #include "recording_file_walk.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 #include <atomic>
 #include <filesystem>
@@ -73,8 +76,9 @@ private slots:
         try {
             writer.start(at, "{}");
             QFAIL("an existing entry must be refused");
-        } catch (const std::runtime_error& error) {
+        } catch (const RecordingFileError& error) {
             QCOMPARE(std::string(error.what()), std::string("Recording file already exists"));
+            QCOMPARE(error.path(), at);
         }
         QCOMPARE(writer.status().state, State::Idle);
         if (kind == "file") {
@@ -103,9 +107,12 @@ private slots:
         try {
             ExclusiveFileOutput output(path("missing-folder/x.tov"));
             QFAIL("a missing folder must be refused");
-        } catch (const std::runtime_error& error) {
-            QCOMPARE(std::string(error.what()),
-                     "无法创建记录文件 " + path("missing-folder/x.tov") + "：文件夹不存在");
+        } catch (const RecordingFileError& error) {
+            // The writer's own English text; the path and the reason are data
+            // for the one who shows it.
+            QCOMPARE(std::string(error.what()), std::string("Cannot create recording file"));
+            QCOMPARE(error.path(), path("missing-folder/x.tov"));
+            QCOMPARE(error.systemError(), ENOENT);
         }
 
         ExclusiveFileOutput output(path("fresh.tov"));

@@ -1,0 +1,14 @@
+#pragma once
+
+// What the user is told when the writer refuses to create a recording's
+// file: which file and why, in the interface language.
+
+#include "recording/recording_file_error.h"
+
+#include <QString>
+
+namespace tovrin::desktop {
+
+QString recordingFileErrorText(const RecordingFileError& error);
+
+} // namespace tovrin::desktop

@@ -1,0 +1,43 @@
+// An X server of the test's own (Xvfb) on a display number it picks itself,
+// for the program's runs on a real X11 display: one that serves, one that
+// refuses clients without its cookie, one that is stopped or killed while
+// the program uses it. Never any display the test did not start.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+class PrivateXServer {
+public:
+    enum class Access {
+        Open,       // takes every local client
+        CookieOnly, // takes only clients with a cookie that no test run has
+    };
+
+    explicit PrivateXServer(Access access = Access::Open);
+    // Kills the server (continuing it first if stopped).
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // ":N"; empty when the server did not start.
+    QString display() const { return display_; }
+    // Why it did not start.
+    QString failure() const { return failure_; }
+    // SIGSTOP: it still accepts connections, and answers none.
+    void stop();
+    // SIGKILL, as when the server dies.
+    void kill();
+
+private:
+    QTemporaryDir folder_;
+    QProcess server_;
+    QString display_;
+    QString failure_;
+    bool stopped_ = false;
+};
+
+} // namespace testsupport
