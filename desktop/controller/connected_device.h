@@ -29,6 +29,8 @@ struct DeviceListEntry {
     bool connected = false;
     bool present = false; // listed by the last enumeration
     std::string deviceId; // empty when not connected
+
+    bool operator==(const DeviceListEntry&) const = default;
 };
 
 } // namespace tovrin::desktop

@@ -155,6 +155,10 @@ public:
     // window neither polls nor repaints; the first tick after anything
     // starts or changes refreshes again.
     void refreshOnTick();
+    // Something the window shows changed outside a refresh (the port
+    // monitor's device list, a message, a new channel list or selection):
+    // the next tick refreshes even while idle.
+    void markShownStateChanged();
     std::uint64_t refreshCount() const { return refreshCount_; }
     std::int64_t longestRefreshIntervalMs() const { return longestRefreshIntervalMs_; }
     void resetRefreshStatistics();
@@ -423,6 +427,7 @@ private:
     bool enumerationPending() const { return pendingEnumeration_.valid(); }
     void waitForPendingEnumeration();
     void evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints);
+    void evaluateListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void connectListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints);
     void finishConnection(bool wasReal, const std::string& previousSelection,
                           const std::optional<SavedCalibrationView>& previousView,

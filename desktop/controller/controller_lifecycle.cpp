@@ -63,6 +63,12 @@ void Controller::createTimers() {
     refreshTimer_.setTimerType(Qt::PreciseTimer);
     connect(&refreshTimer_, &QTimer::timeout, this, &Controller::refreshOnTick);
     refreshTimer_.start();
+    // These reach the window between refreshes; the tick after them
+    // refreshes even while idle, so that what they change is shown.
+    connect(this, &Controller::channelsChanged, this, &Controller::markShownStateChanged);
+    connect(this, &Controller::selectionChanged, this, &Controller::markShownStateChanged);
+    connect(this, &Controller::tedsApplied, this, &Controller::markShownStateChanged);
+    connect(this, &Controller::message, this, &Controller::markShownStateChanged);
 
     portMonitorTimer_.setInterval(kPortMonitorIntervalMs);
     connect(&portMonitorTimer_, &QTimer::timeout, this, &Controller::checkDevicePorts);

@@ -74,6 +74,16 @@ void Controller::waitForPendingEnumeration() {
 }
 
 void Controller::evaluateEnumeration(const std::vector<vmt620::SerialEndpoint>& endpoints) {
+    // A connection refreshes on its own; a port that only comes or goes
+    // changes the window's device selector, which an idle tick would skip.
+    const std::vector<DeviceListEntry> listedBefore = deviceList();
+    evaluateListedEndpoints(endpoints);
+    if (deviceList() != listedBefore) {
+        markShownStateChanged();
+    }
+}
+
+void Controller::evaluateListedEndpoints(const std::vector<vmt620::SerialEndpoint>& endpoints) {
     storeEnumeration(endpoints);
     const EndpointKeys listed = keysOf(endpoints);
     keepListed(disconnectedEndpoints_, listed);

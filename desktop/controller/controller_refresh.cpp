@@ -63,6 +63,10 @@ void Controller::refreshOnTick() {
     refreshAcquisition();
 }
 
+void Controller::markShownStateChanged() {
+    settledSnapshots_.reset();
+}
+
 void Controller::refreshAcquisition() {
     noteRefreshInterval();
     settledSnapshots_.reset();

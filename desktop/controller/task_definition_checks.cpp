@@ -36,10 +36,18 @@ bool isMode(const AcquisitionTaskDefinition& definition, AcquisitionTaskMode mod
     return definition.mode == mode;
 }
 
+// A refusal names the folder, so that the user sees which one is missing.
 void checkFolder(const AcquisitionTaskDefinition& definition) {
-    const QFileInfo folder(definition.outputDirectory);
-    if (definition.outputDirectory.isEmpty() || !folder.isDir() || !folder.isWritable()) {
+    if (definition.outputDirectory.isEmpty()) {
         refuse("请选择可写入的记录文件夹。");
+    }
+    const QFileInfo folder(definition.outputDirectory);
+    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir()) {
+        throw std::invalid_argument(desktop::tr("记录文件夹不存在：%1").arg(shown).toStdString());
+    }
+    if (!folder.isWritable()) {
+        throw std::invalid_argument(desktop::tr("记录文件夹不可写入：%1").arg(shown).toStdString());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,13 @@ QString general(double value, int digits) {
 
 QString fixed3(double value) {
     return QString::number(value, 'f', 3);
+}
+
+// A number keeps the unit or word after it on its line: the reading, wrapped
+// in a narrow panel, never starts a line with "s" or "Hz" alone.
+QString keepNumbersWithUnits(QString text) {
+    static const QRegularExpression gap(QStringLiteral("(\\d) "));
+    return text.replace(gap, QStringLiteral("\\1\u00a0"));
 }
 
 } // namespace
@@ -66,7 +74,7 @@ void SpectrumPanel::showSpectrum(SpectrumResolution resolution, double maxFreque
     if (replayWindow_) {
         reading += desktop::tr(" · 回放窗口 %1 至 %2 s").arg(fixed3(replayWindow_->startSeconds), fixed3(replayWindow_->endSeconds));
     }
-    reading_->setText(reading);
+    reading_->setText(keepNumbersWithUnits(reading));
     plot_->setData(spectrum_, resolution, colour_, QString(), shownHz);
     updateCursorReading();
 }

@@ -75,6 +75,15 @@ QToolButton[deviceStatusArrow="true"] {
 QToolButton[deviceStatusArrow="true"]:hover, QToolButton[deviceStatusArrow="true"]:focus {
     background: $(#294a65|#2c313c); }
 QToolButton[deviceStatusArrow="true"]:pressed { background: $(#3a6081|#332611); }
+QToolButton[deviceStatusArrow="true"]:disabled { color: $(#4f6383|#4b5563); }
+/* A rule above that names a button outranks the general disabled look: each
+   one that colours its button is given that look back here. */
+QPushButton#settingsButton:disabled, QPushButton#freezeDisplay:checked:disabled,
+QPushButton#excitationPreheat:checked:disabled, QDialog QPushButton:default:disabled,
+QPushButton[taskTab="true"]:disabled, QPushButton[taskTab="true"]:checked:disabled,
+QPushButton[taskTab="true"][taskRunning="true"]:disabled,
+QPushButton[taskTab="true"][taskRunning="true"]:checked:disabled, QPushButton#editInspectorChannel:disabled {
+    color: $disabledText; background: $disabledButtonFill; border: 1px solid $(#e5ebf3|#232730); }
 )qss";
 }
 

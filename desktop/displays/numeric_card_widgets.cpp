@@ -28,10 +28,16 @@ void DropSlotWidget::paintEvent(QPaintEvent* /*event*/) {
 
 NumericCaption::NumericCaption(const QString& text, QWidget* parent) : QLabel(text, parent), fullText(text) {}
 
+// A caption too long for its card loses its interval first, whole: a
+// fragment such as "every …" says nothing, and the tool tip keeps it all.
 void NumericCaption::updateElidedText() {
     const int available = contentsRect().width();
-    const QString shown =
-        isVisible() && available > 0 ? fontMetrics().elidedText(fullText, Qt::ElideRight, available) : fullText;
+    QString shown = fullText;
+    if (isVisible() && available > 0 && fontMetrics().horizontalAdvance(fullText) > available) {
+        const qsizetype last = fullText.lastIndexOf(QStringLiteral(" · "));
+        const QString kept = last > 0 ? fullText.left(last) : fullText;
+        shown = fontMetrics().elidedText(kept, Qt::ElideRight, available);
+    }
     if (shown != text()) {
         setText(shown);
     }

@@ -98,6 +98,14 @@ QFrame#dateTimePickerPopup QPushButton#dateTimeConfirm {
     padding: 5px 14px; border-radius: 4px; background: $accent; border: 1px solid $accent;
     color: $(#ffffff|#111317); $(|font-weight: 600;) }
 QFrame#dateTimePickerPopup QPushButton#dateTimeConfirm:hover { background: $(#244dc0|#d97706); }
+QFrame#dateTimePickerPopup QPushButton#dateTimePrevMonth:disabled,
+QFrame#dateTimePickerPopup QPushButton#dateTimeNextMonth:disabled, QFrame#dateTimePickerPopup QPushButton#dateTimeNow:disabled,
+QFrame#dateTimePickerPopup QPushButton#dateTimeConfirm:disabled, QFrame#dateTimePickerPopup QSpinBox:disabled,
+QFrame#dateTimePickerPopup QComboBox:disabled {
+    color: $disabledText; background: $disabledFill; border-color: $(#e5ebf3|#232730); }
+QFrame#dateTimePickerPopup QSpinBox::up-arrow:disabled { image: url($arrowUpDisabled); }
+QFrame#dateTimePickerPopup QSpinBox::down-arrow:disabled, QFrame#dateTimePickerPopup QComboBox::down-arrow:disabled {
+    image: url($arrowDownDisabled); }
 )qss",
                               theme);
 }
@@ -115,6 +123,8 @@ QPushButton[mathChannelChip="true"] {
     background: $(#f4f7ff|#2a2214); color: $(#1d3557|#fbbf24); border: 1px solid $(#d5e2fb|#59411a); }
 QPushButton[mathChannelChip="true"]:hover {
     background: $(#e4edff|#3b2d16); border-color: $(#2f61e8|#f59e0b); color: $(#2f61e8|#fde68a); }
+QPushButton[mathOpButton="true"]:disabled, QPushButton[mathChannelChip="true"]:disabled {
+    color: $disabledText; background: $disabledButtonFill; border-color: $(#e5ebf3|#232730); }
 )qss",
                               theme);
 }
@@ -171,7 +181,8 @@ QScrollArea#propertiesScrollArea { border: none; background: $(#ffffff|#191c22);
 
 QString checkedButtonStyleSheet(Theme theme) {
     return resolveStyleTokens(
-        u"QPushButton:checked { background: $(#e7efff|#332611); color: $(#1255c1|#fbbf24); $(|border-color: #f59e0b;) }",
+        u"QPushButton:checked { background: $(#e7efff|#332611); color: $(#1255c1|#fbbf24); $(|border-color: #f59e0b;) }"
+        u"QPushButton:checked:disabled { background: $disabledButtonFill; color: $disabledText; }",
         theme);
 }
 

@@ -51,7 +51,7 @@ bool updateLabel(QLabel* label, const QString& text) {
 
 PlotFrameHeader::PlotFrameHeader(PlotCanvasFrame* frame, Waveform* waveform, int index, const QString& title,
                                  bool replay, bool singleFrame)
-    : QWidget(frame), waveform_(waveform), singleFrame_(singleFrame) {
+    : QWidget(frame), waveform_(waveform), singleFrame_(singleFrame), replay_(replay) {
     const QString n = QString::number(index);
     setObjectName(QStringLiteral("plotFrameHandle_%1").arg(n));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -187,7 +187,8 @@ void PlotFrameHeader::showReading(int width) {
     const QMargins margins = cursorLabel_->contentsMargins();
     const int textWidth = std::max(width - margins.left() - margins.right(), 0);
     const QFontMetrics metrics(cursorLabel_->font());
-    const QString shown = elideAtFields(readingText_, metrics, textWidth);
+    const QString shown = replay_ ? elideKeepingValue(readingText_, metrics, textWidth)
+                                  : elideAtFields(readingText_, metrics, textWidth);
     if (cursorLabel_->text() != shown) {
         cursorLabel_->setText(shown);
     }

@@ -72,6 +72,7 @@ private:
     bool laidOut_ = false;
     int rowHeight_ = 26;
     bool singleFrame_ = false;
+    bool replay_ = false;
     int lastNaturalHeight_ = -1;
 };
 

@@ -36,4 +36,28 @@ QString elideAtFields(const QString& text, const QFontMetrics& metrics, int widt
     return ellipsis;
 }
 
+QString elideKeepingValue(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const QString separator = QStringLiteral(" · ");
+    const qsizetype firstEnd = text.indexOf(separator);
+    if (firstEnd < 0) {
+        return elideAtFields(text, metrics, width);
+    }
+    // The first field without its words before the first digit: the time.
+    const QString first = text.left(firstEnd);
+    qsizetype digit = 0;
+    while (digit < first.size() && !first.at(digit).isDigit()) {
+        ++digit;
+    }
+    if (digit > 0 && digit < first.size()) {
+        const QString timeFirst = text.mid(digit);
+        if (metrics.horizontalAdvance(timeFirst) <= width) {
+            return timeFirst;
+        }
+    }
+    return elideAtFields(text.mid(firstEnd + separator.size()), metrics, width);
+}
+
 } // namespace tovrin::desktop

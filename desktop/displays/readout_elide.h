@@ -14,4 +14,9 @@ namespace tovrin::desktop {
 // its separator and "…", that fits; else "…" alone.
 QString elideAtFields(const QString& text, const QFontMetrics& metrics, int width);
 
+// A replay cursor's reading, "<label> <time> · <value> …": the value is what
+// the user looks for, so the label goes first, then the time, and only then
+// are fields dropped from the end as by elideAtFields.
+QString elideKeepingValue(const QString& text, const QFontMetrics& metrics, int width);
+
 } // namespace tovrin::desktop

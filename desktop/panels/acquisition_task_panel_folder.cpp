@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -54,6 +55,12 @@ void AcquisitionTaskPanel::resizeEvent(QResizeEvent* event) {
     ui_->topRow->setSpacing(wide ? 24 : 8);
     ui_->directoryLabel->setMinimumWidth(wide ? 0 : labelWidth_);
     ui_->body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // A narrow panel puts a field too wide for the room beside its label
+    // under the label, rather than scrolling the conditions sideways.
+    const QFormLayout::RowWrapPolicy wrap = wide ? QFormLayout::DontWrapRows : QFormLayout::WrapLongRows;
+    if (ui_->form->rowWrapPolicy() != wrap) {
+        ui_->form->setRowWrapPolicy(wrap);
+    }
 }
 
 } // namespace tovrin::desktop

@@ -1,10 +1,10 @@
 #include "desktop/panels/acquisition_task_panel_options.h"
 
 #include "core/translation.h"
+#include "desktop/controller/recording_folder.h"
 #include "desktop/controller/settings_keys.h"
 
 #include <QFormLayout>
-#include <QStandardPaths>
 
 namespace tovrin::desktop {
 
@@ -57,12 +57,8 @@ void configureTaskForm(QFormLayout& form) {
     form.setVerticalSpacing(8);
 }
 
-QString documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
 QString rememberedOutputFolder() {
-    return applicationSettings().value(kOutputDirectoryKey.toString(), documentsFolder()).toString();
+    return applicationSettings().value(kOutputDirectoryKey.toString(), defaultRecordingFolder()).toString();
 }
 
 } // namespace tovrin::desktop

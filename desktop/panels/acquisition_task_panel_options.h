@@ -48,9 +48,7 @@ QString autoZeroExplanation();
 // The settings of the task form and of every condition row's form.
 void configureTaskForm(QFormLayout& form);
 
-// The user's Documents folder, the default of every task's output folder.
-QString documentsFolder();
-// The remembered output folder, else the Documents folder.
+// The remembered output folder, else the folder manual recordings start in.
 QString rememberedOutputFolder();
 
 } // namespace tovrin::desktop

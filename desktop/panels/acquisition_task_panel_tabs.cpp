@@ -5,6 +5,7 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/controller/recording_folder.h"
 #include "desktop/panels/acquisition_task_panel_options.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
@@ -60,7 +61,7 @@ void AcquisitionTaskPanel::addTaskTab() {
                                                                       : AcquisitionTaskMode::trigger;
     entry.outputDirectory = ui_->directory->text().trimmed();
     if (entry.outputDirectory.isEmpty()) {
-        entry.outputDirectory = documentsFolder();
+        entry.outputDirectory = defaultRecordingFolder();
     }
     const QDateTime now = QDateTime::currentDateTime();
     entry.startsAt = now.addSecs(kStartDelaySeconds);

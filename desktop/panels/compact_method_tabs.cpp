@@ -107,19 +107,17 @@ QSize CompactMethodTabWidget::aroundPage(QSize page) const {
 }
 
 QSize CompactMethodTabWidget::sizeHint() const {
-    QSize hint = QTabWidget::sizeHint();
     if (const QWidget* page = currentWidget()) {
-        hint.setHeight(aroundPage(page->sizeHint()).height());
+        return aroundPage(page->sizeHint());
     }
-    return hint;
+    return QTabWidget::sizeHint();
 }
 
 QSize CompactMethodTabWidget::minimumSizeHint() const {
-    QSize hint = QTabWidget::minimumSizeHint();
     if (const QWidget* page = currentWidget()) {
-        hint.setHeight(aroundPage(page->minimumSizeHint().expandedTo(page->minimumSize())).height());
+        return aroundPage(page->minimumSizeHint().expandedTo(page->minimumSize()));
     }
-    return hint;
+    return QTabWidget::minimumSizeHint();
 }
 
 int CompactMethodTabWidget::heightForWidth(int width) const {

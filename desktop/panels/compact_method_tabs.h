@@ -3,8 +3,9 @@
 // The compact tab widget of the calibration panel's two methods: tabs sized
 // to their text (never elided, never scrolled) and painted by hand so that an
 // icon, the text and a badge button sit centred as one group. The widget is
-// as tall as its current page, so a short tab does not scroll through the
-// room of a long one.
+// as tall and as wide as its current page, so a short tab does not scroll
+// through the room of a long one, nor a narrow one sideways through the
+// room of a wide one.
 
 #include <QTabBar>
 #include <QTabWidget>

@@ -4,6 +4,7 @@
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -17,11 +18,37 @@ namespace {
 constexpr int kDurationEditHeight = 36;
 constexpr int kPreferredWidth = 300;
 
+// A field that keeps its value and unit whole: the window indents the text
+// of every spin box as the box is shown, which in these narrow fields cut
+// the unit and squeezed the arrows. Their sheet pads the text already, so
+// the indent goes again, and the size hints count whatever margins remain.
+template <typename Base>
+class FieldSpinBox : public Base {
+public:
+    using Base::Base;
+
+    QSize sizeHint() const override { return withTextMargins(Base::sizeHint()); }
+    QSize minimumSizeHint() const override { return withTextMargins(Base::minimumSizeHint()); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Base::showEvent(event);
+        this->lineEdit()->setTextMargins(0, 0, 0, 0);
+        this->updateGeometry();
+    }
+
+private:
+    QSize withTextMargins(QSize size) const {
+        const QMargins margins = this->lineEdit()->textMargins();
+        return {size.width() + margins.left() + margins.right(), size.height()};
+    }
+};
+
 // The seconds field: 5 shows as "5" and 1.50 as "1.5"; typed text is parsed
 // as by any double spin box.
-class CleanSecondsSpinBox : public QDoubleSpinBox {
+class CleanSecondsSpinBox : public FieldSpinBox<QDoubleSpinBox> {
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    using FieldSpinBox<QDoubleSpinBox>::FieldSpinBox;
 
 protected:
     QString textFromValue(double value) const override {
@@ -55,7 +82,7 @@ void setQuietly(Field& field, Value value) {
 } // namespace
 
 DurationEdit::DurationEdit(const char* objectName, QWidget* parent, double initialSeconds)
-    : QWidget(parent), hours_(new QSpinBox(this)), minutes_(new QSpinBox(this)),
+    : QWidget(parent), hours_(new FieldSpinBox<QSpinBox>(this)), minutes_(new FieldSpinBox<QSpinBox>(this)),
       seconds_(new CleanSecondsSpinBox(this)) {
     const QString name = QString::fromUtf8(objectName);
     setObjectName(name);

@@ -1,6 +1,7 @@
 #include "desktop/window/recording_file_dialogs.h"
 
 #include "core/translation.h"
+#include "desktop/controller/recording_folder.h"
 #include "desktop/controller/recording_name_taken.h"
 #include "desktop/panels/compact_file_dialog_layout.h"
 
@@ -8,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QUuid>
 
 namespace tovrin::desktop {
@@ -55,11 +55,7 @@ QString defaultRecordingName(const QDateTime& localTime) {
 }
 
 QString recordingDialogFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QDir(documents).exists()) {
-        return documents;
-    }
-    return QDir::homePath();
+    return defaultRecordingFolder();
 }
 
 std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QString& path) {

@@ -18,8 +18,7 @@ namespace tovrin::desktop {
 // within one second get different names.
 QString defaultRecordingName(const QDateTime& localTime);
 
-// Where both dialogs start: the user's documents folder, or the home folder
-// when there is no documents folder (it need not exist on Linux).
+// Where both dialogs start: the folder acquisition tasks start in too.
 QString recordingDialogFolder();
 
 // "saveRecordingDialog": the widget-based save dialog at path, with the

@@ -150,6 +150,9 @@ void ReplayWorkspace::buildPlaybackRow(QBoxLayout* layout) {
     replaySpeed_->setCurrentIndex(kStartSpeedIndex);
     replayFullView_ = namedButton("replayFullView", desktop::tr("全览"));
     replayClearSelection_ = namedButton("replayClearSelection", desktop::tr("清除选区"));
+    // Both act on a recording's plots: without one they do nothing.
+    replayFullView_->setEnabled(false);
+    replayClearSelection_->setEnabled(false);
     // Playback on the left, speed and view on the right; on a narrow page
     // the second group moves under the first rather than squeezing both.
     auto* playback = new QWidget;

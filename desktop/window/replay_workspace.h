@@ -205,6 +205,7 @@ private:
     void rebuildCache();
     void showWhetherARecordingIsOpen();
     void applyDisplayLayout();
+    void selectAPlottedChannel();
     void connectFrameWaveform(Waveform* waveform);
     void enablePlaybackControls();
 

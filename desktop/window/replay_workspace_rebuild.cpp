@@ -157,6 +157,15 @@ void ReplayWorkspace::applyDisplayLayout() {
     const std::vector<ChannelDescriptor>& listed = controller_.replayDisplayChannels();
     const QJsonObject layout = displayLayoutOf(controller_.replayMetadata());
 
+    if (!replayPlotDeck_->plotLayoutFromJson(layout) && !listed.empty()) {
+        std::vector<PlotFrameSpec> frames;
+        for (std::size_t i = 0; i < std::min(listed.size(), kDefaultFrameCount); ++i) {
+            frames.push_back(defaultReplayFrame(listed[i]));
+        }
+        replayPlotDeck_->setLayout(std::move(frames), 0, PlotAppearance{{}, Qt::white});
+    }
+    selectAPlottedChannel();
+
     replayNumericDeck_->updateNumericValues(AcquisitionSnapshot{}, controller_.replayChannels(), selectedReplayChannel_,
                                             true);
     if (!replayNumericDeck_->numericLayoutFromJson(layout.value(QStringLiteral("numericDisplays")).toObject())) {
@@ -164,13 +173,29 @@ void ReplayWorkspace::applyDisplayLayout() {
     }
     editReplayNumericDisplays_->setEnabled(!listed.empty());
     replayNumericScrollArea_->setVisible(!listed.empty());
+}
 
-    if (!replayPlotDeck_->plotLayoutFromJson(layout) && !listed.empty()) {
-        std::vector<PlotFrameSpec> frames;
-        for (std::size_t i = 0; i < std::min(listed.size(), kDefaultFrameCount); ++i) {
-            frames.push_back(defaultReplayFrame(listed[i]));
+// A recording keeps the plots of the live page it was made on, which show
+// the channel plotted there, not necessarily the first one. The page opens
+// on a channel its plots show, the first in frame order, so that the device
+// tree, the cards and the properties name the plotted channel.
+void ReplayWorkspace::selectAPlottedChannel() {
+    const std::vector<WaveformBinding> frames = replayPlotDeck_->frameWaveforms();
+    const auto plots = [&frames](const std::string& id) {
+        return std::any_of(frames.begin(), frames.end(), [&id](const WaveformBinding& frame) {
+            return std::find(frame.channelIds.begin(), frame.channelIds.end(), id) != frame.channelIds.end();
+        });
+    };
+    if (selectedReplayChannel_.empty() || plots(selectedReplayChannel_)) {
+        return;
+    }
+    for (const WaveformBinding& frame : frames) {
+        for (const std::string& id : frame.channelIds) {
+            if (cacheEntry(id) != nullptr) {
+                selectedReplayChannel_ = id;
+                return;
+            }
         }
-        replayPlotDeck_->setLayout(std::move(frames), 0, PlotAppearance{{}, Qt::white});
     }
 }
 
@@ -300,6 +325,8 @@ void ReplayWorkspace::enablePlaybackControls() {
     replayHome_->setEnabled(points >= 1);
     replaySpeed_->setEnabled(points >= 1);
     replayWaveform_->setEnabled(points >= 1);
+    replayFullView_->setEnabled(points >= 1);
+    replayClearSelection_->setEnabled(points >= 1);
 }
 
 void ReplayWorkspace::showRecordSnapshot() {

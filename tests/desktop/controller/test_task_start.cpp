@@ -56,9 +56,11 @@ private slots:
 
         using M = AcquisitionTaskMode;
         const QDateTime now = rigStart();
-        QTest::newRow("unwritable folder") << M::countdown
-                                           << Edit([](auto& d) { d.outputDirectory = "/nonexistent/tasks"; })
-                                           << "请选择可写入的记录文件夹。";
+        QTest::newRow("missing folder") << M::countdown
+                                        << Edit([](auto& d) { d.outputDirectory = "/nonexistent/tasks"; })
+                                        << "记录文件夹不存在：/nonexistent/tasks";
+        QTest::newRow("no folder") << M::countdown << Edit([](auto& d) { d.outputDirectory.clear(); })
+                                   << "请选择可写入的记录文件夹。";
         QTest::newRow("duplicate channel") << M::countdown << Edit([](auto& d) { d.channels = {kBridgeA, kBridgeA}; })
                                            << "记录通道已变更，请重新选择。";
         QTest::newRow("unknown channel") << M::countdown << Edit([](auto& d) { d.channels = {"dev/gone"}; })

@@ -86,7 +86,11 @@ struct ShownPanel {
                                                          : QStringLiteral("liveSpectrumPlot"));
         return static_cast<SpectrumPlot*>(widget);
     }
-    QString reading() const { return child<QLabel>("spectrumReading")->text(); }
+    // The reading's words; the spaces that keep a number with its unit
+    // read as spaces.
+    QString reading() const {
+        return child<QLabel>("spectrumReading")->text().replace(QChar(0x00a0), QLatin1Char(' '));
+    }
     QLabel* cursorReading() const { return child<QLabel>("spectrumCursorReading"); }
     void chooseLimit(const QString& text) {
         const int index = limits()->findText(text);

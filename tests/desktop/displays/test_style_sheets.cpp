@@ -298,6 +298,127 @@ std::map<QString, std::function<std::vector<std::unique_ptr<QWidget>>()>> treeBu
     };
 }
 
+
+// One compound of a selector: a type, with an object name, properties and
+// states it asks for.
+struct Compound {
+    QString type;
+    QString objectName;
+    std::vector<std::pair<QString, QString>> properties;
+    QStringList states;
+    bool subControl = false;
+};
+
+Compound parseCompound(const QString& text) {
+    static const QRegularExpression part(
+        QStringLiteral("(^[A-Za-z]+)|#([A-Za-z0-9_]+)|\\[([A-Za-z]+)(\\^?=)\"([^\"]*)\"\\]|(::?)([a-z!-]+)"));
+    Compound compound;
+    for (auto it = part.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.hasCaptured(1)) {
+            compound.type = m.captured(1);
+        } else if (m.hasCaptured(2)) {
+            compound.objectName = m.captured(2);
+        } else if (m.hasCaptured(3)) {
+            // A name prefix is met by the prefix and a number.
+            const QString value = m.captured(5) + (m.captured(4) == QLatin1String("^=") ? QStringLiteral("0") : QString());
+            if (m.captured(3) == QLatin1String("objectName")) {
+                compound.objectName = value;
+            } else {
+                compound.properties.emplace_back(m.captured(3), value);
+            }
+        } else if (m.captured(6) == QLatin1String("::")) {
+            compound.subControl = true;
+        } else {
+            compound.states.append(m.captured(7));
+        }
+    }
+    return compound;
+}
+
+// Every selector of a sheet, comments left out.
+QStringList selectorsOf(QString sheet) {
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    sheet.remove(comment);
+    QStringList selectors;
+    for (const QString& rule : sheet.split(QLatin1Char('}'))) {
+        const qsizetype brace = rule.indexOf(QLatin1Char('{'));
+        if (brace < 0) {
+            continue;
+        }
+        for (const QString& selector : rule.left(brace).split(QLatin1Char(','))) {
+            if (!selector.trimmed().isEmpty()) {
+                selectors.append(selector.simplified());
+            }
+        }
+    }
+    return selectors;
+}
+
+// What a control looks like to the eye: its fill beside the text and the
+// ink of its text, the colour furthest from that fill.
+std::pair<QRgb, QRgb> lookOf(const QImage& image) {
+    const QRgb fill = image.pixel(8, image.height() / 2);
+    QRgb ink = fill;
+    int furthest = -1;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        for (int x = 4; x < image.width() - 4; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int distance =
+                std::abs(qRed(pixel) - qRed(fill)) + std::abs(qGreen(pixel) - qGreen(fill)) + std::abs(qBlue(pixel) - qBlue(fill));
+            if (distance > furthest) {
+                furthest = distance;
+                ink = pixel;
+            }
+        }
+    }
+    return {fill, ink};
+}
+
+const QStringList kControlTypes{"QPushButton", "QToolButton", "QComboBox",   "QLineEdit",
+                                "QSpinBox",    "QDoubleSpinBox", "QDateTimeEdit", "QCheckBox"};
+
+QWidget* makeStyledWidget(const QString& type) {
+    static const std::map<QString, std::function<QWidget*()>> makers{
+        {"QWidget", [] { return new QWidget; }},
+        {"QFrame", [] { return new QFrame; }},
+        {"QDialog", [] { return new QDialog; }},
+        {"QTableView", [] { return new QTableView; }},
+        {"QTableWidget", [] { return new QTableWidget; }},
+        {"QPushButton", [] { return new QPushButton(QStringLiteral("Aa 12")); }},
+        {"QToolButton",
+         [] {
+             auto* button = new QToolButton;
+             button->setText(QStringLiteral("Aa 12"));
+             return button;
+         }},
+        {"QComboBox",
+         [] {
+             auto* box = new QComboBox;
+             box->addItem(QStringLiteral("Aa 12"));
+             return box;
+         }},
+        {"QLineEdit", [] { return new QLineEdit(QStringLiteral("Aa 12")); }},
+        {"QSpinBox",
+         [] {
+             auto* box = new QSpinBox;
+             box->setValue(12);
+             return box;
+         }},
+        {"QDoubleSpinBox",
+         [] {
+             auto* box = new QDoubleSpinBox;
+             box->setValue(12.0);
+             return box;
+         }},
+        {"QDateTimeEdit", [] { return new QDateTimeEdit(QDateTime(QDate(2030, 1, 2), QTime(3, 4))); }},
+        {"QCheckBox", [] { return new QCheckBox(QStringLiteral("Aa 12")); }},
+    };
+    const auto found = makers.find(type);
+    return found == makers.end() ? nullptr : found->second();
+}
+
 QString builtSheet(const QString& builder, Theme theme) {
     static const std::map<QString, std::function<QString(Theme)>> builders{
         {QStringLiteral("mainWindow"), mainWindowStyleSheet},
@@ -404,6 +525,89 @@ private slots:
             widget->grab();
         }
         QVERIFY2(parseFailures.isEmpty(), qPrintable(parseFailures.join(QLatin1Char('\n'))));
+    }
+
+    // Every control a sheet styles by name, property or place, in the state
+    // the rule is for (checked, a dialog's default button), renders
+    // otherwise when disabled: no rule of its own hides the disabled look.
+    void everyStyledControlLooksDisabled_data() {
+        QTest::addColumn<QString>("builder");
+        QTest::addColumn<Theme>("theme");
+        // The sheets that style controls; the others style frames and labels.
+        for (const QString& builder : {"mainWindow", "dateTimePicker", "mathFormulaCard", "panelTitleBar",
+                                       "panelTitleBarSidebar", "checkedButton"}) {
+            for (Theme theme : {Theme::Light, Theme::Dark}) {
+                QTest::addRow("%s, %s", qPrintable(builder), theme == Theme::Dark ? "dark" : "light")
+                    << builder << theme;
+            }
+        }
+    }
+    void everyStyledControlLooksDisabled() {
+        QFETCH(QString, builder);
+        QFETCH(Theme, theme);
+        const QString sheet = builtSheet(builder, theme);
+        static const QStringList transient{"hover", "pressed", "focus", "open", "disabled", "off", "on"};
+        QStringList alike;
+        int checked = 0;
+        for (const QString& selector : selectorsOf(sheet)) {
+            QString chain = selector;
+            chain.replace(QLatin1Char('>'), QLatin1Char(' '));
+            const QStringList parts = chain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            std::vector<Compound> compounds;
+            for (const QString& text : parts) {
+                compounds.push_back(parseCompound(text));
+            }
+            const Compound& control = compounds.back();
+            const bool plain = compounds.size() == 1 && control.objectName.isEmpty() && control.properties.empty() &&
+                               control.states.isEmpty();
+            const bool passing = std::any_of(control.states.begin(), control.states.end(),
+                                             [](const QString& state) { return transient.contains(state); });
+            if (!kControlTypes.contains(control.type) || control.subControl || plain || passing) {
+                continue;
+            }
+            std::unique_ptr<QWidget> top;
+            QWidget* parent = nullptr;
+            QWidget* widget = nullptr;
+            for (const Compound& compound : compounds) {
+                QWidget* made = makeStyledWidget(compound.type);
+                QVERIFY2(made != nullptr, qPrintable(selector));
+                made->setObjectName(compound.objectName);
+                for (const auto& [name, value] : compound.properties) {
+                    made->setProperty(name.toLatin1().constData(), value);
+                }
+                if (parent == nullptr && compounds.size() == 1) {
+                    // A lone control sits in a plain window.
+                    top = std::make_unique<QWidget>();
+                    made->setParent(top.get());
+                } else if (parent == nullptr) {
+                    top.reset(made);
+                } else {
+                    made->setParent(parent);
+                    made->setWindowFlags(Qt::Widget);
+                }
+                parent = made;
+                widget = made;
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && control.states.contains("checked")) {
+                button->setCheckable(true);
+                button->setChecked(true);
+            }
+            if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && control.states.contains("default")) {
+                button->setDefault(true);
+            }
+            top->setStyleSheet(sheet);
+            top->resize(240, 80);
+            widget->setGeometry(4, 4, 200, 40);
+            const QImage enabled = widget->grab().toImage();
+            widget->setEnabled(false);
+            const QImage disabled = widget->grab().toImage();
+            ++checked;
+            if (lookOf(enabled) == lookOf(disabled)) {
+                alike.append(selector);
+            }
+        }
+        QVERIFY2(checked > 0, "the sheet's controls were not found");
+        QVERIFY2(alike.isEmpty(), qPrintable(alike.join(QLatin1Char('\n'))));
     }
 
     // The handler above really sees the parser's complaint.

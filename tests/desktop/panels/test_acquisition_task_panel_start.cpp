@@ -10,12 +10,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -468,6 +470,40 @@ private slots:
             QCoreApplication::sendPostedEvents();
         }
         QCOMPARE(counter.changes, QStringList());
+        rig.c.stopAcquisition();
+    }
+
+    // A home without a documents folder: the folder field offers the one a
+    // manual recording starts in, made for it, and a task starts there; a
+    // folder that is gone is named in the refusal.
+    void theDefaultFolderIsMadeAndAMissingOneNamed_data() {
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("home without documents") << false;
+        QTest::newRow("chosen folder removed") << true;
+    }
+    void theDefaultFolderIsMadeAndAMissingOneNamed() {
+        QFETCH(bool, folderGone);
+        PanelRig rig;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(QDir::homePath()));
+        auto* folder = rig.find<QLineEdit>("acquisitionTaskDirectory");
+        QCOMPARE(folder->text(), documents);
+        QVERIFY(QFileInfo(documents).isDir());
+        const QString gone = QDir(rig.folder.path()).filePath(QStringLiteral("gone"));
+        if (folderGone) {
+            setFolder(rig, gone);
+        }
+        rig.choose("acquisitionTaskMode", 1);
+        rig.find<QCheckBox>("acquisitionTaskUnlimited")->setChecked(true);
+        rig.find<tovrin::desktop::DurationEdit>("acquisitionTaskDurationSeconds")->setSeconds(1.0);
+        rig.find<tovrin::desktop::DurationEdit>("acquisitionTaskIntervalSeconds")->setSeconds(2.0);
+        rig.click("startAcquisitionTask");
+        QCOMPARE(rig.c.taskStatus("").running, !folderGone);
+        if (folderGone) {
+            QVERIFY2(statusText(rig).contains(gone), qPrintable(statusText(rig)));
+        } else {
+            QCOMPARE(outputDirectorySetting(), documents);
+        }
         rig.c.stopAcquisition();
     }
 

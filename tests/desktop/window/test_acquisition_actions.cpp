@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -45,14 +46,21 @@ QTabBar* tabs(MainWindow& window) {
     return window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
 }
 
-// The documents folder of the private home, created on request; the
-// dialogs start in the home folder without it.
-QString documentsFolder(bool create) {
+// The documents folder of the private home "present", "missing" (the window
+// makes it) or "blocked" by a file of its name (then the home folder serves);
+// the folder that recordings and tasks start in.
+QString documentsFolder(const QString& state) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (create) {
+    if (state == QLatin1String("present")) {
         QDir().mkpath(documents);
+    } else if (state == QLatin1String("blocked")) {
+        QFile in(documents);
+        if (!in.open(QIODevice::WriteOnly)) {
+            qWarning("the documents folder could not be blocked");
+        }
+        return QDir::homePath();
     }
-    return create ? documents : QDir::homePath();
+    return documents;
 }
 
 QByteArray contentsOf(const QString& path) {
@@ -260,18 +268,23 @@ private slots:
         QVERIFY(first != second);
     }
 
-    // The save dialog offers a new name in the documents folder (the home
-    // folder when there is none); cancelling it records nothing.
+    // The save dialog offers a new name in the documents folder, made when
+    // missing (the home folder when it cannot be), where acquisition tasks
+    // start too; cancelling it records nothing.
     void saveDialogOffersANewName_data() {
-        QTest::addColumn<bool>("documents");
-        QTest::newRow("documents folder") << true;
-        QTest::newRow("no documents folder") << false;
+        QTest::addColumn<QString>("documents");
+        QTest::newRow("documents folder") << "present";
+        QTest::newRow("no documents folder") << "missing";
+        QTest::newRow("documents folder cannot be made") << "blocked";
     }
     void saveDialogOffersANewName() {
-        QFETCH(bool, documents);
+        QFETCH(QString, documents);
         PrivateWindowHome home;
         const QString folder = documentsFolder(documents);
         auto window = makeSimulatorWindow();
+        auto* taskFolder = window->findChild<QLineEdit*>(QStringLiteral("acquisitionTaskDirectory"));
+        QVERIFY(taskFolder != nullptr);
+        QCOMPARE(taskFolder->text(), folder);
         Controller& c = window->controller();
         button(*window, "primaryAction")->click();
         QVERIFY(previewWithSamples(c));
@@ -367,7 +380,7 @@ private slots:
     // the name chosen next.
     void anExistingFileIsNeverReplaced() {
         PrivateWindowHome home;
-        const QString folder = documentsFolder(true);
+        const QString folder = documentsFolder(QStringLiteral("present"));
         const QString existing = QDir(folder).filePath(QStringLiteral("earlier.tov"));
         const QString fresh = QDir(folder).filePath(QStringLiteral("later.tov"));
         QFile file(existing);
@@ -419,15 +432,15 @@ private slots:
     // A recording opens in the replay tab; a file the controller refuses,
     // or a cancelled dialog, keeps the tab.
     void openDialogOpensForReplay_data() {
-        QTest::addColumn<bool>("documents");
+        QTest::addColumn<QString>("documents");
         QTest::addColumn<QString>("content");
         QTest::addColumn<int>("tab");
-        QTest::newRow("recording") << true << "recording" << 3;
-        QTest::newRow("not a recording") << true << "text" << 1;
-        QTest::newRow("cancelled, no documents folder") << false << "" << 1;
+        QTest::newRow("recording") << "present" << "recording" << 3;
+        QTest::newRow("not a recording") << "present" << "text" << 1;
+        QTest::newRow("cancelled, no documents folder") << "missing" << "" << 1;
     }
     void openDialogOpensForReplay() {
-        QFETCH(bool, documents);
+        QFETCH(QString, documents);
         QFETCH(QString, content);
         QFETCH(int, tab);
         PrivateWindowHome home;

@@ -309,6 +309,62 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
+    // A port that comes while the window is idle and is not connected by
+    // the port monitor (the multi-type simulator runs, or the instrument
+    // cannot be opened) is listed in the box at the next tick; the ticks
+    // after that do no work again.
+    void aPortComingWhileIdleIsListed_data() {
+        QTest::addColumn<bool>("multiSimulator");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("multi-type simulator") << true << true;
+        QTest::newRow("instrument refusing the connection") << false << false;
+    }
+    void aPortComingWhileIdleIsListed() {
+        QFETCH(bool, multiSimulator);
+        QFETCH(bool, opens);
+        PortsWindow bench;
+        bench.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bench.window.get()));
+        Controller& c = bench.controller();
+        if (multiSimulator) {
+            QVERIFY(c.useSimulatedDevices(true));
+        }
+        ControllerProbe::portMonitorTimer(c).start();
+        const auto monitorCycle = [&c] {
+            if (!ControllerProbe::enumerationPending(c)) {
+                ControllerProbe::checkDevicePorts(c);
+            }
+            ControllerProbe::waitForEnumeration(c);
+            ControllerProbe::checkDevicePorts(c);
+        };
+        monitorCycle();
+        c.refreshOnTick();
+        c.refreshOnTick();
+        const std::uint64_t settled = c.refreshCount();
+        c.refreshOnTick();
+        QCOMPARE(c.refreshCount(), settled);
+        const int rows = bench.box().count();
+
+        const QString port = QStringLiteral("/dev/ttyACM0");
+        if (opens) {
+            bench.ports->plug("/dev/ttyACM0", "PORT-A", "S0");
+        } else {
+            bench.ports->replug("/dev/ttyACM0", "PORT-A");
+        }
+        monitorCycle();
+        QVERIFY(!c.realDevices());
+        c.refreshOnTick();
+        QCOMPARE(bench.box().count(), rows + 1);
+        QVERIFY(bench.rowOf(port) >= 0);
+
+        c.refreshOnTick(); // whatever the connection attempt reported
+        const std::uint64_t shown = c.refreshCount();
+        for (int tick = 0; tick < 10; ++tick) {
+            c.refreshOnTick();
+        }
+        QCOMPARE(c.refreshCount(), shown);
+    }
+
     void disconnectingAnInstrument() {
         PortsWindow bench;
         bench.ports->plug("/dev/ttyACM0", "PORT-A", "S0");

@@ -370,7 +370,7 @@ private slots:
         const auto* reading = page.replaySpectrumPanel()->findChild<QLabel*>(QStringLiteral("replaySpectrumReading"));
         QVERIFY(reading != nullptr);
         TOVRIN_TRY_VERIFY(reading->text().contains(QStringLiteral("回放窗口")));
-        static const QRegularExpression window(QStringLiteral("回放窗口 (-?[0-9.]+) 至 (-?[0-9.]+) s"));
+        static const QRegularExpression window(QStringLiteral("回放窗口 (-?[0-9.]+)[ \u00a0]至 (-?[0-9.]+)[ \u00a0]s"));
         const QRegularExpressionMatch match = window.match(reading->text());
         QVERIFY2(match.hasMatch(), qPrintable(reading->text()));
         QCOMPARE(match.captured(2), QStringLiteral("5.000"));

@@ -5,7 +5,10 @@
 #include "replay_rig.h"
 #include "shown_window.h"
 
+#include "core/runtime_text.h"
 #include "desktop/displays/frequency_panel.h"
+#include "desktop/displays/numeric_card.h"
+#include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
@@ -15,6 +18,7 @@
 #include "desktop/window/status_dock.h"
 #include "tests/recording/replay_archive_probe.h"
 #include "tests/support/async_wait.h"
+#include "simulator_window.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -23,6 +27,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 #include <QtTest>
 
@@ -546,6 +553,80 @@ private slots:
         QCOMPARE(model.readings().find(channels[2].id)->lastValue, (3000 + 50) / 2.0);
     }
 
+    // A nine-channel recording made while another channel than the first was
+    // plotted on the live page opens on one channel: the one its plot shows
+    // is the one the device tree, the cards and the properties name, and a
+    // click on the plot moves nothing.
+    void aRecordingOpensOnTheChannelItsPlotShows() {
+        ShownWindow shown;
+        MainWindow& window = *shown.window;
+        QVERIFY(shown.show());
+        Controller& c = window.controller();
+        auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("deviceTree"));
+        auto* deck = window.findChild<PlotDeck*>(QStringLiteral("replayPlotDeck"));
+        auto* cards = window.findChild<NumericDeck*>(QStringLiteral("replayNumericDeck"));
+        auto* page = window.findChild<ReplayWorkspace*>();
+        QVERIFY(tabs != nullptr && tree != nullptr && deck != nullptr && cards != nullptr && page != nullptr);
+
+        QVERIFY(c.useSimulatedDevices(true)); // nine channels
+        tabs->setCurrentIndex(1); // live
+        ShownWindow::settle();
+        const std::vector<ChannelDescriptor> live = c.visibleChannels();
+        QCOMPARE(live.size(), std::size_t(9));
+        const ChannelDescriptor plotted = live.back();
+        QVERIFY(plotted.id != live.front().id);
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == QString::fromStdString(plotted.id)) {
+                item = *it;
+            }
+        }
+        QVERIFY(item != nullptr);
+        tree->setCurrentItem(item);
+        ShownWindow::settle();
+        QCOMPARE(c.selectedChannelId(), plotted.id);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("nine.tov"));
+        QVERIFY(c.startPreview());
+        QVERIFY(previewWithSamples(c));
+        QVERIFY(c.startRecording(path));
+        QVERIFY(refreshUntil(c, [&] { return c.snapshot().recording.blocksWritten > 0; }));
+        c.stopAcquisition();
+        QVERIFY(refreshUntil(c, [&] { return c.isIdle(); }));
+
+        QVERIFY(window.openRecordingFile(path));
+        tabs->setCurrentIndex(3); // replay
+        ShownWindow::settle();
+        QCOMPARE(c.replayDisplayChannels().size(), live.size());
+        const std::string selected = page->selectedReplayChannel();
+        const auto recorded = std::find_if(c.replayChannels().begin(), c.replayChannels().end(),
+                                           [&](const ChannelDescriptor& channel) { return channel.id == selected; });
+        QVERIFY(recorded != c.replayChannels().end());
+        const QString name = translateCoreLabel(recorded->name);
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(deck->plotChannelIds(), std::vector<std::string>{selected});
+        QVERIFY(tree->currentItem() != nullptr);
+        QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), QString::fromStdString(selected));
+        QVERIFY(!cards->cards().empty());
+        QVERIFY2(cards->cards().front().caption->fullText.contains(name),
+                 qPrintable(cards->cards().front().caption->fullText));
+        auto* properties = shown.properties();
+        QVERIFY(properties != nullptr);
+        QStringList shownTexts;
+        for (const QLabel* label : properties->findChildren<QLabel*>()) {
+            shownTexts << label->text();
+        }
+        QVERIFY2(shownTexts.join(QLatin1Char('\n')).contains(name), qPrintable(shownTexts.join(QLatin1Char('|'))));
+
+        // The plot's channel is the one already chosen.
+        emit deck->channelActivated(QString::fromStdString(selected));
+        ShownWindow::settle();
+        QCOMPARE(page->selectedReplayChannel(), selected);
+        QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), QString::fromStdString(selected));
+    }
+
     // Reached from the live page with a channel selected, the replay page
     // without a recording asks for one in its plots, and the properties
     // dock's buttons have no channel to act on; a recording brings its
@@ -570,6 +651,11 @@ private slots:
         QCOMPARE(deck->waitingMessage(), QStringLiteral("打开记录以查看波形"));
         QVERIFY(!edit->isEnabled());
         QVERIFY(!details->isEnabled());
+        auto* overview = window.findChild<QPushButton*>(QStringLiteral("replayFullView"));
+        auto* clearSelection = window.findChild<QPushButton*>(QStringLiteral("replayClearSelection"));
+        QVERIFY(overview != nullptr && clearSelection != nullptr);
+        QVERIFY(!overview->isEnabled());
+        QVERIFY(!clearSelection->isEnabled());
 
         const std::vector<ChannelDescriptor> channels = linearChannels(2);
         const QString path = pathOf(QStringLiteral("asked.tov"));
@@ -579,6 +665,8 @@ private slots:
         QCOMPARE(deck->waitingMessage(), QString());
         QVERIFY(!edit->isEnabled()); // a recorded channel is not configured here
         QVERIFY(details->isEnabled());
+        QVERIFY(overview->isEnabled());
+        QVERIFY(clearSelection->isEnabled());
     }
 };
 
