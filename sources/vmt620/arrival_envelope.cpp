@@ -24,13 +24,26 @@ double ArrivalEnvelope::hostTime(double deviceSeconds) const {
     return offset + (1.0 + slope_) * deviceSeconds;
 }
 
-void ArrivalEnvelope::expectRatio(double ratio) {
-    expectedRatio_ = ratio;
-    fitSlope();
-    earliestOffset_ = earliest_.lateness - slope_ * earliest_.device;
-    if (count_ > 0) {
-        windowOffset_ = offsetAtSlope();
+double ArrivalEnvelope::lowestRatio() const {
+    return 1.0 + std::min(provenSlope_, 0.0) - kRatioBound;
+}
+
+double ArrivalEnvelope::highestRatio() const {
+    return 1.0 + std::max(provenSlope_, 0.0) + kRatioBound;
+}
+
+std::optional<double> ArrivalEnvelope::departureProvenAt() const {
+    if (provenSlope_ == 0.0) {
+        return std::nullopt;
     }
+    return provenAt_;
+}
+
+std::optional<double> ArrivalEnvelope::settledDeparture() const {
+    if (provenSlope_ == 0.0 || measuredSpan_ < kSettledDepartureSeconds) {
+        return std::nullopt;
+    }
+    return 1.0 + measuredSlope_;
 }
 
 bool ArrivalEnvelope::settled() const {
@@ -71,9 +84,8 @@ void ArrivalEnvelope::closeBucket() {
 // bucket lying high (all of its frames caught in a stall) leaves the hull
 // and the slope alone.
 void ArrivalEnvelope::fitSlope() {
-    const double expectedSlope = expectedRatio_ - 1.0;
     if (count_ < 2) {
-        slope_ = expectedSlope;
+        slope_ = provenSlope_;
         return;
     }
     std::array<Arrival, kBuckets> hull;
@@ -102,7 +114,52 @@ void ArrivalEnvelope::fitSlope() {
     const Arrival& from = hull[edge];
     const Arrival& to = hull[edge + 1];
     const double slope = (to.lateness - from.lateness) / (to.device - from.device);
-    slope_ = std::clamp(slope, expectedSlope - kRatioBound, expectedSlope + kRatioBound);
+    weighDeparture(hull, size, from, to);
+    slope_ = std::clamp(slope, lowestRatio() - 1.0, highestRatio() - 1.0);
+}
+
+// The edge measures the slope over its length. Each of its ends lies above
+// the true line by about the earliest arrivals' spread: the floor plus the
+// median height of the buckets above the hull, a figure that grows with the
+// host's scheduling. A departure counts as proven only beyond what that
+// leaves uncertain; one proven within the bound again is withdrawn.
+void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, std::size_t size,
+                                     const Arrival& from, const Arrival& to) {
+    if (!settled()) {
+        return;
+    }
+    std::array<double, kBuckets> heights{};
+    std::size_t edge = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Arrival& point = window_[(first_ + i) % kBuckets];
+        while (edge + 2 < size && hull[edge + 1].device < point.device) {
+            ++edge;
+        }
+        const Arrival& left = hull[edge];
+        const Arrival& right = hull[edge + 1];
+        const double along = (point.device - left.device) / (right.device - left.device);
+        heights[i] = point.lateness - (left.lateness + (right.lateness - left.lateness) * along);
+    }
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
+    std::nth_element(heights.begin(), middle, heights.begin() + static_cast<std::ptrdiff_t>(count_));
+    const double length = to.device - from.device;
+    const double measured = (to.lateness - from.lateness) / length;
+    const double uncertainty = 2.0 * (kArrivalFloorSeconds + *middle) / length;
+    if (std::abs(measured) > kLargestDeparture) {
+        return;
+    }
+    if (std::abs(measured) - uncertainty > kRatioBound) {
+        if (provenSlope_ == 0.0) {
+            provenAt_ = newest().device;
+        }
+        provenSlope_ = measured - std::copysign(uncertainty, measured);
+        measuredSlope_ = measured;
+        measuredSpan_ = newest().device - window_[first_].device;
+    } else if (std::abs(measured) + uncertainty <= kRatioBound) {
+        provenSlope_ = 0.0;
+        measuredSlope_ = 0.0;
+        measuredSpan_ = 0.0;
+    }
 }
 
 double ArrivalEnvelope::offsetAtSlope() const {

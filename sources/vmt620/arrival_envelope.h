@@ -20,20 +20,30 @@
 // time after the newest kept one belongs to the same burst: the lower of the
 // two stays, the other adds nothing.
 //
+// Device time here is the samples' own count at the nominal rate. The ratio
+// keeps within 1 ± kRatioBound, which quartz clocks on either side keep well
+// within, unless the arrivals prove that the samples come at another rate:
+// the slope of the hull's edge, less what the spread of the earliest
+// arrivals leaves uncertain over its length, departs from 1 by more than the
+// bound. The bound then lies around the proven
+// departure, which grows towards the measured one as the arrivals span more
+// time.
+//
 // The state is a fixed number of one-second buckets, so the work per frame
 // does not grow with the length of the run.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tovrin::vmt620 {
 
 class ArrivalEnvelope {
 public:
-    // The ratio of host to device seconds never leaves 1 ± this. Quartz
-    // clocks on either side keep well within a tenth of it; beyond it the
-    // frames show the host's scheduling, not a clock.
+    // The ratio of host to device seconds keeps within 1 ± this unless the
+    // arrivals prove otherwise; beyond it, over seconds, the frames show the
+    // host's scheduling, not a clock.
     static constexpr double kRatioBound = 500e-6;
 
     // A frame whose newest sample the device took at deviceSeconds (from the
@@ -47,10 +57,19 @@ public:
     // Host seconds per device second.
     double ratio() const { return 1.0 + slope_; }
 
-    // Host seconds per device second that the instrument's own clock shows
-    // (1 until it is known otherwise): the ratio stays within the bound
-    // around it.
-    void expectRatio(double ratio);
+    // The lowest and the highest ratio the times may run at: the bound
+    // around 1, widened by the departure the arrivals prove.
+    double lowestRatio() const;
+    double highestRatio() const;
+
+    // The device time by which the arrivals proved the departure that holds
+    // now, if one does.
+    std::optional<double> departureProvenAt() const;
+
+    // The ratio the arrivals measure where they prove that it departs from
+    // 1 by more than the bound, once they span two minutes of device time
+    // and the figure has settled.
+    std::optional<double> settledDeparture() const;
 
     // Whether the envelope rests on arrivals spread over ten seconds of
     // device time and of host time: a backlog handled in one burst never
@@ -69,11 +88,21 @@ private:
     static constexpr double kSettledHostSeconds = 9.0;
     // Earliest arrivals of buckets closer than this in host time are one burst.
     static constexpr double kBurstSeconds = 0.5;
+    // The earliest arrival of a second lies at least this far above the true
+    // line even on an idle host (the link's latency varies by about as much).
+    static constexpr double kArrivalFloorSeconds = 0.001;
+    // No instrument's samples depart further from their rate: arrivals that
+    // show more show a host that lost or gained time, and prove nothing.
+    static constexpr double kLargestDeparture = 0.05;
+    // A departure measured over this much device time is the settled figure.
+    static constexpr double kSettledDepartureSeconds = 120.0;
 
     void closeBucket();
     Arrival& newest();
     const Arrival& newest() const;
     void fitSlope();
+    void weighDeparture(const std::array<Arrival, kBuckets>& hull, std::size_t size, const Arrival& from,
+                        const Arrival& to);
     double offsetAtSlope() const;
 
     // The closed buckets' earliest arrivals, oldest first from first_.
@@ -87,7 +116,13 @@ private:
     double earliestOffset_ = 0.0;
     double windowOffset_ = 0.0;
     double slope_ = 0.0;
-    double expectedRatio_ = 1.0;
+    // The smallest departure of the slope from 0 that the arrivals prove
+    // (0 while they prove none), and the measured one with the device time
+    // it was measured over.
+    double provenSlope_ = 0.0;
+    double measuredSlope_ = 0.0;
+    double measuredSpan_ = 0.0;
+    double provenAt_ = 0.0;
 };
 
 } // namespace tovrin::vmt620

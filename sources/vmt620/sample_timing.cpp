@@ -11,8 +11,10 @@ namespace {
 constexpr double kSlowTimingRateHz = 60.0;
 // The recorded times close a distance to the envelope in this much device
 // time: slowly enough that the host's scheduling over seconds moves no
-// period noticeably (a millisecond of envelope bends it by 100 ppm), quickly
-// enough that a late start's remainder is gone well within a minute.
+// period noticeably (a millisecond of envelope bends it by 100 ppm). Held to
+// the ratio's bound, the pace closes no more than half a millisecond a
+// second: only a distance of a few milliseconds is gone within a minute,
+// and a larger one the times jump (below).
 constexpr double kConvergeSeconds = 10.0;
 // The instrument starts sampling when the start command reaches it, before
 // its answer comes back and the start instant is taken; its first sample
@@ -21,11 +23,25 @@ constexpr double kConvergeSeconds = 10.0;
 // the start instant, plus two sample periods.
 constexpr double kFirstSampleAfterStart = 0.005;
 // The recorded times never go back: a block starting before the previous one
-// ended would be refused downstream. They jump forward, where the settled
-// envelope lies far ahead of them, only by more than this and eight sample
-// periods, so that the jump starts a new run of blocks and bends no run's
-// period.
+// ended would be refused downstream. They jump forward to the settled
+// envelope where it lies ahead of them, by a distance that starts a new run
+// of blocks and so bends no run's period: blocks with periods of their own
+// by more than this and eight sample periods.
 constexpr double kForwardJumpSeconds = 1.0;
+// At slow rates each block is one sample, and a step longer than this
+// between two starts a new run from 8 S/s on; below 8 S/s a page's record
+// may still take the step in and spread it over its second, a smaller fault
+// than times a period or more off for many minutes. A first sample that
+// really comes a period or more after the start lies that far ahead once
+// the arrivals after it show where the samples are. Distances below the
+// second figure the pace closes within a couple of minutes.
+constexpr double kSlowRunReachSeconds = 0.5;
+constexpr double kSlowJumpSeconds = 0.05;
+// Until the arrivals prove that the samples depart from their reported rate,
+// the times run at that rate, so by then they lie off on the departure's
+// side; for this long after the proof they close that distance at up to
+// twice the ratio's bound.
+constexpr double kCatchUpSeconds = 60.0;
 
 } // namespace
 
@@ -40,7 +56,6 @@ void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
         if ((step == 0 && slow) || static_cast<std::int32_t>(step) < 0) {
             throw std::runtime_error("VMT620 设备时间戳重复或倒退，采集已中断");
         }
-        clockMs_ += step;
     }
     previousMs_ = deviceMs;
     previousSeen_ = true;
@@ -54,12 +69,6 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     }
     checkDeviceClock(deviceMs, slow);
     nominalRateHz_ = rateHz;
-    rate_.add(clockMs_, firstIndex, rateHz);
-    const double expected = rate_.scale();
-    if (expected != expectedRatio_) {
-        expectedRatio_ = expected;
-        envelope_.expectRatio(expected);
-    }
 
     const double period = 1.0 / rateHz;
     const double first = static_cast<double>(firstIndex) * period;
@@ -75,7 +84,9 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         anchor = target <= latestFirst ? std::max(target, 0.0) : 0.0;
     } else {
         anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
-        if (settled && target - anchor > std::max(kForwardJumpSeconds, 8.0 * period)) {
+        const double jumpBeyond = slow ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
+                                       : std::max(kForwardJumpSeconds, 8.0 * period);
+        if (settled && target - anchor > jumpBeyond) {
             anchor = target;
         }
     }
@@ -85,8 +96,17 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     if (!settled) {
         correction = std::max(correction, 0.0);
     }
-    const double bound = ArrivalEnvelope::kRatioBound;
-    const double pace = std::clamp(envelope_.ratio() - correction, expected * (1.0 - bound), expected * (1.0 + bound));
+    double lowest = envelope_.lowestRatio();
+    double highest = envelope_.highestRatio();
+    const std::optional<double> provenAt = envelope_.departureProvenAt();
+    if (provenAt && first - *provenAt < kCatchUpSeconds) {
+        if (envelope_.ratio() < 1.0) {
+            lowest -= ArrivalEnvelope::kRatioBound;
+        } else {
+            highest += ArrivalEnvelope::kRatioBound;
+        }
+    }
+    const double pace = std::clamp(envelope_.ratio() - correction, lowest, highest);
     stamped_ = true;
     lastDevice_ = first;
     lastAnchor_ = anchor;
@@ -101,10 +121,11 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
 }
 
 std::optional<double> SampleTiming::departingRateHz() const {
-    if (!rate_.departs()) {
+    const std::optional<double> ratio = envelope_.settledDeparture();
+    if (!ratio) {
         return std::nullopt;
     }
-    return nominalRateHz_ / rate_.scale();
+    return nominalRateHz_ / *ratio;
 }
 
 } // namespace tovrin::vmt620

@@ -14,12 +14,12 @@
 // forward to one far ahead, only once it has settled on arrivals spread over
 // real seconds: until then frames handled late say only that they came late.
 //
-// The instrument's millisecond clock must never go back. It also measures
-// the rate the samples really come at (DeviceClockRate): where that departs
-// from the nominal one, the ratio and the periods follow it.
+// Host time is the ruler: the recorded times are in it, and only the
+// arrivals measure the rate the samples come at in it. The instrument's
+// millisecond clock keeps its own rate, may step and stamps its frames with
+// jitter, so it only has to go forward; it never moves the times.
 
 #include "sources/vmt620/arrival_envelope.h"
-#include "sources/vmt620/device_clock_rate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,9 @@ public:
     // Host seconds per device second.
     double driftRatio() const { return envelope_.ratio(); }
 
-    // The rate the samples really come at, by the instrument's millisecond
-    // clock, once it departs from the nominal rate by more than the bound.
+    // The rate the samples really come at, as the arrivals have settled on
+    // it over minutes, where it departs from the nominal rate by more than
+    // the ratio's bound.
     std::optional<double> departingRateHz() const;
 
 private:
@@ -56,10 +57,7 @@ private:
 
     bool previousSeen_ = false;
     std::uint32_t previousMs_ = 0;
-    std::uint64_t clockMs_ = 0; // since the first frame
     double nominalRateHz_ = 0.0;
-    DeviceClockRate rate_;
-    double expectedRatio_ = 1.0; // the rate's scale, as the envelope was told it
     ArrivalEnvelope envelope_;
     // The last block stamped: its first sample's device time, its anchor and
     // its host seconds per device second.

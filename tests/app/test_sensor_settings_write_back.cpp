@@ -5,6 +5,7 @@
 #include "app/sensor_settings_write_back.h"
 
 #include "tests/desktop/controller/instrument_ports.h"
+#include "tests/support/async_wait.h"
 
 #include <QtTest>
 
@@ -37,11 +38,26 @@ private slots:
         QFETCH(bool, passed);
         QFETCH(QString, shortfall);
         InstrumentRig bench;
-        bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1", kTedsPatch)->state.teds = loadCellTeds(4321);
+        const auto instrument = bench.ports->plug("/dev/ttyACM0", "VMT620-A", "S1", kTedsPatch);
+        instrument->state.teds = loadCellTeds(4321);
+        // The instrument streams no frames: were its empty reads to move the
+        // clock 20 ms each, the preview would end at the 5 s silence limit
+        // within a few hundred reads, and on a loaded machine before the
+        // controller first looks at it, which then finds it idle.
+        instrument->holdClockWhileAcquiring();
         QVERIFY(bench.controller().connectVmt620(""));
         QVERIFY(bench.controller().hasTedsParameters());
         if (acquiring) {
+            const std::size_t readsBefore = instrument->readCount();
             QVERIFY(bench.controller().startPreview());
+            // The controller looks again once the run has ended, or has read
+            // well past the 250 empty reads of 20 ms in which it would have
+            // ended had the clock gone on.
+            const auto endedOrWellUnderWay = [&] {
+                bench.controller().refreshAcquisition();
+                return !bench.controller().snapshot().running || instrument->readCount() > readsBefore + 400;
+            };
+            TOVRIN_TRY_VERIFY(endedOrWellUnderWay());
         }
 
         const tovrin::desktop::SensorSettingsWriteBack check = writeBackSensorSettings(bench.controller());

@@ -190,7 +190,7 @@ private:
     Bytes outgoing_;
     std::deque<Bytes> streamFrames_;
     std::size_t framesPerRead_ = 1;
-    std::size_t reads_ = 0;
+    std::atomic<std::size_t> reads_{0}; // a test may count them from its own thread
     bool hungUp_ = false;
     std::atomic<bool> holdClockWhileAcquiring_{false};
     std::optional<std::size_t> hangUpAtRead_;

@@ -143,25 +143,30 @@ private slots:
     }
 
     // The ratio follows host against device time as the earliest frames
-    // show it, within 1 ± 500 ppm, and no block's period leaves that bound.
+    // show it, within 1 ± 500 ppm unless they prove the samples come at
+    // another rate; beyond 5 % they show no rate, and no block's period
+    // leaves the bound.
     void driftRatio_data() {
         QTest::addColumn<double>("hostPerDevice");
         QTest::addColumn<double>("ratio");
-        QTest::newRow("host runs at 0.97") << 0.97 << 1.0 - 500e-6;
-        QTest::newRow("host runs at 1.2") << 1.2 << 1.0 + 500e-6;
-        QTest::newRow("host 100 ppm slow") << 0.9999 << 0.9999;
-        QTest::newRow("host 300 ppm fast") << 1.0003 << 1.0003;
+        QTest::addColumn<double>("widestPeriod"); // the largest departure of a period from 1/H
+        QTest::newRow("host runs at 0.97: the samples come 3 % fast")
+            << 0.97 << 0.97 << 0.03 + 2.0 * 500e-6;
+        QTest::newRow("host runs at 1.2") << 1.2 << 1.0 + 500e-6 << 500e-6;
+        QTest::newRow("host 100 ppm slow") << 0.9999 << 0.9999 << 500e-6;
+        QTest::newRow("host 300 ppm fast") << 1.0003 << 1.0003 << 500e-6;
     }
 
     void driftRatio() {
         QFETCH(double, hostPerDevice);
         QFETCH(double, ratio);
+        QFETCH(double, widestPeriod);
         SampleTiming timing;
         for (std::uint32_t frame = 0; frame <= 3000; ++frame) {
             const std::uint32_t deviceMs = 10 * frame;
             const double newest = (48.0 * frame + 47.0) / 4800.0;
             const FrameTime time = timing.stamp(deviceMs, 48, 48ULL * frame, 4800.0, newest * hostPerDevice);
-            QVERIFY(std::abs(*time.samplePeriod * 4800.0 - 1.0) <= 500e-6 * (1.0 + 1e-9));
+            QVERIFY(std::abs(*time.samplePeriod * 4800.0 - 1.0) <= widestPeriod * (1.0 + 1e-9));
         }
         QVERIFY2(std::abs(timing.driftRatio() - ratio) < 1e-9,
                  qPrintable(QString::number(timing.driftRatio(), 'g', 12)));

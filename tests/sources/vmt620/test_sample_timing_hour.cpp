@@ -1,196 +1,10 @@
-// An hour of device time through the sample timing of a group of four
-// instruments on a busy computer, simulated frame by frame: whatever the
-// reading threads do, and whether or not the instruments sample at the rate
-// they report, each recorded time stays within 5 ms of the instant the
-// sample was taken, every block starts after the previous one ended, no run
-// of blocks claims a period beyond the ratio's bound, and the four members
-// agree about one instant within 5 ms.
-#include "sources/vmt620/sample_timing.h"
+// A group's hour on a busy computer at 4800 S/s, and backlogs read in one
+// burst at the rates whose serial buffers hold them (group_hour.h).
+#include "group_hour.h"
 
 #include <QtTest>
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdint>
-#include <vector>
 
-using tovrin::vmt620::ArrivalEnvelope;
-using tovrin::vmt620::FrameTime;
-using tovrin::vmt620::SampleTiming;
-
-namespace {
-
-struct HostBehaviour {
-    double readLateness = 0.0; // every read comes up to this late, at random
-    double stall = 0.0;        // the reading thread stops this long, every kStallEvery seconds
-    double firstLate = 0.0;    // the first read comes this late after start
-    double hostPpm = 0.0;      // the host clock's rate against the instrument's
-    double longStall = 0.0;    // the reading thread stops this long once, at kLongStallAt
-    double ratePpm = 0.0;      // the instrument samples this much faster than the rate it reports
-};
-
-constexpr double kRunSeconds = 3600.0;
-// The times settle within this after the first read: only then does the
-// host show where the first sample lay.
-constexpr double kWarmUpSeconds = 60.0;
-constexpr double kTolerance = 0.005;
-constexpr double kLongStallAt = 600.0;
-// Below this rate every frame carries one sample.
-constexpr double kSlowRateHz = 60.0;
-constexpr std::size_t kSamplesPerFastFrame = 32;
-constexpr double kReadPace = 0.005;  // a reader on time reads again this soon
-constexpr double kStallEvery = 97.0; // so that stalls meet every phase of a second
-constexpr double kMergeReach = 0.5;  // blocks further apart start a new run
-constexpr std::size_t kMembers = 4;
-
-// The members differ in everything the host does to them: when their start
-// returned, how long the start's answer took after the instrument began
-// sampling, the link's latency, their reader's luck and the phase of their
-// stalls.
-struct Member {
-    double startReturned; // host seconds after the group's time base
-    double answerDelay;   // sampling began this long before start returned
-    double linkLatency;
-    std::uint64_t seed;
-    double stallPhase;
-};
-constexpr std::array<Member, kMembers> kMembersOfGroup{{
-    {0.000, 0.0020, 0.0002, 1, 5.0},
-    {0.004, 0.0005, 0.0008, 2, 18.0},
-    {0.011, 0.0060, 0.0000, 3, 31.0},
-    {0.027, 0.0010, 0.0005, 4, 44.0},
-}};
-
-// A small generator whose numbers are the same with every standard library.
-class SplitMix {
-public:
-    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
-    double uniform() {
-        state_ += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return static_cast<double>(z >> 11) * 0x1.0p-53;
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-// When the member's reading thread handles a frame that reached the host at
-// `arrival` (host seconds after the time base).
-class Reader {
-public:
-    Reader(const HostBehaviour& behaviour, const Member& member)
-        : behaviour_(behaviour), member_(member), random_(member.seed) {}
-
-    double handles(double arrival) {
-        double handled = arrival;
-        if (behaviour_.readLateness > 0.0) {
-            while (nextRead_ < arrival) {
-                nextRead_ += kReadPace + behaviour_.readLateness * random_.uniform();
-            }
-            handled = nextRead_;
-        }
-        if (behaviour_.longStall > 0.0 && handled >= kLongStallAt + member_.stallPhase) {
-            handled = std::max(handled, kLongStallAt + member_.stallPhase + behaviour_.longStall);
-        }
-        if (behaviour_.stall > 0.0 && handled >= member_.stallPhase) {
-            const double stallStart =
-                member_.stallPhase + std::floor((handled - member_.stallPhase) / kStallEvery) * kStallEvery;
-            handled = std::max(handled, stallStart + behaviour_.stall);
-        }
-        return std::max(handled, member_.startReturned + behaviour_.firstLate);
-    }
-
-private:
-    HostBehaviour behaviour_;
-    Member member_;
-    SplitMix random_;
-    double nextRead_ = 0.0;
-};
-
-struct MemberFigures {
-    double worstError = 0.0; // seconds, after the warm-up
-    double lowestPace = 1.0; // block periods and steps within runs, over the nominal period
-    double highestPace = 1.0;
-    double lowestSettledPace = 1.0; // the same after the warm-up
-    double highestSettledPace = 1.0;
-    std::vector<double> errorEachSecond; // recorded less true, the first block of each second
-    int backwards = 0;                   // blocks starting before the previous one ended
-};
-
-// Written for speed unoptimised: the hour is millions of frames.
-double checkedFrom(const HostBehaviour& behaviour) {
-    return behaviour.firstLate + kWarmUpSeconds;
-}
-
-MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
-    const std::size_t samplesPerFrame = rateHz < kSlowRateHz ? 1 : kSamplesPerFastFrame;
-    const double period = 1.0 / rateHz;
-    // The instrument's millisecond clock keeps time; its samples come at
-    // their own rate.
-    const double truePeriod = period / (1.0 + behaviour.ratePpm * 1e-6);
-    const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * truePeriod;
-    const double samplingBegan = member.startReturned - member.answerDelay;
-    const double span = static_cast<double>(samplesPerFrame - 1);
-    Reader reader(behaviour, member);
-    SampleTiming timing;
-    MemberFigures figures;
-    figures.errorEachSecond.assign(static_cast<std::size_t>(kRunSeconds), 0.0);
-    std::size_t nextSecond = 0;
-    double previousLast = -1e9;
-    const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / samplesPerFrame;
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        const std::uint64_t first = frame * samplesPerFrame;
-        const double taken = samplingBegan + hostPeriod * static_cast<double>(first); // the true instant
-        const double handled = reader.handles(taken + hostPeriod * span + member.linkLatency);
-        const double deviceSeconds = static_cast<double>(first) * truePeriod;
-        const auto deviceMs = static_cast<std::uint32_t>(deviceSeconds * 1000.0);
-        const FrameTime time =
-            timing.stamp(deviceMs, samplesPerFrame, first, rateHz, handled - member.startReturned);
-        const double recorded = time.anchor + member.startReturned; // on the group's time base
-        const double blockPeriod = time.samplePeriod.value_or(truePeriod);
-        double pace = blockPeriod / truePeriod;
-        // A block that follows the previous one closely continues its run:
-        // the step between them is the run's period too.
-        const double step = recorded - previousLast;
-        if (!(step > 0.0)) {
-            ++figures.backwards;
-        }
-        const double stepPace = step > 0.0 && step <= kMergeReach ? step / truePeriod : 1.0;
-        const bool settled = deviceSeconds >= checkedFrom(behaviour);
-        for (int both = 0; both < 2; ++both, pace = stepPace) {
-            if (pace < figures.lowestPace) {
-                figures.lowestPace = pace;
-            }
-            if (pace > figures.highestPace) {
-                figures.highestPace = pace;
-            }
-            if (settled && pace < figures.lowestSettledPace) {
-                figures.lowestSettledPace = pace;
-            }
-            if (settled && pace > figures.highestSettledPace) {
-                figures.highestSettledPace = pace;
-            }
-        }
-        previousLast = recorded + blockPeriod * span;
-
-        const double error = recorded - taken;
-        if (settled && std::abs(error) > figures.worstError) {
-            figures.worstError = std::abs(error);
-        }
-        if (nextSecond < figures.errorEachSecond.size() && deviceSeconds >= static_cast<double>(nextSecond)) {
-            figures.errorEachSecond[nextSecond++] = error;
-        }
-    }
-    return figures;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(HostBehaviour)
+using namespace grouphour;
 
 class SampleTimingHourTest : public QObject {
     Q_OBJECT
@@ -199,18 +13,8 @@ private slots:
     void busyHostLeavesTheTimes_data() {
         QTest::addColumn<double>("rateHz");
         QTest::addColumn<HostBehaviour>("behaviour");
-        for (const double rate : {4800.0, 38400.0}) {
-            const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
-            QTest::newRow(at + "handled on time") << rate << HostBehaviour{};
-            QTest::newRow(at + "every read late by up to 200 ms")
-                << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
-            QTest::newRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
-            QTest::newRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
-            QTest::newRow(at + "first frame 2 s late") << rate << HostBehaviour{0.0, 0.0, 2.0, 0.0};
-            QTest::newRow(at + "host clock 100 ppm fast") << rate << HostBehaviour{0.0, 0.0, 0.0, 100.0};
-            QTest::newRow(at + "host clock 100 ppm slow") << rate << HostBehaviour{0.0, 0.0, 0.0, -100.0};
-            QTest::newRow(at + "all at once") << rate << HostBehaviour{0.2, 4.0, 2.0, 100.0};
-        }
+        addReaderRows(4800.0);
+        addStartAndClockRows(4800.0);
         // A backlog read in one burst, at rates whose serial buffers hold it:
         // its frames fill many seconds of device time within an instant.
         for (const double rate : {2.5, 10.0, 4800.0}) {
@@ -231,76 +35,12 @@ private slots:
         }
         QTest::newRow("4800 S/s, first read 60 s late, a stall of 200 s, reads late, host clock fast")
             << 4800.0 << HostBehaviour{0.2, 0.0, 60.0, 100.0, 200.0, 0.0};
-        // An instrument whose samples do not come at the rate it reports.
-        for (const double rate : {4800.0, 38400.0, 10.0}) {
-            const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
-            for (const double ppm : {1000.0, -800.0}) {
-                HostBehaviour behaviour;
-                behaviour.ratePpm = ppm;
-                QTest::newRow(at + "samples " + QByteArray::number(ppm, 'f', 0) + " ppm off the reported rate")
-                    << rate << behaviour;
-            }
-            QTest::newRow(at + "samples 1000 ppm fast, first read 20 s late, stalls of 4 s, host clock slow")
-                << rate << HostBehaviour{0.0, 4.0, 20.0, -100.0, 0.0, 1000.0};
-        }
     }
 
     void busyHostLeavesTheTimes() {
         QFETCH(double, rateHz);
         QFETCH(HostBehaviour, behaviour);
-        std::array<MemberFigures, kMembers> members;
-        for (std::size_t i = 0; i < kMembers; ++i) {
-            members[i] = simulate(behaviour, kMembersOfGroup[i], rateHz);
-        }
-        double worstError = 0.0;
-        double lowestPace = 1.0;
-        double highestPace = 1.0;
-        double lowestSettledPace = 1.0;
-        double highestSettledPace = 1.0;
-        for (const MemberFigures& member : members) {
-            worstError = std::max(worstError, member.worstError);
-            lowestPace = std::min(lowestPace, member.lowestPace);
-            highestPace = std::max(highestPace, member.highestPace);
-            lowestSettledPace = std::min(lowestSettledPace, member.lowestSettledPace);
-            highestSettledPace = std::max(highestSettledPace, member.highestSettledPace);
-        }
-        int backwards = 0;
-        for (const MemberFigures& member : members) {
-            backwards += member.backwards;
-        }
-        double widestSpread = 0.0;
-        for (auto second = static_cast<std::size_t>(std::ceil(checkedFrom(behaviour)));
-             second < static_cast<std::size_t>(kRunSeconds); ++second) {
-            double earliest = members[0].errorEachSecond[second];
-            double latest = earliest;
-            for (const MemberFigures& member : members) {
-                earliest = std::min(earliest, member.errorEachSecond[second]);
-                latest = std::max(latest, member.errorEachSecond[second]);
-            }
-            widestSpread = std::max(widestSpread, latest - earliest);
-        }
-        const QString figures = QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
-                                               "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm")
-                                    .arg(worstError * 1e3, 0, 'f', 3)
-                                    .arg(widestSpread * 1e3, 0, 'f', 3)
-                                    .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
-                                    .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
-                                    .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
-                                    .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1);
-        qInfo("%s", qPrintable(figures));
-        // Downstream, a block that starts before the previous one ended
-        // stops the acquisition.
-        QCOMPARE(backwards, 0);
-        QVERIFY2(worstError <= kTolerance, qPrintable(figures));
-        QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
-        // Times an hour into the run resolve the step between two blocks to
-        // about a tenth of a ppm of a period. Until the instrument's clock has
-        // shown its true rate, the periods keep to the bound around the rate
-        // it reports.
-        const double bound = ArrivalEnvelope::kRatioBound + 1e-6;
-        const double untilMeasured = bound + std::abs(behaviour.ratePpm) * 1e-6;
-        QVERIFY2(lowestPace >= 1.0 - untilMeasured && highestPace <= 1.0 + untilMeasured, qPrintable(figures));
-        QVERIFY2(lowestSettledPace >= 1.0 - bound && highestSettledPace <= 1.0 + bound, qPrintable(figures));
+        checkTheHour(rateHz, behaviour);
     }
 };
 

@@ -389,15 +389,22 @@ private slots:
     void rateOffItsReportedValue_data() {
         QTest::addColumn<double>("ppm");
         QTest::addColumn<bool>("noted");
-        QTest::newRow("1000 ppm fast") << 1000.0 << true;
-        QTest::newRow("800 ppm slow") << -800.0 << true;
-        QTest::newRow("150 ppm fast: within the bound") << 150.0 << false;
-        QTest::newRow("on its rate") << 0.0 << false;
+        QTest::addColumn<double>("clockPpm"); // the millisecond clock's own rate against true time
+        QTest::newRow("1000 ppm fast") << 1000.0 << true << 0.0;
+        QTest::newRow("800 ppm slow") << -800.0 << true << 0.0;
+        QTest::newRow("150 ppm fast: within the bound") << 150.0 << false << 0.0;
+        QTest::newRow("on its rate") << 0.0 << false << 0.0;
+        // The host's arrivals measure the rate; the millisecond clock only
+        // has to go forward.
+        QTest::newRow("on its rate, millisecond clock 1000 ppm fast") << 0.0 << false << 1000.0;
+        QTest::newRow("on its rate, millisecond clock 2 % slow") << 0.0 << false << -20000.0;
+        QTest::newRow("1000 ppm fast, millisecond clock as fast") << 1000.0 << true << 1000.0;
     }
 
     void rateOffItsReportedValue() {
         QFETCH(double, ppm);
         QFETCH(bool, noted);
+        QFETCH(double, clockPpm);
         constexpr double kRateHz = 400.0;
         constexpr double kWarmUpSeconds = 60.0;
         StreamingBench bench(0, 14, 3, 400'000);
@@ -414,8 +421,9 @@ private slots:
             const double newest = taken + 31.0 * truePeriod;
             bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
                                  bench.clock->now());
-            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame),
-                                               static_cast<std::uint32_t>(std::floor(taken * 1000.0)))});
+            const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
+            const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
+            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
             const auto blocks = bench.source->read();
             QCOMPARE(blocks.size(), std::size_t{1});
             const SampleBlock& block = *blocks[0];
@@ -438,9 +446,12 @@ private slots:
             QCOMPARE(QString::fromStdString(note.figures[0].first), QStringLiteral("configuredRateHz"));
             QCOMPARE(note.figures[0].second, kRateHz);
             QCOMPARE(QString::fromStdString(note.figures[1].first), QStringLiteral("measuredRateHz"));
-            // Measured over the first seconds, to the millisecond steps.
-            QVERIFY(std::abs(note.figures[1].second * truePeriod - 1.0) < 150e-6);
-            QVERIFY(std::abs(note.figures[2].second - ppm) < 150.0);
+            // The figure the arrivals settled on over minutes, not that of the
+            // first seconds.
+            QVERIFY2(std::abs(note.figures[1].second * truePeriod - 1.0) < 5e-6,
+                     qPrintable(QString::number(note.figures[1].second, 'f', 6)));
+            QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0,
+                     qPrintable(QString::number(note.figures[2].second)));
         }
     }
 
