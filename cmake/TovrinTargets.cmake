@@ -116,14 +116,19 @@ function(tovrin_library target)
   set_property(GLOBAL APPEND PROPERTY TOVRIN_LIBRARIES ${target})
 endfunction()
 
-# tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>])
+# tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>]
+#              [SHARES <name> <count>...])
 # One Qt Test executable per tests/<folder>/test_*.cpp. Other .cpp files of the
 # folder are shared fixtures, compiled once into a library of that folder that
 # each of its executables links: compiled into every executable, they cost a
 # cold build several hundred needless compiles. PRECOMPILE adds headers to the
-# folder's precompiled set.
+# folder's precompiled set. SHARES registers the test <name> (test_<name>.cpp)
+# as <count> entries, <folder>/<name>/1of<count> and on, each running the
+# executable with its share of the rows of the tables that read
+# TOVRIN_TEST_ROW_SHARE (tests/support/row_share.h): a table too long for one
+# core's time limit then spreads over several.
 function(tovrin_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRECOMPILE;SHARES" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/test_*.cpp")
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -162,9 +167,27 @@ function(tovrin_tests folder)
       target_precompile_headers(${target} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
       set(precompiled_owner ${target})
     endif()
-    add_test(NAME "${prefix}/${name}" COMMAND ${target})
-    set_tests_properties("${prefix}/${name}" PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRIN_TEST_DATA=${dir}"
-      TIMEOUT 600)
+    set(environment "QT_QPA_PLATFORM=offscreen;TOVRIN_TEST_DATA=${dir}")
+    list(FIND ARG_SHARES "${name}" shared_at)
+    if(shared_at EQUAL -1)
+      add_test(NAME "${prefix}/${name}" COMMAND ${target})
+      set_tests_properties("${prefix}/${name}" PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+    else()
+      math(EXPR count_at "${shared_at} + 1")
+      list(GET ARG_SHARES ${count_at} count)
+      list(REMOVE_AT ARG_SHARES ${shared_at} ${count_at})
+      if(NOT count MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "tovrin_tests(${folder}): SHARES ${name} needs a count of entries, not \"${count}\"")
+      endif()
+      foreach(share RANGE 1 ${count})
+        add_test(NAME "${prefix}/${name}/${share}of${count}" COMMAND ${target})
+        set_tests_properties("${prefix}/${name}/${share}of${count}" PROPERTIES
+          ENVIRONMENT "${environment};TOVRIN_TEST_ROW_SHARE=${share}/${count}" TIMEOUT 600)
+      endforeach()
+    endif()
   endforeach()
+  # A name that matches no test would leave its table whole without a word.
+  if(ARG_SHARES)
+    message(FATAL_ERROR "tovrin_tests(${folder}): SHARES names no test of the folder: ${ARG_SHARES}")
+  endif()
 endfunction()

@@ -23,6 +23,18 @@ configured="$build/.run-configured"
     cmake --preset relwithdebinfo >/dev/null
     touch "$configured"
   fi
-  cmake --build --preset relwithdebinfo --target TovrinMeasurement >&2
+  # One compile of the optimised build takes up to 1.2 GB: as many at once as
+  # the cores and the memory free now allow, so that a first build on a small
+  # computer neither swaps nor is killed.
+  available=$(awk '$1 == "MemAvailable:" { print $2 }' /proc/meminfo 2>/dev/null || true)
+  jobs=$(( ${available:-0} / (1300 * 1024) ))
+  cores=$(nproc 2>/dev/null || echo 1)
+  if [ "$jobs" -gt "$cores" ]; then jobs=$cores; fi
+  if [ "$jobs" -lt 1 ]; then jobs=1; fi
+  # Said only when something is built: ninja's glob check and its "no work"
+  # line would otherwise greet every start. A build's progress and its
+  # errors still show.
+  cmake --build --preset relwithdebinfo --target TovrinMeasurement -j "$jobs" 2>&1 |
+    sed -u -e '/^\[0\/[0-9]*\] Re-checking globbed directories\.\.\.$/d' -e '/^ninja: no work to do\.$/d' >&2
 )
 exec "$build/app/TovrinMeasurement" "$@"

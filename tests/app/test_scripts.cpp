@@ -1,10 +1,14 @@
 // The repository's own commands run as a user runs them, each on a small
-// tree of its own: scripts/run.sh from another folder, the layer check, and
-// the package's script that has udev apply the instrument's rule.
+// tree of its own: scripts/run.sh from another folder and what it says of
+// its build, the layer check, and the package's script that has udev apply
+// the instrument's rule.
 #include "program_runner.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,12 +67,15 @@ ScriptRun runScript(const QString& script, const QStringList& arguments, const Q
 }
 
 // A checkout with run.sh, a package installer that only notes its call, and
-// a build whose program is the script given.
+// a build whose program is the script given. As in the project, the build
+// globs its sources (ninja checks the folder on every build), and it has one
+// step, step.sh, run again when that file changes.
 bool makeRunTree(const QString& tree, const QByteArray& program) {
     return copyScript(QStringLiteral("run.sh"), tree) &&
            writeFile(tree + QStringLiteral("/scripts/install-deps.sh"),
                      "#!/bin/sh\necho \"installed$*\" >> \"$(dirname \"$0\")/../calls.log\"\n", true) &&
            writeFile(tree + QStringLiteral("/program"), program) &&
+           writeFile(tree + QStringLiteral("/step.sh"), "exit 0\n") &&
            writeFile(tree + QStringLiteral("/CMakePresets.json"), R"({
   "version": 6,
   "configurePresets": [
@@ -83,7 +90,10 @@ file(APPEND "${CMAKE_SOURCE_DIR}/calls.log" "configured\n")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/app")
 file(COPY_FILE "${CMAKE_SOURCE_DIR}/program" "${CMAKE_BINARY_DIR}/app/TovrinMeasurement")
 file(CHMOD "${CMAKE_BINARY_DIR}/app/TovrinMeasurement" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-add_custom_target(TovrinMeasurement)
+file(GLOB steps CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/step*.sh")
+add_custom_command(OUTPUT step.stamp COMMAND sh "${CMAKE_SOURCE_DIR}/step.sh" COMMAND "${CMAKE_COMMAND}" -E touch step.stamp
+                   DEPENDS ${steps} COMMENT "Running the build step")
+add_custom_target(TovrinMeasurement DEPENDS step.stamp)
 )");
 }
 
@@ -109,6 +119,51 @@ bool makeLayerTree(const QString& tree, bool violations) {
            writeFile(tree + QStringLiteral("/app/c.cpp"), many) &&
            // Not a layer's file: tests may include anything.
            writeFile(tree + QStringLiteral("/tests/t.cpp"), "#include \"app/b.h\"\n");
+}
+
+// The test entries that run one program with a share of its rows each, as
+// ctest lists them: per program, the environments of its entries.
+QMap<QString, QList<QStringList>> sharedTestEntries() {
+    QProcess ctest;
+    ctest.start(QStringLiteral("ctest"), {QStringLiteral("--test-dir"), QStringLiteral(TOVRIN_BUILD_DIR),
+                                          QStringLiteral("--show-only=json-v1")});
+    QMap<QString, QList<QStringList>> entries;
+    if (!ctest.waitForFinished(60000)) {
+        return entries;
+    }
+    const QJsonArray tests = QJsonDocument::fromJson(ctest.readAllStandardOutput())[QLatin1String("tests")].toArray();
+    for (const QJsonValue& test : tests) {
+        for (const QJsonValue& property : test[QLatin1String("properties")].toArray()) {
+            if (property[QLatin1String("name")] != QLatin1String("ENVIRONMENT")) {
+                continue;
+            }
+            QStringList environment;
+            for (const QJsonValue& variable : property[QLatin1String("value")].toArray()) {
+                environment << variable.toString();
+            }
+            if (!environment.filter(QStringLiteral("TOVRIN_TEST_ROW_SHARE=")).isEmpty()) {
+                entries[test[QLatin1String("command")][0].toString()] << environment;
+            }
+        }
+    }
+    return entries;
+}
+
+// The rows a Qt Test program runs in the environment, one "class function
+// row" line each.
+QStringList listedRows(const QString& program, const QStringList& environment) {
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove(QStringLiteral("TOVRIN_TEST_ROW_SHARE"));
+    for (const QString& variable : environment) {
+        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    }
+    process.setProcessEnvironment(variables);
+    process.start(program, {QStringLiteral("-datatags")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -205,6 +260,90 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         const QStringList said = testsupport::programLines(exitCode == 0 ? run.output : run.errors);
         QVERIFY2(said.size() == 1 && said.front().startsWith(line), run.errors.constData());
+    }
+
+    // A start with nothing to build says nothing of the build; one that
+    // builds shows it, and a build that fails says why and starts nothing.
+    void runScriptSpeaksOfTheBuildOnlyWhenItBuilds_data() {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("nothing to build") << QByteArray() << 0 << QByteArray();
+        QTest::newRow("a changed step") << QByteArray("echo step done\n") << 0 << QByteArray("step done\n");
+        QTest::newRow("a failing step") << QByteArray("echo 'step: no room left' >&2\nexit 1\n") << 1
+                                        << QByteArray("step: no room left\n");
+    }
+    void runScriptSpeaksOfTheBuildOnlyWhenItBuilds() {
+        QFETCH(QByteArray, step);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        QTemporaryDir tree;
+        QTemporaryDir caller;
+        QVERIFY(makeRunTree(tree.path(), kEchoProgram));
+        const QString script = tree.path() + QStringLiteral("/scripts/run.sh");
+        const ScriptRun first = runScript(script, {QStringLiteral("--version")}, caller.path());
+        QVERIFY2(first.exitCode == 0, first.errors.constData());
+        QVERIFY2(first.errors.contains("Running the build step"), first.errors.constData());
+        if (!step.isEmpty()) {
+            QVERIFY(writeFile(tree.path() + QStringLiteral("/step.sh"), step));
+        }
+
+        const ScriptRun again = runScript(script, {QStringLiteral("--version")}, caller.path());
+
+        QCOMPARE(again.exitCode, exitCode);
+        if (said.isEmpty()) {
+            QCOMPARE(again.errors, QByteArray());
+        } else {
+            QVERIFY2(again.errors.contains("Running the build step") && again.errors.contains(said),
+                     again.errors.constData());
+        }
+        // The program starts after a build that succeeded, and only then.
+        QCOMPARE(again.output.isEmpty(), exitCode != 0);
+    }
+
+    // A long table split into several test entries, so that the test
+    // command spreads it over the cores, still runs each of its rows: every
+    // row the program runs on its own runs in one entry, or in every entry
+    // where the check's rows are not shared out, and each entry runs fewer.
+    void testEntriesShareOutEveryRowOnce_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QList<QStringList>>("entries");
+        const QMap<QString, QList<QStringList>> shared = sharedTestEntries();
+        for (auto program = shared.cbegin(); program != shared.cend(); ++program) {
+            QTest::newRow(qPrintable(QFileInfo(program.key()).fileName())) << program.key() << program.value();
+        }
+        if (shared.isEmpty()) {
+            QTest::newRow("none listed") << QString() << QList<QStringList>();
+        }
+    }
+    void testEntriesShareOutEveryRowOnce() {
+        QFETCH(QString, program);
+        QFETCH(QList<QStringList>, entries);
+        QVERIFY2(!program.isEmpty(), "ctest lists no test entry that runs a share of its program's rows");
+        if (!QFileInfo(program).isExecutable()) {
+            QSKIP(qPrintable(program + QStringLiteral(" is not built")));
+        }
+        QStringList ownEnvironment = entries.front();
+        ownEnvironment.removeIf([](const QString& variable) { return variable.startsWith(u"TOVRIN_TEST_ROW_SHARE="); });
+        const QStringList whole = listedRows(program, ownEnvironment);
+        QVERIFY2(!whole.isEmpty(), qPrintable(program));
+        QMap<QString, int> runs;
+        for (const QStringList& environment : entries) {
+            const QStringList share = listedRows(program, environment);
+            QVERIFY2(!share.isEmpty() && share.size() < whole.size(), qPrintable(environment.join(u' ')));
+            for (const QString& row : share) {
+                ++runs[row];
+            }
+        }
+        QStringList faults;
+        for (const QString& row : whole) {
+            if (runs.value(row) != 1 && runs.value(row) != entries.size()) {
+                faults << QStringLiteral("%1 runs in %2 of %3 entries").arg(row).arg(runs.value(row)).arg(entries.size());
+            }
+            runs.remove(row);
+        }
+        faults << runs.keys();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void layerCheckReadsEveryFileInOnePass_data() {

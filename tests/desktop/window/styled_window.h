@@ -11,6 +11,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/workspace_numbering.h"
+#include "tests/support/row_share.h"
 
 #include <QApplication>
 #include <QFont>
@@ -95,12 +96,17 @@ struct StyledWindow {
 };
 
 // The languages and window sizes, in the light theme, for checks the theme
-// does not change.
+// does not change. Like every table of these rows, a test entry keeps only
+// its share of them (row_share.h).
 inline void addLanguageSizeColumns() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QSize>("size");
+    RowShare share;
     for (const char* language : {"zh_CN", "en", "zh_TW"}) {
         for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
+            if (!share.keepsNext()) {
+                continue;
+            }
             QTest::addRow("%s, %dx%d", language, size.width(), size.height()) << QString::fromLatin1(language) << size;
         }
     }
@@ -111,9 +117,13 @@ inline void addLanguageThemeSizeColumns() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QSize>("size");
+    RowShare share;
     for (const char* language : {"zh_CN", "en", "zh_TW"}) {
         for (const bool dark : {false, true}) {
             for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
+                if (!share.keepsNext()) {
+                    continue;
+                }
                 QTest::addRow("%s, %s, %dx%d", language, dark ? "dark" : "light", size.width(), size.height())
                     << QString::fromLatin1(language) << dark << size;
             }
