@@ -1,4 +1,4 @@
-#include "app/program_entry.h"
+#include "app/launch/program_entry.h"
 
 int main(int argc, char* argv[]) {
     return tovrin::desktop::runProgram(argc, argv);

@@ -9,7 +9,7 @@
 // Each child prints the milliseconds from its main to the end of its first
 // paint and ends there. The children get private settings, data and runtime
 // folders, never the user's.
-#include "app/program_entry.h"
+#include "app/launch/program_entry.h"
 #include "bench/paired_timing.h"
 #include "desktop/window/main_window.h"
 

@@ -84,15 +84,19 @@ function(tovrin_track_source_list target sources)
   include("${stamp}")
 endfunction()
 
-# tovrin_library(<target> LINKS <libs...> [PRECOMPILE <headers...>] [EXCLUDE <files...>])
-# Builds every .cpp of the calling folder into a library (static unless
-# TOVRIN_SHARED_LIBRARIES). Includes are
+# tovrin_library(<target> LINKS <libs...> [FOLDERS <sub-folders...>] [PRECOMPILE <headers...>] [EXCLUDE <files...>])
+# Builds every .cpp of the calling folder, and of the sub-folders FOLDERS
+# names, into a library (static unless TOVRIN_SHARED_LIBRARIES). Includes are
 # written from the project root ("core/sample_block.h"). PRECOMPILE adds
 # headers to the library's precompiled set; EXCLUDE leaves files of the
 # folder out (a program's main).
 function(tovrin_library target)
-  cmake_parse_arguments(ARG "NO_QT_KEYWORDS" "" "LINKS;EXTRA_SOURCES;PRECOMPILE;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(ARG "NO_QT_KEYWORDS" "" "LINKS;FOLDERS;EXTRA_SOURCES;PRECOMPILE;EXCLUDE" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()

@@ -17,15 +17,18 @@ if [ ${#layers[@]} -eq 0 ]; then
   exit 1
 fi
 
-# A layer is the files directly in its folder; a sub-folder that is a layer
-# of its own (sources/vmt620 under sources) is checked as that layer.
+# A layer is the files of its folder and of its sub-folders; a sub-folder
+# that is a layer of its own (sources/vmt620 under sources) is checked as that
+# layer.
 files=()
 for layer in "${layers[@]}"; do
   [ -d "$layer" ] || continue
   while IFS= read -r -d '' file; do
     files+=("$file")
-  done < <(find "$layer" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
+  done < <(find "$layer" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
 done
+# A file under two layers (sources/vmt620 under sources) is read once.
+mapfile -d '' files < <(printf '%s\0' "${files[@]}" | sort -zu)
 
 status=0
 if [ ${#files[@]} -gt 0 ]; then
@@ -39,14 +42,21 @@ if [ ${#files[@]} -gt 0 ]; then
       if (match(path, /\/[^\/]*$/)) return substr(path, 1, RSTART - 1)
       return "."
     }
+    # The innermost layer a path lies in ("app/launch/x.h" is in app), or
+    # none.
+    function layerOf(path,    folder) {
+      folder = folderOf(path)
+      while (!(folder in rank) && folder != ".") folder = folderOf(folder)
+      return (folder in rank) ? folder : ""
+    }
     /^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]/ {
       line = $0
       sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]/, "", line)
       if (!match(line, /[">]/)) next
       included = substr(line, 1, RSTART - 1)
-      folder = folderOf(included)
-      if (!(folder in rank)) next
-      layer = folderOf(FILENAME)
+      folder = layerOf(included)
+      if (folder == "") next
+      layer = layerOf(FILENAME)
       if (rank[folder] > rank[layer]) {
         printf "%s: includes %s, from layer %s above %s\n", FILENAME, included, folder, layer
         violations++

@@ -1,0 +1,37 @@
+#include "app/display/platform_chatter_filter.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace tovrin::desktop {
+
+namespace {
+
+QtMessageHandler passedOn = nullptr;
+
+bool isPlatformChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        return false;
+    }
+    const char* category = context.category != nullptr ? context.category : "";
+    return std::strncmp(category, "qt.qpa", 6) == 0 || text.startsWith(QLatin1String("This plugin does not support"));
+}
+
+void dropPlatformChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!isPlatformChatter(type, context, text)) {
+        passedOn(type, context, text);
+    }
+}
+
+} // namespace
+
+void filterPlatformChatter() {
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS")) {
+        return;
+    }
+    passedOn = qInstallMessageHandler(dropPlatformChatter);
+}
+
+} // namespace tovrin::desktop

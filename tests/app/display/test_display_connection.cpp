@@ -1,0 +1,266 @@
+// The program on displays that do not serve it, and on one that goes away
+// while it runs: it names the display and why, goes offscreen where nobody
+// is at the screen, ends with its own code where a window was to show, and
+// never aborts or hangs; a display lost during a run ends the run in order.
+#include "private_x_server.h"
+#include "program_runner.h"
+#include "tests/support/async_wait.h"
+
+#include "app/single_instance/instance_handoff.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+// The displays of the rows, each set up by the test.
+enum class Setting {
+    RefusingServer,       // an X server that takes only clients with its cookie
+    StoppedServer,        // an X server stopped by SIGSTOP
+    FullQueue,            // a display socket whose listen queue is full
+    SilentListener,       // a TCP listener on an X11 port that never answers
+    PathForm,             // DISPLAY names a socket path that does not exist
+    UnknownPlatform,      // -platform names no plug-in
+    WaylandPlatformOnX11, // -platform wayland in a session with only DISPLAY
+};
+
+// The first X11 TCP port above the usual displays that this test can take.
+bool listenOnFreeX11Port(QTcpServer& server, int& displayNumber) {
+    for (int number = 100; number < 1000; ++number) {
+        if (server.listen(QHostAddress::LocalHost, static_cast<quint16>(6000 + number))) {
+            displayNumber = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A display's socket in Linux's abstract namespace, where the X client
+// library looks first, with a listen queue that connections nobody accepts
+// have filled: a connect to it waits. On a display number no server uses.
+class FullDisplaySocket {
+public:
+    FullDisplaySocket() {
+        for (int number = 500; number < 1000 && number_ < 0; ++number) {
+            const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            if (QFileInfo::exists(QString::fromLatin1(name))) {
+                continue;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+                ::listen(listener, 0) != 0) {
+                ::close(listener);
+                continue;
+            }
+            descriptors_.push_back(listener);
+            number_ = number;
+            // Until the queue takes no more.
+            for (int filled = 0; filled < 64; ++filled) {
+                const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                descriptors_.push_back(filler);
+                if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+                    full_ = errno == EAGAIN;
+                    break;
+                }
+            }
+        }
+    }
+    ~FullDisplaySocket() {
+        for (const int descriptor : descriptors_) {
+            ::close(descriptor);
+        }
+    }
+    FullDisplaySocket(const FullDisplaySocket&) = delete;
+    FullDisplaySocket& operator=(const FullDisplaySocket&) = delete;
+
+    // ":N"; empty unless the queue is full.
+    QString display() const { return full_ ? QStringLiteral(":%1").arg(number_) : QString(); }
+
+private:
+    std::vector<int> descriptors_;
+    int number_ = -1;
+    bool full_ = false;
+};
+
+const QString kOffscreen = QStringLiteral("，在 offscreen 平台上运行");
+const QString kNoWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
+
+} // namespace
+
+class DisplayConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each display for a self-test (offscreen, with its notice) and for a
+    // window (16). The expected line holds %1 for the display's name.
+    void aDisplayThatDoesNotServeIsNamed_data() {
+        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<bool>("selfTest");
+        QTest::addColumn<QString>("line");
+        struct Case {
+            const char* name;
+            Setting setting;
+            QString reach;
+        };
+        const QList<Case> cases = {
+            {"refusing server", Setting::RefusingServer,
+             "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：服务器拒绝连接：Authorization required, but no "
+             "authorization protocol specified）"},
+            {"stopped server", Setting::StoppedServer, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
+            {"full listen queue", Setting::FullQueue, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
+            {"silent listener", Setting::SilentListener,
+             "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：5 秒内无应答）"},
+            {"path form", Setting::PathForm, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：连接失败）"},
+            {"wayland platform, X11 session", Setting::WaylandPlatformOnX11,
+             "TovrinMeasurement: 平台 wayland（-platform）所需的 WAYLAND_DISPLAY 为空"},
+        };
+        for (const Case& c : cases) {
+            QTest::addRow("%s, self-test", c.name) << c.setting << true << c.reach + kOffscreen;
+            QTest::addRow("%s, window", c.name) << c.setting << false << c.reach + kNoWindow;
+        }
+        const QString unknownPlatform = QStringLiteral(
+            "TovrinMeasurement: 无法启动平台插件 bogus：Could not find the Qt platform plugin \"bogus\" in \"\"");
+        QTest::newRow("unknown platform, self-test") << Setting::UnknownPlatform << true << unknownPlatform;
+        QTest::newRow("unknown platform, window") << Setting::UnknownPlatform << false << unknownPlatform;
+    }
+    void aDisplayThatDoesNotServeIsNamed() {
+        QFETCH(Setting, setting);
+        QFETCH(bool, selfTest);
+        QFETCH(QString, line);
+        ProgramHome home;
+        home.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"});
+        QStringList arguments;
+        QString display;
+        std::optional<PrivateXServer> server;
+        QTcpServer listener;
+        std::optional<FullDisplaySocket> fullSocket;
+        switch (setting) {
+        case Setting::RefusingServer:
+            server.emplace(PrivateXServer::Access::CookieOnly);
+            display = server->display();
+            // The user's own cookies are not the server's.
+            home.setVariable(QStringLiteral("XAUTHORITY"), home.file(QStringLiteral("no-cookies")));
+            break;
+        case Setting::StoppedServer:
+            server.emplace();
+            display = server->display();
+            server->stop();
+            break;
+        case Setting::FullQueue:
+            fullSocket.emplace();
+            display = fullSocket->display();
+            QVERIFY(!display.isEmpty());
+            break;
+        case Setting::SilentListener: {
+            int number = 0;
+            QVERIFY(listenOnFreeX11Port(listener, number));
+            display = QStringLiteral("127.0.0.1:%1").arg(number);
+            break;
+        }
+        case Setting::PathForm:
+            display = QStringLiteral("/nonexistent/x:0");
+            break;
+        case Setting::UnknownPlatform:
+            arguments << QStringLiteral("-platform") << QStringLiteral("bogus");
+            break;
+        case Setting::WaylandPlatformOnX11:
+            arguments << QStringLiteral("-platform") << QStringLiteral("wayland");
+            display = QStringLiteral(":4711");
+            break;
+        }
+        if (server) {
+            QVERIFY2(!display.isEmpty(), qPrintable(server->failure()));
+        }
+        if (!display.isEmpty()) {
+            home.setVariable(QStringLiteral("DISPLAY"), display);
+        }
+        arguments << (selfTest ? QStringList{"--config-screenshot", "c.png"} : QStringList{"--no-auto-connect"});
+        const bool offscreen = selfTest && setting != Setting::UnknownPlatform;
+        QElapsedTimer clock;
+        clock.start();
+        const ProgramRun run = home.run(arguments);
+        const qint64 elapsedMs = clock.elapsed();
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(programLines(run.standardError), QStringList{line.arg(display)});
+        QCOMPARE(run.exitCode, offscreen ? 0 : 16);
+        if (offscreen) {
+            QVERIFY(QFileInfo(home.file(QStringLiteral("c.png"))).size() > 0);
+        } else {
+            // The 5 s the display had to answer, and the start of a
+            // sanitizer build on a busy machine; far from a hang.
+            QVERIFY2(elapsedMs < 30000, qPrintable(QString::number(elapsedMs)));
+        }
+    }
+
+    // The X server goes away during a run (killed, as when an ssh -X link
+    // drops): the run ends as a signal would end it, with its own code and
+    // one line. A recording under way is finished with its footer, the
+    // session log has its end, and the window's hand-over socket is gone.
+    // The server is named as ":N" or as "unix:N", each a display that the
+    // program takes before it is lost.
+    void aLostDisplayEndsTheRunInOrder_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("recording") << QStringList{"--record-demo", "demo.tov"} << QStringLiteral("demo.tov")
+                                   << QString();
+        QTest::newRow("window, unix form") << QStringList{"--no-auto-connect"} << QString()
+                                           << QStringLiteral("unix");
+    }
+    void aLostDisplayEndsTheRunInOrder() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, recording);
+        QFETCH(QString, host);
+        PrivateXServer server;
+        QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
+        ProgramHome home;
+        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        home.setVariable(QStringLiteral("DISPLAY"), host + server.display());
+        home.useInThisProcess();
+        QProcess process;
+        home.start(process, arguments);
+        bool running = false;
+        if (!recording.isEmpty()) {
+            running = waitForEvent(home, process, QStringLiteral("recording_started"));
+        } else {
+            running = waitForEvent(home, process, QStringLiteral("session_start")) &&
+                      QTest::qWaitFor([&] { return QFileInfo::exists(tovrin::desktop::instanceSocketPath()) ||
+                                                   process.state() == QProcess::NotRunning; },
+                                      tovrin::test::kAsyncLimitMs) &&
+                      process.state() == QProcess::Running;
+        }
+        if (running) {
+            server.kill();
+        }
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(running && finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programLines(errors), QStringList{QStringLiteral("TovrinMeasurement: 与显示器的连接已断开")});
+        QCOMPARE(process.exitCode(), 18);
+        if (!recording.isEmpty()) {
+            QVERIFY(finishedWithBlocks(home.file(recording)));
+        }
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+        QVERIFY(!QFileInfo::exists(tovrin::desktop::instanceSocketPath()));
+    }
+};
+
+QTEST_MAIN(DisplayConnectionTest)
+#include "test_display_connection.moc"
