@@ -137,6 +137,19 @@ void endProcess(QProcess& process) {
     }
 }
 
+bool waitForRecordedBlocks(QProcess& process, const QString& path) {
+    const auto holdsBlocks = [&path] {
+        try {
+            return !tovrin::readRecording(path.toStdString()).blocks.empty();
+        } catch (const std::exception&) {
+            return false; // not yet past its metadata, or a page half written
+        }
+    };
+    static_cast<void>(QTest::qWaitFor([&] { return holdsBlocks() || process.state() == QProcess::NotRunning; },
+                                      tovrin::test::kAsyncLimitMs));
+    return process.state() == QProcess::Running && holdsBlocks();
+}
+
 bool finishedWithBlocks(const QString& path) {
     try {
         tovrin::RecordingReader reader(path.toStdString());

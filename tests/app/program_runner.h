@@ -72,6 +72,12 @@ QString onlyLog(const ProgramHome& home);
 // Until the program's log shows the event, or the program has ended.
 bool waitForEvent(const ProgramHome& home, QProcess& process, const QString& event);
 
+// Until the recording the program writes holds blocks on disk (its writer
+// puts a page there about once a second), or the program has ended. A signal
+// sent at the log's "recording_started" may come before any sample reached
+// the recording, which then rightly ends empty.
+bool waitForRecordedBlocks(QProcess& process, const QString& path);
+
 // Kills the program if it still runs.
 void endProcess(QProcess& process);
 

@@ -236,7 +236,8 @@ private slots:
         home.start(process, arguments);
         bool running = false;
         if (!recording.isEmpty()) {
-            running = waitForEvent(home, process, QStringLiteral("recording_started"));
+            running = waitForEvent(home, process, QStringLiteral("recording_started")) &&
+                      waitForRecordedBlocks(process, home.file(recording));
         } else {
             running = waitForEvent(home, process, QStringLiteral("session_start")) &&
                       QTest::qWaitFor([&] { return QFileInfo::exists(tovrin::desktop::instanceSocketPath()) ||

@@ -288,7 +288,7 @@ private slots:
         home.start(process, arguments);
         bool ready = process.waitForStarted();
         if (when == kWhileRecording) {
-            ready = waitForEvent(home, process, when);
+            ready = waitForEvent(home, process, when) && waitForRecordedBlocks(process, home.file(recording));
         } else if (when == kWhileWritingBack) {
             ready = instrument.waitForLine(when);
         }
