@@ -24,7 +24,7 @@ const char* const kMethodTabsStyle = "QTabWidget#calibrationModes::pane{border:0
 
 } // namespace
 
-CalibrationPanel::CalibrationPanel(Controller* controller, QWidget* host, QWidget* parent, QBoxLayout* layout)
+CalibrationPanel::CalibrationPanel(Controller* controller, QWidget* host, QWidget* parent, FlowLayout* layout)
     : QWidget(parent), controller_(controller), host_(host) {
     setObjectName(QStringLiteral("calibrationPage"));
     auto* pageLayout = new QHBoxLayout(this);

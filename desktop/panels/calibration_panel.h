@@ -59,6 +59,7 @@ namespace tovrin::desktop {
 
 class CompactMethodTabWidget;
 class Controller;
+class FlowLayout;
 class ScopedConnection;
 
 // One captured calibration point, as the acquisition snapshot reported it.
@@ -80,7 +81,7 @@ public:
     // host: the nameplate editor shown on tab 0 (may be null); layout: where
     // the button "applyNameplateScale" goes, at index 2 (null: at the bottom
     // of the card "nameplateFields").
-    CalibrationPanel(Controller* controller, QWidget* host, QWidget* parent, QBoxLayout* layout = nullptr);
+    CalibrationPanel(Controller* controller, QWidget* host, QWidget* parent, FlowLayout* layout = nullptr);
     ~CalibrationPanel() override;
 
     // Restyles the cards, the TEDS labels and the tab badges for the current theme.
@@ -148,7 +149,7 @@ private:
     void alignLabelsWithHost(QFormLayout* form);
 
     // calibration_panel_nameplate_tab.cpp, calibration_panel_loading_tab.cpp
-    QWidget* buildNameplateTab(QBoxLayout* buttonLayout);
+    QWidget* buildNameplateTab(FlowLayout* buttonLayout);
     QWidget* buildTedsCard();
     QWidget* buildLoadingTab();
     void buildLoadingForm(QFormLayout* form);

@@ -59,6 +59,9 @@ QFormLayout* makeCalibrationForm() {
     form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // A field goes under its label where its card is too narrow for both
+    // (the stacked cards of the smallest window, in English).
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(6);
     form->setContentsMargins(0, 0, 0, 0);

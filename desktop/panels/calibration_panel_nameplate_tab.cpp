@@ -6,6 +6,7 @@
 
 #include "core/translation.h"
 #include "desktop/panels/calibration_panel_forms.h"
+#include "desktop/panels/flow_layout.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ constexpr int kApplyButtonIndex = 2;
 
 } // namespace
 
-QWidget* CalibrationPanel::buildNameplateTab(QBoxLayout* buttonLayout) {
+QWidget* CalibrationPanel::buildNameplateTab(FlowLayout* buttonLayout) {
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 12, 0, 0);

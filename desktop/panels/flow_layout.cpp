@@ -29,6 +29,13 @@ void FlowLayout::addItem(QLayoutItem* item) {
     items_.push_back(item);
 }
 
+void FlowLayout::insertWidget(int index, QWidget* widget) {
+    addChildWidget(widget);
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, count()));
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), new QWidgetItem(widget));
+    invalidate();
+}
+
 Qt::Orientations FlowLayout::expandingDirections() const {
     return {};
 }

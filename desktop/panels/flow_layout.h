@@ -29,6 +29,8 @@ public:
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
+    // Places the widget before the item at index (at the end past the last).
+    void insertWidget(int index, QWidget* widget);
     Qt::Orientations expandingDirections() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;

@@ -11,8 +11,8 @@ constexpr int kButtonGap = 6;
 
 } // namespace
 
-QLayout* actionFlow(QWidget* owner) {
-    auto* flow = new FlowLayout(owner, kButtonGap, kButtonGap, FlowLayout::Asks::OneLine);
+FlowLayout* actionFlow(QWidget* owner, FlowLayout::Asks asks) {
+    auto* flow = new FlowLayout(owner, kButtonGap, kButtonGap, asks);
     flow->setContentsMargins(0, 0, 0, 0);
     return flow;
 }

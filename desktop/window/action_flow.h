@@ -5,12 +5,14 @@
 // large system font on the smallest window), so that no button is squeezed
 // below its text.
 
-class QLayout;
+#include "desktop/panels/flow_layout.h"
+
 class QWidget;
 
 namespace tovrin::desktop {
 
-// Installs the flow on owner, without margins.
-QLayout* actionFlow(QWidget* owner);
+// Installs the flow on owner, without margins. A row that asks for its
+// widest button only (Widest) lets its holder be narrower than the line.
+FlowLayout* actionFlow(QWidget* owner, FlowLayout::Asks asks = FlowLayout::Asks::OneLine);
 
 } // namespace tovrin::desktop

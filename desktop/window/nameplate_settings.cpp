@@ -5,7 +5,9 @@
 #include "core/units.h"
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/fixed_height_cell.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/wheel_guard.h"
+#include "desktop/window/action_flow.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -50,6 +52,8 @@ NameplateSettings::NameplateSettings() {
     nameplateForm_->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     nameplateForm_->setLabelAlignment(Qt::AlignLeft);
     nameplateForm_->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // Under its label where the card is too narrow for both side by side.
+    nameplateForm_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     nameplateForm_->setHorizontalSpacing(10);
     nameplateForm_->setVerticalSpacing(6);
     buildEditors();
@@ -65,7 +69,10 @@ NameplateSettings::NameplateSettings() {
     nameplateForm_->addRow(desktop::tr("零位电压"), lvdtNameplateZeroVoltage_);
     layout->addLayout(nameplateForm_);
 
-    actionRow_ = new QHBoxLayout;
+    // The form sits in a narrow card on the smallest window, where the
+    // buttons' longer English texts need more than one line.
+    auto* actions = new QWidget;
+    actionRow_ = actionFlow(actions, FlowLayout::Asks::Widest);
     saveNameplateSettings_ = new QPushButton(desktop::tr("保存铭牌参数"));
     saveNameplateSettings_->setObjectName(QStringLiteral("saveNameplateSettings"));
     discardNameplateSettings_ = new QPushButton(desktop::tr("放弃修改"));
@@ -75,8 +82,7 @@ NameplateSettings::NameplateSettings() {
     actionRow_->addWidget(saveNameplateSettings_);
     actionRow_->addWidget(discardNameplateSettings_);
     actionRow_->addWidget(nameplateStatus_);
-    actionRow_->addStretch();
-    layout->addLayout(actionRow_);
+    layout->addWidget(actions);
 }
 
 NameplateSettings::~NameplateSettings() = default;

@@ -13,13 +13,13 @@
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace tovrin::desktop {
 
 class ComboOptionsModel;
+class FlowLayout;
 
 class NameplateSettings : public QWidget {
     Q_OBJECT
@@ -29,9 +29,10 @@ public:
     ~NameplateSettings() override;
 
     QFormLayout* nameplateForm() const { return nameplateForm_; }
-    // Save, discard, the saved state and a stretch; the calibration panel
-    // inserts its own button before the saved state.
-    QHBoxLayout* actionRow() const { return actionRow_; }
+    // Save, discard and the saved state, on as many lines as the form's
+    // width needs; the calibration panel inserts its own button before the
+    // saved state.
+    FlowLayout* actionRow() const { return actionRow_; }
 
     QComboBox* sensorUnitSelect() const { return sensorUnitSelect_; }
     QDoubleSpinBox* sensorSensitivityInput() const { return sensorSensitivityInput_; }
@@ -48,7 +49,7 @@ private:
     void buildEditors();
 
     QFormLayout* nameplateForm_ = nullptr;
-    QHBoxLayout* actionRow_ = nullptr;
+    FlowLayout* actionRow_ = nullptr;
     QComboBox* sensorUnitSelect_ = nullptr;
     QDoubleSpinBox* sensorSensitivityInput_ = nullptr;
     QComboBox* sensorSensitivityUnit_ = nullptr;

@@ -8,6 +8,7 @@
 #include "calibration_bench.h"
 #include "desktop/controller/calibration_file_names.h"
 #include "desktop/panels/calibration_panel.h"
+#include "desktop/panels/flow_layout.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -77,7 +78,7 @@ namespace testsupport {
 struct NameplateHost {
     QWidget* widget = nullptr; // owned by the panel once built
     QFormLayout* form = nullptr;
-    QHBoxLayout* actions = nullptr;
+    tovrin::desktop::FlowLayout* actions = nullptr;
 };
 
 inline NameplateHost makeNameplateHost(bool withForm = true) {
@@ -94,12 +95,12 @@ inline NameplateHost makeNameplateHost(bool withForm = true) {
     } else {
         layout->addWidget(new QLabel(QStringLiteral("nameplate")));
     }
-    host.actions = new QHBoxLayout;
+    auto* actionRow = new QWidget;
+    host.actions = new tovrin::desktop::FlowLayout(actionRow, 6, 6);
     host.actions->addWidget(new QPushButton(QStringLiteral("保存铭牌参数")));
     host.actions->addWidget(new QPushButton(QStringLiteral("放弃修改")));
     host.actions->addWidget(new QLabel);
-    host.actions->addStretch();
-    layout->addLayout(host.actions);
+    layout->addWidget(actionRow);
     return host;
 }
 

@@ -6,6 +6,7 @@
 
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/acquisition_task_panel.h"
 #include "desktop/window/freeze_button.h"
 #include "desktop/window/nameplate_settings.h"
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(panel->objectName(), QStringLiteral("calibrationPage"));
         auto* nameplate = window->findChild<NameplateSettings*>();
         QVERIFY(panel->isAncestorOf(nameplate));
-        QHBoxLayout* row = nameplate->actionRow();
+        FlowLayout* row = nameplate->actionRow();
         QCOMPARE(row->itemAt(0)->widget(), nameplate->saveNameplateSettings());
         QCOMPARE(row->itemAt(1)->widget(), nameplate->discardNameplateSettings());
         QCOMPARE(row->itemAt(2)->widget()->objectName(), QStringLiteral("applyNameplateScale"));

@@ -161,6 +161,7 @@ private slots:
         QTest::newRow("zh_TW, 1000x650") << "zh_TW" << QSize(1000, 650);
         QTest::newRow("zh_TW, 1280x720") << "zh_TW" << QSize(1280, 720);
         QTest::newRow("en, 1280x720") << "en" << QSize(1280, 720);
+        QTest::newRow("en, 1000x650") << "en" << QSize(1000, 650);
     }
     void calibrationPageKeepsToItsWidth() {
         QFETCH(QString, language);
