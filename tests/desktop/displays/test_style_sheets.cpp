@@ -534,11 +534,11 @@ private slots:
         QTest::addColumn<QString>("builder");
         QTest::addColumn<Theme>("theme");
         // The sheets that style controls; the others style frames and labels.
-        for (const QString& builder : {"mainWindow", "dateTimePicker", "mathFormulaCard", "panelTitleBar",
-                                       "panelTitleBarSidebar", "checkedButton"}) {
+        for (const char* builder : {"mainWindow", "dateTimePicker", "mathFormulaCard", "panelTitleBar",
+                                    "panelTitleBarSidebar", "checkedButton"}) {
             for (Theme theme : {Theme::Light, Theme::Dark}) {
-                QTest::addRow("%s, %s", qPrintable(builder), theme == Theme::Dark ? "dark" : "light")
-                    << builder << theme;
+                QTest::addRow("%s, %s", builder, theme == Theme::Dark ? "dark" : "light")
+                    << QString::fromLatin1(builder) << theme;
             }
         }
     }
