@@ -77,6 +77,20 @@ bool leaveDeadSocket(const QString& path) {
 // An X11 display number that no server on this computer serves.
 const QString kDeadX11 = QStringLiteral(":4711");
 
+// The user's running window, as a launch meets it: it takes the instance
+// and keeps the paths it is handed, opening each.
+struct WindowStandIn {
+    QStringList received;
+    tovrin::desktop::InstanceHandoffServer server{[this](const tovrin::desktop::HandoffRequest& request) {
+                                                      received.append(request.path);
+                                                      return tovrin::desktop::OpenOutcome::Opened;
+                                                  },
+                                                  nullptr};
+    tovrin::desktop::InstanceClaim claim;
+
+    bool listen() { return claim.waitForTurn() && claim.takeInstance() && server.listen(claim); }
+};
+
 } // namespace
 
 class CommandLineTest : public QObject {
@@ -450,16 +464,9 @@ private slots:
         QFETCH(bool, windowRuns);
         ProgramHome home;
         home.useInThisProcess();
-        QStringList received;
-        tovrin::desktop::InstanceHandoffServer running(
-            [&](const tovrin::desktop::HandoffRequest& request) {
-                received.append(request.path);
-                return tovrin::desktop::OpenOutcome::Opened;
-            },
-            nullptr);
-        tovrin::desktop::InstanceClaim claim;
+        WindowStandIn running;
         if (windowRuns) {
-            QVERIFY(claim.waitForTurn() && claim.takeInstance() && running.listen(claim));
+            QVERIFY(running.listen());
         }
         // The arguments' bytes as a shell passes them; a QProcess argument is text.
         QProcess process;
@@ -477,7 +484,7 @@ private slots:
                  QStringList{"TovrinMeasurement: 参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 "
                              "UTF-8 名称。"});
         QCOMPARE(QDir(home.path()).entryList({QStringLiteral("caf*")}), QStringList{});
-        QCOMPARE(received, QStringList{});
+        QCOMPARE(running.received, QStringList{});
     }
 
     // Without a session log (a data folder that cannot be written) a
@@ -565,15 +572,8 @@ private slots:
                                QSettings::IniFormat);
             settings.setValue(QStringLiteral("ui/language"), savedLanguage);
         }
-        QStringList received;
-        tovrin::desktop::InstanceHandoffServer running(
-            [&](const tovrin::desktop::HandoffRequest& request) {
-                received.append(request.path);
-                return tovrin::desktop::OpenOutcome::Opened;
-            },
-            nullptr);
-        tovrin::desktop::InstanceClaim claim;
-        QVERIFY(claim.waitForTurn() && claim.takeInstance() && running.listen(claim));
+        WindowStandIn running;
+        QVERIFY(running.listen());
 
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
@@ -581,7 +581,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 120000);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        TOVRIN_TRY_COMPARE(received, QStringList{home.path() + QStringLiteral("/rec.tov")});
+        TOVRIN_TRY_COMPARE(running.received, QStringList{home.path() + QStringLiteral("/rec.tov")});
     }
 };
 
