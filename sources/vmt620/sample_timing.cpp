@@ -40,8 +40,15 @@ constexpr double kSlowJumpSeconds = 0.05;
 // Until the arrivals prove that the samples depart from their reported rate,
 // the times run at that rate, so by then they lie off on the departure's
 // side; for this long after the proof they close that distance at up to
-// twice the ratio's bound.
+// twice the proven departure, and at least twice the ratio's bound.
 constexpr double kCatchUpSeconds = 60.0;
+// The first frame cannot tell a first sample that came late from a reader
+// that came late, so the times start at the start instant. Once the
+// envelope first settles, a few seconds in, it shows where the samples lie:
+// the times jump forward to it once, where it lies further ahead than the
+// pace closes within half a minute. One run of blocks may take that jump
+// in; no later one does.
+constexpr double kPlacementReachSeconds = 0.015;
 
 } // namespace
 
@@ -84,12 +91,14 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         anchor = target <= latestFirst ? std::max(target, 0.0) : 0.0;
     } else {
         anchor = lastAnchor_ + lastPace_ * (first - lastDevice_);
-        const double jumpBeyond = slow ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
-                                       : std::max(kForwardJumpSeconds, 8.0 * period);
+        const double jumpBeyond = !placed_ ? kPlacementReachSeconds
+                                  : slow   ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
+                                           : std::max(kForwardJumpSeconds, 8.0 * period);
         if (settled && target - anchor > jumpBeyond) {
             anchor = target;
         }
     }
+    placed_ = placed_ || settled;
     // Frames are never early, so an envelope behind the times always slows
     // them; one ahead of them may show late frames only, until it settles.
     double correction = (anchor - target) / kConvergeSeconds;
@@ -100,10 +109,12 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     double highest = envelope_.highestRatio();
     const std::optional<double> provenAt = envelope_.departureProvenAt();
     if (provenAt && first - *provenAt < kCatchUpSeconds) {
-        if (envelope_.ratio() < 1.0) {
-            lowest -= ArrivalEnvelope::kRatioBound;
+        const double departure = envelope_.ratio() - 1.0;
+        const double reach = std::max(std::abs(departure), ArrivalEnvelope::kRatioBound);
+        if (departure < 0.0) {
+            lowest -= reach;
         } else {
-            highest += ArrivalEnvelope::kRatioBound;
+            highest += reach;
         }
     }
     const double pace = std::clamp(envelope_.ratio() - correction, lowest, highest);

@@ -62,6 +62,8 @@ private:
     // The last block stamped: its first sample's device time, its anchor and
     // its host seconds per device second.
     bool stamped_ = false;
+    // Whether the settled envelope has placed the times once.
+    bool placed_ = false;
     double lastDevice_ = 0.0;
     double lastAnchor_ = 0.0;
     double lastPace_ = 1.0;

@@ -41,7 +41,25 @@ struct HostBehaviour {
     double clockStepAt = 0.0;
     double clockJitter = 0.0;
     double firstSample = 0.0; // the first sample is taken this long after start returned
+    // The host clock the program reads is slewed apart from the host's own
+    // oscillator: steadily by this much, and once by slewAmount seconds at
+    // slewPpm from slewAt on (as NTP corrects an offset).
+    double steadySlewPpm = 0.0;
+    double slewAmount = 0.0;
+    double slewPpm = 0.0;
+    double slewAt = 0.0;
 };
+
+// The reading of the host clock the program reads when the host's own
+// oscillator reads `unslewed`.
+inline double slewedReading(const HostBehaviour& behaviour, double unslewed) {
+    double slewed = unslewed * (1.0 + behaviour.steadySlewPpm * 1e-6);
+    if (behaviour.slewAmount != 0.0 && unslewed > behaviour.slewAt) {
+        const double slewedSoFar = (unslewed - behaviour.slewAt) * behaviour.slewPpm * 1e-6;
+        slewed += std::copysign(std::min(slewedSoFar, std::abs(behaviour.slewAmount)), behaviour.slewAmount);
+    }
+    return slewed;
+}
 
 constexpr double kRunSeconds = 3600.0;
 // The times settle within this after the first read: only then does the
@@ -134,6 +152,7 @@ struct MemberFigures {
     double highestSettledPace = 1.0;
     std::vector<double> errorEachSecond; // recorded less true, the first block of each second
     int backwards = 0;                   // blocks starting before the previous one ended
+    int placements = 0;                  // forward jumps within a run, during the warm-up
 };
 
 // Written for speed unoptimised: the hour is millions of frames.
@@ -141,15 +160,26 @@ inline double checkedFrom(const HostBehaviour& behaviour) {
     return behaviour.firstLate + kWarmUpSeconds;
 }
 
+// The periods keep to the ratio's bound around the rate the instrument
+// reports until the arrivals have shown the samples' true rate, and then
+// close the distance gathered by then at up to the departure they show.
+inline double placementBeyond(const HostBehaviour& behaviour) {
+    return ArrivalEnvelope::kRatioBound + 1e-6 + (std::abs(behaviour.ratePpm) + std::abs(behaviour.hostPpm)) * 1e-6;
+}
+
 inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
     const std::size_t samplesPerFrame = rateHz < kSlowRateHz ? 1 : kSamplesPerFastFrame;
     const double period = 1.0 / rateHz;
-    // Three clocks: the samples come at their own rate in true time, the
-    // host's clock and the instrument's millisecond clock run apart from it.
+    // Four clocks: the samples come at their own rate in true time, the
+    // host's oscillator and the instrument's millisecond clock run apart
+    // from it, and the host clock the program reads is slewed apart from
+    // the oscillator. Instants below are on the oscillator unless named.
     const double truePeriod = period / (1.0 + behaviour.ratePpm * 1e-6);
     const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * truePeriod;
     const double samplingBegan =
         member.startReturned + (behaviour.firstSample > 0.0 ? behaviour.firstSample : -member.answerDelay);
+    const auto reading = [&behaviour](double instant) { return slewedReading(behaviour, instant); };
+    const double startReading = reading(member.startReturned);
     SplitMix stampJitter(member.seed + 100);
     std::uint32_t previousMs = 0;
     const double span = static_cast<double>(samplesPerFrame - 1);
@@ -159,6 +189,7 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
     figures.errorEachSecond.assign(static_cast<std::size_t>(kRunSeconds), 0.0);
     std::size_t nextSecond = 0;
     double previousLast = -1e9;
+    double previousLastTaken = 0.0;
     const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / samplesPerFrame;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         const std::uint64_t first = frame * samplesPerFrame;
@@ -172,19 +203,32 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         const auto stamped = static_cast<std::uint32_t>(clockSeconds * 1000.0);
         const std::uint32_t deviceMs = frame == 0 ? stamped : std::max(previousMs, stamped);
         previousMs = deviceMs;
-        const FrameTime time =
-            timing.stamp(deviceMs, samplesPerFrame, first, rateHz, handled - member.startReturned);
-        const double recorded = time.anchor + member.startReturned; // on the group's time base
-        const double blockPeriod = time.samplePeriod.value_or(truePeriod);
-        double pace = blockPeriod / truePeriod;
+        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz, reading(handled) - startReading);
+        const double recorded = time.anchor + startReading; // on the group's time base
+        // A period here, and the step from the previous block's last
+        // sample, in true time as the host clock reads it: slewed, but not
+        // at the oscillator's rate.
+        const auto clockSpan = [&](double from, double to) {
+            return (reading(to) - reading(from)) / (1.0 + behaviour.hostPpm * 1e-6);
+        };
+        const double clockPeriod = clockSpan(taken, taken + hostPeriod);
+        const double blockPeriod = time.samplePeriod.value_or(clockPeriod);
+        double pace = blockPeriod / clockPeriod;
         // A block that follows the previous one closely continues its run:
         // the step between them is the run's period too.
         const double step = recorded - previousLast;
         if (!(step > 0.0)) {
             ++figures.backwards;
         }
-        const double stepPace = step > 0.0 && step <= kMergeReach ? step / truePeriod : 1.0;
+        const double clockStep = clockSpan(previousLastTaken, taken);
+        double stepPace = step > 0.0 && step <= kMergeReach && frame > 0 ? step / clockStep : 1.0;
         const bool settled = deviceSeconds >= checkedFrom(behaviour);
+        // Once the arrivals have settled, the times may jump forward to
+        // where they show the samples lie; a run takes that step in.
+        if (!settled && stepPace > 1.0 + placementBeyond(behaviour)) {
+            ++figures.placements;
+            stepPace = 1.0;
+        }
         for (int both = 0; both < 2; ++both, pace = stepPace) {
             if (pace < figures.lowestPace) {
                 figures.lowestPace = pace;
@@ -200,8 +244,9 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
             }
         }
         previousLast = recorded + blockPeriod * span;
+        previousLastTaken = taken + hostPeriod * span;
 
-        const double error = recorded - taken;
+        const double error = recorded - reading(taken);
         if (settled && std::abs(error) > figures.worstError) {
             figures.worstError = std::abs(error);
         }
@@ -232,8 +277,10 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
         highestSettledPace = std::max(highestSettledPace, member.highestSettledPace);
     }
     int backwards = 0;
+    int mostPlacements = 0;
     for (const MemberFigures& member : members) {
         backwards += member.backwards;
+        mostPlacements = std::max(mostPlacements, member.placements);
     }
     double widestSpread = 0.0;
     for (auto second = static_cast<std::size_t>(std::ceil(checkedFrom(behaviour)));
@@ -246,18 +293,28 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
         }
         widestSpread = std::max(widestSpread, latest - earliest);
     }
+    QStringList notes;
+    for (const MemberFigures& member : members) {
+        notes << (member.departingRateHz ? QString::number((*member.departingRateHz / rateHz - 1.0) * 1e6, 'f', 1)
+                                         : QStringLiteral("none"));
+    }
     const QString figures = QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
-                                           "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm")
+                                           "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, noted ppm %7")
                                 .arg(worstError * 1e3, 0, 'f', 3)
                                 .arg(widestSpread * 1e3, 0, 'f', 3)
                                 .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
                                 .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
                                 .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
-                                .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1);
+                                .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1)
+                                .arg(notes.join(QStringLiteral(" ")));
     qInfo("%s", qPrintable(figures));
     // Downstream, a block that starts before the previous one ended
     // stops the acquisition.
     QCOMPARE(backwards, 0);
+    // Only a first sample taken late, or samples off their rate, move the
+    // times off where the first frame put them; they are placed once.
+    const bool placed = behaviour.firstSample > kTolerance || behaviour.ratePpm != 0.0;
+    QVERIFY2(mostPlacements <= (placed ? 1 : 0), qPrintable(QString::number(mostPlacements) + " jumps"));
     QVERIFY2(worstError <= kTolerance, qPrintable(figures));
     QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
     // Times an hour into the run resolve the step between two blocks to
@@ -265,7 +322,7 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     // samples' true rate, the periods keep to the bound around the rate the
     // instrument reports.
     const double bound = ArrivalEnvelope::kRatioBound + 1e-6;
-    const double untilMeasured = bound + std::abs(behaviour.ratePpm) * 1e-6;
+    const double untilMeasured = placementBeyond(behaviour);
     QVERIFY2(lowestPace >= 1.0 - untilMeasured && highestPace <= 1.0 + untilMeasured, qPrintable(figures));
     QVERIFY2(lowestSettledPace >= 1.0 - bound && highestSettledPace <= 1.0 + bound, qPrintable(figures));
     // The rate the samples come at is noted only where the host's arrivals
