@@ -46,6 +46,13 @@ std::optional<double> ArrivalEnvelope::settledDeparture() const {
     return 1.0 + measuredSlope_;
 }
 
+std::optional<double> ArrivalEnvelope::settledDepartureBeyondLimit() const {
+    if (beyondSpan_ < kSettledDepartureSeconds) {
+        return std::nullopt;
+    }
+    return 1.0 + beyondSlope_;
+}
+
 bool ArrivalEnvelope::settled() const {
     return count_ >= kSettledBuckets && newest().host() - window_[first_].host() >= kSettledHostSeconds;
 }
@@ -145,14 +152,26 @@ void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, 
     const double length = to.device - from.device;
     const double measured = (to.lateness - from.lateness) / length;
     const double uncertainty = 2.0 * (kArrivalFloorSeconds + *middle) / length;
-    if (std::abs(measured) > kLargestDeparture) {
+    // The samples' rate departs by nominal ÷ measured − 1, and the limit
+    // holds alike for samples that come faster and slower.
+    const double rateDeparture = 1.0 / (1.0 + measured) - 1.0;
+    if (std::abs(rateDeparture) > kLargestDeparture) {
+        beyondSlope_ = measured;
+        beyondSpan_ = newest().device - window_[first_].device;
         return;
     }
+    beyondSpan_ = 0.0;
     if (std::abs(measured) - uncertainty > kRatioBound) {
         if (provenSlope_ == 0.0) {
             provenAt_ = newest().device;
         }
-        provenSlope_ = measured - std::copysign(uncertainty, measured);
+        // An edge of a second or two leaves much uncertain; the departure a
+        // longer one proved on the same side still holds, and the ratio may
+        // still follow the arrivals below it.
+        const double proven = measured - std::copysign(uncertainty, measured);
+        if (provenSlope_ * proven <= 0.0 || std::abs(proven) > std::abs(provenSlope_)) {
+            provenSlope_ = proven;
+        }
         measuredSlope_ = measured;
         measuredSpan_ = newest().device - window_[first_].device;
     } else if (std::abs(measured) + uncertainty <= kRatioBound) {

@@ -45,6 +45,9 @@ public:
     // arrivals prove otherwise; beyond it, over seconds, the frames show the
     // host's scheduling, not a clock.
     static constexpr double kRatioBound = 500e-6;
+    // No instrument's samples depart further from their rate, either way:
+    // arrivals that show more are not followed, and only said.
+    static constexpr double kLargestDeparture = 0.05;
 
     // A frame whose newest sample the device took at deviceSeconds (from the
     // first sample) was handled at hostSeconds.
@@ -71,6 +74,11 @@ public:
     // and the figure has settled.
     std::optional<double> settledDeparture() const;
 
+    // The ratio the arrivals measure where the samples' rate departs from
+    // the nominal one by more than kLargestDeparture, once they span two
+    // minutes of device time: a departure that is not followed.
+    std::optional<double> settledDepartureBeyondLimit() const;
+
     // Whether the envelope rests on arrivals spread over ten seconds of
     // device time and of host time: a backlog handled in one burst never
     // settles it.
@@ -91,9 +99,6 @@ private:
     // The earliest arrival of a second lies at least this far above the true
     // line even on an idle host (the link's latency varies by about as much).
     static constexpr double kArrivalFloorSeconds = 0.001;
-    // No instrument's samples depart further from their rate: arrivals that
-    // show more show a host that lost or gained time, and prove nothing.
-    static constexpr double kLargestDeparture = 0.05;
     // A departure measured over this much device time is the settled figure.
     static constexpr double kSettledDepartureSeconds = 120.0;
 
@@ -123,6 +128,10 @@ private:
     double measuredSlope_ = 0.0;
     double measuredSpan_ = 0.0;
     double provenAt_ = 0.0;
+    // The measured departure beyond the largest one, with the device time
+    // it was measured over (0 while the measure is within it).
+    double beyondSlope_ = 0.0;
+    double beyondSpan_ = 0.0;
 };
 
 } // namespace tovrin::vmt620

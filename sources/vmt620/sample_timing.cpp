@@ -131,12 +131,23 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     return time;
 }
 
-std::optional<double> SampleTiming::departingRateHz() const {
-    const std::optional<double> ratio = envelope_.settledDeparture();
+namespace {
+
+std::optional<double> rateAt(double nominalRateHz, std::optional<double> ratio) {
     if (!ratio) {
         return std::nullopt;
     }
-    return nominalRateHz_ / *ratio;
+    return nominalRateHz / *ratio;
+}
+
+} // namespace
+
+std::optional<double> SampleTiming::departingRateHz() const {
+    return rateAt(nominalRateHz_, envelope_.settledDeparture());
+}
+
+std::optional<double> SampleTiming::rateBeyondLimitHz() const {
+    return rateAt(nominalRateHz_, envelope_.settledDepartureBeyondLimit());
 }
 
 } // namespace tovrin::vmt620

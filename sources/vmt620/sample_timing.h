@@ -52,6 +52,11 @@ public:
     // the ratio's bound.
     std::optional<double> departingRateHz() const;
 
+    // The rate the samples really come at, as the arrivals have settled on
+    // it, where it departs from the nominal rate by more than the largest
+    // departure followed: the times keep to the nominal rate.
+    std::optional<double> rateBeyondLimitHz() const;
+
 private:
     void checkDeviceClock(std::uint32_t deviceMs, bool slow);
 

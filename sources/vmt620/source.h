@@ -9,6 +9,7 @@
 #include "sources/vmt620/firmware_features.h"
 #include "sources/vmt620/frame_splitter.h"
 #include "sources/vmt620/portable_calibration.h"
+#include "sources/vmt620/rate_note.h"
 #include "sources/vmt620/sample_frame.h"
 #include "sources/vmt620/sample_timing.h"
 #include "sources/vmt620/teds.h"
@@ -138,6 +139,7 @@ private:
                            std::vector<SampleBlockPtr>& blocks);
     const DeviceElectricalTable* tableForVoltages(const SampleFrame& frame) const;
     void noteDepartingRate(double configuredRateHz);
+    void noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event, double configuredRateHz);
 
     // Device operations.
     void refuseWhileStreaming(const char* message) const;
@@ -183,7 +185,8 @@ private:
     SteadyClock::TimePoint startInstant_{};
     SteadyClock::TimePoint lastFrameInstant_{};
     SampleTiming timing_;
-    bool rateNoted_ = false;
+    RateNote departingRateNote_;
+    RateNote rateBeyondLimitNote_;
     std::vector<SourceNote> notes_;
     // Storage of consumed frames, reused for the next ones received.
     std::vector<ResponseFrame> spareFrames_;

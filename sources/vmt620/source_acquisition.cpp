@@ -54,7 +54,8 @@ void Source::start() {
     frameSequence_ = FrameSequenceTracker{};
     nextSampleIndex_ = 0;
     timing_.reset();
-    rateNoted_ = false;
+    departingRateNote_ = RateNote{};
+    rateBeyondLimitNote_ = RateNote{};
     notes_.clear();
     streaming_ = true;
     try {
@@ -201,20 +202,24 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     lastFrameInstant_ = now;
 }
 
+// A rate departing by more than the largest departure is not followed: the
+// times keep to the reported rate, and the note says so by its name.
 void Source::noteDepartingRate(double configuredRateHz) {
-    if (rateNoted_) {
+    noteRate(departingRateNote_, timing_.departingRateHz(), "device_sample_rate_departs", configuredRateHz);
+    noteRate(rateBeyondLimitNote_, timing_.rateBeyondLimitHz(), "device_sample_rate_beyond_limit",
+             configuredRateHz);
+}
+
+void Source::noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event,
+                      double configuredRateHz) {
+    if (!note.due(settledRateHz)) {
         return;
     }
-    const std::optional<double> measured = timing_.departingRateHz();
-    if (!measured) {
-        return;
-    }
-    rateNoted_ = true;
-    notes_.push_back({"device_sample_rate_departs",
+    notes_.push_back({event,
                       bridgeChannel_.deviceId,
                       {{"configuredRateHz", configuredRateHz},
-                       {"measuredRateHz", *measured},
-                       {"departurePpm", (*measured / configuredRateHz - 1.0) * 1e6}}});
+                       {"measuredRateHz", *settledRateHz},
+                       {"departurePpm", (*settledRateHz / configuredRateHz - 1.0) * 1e6}}});
 }
 
 std::vector<SourceNote> Source::takeNotes() {

@@ -146,6 +146,7 @@ private:
 struct MemberFigures {
     double worstError = 0.0; // seconds, after the warm-up
     std::optional<double> departingRateHz; // as noted at the end of the hour
+    std::optional<double> rateBeyondLimitHz; // the same, for a departure not followed
     double lowestPace = 1.0; // block periods and steps within runs, over the nominal period
     double highestPace = 1.0;
     double lowestSettledPace = 1.0; // the same after the warm-up
@@ -255,6 +256,7 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         }
     }
     figures.departingRateHz = timing.departingRateHz();
+    figures.rateBeyondLimitHz = timing.rateBeyondLimitHz();
     return figures;
 }
 
@@ -295,8 +297,10 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     }
     QStringList notes;
     for (const MemberFigures& member : members) {
-        notes << (member.departingRateHz ? QString::number((*member.departingRateHz / rateHz - 1.0) * 1e6, 'f', 1)
-                                         : QStringLiteral("none"));
+        const std::optional<double> noted =
+            member.departingRateHz ? member.departingRateHz : member.rateBeyondLimitHz;
+        notes << (noted ? QString::number((*noted / rateHz - 1.0) * 1e6, 'f', 1) : QStringLiteral("none")) +
+                     (member.rateBeyondLimitHz ? QStringLiteral(" (not followed)") : QString());
     }
     const QString figures = QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
                                            "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, noted ppm %7")
@@ -315,6 +319,23 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     // times off where the first frame put them; they are placed once.
     const bool placed = behaviour.firstSample > kTolerance || behaviour.ratePpm != 0.0;
     QVERIFY2(mostPlacements <= (placed ? 1 : 0), qPrintable(QString::number(mostPlacements) + " jumps"));
+    // The rate the samples come at is noted only where the host's arrivals
+    // show it depart from the reported one, with the figure they settle on;
+    // beyond the largest departure it is noted as not followed.
+    const double hostRateHz = rateHz * (1.0 + behaviour.ratePpm * 1e-6) / (1.0 + behaviour.hostPpm * 1e-6);
+    const bool departs = std::abs(hostRateHz / rateHz - 1.0) > ArrivalEnvelope::kRatioBound;
+    const bool beyondLimit = std::abs(hostRateHz / rateHz - 1.0) > ArrivalEnvelope::kLargestDeparture;
+    for (const MemberFigures& member : members) {
+        QCOMPARE(member.departingRateHz.has_value(), departs && !beyondLimit);
+        QCOMPARE(member.rateBeyondLimitHz.has_value(), beyondLimit);
+        const std::optional<double> noted = beyondLimit ? member.rateBeyondLimitHz : member.departingRateHz;
+        if (departs) {
+            QVERIFY2(std::abs(*noted / hostRateHz - 1.0) < 20e-6, qPrintable(QString::number(*noted, 'f', 4)));
+        }
+    }
+    if (beyondLimit) {
+        return;
+    }
     QVERIFY2(worstError <= kTolerance, qPrintable(figures));
     QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
     // Times an hour into the run resolve the step between two blocks to
@@ -325,17 +346,6 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     const double untilMeasured = placementBeyond(behaviour);
     QVERIFY2(lowestPace >= 1.0 - untilMeasured && highestPace <= 1.0 + untilMeasured, qPrintable(figures));
     QVERIFY2(lowestSettledPace >= 1.0 - bound && highestSettledPace <= 1.0 + bound, qPrintable(figures));
-    // The rate the samples come at is noted only where the host's arrivals
-    // show it depart from the reported one, with the figure they settle on.
-    const double hostRateHz = rateHz * (1.0 + behaviour.ratePpm * 1e-6) / (1.0 + behaviour.hostPpm * 1e-6);
-    const bool departs = std::abs(hostRateHz / rateHz - 1.0) > ArrivalEnvelope::kRatioBound;
-    for (const MemberFigures& member : members) {
-        QCOMPARE(member.departingRateHz.has_value(), departs);
-        if (departs) {
-            QVERIFY2(std::abs(*member.departingRateHz / hostRateHz - 1.0) < 20e-6,
-                     qPrintable(QString::number(*member.departingRateHz, 'f', 4)));
-        }
-    }
 }
 
 // The rows of a busy host's reading thread at one rate.

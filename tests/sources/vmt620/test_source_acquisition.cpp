@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace tovrin;
@@ -63,6 +64,56 @@ std::vector<SampleBlockPtr> readAll(Source& source, int reads = 3) {
         }
     }
     return all;
+}
+
+constexpr double kHourRateHz = 400.0;
+
+struct HourThroughTheSource {
+    double worst = 0.0; // seconds, after the first minute
+    std::vector<SourceNote> notes;
+    std::string deviceId;
+};
+
+// An hour of 400 S/s from an instrument whose samples depart from their
+// rate by ppmAt(true seconds) and whose millisecond clock keeps its own
+// rate, each frame read as its newest sample is taken, 1 ms later.
+HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, double clockPpm = 0.0) {
+    constexpr double kWarmUpSeconds = 60.0;
+    StreamingBench bench(0, 14, 3, 400'000);
+    bench.instrument->holdClockWhileAcquiring();
+    bench.source->start();
+    const auto startInstant = bench.clock->now();
+    HourThroughTheSource hour;
+    hour.deviceId = bench.source->channels().front().deviceId;
+    double previousEnd = -1.0;
+    double taken = 0.0;
+    const auto frames = static_cast<std::uint64_t>(3600.0 * kHourRateHz / 32.0);
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        const double truePeriod = 1.0 / (kHourRateHz * (1.0 + ppmAt(taken) * 1e-6));
+        const double newest = taken + 31.0 * truePeriod;
+        bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
+                             bench.clock->now());
+        const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
+        const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
+        bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
+        const auto blocks = bench.source->read();
+        if (blocks.size() != 1 || !(*blocks[0]->timeAnchor > previousEnd)) {
+            qWarning("frame %llu: %zu blocks, or a block before the previous one ended",
+                     static_cast<unsigned long long>(frame), blocks.size());
+            hour.worst = std::numeric_limits<double>::infinity();
+            return hour;
+        }
+        const SampleBlock& block = *blocks[0];
+        previousEnd = *block.timeAnchor + 31.0 * *block.samplePeriod;
+        if (taken >= kWarmUpSeconds) {
+            hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - taken));
+        }
+        for (SourceNote& note : bench.source->takeNotes()) {
+            hour.notes.push_back(std::move(note));
+        }
+        taken += 32.0 * truePeriod;
+    }
+    return hour;
 }
 
 } // namespace
@@ -405,53 +456,68 @@ private slots:
         QFETCH(double, ppm);
         QFETCH(bool, noted);
         QFETCH(double, clockPpm);
-        constexpr double kRateHz = 400.0;
-        constexpr double kWarmUpSeconds = 60.0;
-        StreamingBench bench(0, 14, 3, 400'000);
-        bench.instrument->holdClockWhileAcquiring();
-        bench.source->start();
-        const auto startInstant = bench.clock->now();
-        const double truePeriod = 1.0 / (kRateHz * (1.0 + ppm * 1e-6));
-        double worst = 0.0;
-        double previousEnd = -1.0;
-        std::vector<SourceNote> notes;
-        const auto frames = static_cast<std::uint64_t>(3600.0 * kRateHz / 32.0);
-        for (std::uint64_t frame = 0; frame < frames; ++frame) {
-            const double taken = static_cast<double>(32 * frame) * truePeriod;
-            const double newest = taken + 31.0 * truePeriod;
-            bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
-                                 bench.clock->now());
-            const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
-            const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
-            bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
-            const auto blocks = bench.source->read();
-            QCOMPARE(blocks.size(), std::size_t{1});
-            const SampleBlock& block = *blocks[0];
-            QVERIFY(*block.timeAnchor > previousEnd);
-            previousEnd = *block.timeAnchor + 31.0 * *block.samplePeriod;
-            if (taken >= kWarmUpSeconds) {
-                worst = std::max(worst, std::abs(*block.timeAnchor - taken));
-            }
-            for (SourceNote& note : bench.source->takeNotes()) {
-                notes.push_back(std::move(note));
-            }
-        }
-        QVERIFY2(worst <= 0.005, qPrintable(QString::number(worst * 1e3) + " ms"));
-        QCOMPARE(notes.size(), noted ? std::size_t{1} : std::size_t{0});
+        const HourThroughTheSource hour = streamAnHour([ppm](double) { return ppm; }, clockPpm);
+        QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
+        QCOMPARE(hour.notes.size(), noted ? std::size_t{1} : std::size_t{0});
         if (noted) {
-            const SourceNote& note = notes.front();
+            const SourceNote& note = hour.notes.front();
             QCOMPARE(QString::fromStdString(note.event), QStringLiteral("device_sample_rate_departs"));
-            QCOMPARE(note.deviceId, bench.source->channels().front().deviceId);
+            QCOMPARE(note.deviceId, hour.deviceId);
             QCOMPARE(note.figures.size(), std::size_t{3});
             QCOMPARE(QString::fromStdString(note.figures[0].first), QStringLiteral("configuredRateHz"));
-            QCOMPARE(note.figures[0].second, kRateHz);
+            QCOMPARE(note.figures[0].second, kHourRateHz);
             QCOMPARE(QString::fromStdString(note.figures[1].first), QStringLiteral("measuredRateHz"));
             // The figure the arrivals settled on over minutes, not that of the
             // first seconds.
-            QVERIFY2(std::abs(note.figures[1].second * truePeriod - 1.0) < 5e-6,
+            const double trueRateHz = kHourRateHz * (1.0 + ppm * 1e-6);
+            QVERIFY2(std::abs(note.figures[1].second / trueRateHz - 1.0) < 5e-6,
                      qPrintable(QString::number(note.figures[1].second, 'f', 6)));
             QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0,
                      qPrintable(QString::number(note.figures[2].second)));
+        }
+    }
+
+    // A rate that keeps drifting is said again whenever its settled figure
+    // has moved by more than the bound from the one said last, and a rate
+    // beyond the largest departure followed is said as such.
+    void aMovingOrUnfollowedRateIsSaid_data() {
+        QTest::addColumn<double>("fromPpm"); // the samples' departure at the start
+        QTest::addColumn<double>("toPpm");   // and an hour later, drifting evenly
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("notes");
+        const QString departs = QStringLiteral("device_sample_rate_departs");
+        const QString beyond = QStringLiteral("device_sample_rate_beyond_limit");
+        QTest::newRow("drifting from +526 to +1473 ppm") << 526.0 << 1473.0 << departs << 2;
+        QTest::newRow("4.9 % fast") << 49000.0 << 49000.0 << departs << 1;
+        QTest::newRow("4.9 % slow") << -49000.0 << -49000.0 << departs << 1;
+        QTest::newRow("5.1 % fast") << 51000.0 << 51000.0 << beyond << 1;
+        QTest::newRow("5.1 % slow") << -51000.0 << -51000.0 << beyond << 1;
+    }
+
+    void aMovingOrUnfollowedRateIsSaid() {
+        QFETCH(double, fromPpm);
+        QFETCH(double, toPpm);
+        QFETCH(QString, event);
+        QFETCH(int, notes);
+        const auto ppmAt = [=](double seconds) { return fromPpm + (toPpm - fromPpm) * seconds / 3600.0; };
+        const HourThroughTheSource hour = streamAnHour(ppmAt);
+        QCOMPARE(static_cast<int>(hour.notes.size()), notes);
+        double saidPpm = 0.0;
+        for (const SourceNote& note : hour.notes) {
+            QCOMPARE(QString::fromStdString(note.event), event);
+            const double ppm = note.figures[2].second;
+            if (&note == &hour.notes.front()) {
+                // The first figure is the one settled over two minutes.
+                QVERIFY2(std::abs(ppm - ppmAt(120.0)) < 60.0, qPrintable(QString::number(ppm)));
+            } else {
+                QVERIFY2(std::abs(ppm - saidPpm) > 500.0, qPrintable(QString::number(ppm)));
+            }
+            saidPpm = ppm;
+        }
+        // The last figure said is within the bound of the rate at the end.
+        QVERIFY2(std::abs(saidPpm - toPpm) <= 500.0 + 60.0, qPrintable(QString::number(saidPpm)));
+        if (event == QStringLiteral("device_sample_rate_departs")) {
+            QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
         }
     }
 
