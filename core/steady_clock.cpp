@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <time.h>
+
 namespace tovrin {
 
 bool SteadyClock::waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
@@ -22,6 +24,11 @@ namespace {
 class SystemSteadyClock final : public SteadyClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
+    TimePoint unslewedNow() override {
+        timespec reading{};
+        clock_gettime(CLOCK_MONOTONIC_RAW, &reading);
+        return TimePoint(std::chrono::seconds(reading.tv_sec) + std::chrono::nanoseconds(reading.tv_nsec));
+    }
     void sleepFor(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
     bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, TimePoint deadline,
                    const std::function<bool()>& done) override {

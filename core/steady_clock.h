@@ -21,6 +21,11 @@ public:
     virtual ~SteadyClock() = default;
 
     virtual TimePoint now() = 0;
+    // The host's oscillator as it runs, where now() is slewed by NTP (chrony
+    // slews by up to 8.3 %): a clock to measure other clocks' rates against.
+    // Its epoch is its own; only differences of its readings mean anything.
+    // A clock that is never slewed reads the same as now().
+    virtual TimePoint unslewedNow() { return now(); }
     virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
 
     // Waits on `condition` (with `lock` held) until `done` holds or `deadline`

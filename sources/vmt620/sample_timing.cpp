@@ -16,6 +16,9 @@ constexpr double kSlowTimingRateHz = 60.0;
 // second: only a distance of a few milliseconds is gone within a minute,
 // and a larger one the times jump (below).
 constexpr double kConvergeSeconds = 10.0;
+// On the slewed clock the times close a distance a change of the slew's
+// pace left in this much device time.
+constexpr double kSlewConvergeSeconds = 1.0;
 // The instrument starts sampling when the start command reaches it, before
 // its answer comes back and the start instant is taken; its first sample
 // follows within a conversion or two. A first frame handled later than that
@@ -69,7 +72,7 @@ void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
 }
 
 FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex,
-                              double rateHz, double hostSeconds) {
+                              double rateHz, double hostSeconds, double unslewedSeconds) {
     const bool slow = rateHz < kSlowTimingRateHz;
     if (slow && sampleCount != 1) {
         throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
@@ -81,11 +84,13 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     const double first = static_cast<double>(firstIndex) * period;
     const std::size_t newestOffset = sampleCount > 0 ? sampleCount - 1 : 0;
     // The frame left the instrument after its newest sample.
-    envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, hostSeconds);
+    envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, unslewedSeconds);
+    slew_.add(unslewedSeconds, hostSeconds);
     const double target = envelope_.hostTime(first);
 
     const bool settled = envelope_.settled();
     double anchor = 0.0;
+    bool runsOn = false;
     if (!stamped_) {
         const double latestFirst = first + kFirstSampleAfterStart + 2.0 * period;
         anchor = target <= latestFirst ? std::max(target, 0.0) : 0.0;
@@ -94,8 +99,10 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
         const double jumpBeyond = !placed_ ? kPlacementReachSeconds
                                   : slow   ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
                                            : std::max(kForwardJumpSeconds, 8.0 * period);
+        runsOn = true;
         if (settled && target - anchor > jumpBeyond) {
             anchor = target;
+            runsOn = false;
         }
     }
     placed_ = placed_ || settled;
@@ -123,11 +130,38 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     lastAnchor_ = anchor;
     lastPace_ = pace;
 
+    return onSlewedClock(anchor, pace, period, firstIndex, runsOn, slow);
+}
+
+// On the slewed host clock a slow block, one sample, is where the clock
+// read at its instant, as the readings around it show. A fast block's times
+// run on from the previous block as they do on the oscillator, at the pace
+// the slew adds, so that a block starts where the previous one ended there
+// too; what a change of the slew's pace leaves between them and the clock's
+// reading they close within a second or so: the readings are exact, unlike
+// the arrivals. Where the times jump, they jump to that reading.
+FrameTime SampleTiming::onSlewedClock(double anchor, double pace, double period, std::uint64_t firstIndex,
+                                      bool runsOn, bool slow) {
+    const HostClockSlew::Reading clock = slew_.at(anchor);
+    const double reading = clock.slewed;
     FrameTime time;
-    time.anchor = anchor;
-    if (!slow) {
-        time.samplePeriod = pace * period;
+    if (slow) {
+        // A slow block is one sample, and the next one is a period later.
+        time.anchor = runsOn ? std::max(reading, lastSlewedAnchor_ + 0.5 * period) : reading;
+        lastSlewedAnchor_ = time.anchor;
+        return time;
     }
+    double slewedAnchor = reading;
+    if (runsOn) {
+        slewedAnchor = lastSlewedAnchor_ + lastSlewedPeriod_ * static_cast<double>(firstIndex - lastFirstIndex_);
+    }
+    const double slewedPeriod =
+        pace * period * clock.pace - (slewedAnchor - reading) * period / kSlewConvergeSeconds;
+    lastSlewedAnchor_ = slewedAnchor;
+    lastSlewedPeriod_ = slewedPeriod;
+    lastFirstIndex_ = firstIndex;
+    time.anchor = slewedAnchor;
+    time.samplePeriod = slewedPeriod;
     return time;
 }
 

@@ -17,9 +17,13 @@
 // Host time is the ruler: the recorded times are in it, and only the
 // arrivals measure the rate the samples come at in it. The instrument's
 // millisecond clock keeps its own rate, may step and stamps its frames with
-// jitter, so it only has to go forward; it never moves the times.
+// jitter, so it only has to go forward; it never moves the times. The
+// arrivals are measured against the host's oscillator, which NTP does not
+// slew, so a slew is never taken for the instrument's rate; the times are
+// then read off the host clock as slewed (HostClockSlew).
 
 #include "sources/vmt620/arrival_envelope.h"
+#include "sources/vmt620/host_clock_slew.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +42,17 @@ public:
     void reset();
 
     // The time of a frame of sampleCount samples whose first sample has the
-    // stream index firstIndex, processed hostSeconds after the start instant.
+    // stream index firstIndex, processed hostSeconds after the start instant
+    // by the host clock, and unslewedSeconds by the host's oscillator.
     // Throws std::runtime_error when a slow frame does not carry exactly one
     // sample or the device time repeats (slow rates) or goes back.
     FrameTime stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex, double rateHz,
-                    double hostSeconds);
+                    double hostSeconds, double unslewedSeconds);
+    // The same on a host clock that is never slewed.
+    FrameTime stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex, double rateHz,
+                    double hostSeconds) {
+        return stamp(deviceMs, sampleCount, firstIndex, rateHz, hostSeconds, hostSeconds);
+    }
 
     // Host seconds per device second.
     double driftRatio() const { return envelope_.ratio(); }
@@ -59,11 +69,14 @@ public:
 
 private:
     void checkDeviceClock(std::uint32_t deviceMs, bool slow);
+    FrameTime onSlewedClock(double anchor, double pace, double period, std::uint64_t firstIndex, bool runsOn,
+                            bool slow);
 
     bool previousSeen_ = false;
     std::uint32_t previousMs_ = 0;
     double nominalRateHz_ = 0.0;
     ArrivalEnvelope envelope_;
+    HostClockSlew slew_;
     // The last block stamped: its first sample's device time, its anchor and
     // its host seconds per device second.
     bool stamped_ = false;
@@ -72,6 +85,10 @@ private:
     double lastDevice_ = 0.0;
     double lastAnchor_ = 0.0;
     double lastPace_ = 1.0;
+    // The same on the slewed host clock, with the block's first index.
+    double lastSlewedAnchor_ = 0.0;
+    double lastSlewedPeriod_ = 0.0;
+    std::uint64_t lastFirstIndex_ = 0;
 };
 
 } // namespace tovrin::vmt620

@@ -183,6 +183,8 @@ private:
     FrameSequenceTracker frameSequence_;
     std::uint64_t nextSampleIndex_ = 0;
     SteadyClock::TimePoint startInstant_{};
+    // The host's oscillator at the start instant, which NTP does not slew.
+    SteadyClock::TimePoint startUnslewed_{};
     SteadyClock::TimePoint lastFrameInstant_{};
     SampleTiming timing_;
     RateNote departingRateNote_;

@@ -23,10 +23,22 @@ public:
     void sleepFor(std::chrono::nanoseconds duration) override {
         const std::lock_guard lock(mutex_);
         ++sleeps_;
-        if (advanceOnSleep_)
+        if (advanceOnSleep_) {
             now_ += duration;
+            unslewed_ += duration;
+        }
+    }
+    TimePoint unslewedNow() override {
+        const std::lock_guard lock(mutex_);
+        return unslewed_;
     }
     void advance(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        now_ += duration;
+        unslewed_ += duration;
+    }
+    // Moves the slewed reading alone, as NTP does while it slews the clock.
+    void slew(std::chrono::nanoseconds duration) {
         const std::lock_guard lock(mutex_);
         now_ += duration;
     }
@@ -38,6 +50,7 @@ public:
 private:
     mutable std::mutex mutex_;
     TimePoint now_{std::chrono::hours(1)};
+    TimePoint unslewed_{std::chrono::hours(1)};
     bool advanceOnSleep_;
     int sleeps_ = 0;
 };

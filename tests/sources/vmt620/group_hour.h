@@ -50,6 +50,19 @@ struct HostBehaviour {
     double slewAt = 0.0;
 };
 
+// Where NTP starts or stops slewing, the host clock changes its pace within
+// a block: no block period follows it there, and the times close what that
+// leaves within seconds. The periods are checked elsewhere.
+constexpr double kSlewChangeReach = 5.0;
+
+inline bool nearSlewChange(const HostBehaviour& behaviour, double unslewed) {
+    if (behaviour.slewAmount == 0.0) {
+        return false;
+    }
+    const double end = behaviour.slewAt + std::abs(behaviour.slewAmount) / (behaviour.slewPpm * 1e-6);
+    return std::abs(unslewed - behaviour.slewAt) < kSlewChangeReach || std::abs(unslewed - end) < kSlewChangeReach;
+}
+
 // The reading of the host clock the program reads when the host's own
 // oscillator reads `unslewed`.
 inline double slewedReading(const HostBehaviour& behaviour, double unslewed) {
@@ -204,7 +217,8 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         const auto stamped = static_cast<std::uint32_t>(clockSeconds * 1000.0);
         const std::uint32_t deviceMs = frame == 0 ? stamped : std::max(previousMs, stamped);
         previousMs = deviceMs;
-        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz, reading(handled) - startReading);
+        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz, reading(handled) - startReading,
+                                            handled - member.startReturned);
         const double recorded = time.anchor + startReading; // on the group's time base
         // A period here, and the step from the previous block's last
         // sample, in true time as the host clock reads it: slewed, but not
@@ -230,7 +244,7 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
             ++figures.placements;
             stepPace = 1.0;
         }
-        for (int both = 0; both < 2; ++both, pace = stepPace) {
+        for (int both = nearSlewChange(behaviour, taken) ? 2 : 0; both < 2; ++both, pace = stepPace) {
             if (pace < figures.lowestPace) {
                 figures.lowestPace = pace;
             }

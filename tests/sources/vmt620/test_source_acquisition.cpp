@@ -76,13 +76,17 @@ struct HourThroughTheSource {
 
 // An hour of 400 S/s from an instrument whose samples depart from their
 // rate by ppmAt(true seconds) and whose millisecond clock keeps its own
-// rate, each frame read as its newest sample is taken, 1 ms later.
-HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, double clockPpm = 0.0) {
+// rate, each frame read as its newest sample is taken, 1 ms later. The host
+// clock reads slewBy(oscillator seconds) ahead of the host's oscillator,
+// which keeps true time; the times are checked against the host clock.
+HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, double clockPpm = 0.0,
+                                  const std::function<double(double)>& slewBy = [](double) { return 0.0; }) {
     constexpr double kWarmUpSeconds = 60.0;
     StreamingBench bench(0, 14, 3, 400'000);
     bench.instrument->holdClockWhileAcquiring();
     bench.source->start();
     const auto startInstant = bench.clock->now();
+    const auto startUnslewed = bench.clock->unslewedNow();
     HourThroughTheSource hour;
     hour.deviceId = bench.source->channels().front().deviceId;
     double previousEnd = -1.0;
@@ -91,8 +95,10 @@ HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, do
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         const double truePeriod = 1.0 / (kHourRateHz * (1.0 + ppmAt(taken) * 1e-6));
         const double newest = taken + 31.0 * truePeriod;
-        bench.clock->advance(startInstant + std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9)) -
-                             bench.clock->now());
+        const auto read = std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9));
+        bench.clock->advance(startUnslewed + read - bench.clock->unslewedNow());
+        const auto slewed = std::chrono::nanoseconds(std::llround(slewBy(newest + 0.001) * 1e9));
+        bench.clock->slew(startInstant + read + slewed - bench.clock->now());
         const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
         const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
         bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
@@ -106,7 +112,7 @@ HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, do
         const SampleBlock& block = *blocks[0];
         previousEnd = *block.timeAnchor + 31.0 * *block.samplePeriod;
         if (taken >= kWarmUpSeconds) {
-            hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - taken));
+            hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - (taken + slewBy(taken))));
         }
         for (SourceNote& note : bench.source->takeNotes()) {
             hour.notes.push_back(std::move(note));
@@ -475,6 +481,34 @@ private slots:
             QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0,
                      qPrintable(QString::number(note.figures[2].second)));
         }
+    }
+
+    // NTP slews the host clock while the instrument samples at its rate: the
+    // source measures the rate against the host's oscillator, notes none,
+    // and gives the times on the host clock as slewed.
+    void aSlewedHostClockIsNoRate_data() {
+        QTest::addColumn<double>("slewSeconds");
+        QTest::addColumn<double>("slewPpm");
+        QTest::addColumn<double>("steadyPpm");
+        QTest::newRow("+0.3 s at 1 % over 30 s") << 0.3 << 10000.0 << 0.0;
+        QTest::newRow("-0.3 s at 1 % over 30 s") << -0.3 << 10000.0 << 0.0;
+        QTest::newRow("+1 s at 8.3 %") << 1.0 << 83333.0 << 0.0;
+        QTest::newRow("steadily 600 ppm fast") << 0.0 << 0.0 << 600.0;
+        QTest::newRow("steadily 600 ppm slow") << 0.0 << 0.0 << -600.0;
+    }
+
+    void aSlewedHostClockIsNoRate() {
+        QFETCH(double, slewSeconds);
+        QFETCH(double, slewPpm);
+        QFETCH(double, steadyPpm);
+        constexpr double kSlewFrom = 200.0;
+        const auto slewBy = [=](double seconds) {
+            const double slewing = slewPpm > 0.0 ? std::max(seconds - kSlewFrom, 0.0) * slewPpm * 1e-6 : 0.0;
+            return seconds * steadyPpm * 1e-6 + std::copysign(std::min(slewing, std::abs(slewSeconds)), slewSeconds);
+        };
+        const HourThroughTheSource hour = streamAnHour([](double) { return 0.0; }, 0.0, slewBy);
+        QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
+        QCOMPARE(hour.notes.size(), std::size_t{0});
     }
 
     // A rate that keeps drifting is said again whenever its settled figure
