@@ -74,15 +74,28 @@ struct HourThroughTheSource {
     std::string deviceId;
 };
 
-// An hour of 400 S/s from an instrument whose samples depart from their
-// rate by ppmAt(true seconds) and whose millisecond clock keeps its own
-// rate, each frame read as its newest sample is taken, 1 ms later. The host
-// clock reads slewBy(oscillator seconds) ahead of the host's oscillator,
-// which keeps true time; the times are checked against the host clock.
-HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, double clockPpm = 0.0,
-                                  const std::function<double(double)>& slewBy = [](double) { return 0.0; }) {
+// A run of an instrument streaming through the source, each frame read as
+// its newest sample is taken, 1 ms later.
+struct StreamedRun {
+    double rateHz = kHourRateHz;
+    double seconds = 3600.0;
+    // The first sample is taken this long after the start returned.
+    double firstSample = 0.0;
+    // The samples depart from their rate by this (true seconds → ppm).
+    std::function<double(double)> ppmAt = [](double) { return 0.0; };
+    // The instrument's millisecond clock keeps this rate of its own.
+    double clockPpm = 0.0;
+    // The host clock reads this far (oscillator seconds → seconds) ahead of
+    // the host's oscillator, which keeps true time; the times are checked
+    // against the host clock.
+    std::function<double(double)> slewBy = [](double) { return 0.0; };
+};
+
+HourThroughTheSource stream(const StreamedRun& run) {
     constexpr double kWarmUpSeconds = 60.0;
-    StreamingBench bench(0, 14, 3, 400'000);
+    const bool slow = run.rateHz < 60.0;
+    const std::size_t perFrame = slow ? 1 : 32;
+    StreamingBench bench(0, 14, 3, static_cast<std::uint32_t>(std::llround(run.rateHz * 1000.0)));
     bench.instrument->holdClockWhileAcquiring();
     bench.source->start();
     const auto startInstant = bench.clock->now();
@@ -90,18 +103,19 @@ HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, do
     HourThroughTheSource hour;
     hour.deviceId = bench.source->channels().front().deviceId;
     double previousEnd = -1.0;
-    double taken = 0.0;
-    const auto frames = static_cast<std::uint64_t>(3600.0 * kHourRateHz / 32.0);
+    double taken = run.firstSample;
+    const auto frames = static_cast<std::uint64_t>(run.seconds * run.rateHz) / perFrame;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        const double truePeriod = 1.0 / (kHourRateHz * (1.0 + ppmAt(taken) * 1e-6));
-        const double newest = taken + 31.0 * truePeriod;
+        const double truePeriod = 1.0 / (run.rateHz * (1.0 + run.ppmAt(taken) * 1e-6));
+        const double newest = taken + static_cast<double>(perFrame - 1) * truePeriod;
         const auto read = std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9));
         bench.clock->advance(startUnslewed + read - bench.clock->unslewedNow());
-        const auto slewed = std::chrono::nanoseconds(std::llround(slewBy(newest + 0.001) * 1e9));
+        const auto slewed = std::chrono::nanoseconds(std::llround(run.slewBy(newest + 0.001) * 1e9));
         bench.clock->slew(startInstant + read + slewed - bench.clock->now());
-        const double clockSeconds = taken * (1.0 + clockPpm * 1e-6);
+        const double clockSeconds = (taken - run.firstSample) * (1.0 + run.clockPpm * 1e-6);
         const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
-        bench.instrument->stream({rawFrame(static_cast<std::uint16_t>(frame), clockMs)});
+        bench.instrument->stream(
+            {rawFrame(static_cast<std::uint16_t>(frame), clockMs, slow ? std::uint8_t{2} : std::uint8_t{0})});
         const auto blocks = bench.source->read();
         if (blocks.size() != 1 || !(*blocks[0]->timeAnchor > previousEnd)) {
             qWarning("frame %llu: %zu blocks, or a block before the previous one ended",
@@ -110,14 +124,14 @@ HourThroughTheSource streamAnHour(const std::function<double(double)>& ppmAt, do
             return hour;
         }
         const SampleBlock& block = *blocks[0];
-        previousEnd = *block.timeAnchor + 31.0 * *block.samplePeriod;
-        if (taken >= kWarmUpSeconds) {
-            hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - (taken + slewBy(taken))));
+        previousEnd = *block.timeAnchor + static_cast<double>(perFrame - 1) * block.samplePeriod.value_or(0.0);
+        if (taken >= kWarmUpSeconds + run.firstSample) {
+            hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - (taken + run.slewBy(taken))));
         }
         for (SourceNote& note : bench.source->takeNotes()) {
             hour.notes.push_back(std::move(note));
         }
-        taken += 32.0 * truePeriod;
+        taken += static_cast<double>(perFrame) * truePeriod;
     }
     return hour;
 }
@@ -462,7 +476,10 @@ private slots:
         QFETCH(double, ppm);
         QFETCH(bool, noted);
         QFETCH(double, clockPpm);
-        const HourThroughTheSource hour = streamAnHour([ppm](double) { return ppm; }, clockPpm);
+        StreamedRun run;
+        run.ppmAt = [ppm](double) { return ppm; };
+        run.clockPpm = clockPpm;
+        const HourThroughTheSource hour = stream(run);
         QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
         QCOMPARE(hour.notes.size(), noted ? std::size_t{1} : std::size_t{0});
         if (noted) {
@@ -481,6 +498,34 @@ private slots:
             QVERIFY2(std::abs(note.figures[2].second - ppm) < 5.0,
                      qPrintable(QString::number(note.figures[2].second)));
         }
+    }
+
+    // A single instrument takes its first sample a while after the start
+    // returned: the first frame cannot tell that from a late reader, but the
+    // arrivals settle on it within seconds, and the times are there within
+    // the first minute, at every rate.
+    void aLateFirstSampleIsFound_data() {
+        QTest::addColumn<double>("rateHz");
+        QTest::addColumn<double>("firstSample");
+        for (const double rate : {10.0, 50.0, 4800.0, 38400.0}) {
+            for (const double late : {0.1, 0.3, 0.5}) {
+                QTest::newRow(QByteArray::number(rate, 'f', 0) + " S/s, first sample " +
+                              QByteArray::number(late, 'f', 1) + " s after start")
+                    << rate << late;
+            }
+        }
+    }
+
+    void aLateFirstSampleIsFound() {
+        QFETCH(double, rateHz);
+        QFETCH(double, firstSample);
+        StreamedRun run;
+        run.rateHz = rateHz;
+        run.firstSample = firstSample;
+        run.seconds = 120.0;
+        const HourThroughTheSource hour = stream(run);
+        QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
+        QCOMPARE(hour.notes.size(), std::size_t{0});
     }
 
     // NTP slews the host clock while the instrument samples at its rate: the
@@ -506,7 +551,9 @@ private slots:
             const double slewing = slewPpm > 0.0 ? std::max(seconds - kSlewFrom, 0.0) * slewPpm * 1e-6 : 0.0;
             return seconds * steadyPpm * 1e-6 + std::copysign(std::min(slewing, std::abs(slewSeconds)), slewSeconds);
         };
-        const HourThroughTheSource hour = streamAnHour([](double) { return 0.0; }, 0.0, slewBy);
+        StreamedRun run;
+        run.slewBy = slewBy;
+        const HourThroughTheSource hour = stream(run);
         QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
         QCOMPARE(hour.notes.size(), std::size_t{0});
     }
@@ -534,7 +581,9 @@ private slots:
         QFETCH(QString, event);
         QFETCH(int, notes);
         const auto ppmAt = [=](double seconds) { return fromPpm + (toPpm - fromPpm) * seconds / 3600.0; };
-        const HourThroughTheSource hour = streamAnHour(ppmAt);
+        StreamedRun run;
+        run.ppmAt = ppmAt;
+        const HourThroughTheSource hour = stream(run);
         QCOMPARE(static_cast<int>(hour.notes.size()), notes);
         double saidPpm = 0.0;
         for (const SourceNote& note : hour.notes) {
