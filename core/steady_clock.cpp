@@ -1,7 +1,6 @@
 #include "core/steady_clock.h"
 
 #include <thread>
-
 #include <time.h>
 
 namespace tovrin {

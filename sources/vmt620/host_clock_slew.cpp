@@ -37,8 +37,9 @@ HostClockSlew::Reading HostClockSlew::at(double unslewedSeconds) const {
     // Nearly every instant asked for lies after the last reading but one.
     std::size_t after = kept_.size() - 1;
     if (unslewedSeconds < kept_[after - 1].unslewed) {
-        const auto found = std::upper_bound(kept_.begin(), kept_.end(), unslewedSeconds,
-                                            [](double seconds, const Kept& kept) { return seconds < kept.unslewed; });
+        const auto found =
+            std::upper_bound(kept_.begin(), kept_.end(), unslewedSeconds,
+                             [](double seconds, const Kept& kept) { return seconds < kept.unslewed; });
         after = static_cast<std::size_t>(std::distance(kept_.begin(), found));
     }
     const Kept& before = kept_[after - 1];

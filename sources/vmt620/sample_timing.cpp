@@ -153,7 +153,8 @@ FrameTime SampleTiming::onSlewedClock(double anchor, double pace, double period,
     }
     double slewedAnchor = reading;
     if (runsOn) {
-        slewedAnchor = lastSlewedAnchor_ + lastSlewedPeriod_ * static_cast<double>(firstIndex - lastFirstIndex_);
+        slewedAnchor =
+            lastSlewedAnchor_ + lastSlewedPeriod_ * static_cast<double>(firstIndex - lastFirstIndex_);
     }
     const double slewedPeriod =
         pace * period * clock.pace - (slewedAnchor - reading) * period / kSlewConvergeSeconds;

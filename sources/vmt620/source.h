@@ -12,8 +12,8 @@
 #include "sources/vmt620/rate_note.h"
 #include "sources/vmt620/sample_frame.h"
 #include "sources/vmt620/sample_timing.h"
-#include "sources/vmt620/teds.h"
 #include "sources/vmt620/serial_endpoint.h"
+#include "sources/vmt620/teds.h"
 #include "sources/vmt620/transport.h"
 
 #include <array>
@@ -139,7 +139,8 @@ private:
                            std::vector<SampleBlockPtr>& blocks);
     const DeviceElectricalTable* tableForVoltages(const SampleFrame& frame) const;
     void noteDepartingRate(double configuredRateHz);
-    void noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event, double configuredRateHz);
+    void noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event,
+                  double configuredRateHz);
 
     // Device operations.
     void refuseWhileStreaming(const char* message) const;

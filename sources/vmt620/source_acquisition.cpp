@@ -188,9 +188,9 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     raw->values = RawSamples(frame.codes.begin(), frame.codes.begin() + static_cast<std::ptrdiff_t>(count));
     const SteadyClock::TimePoint now = clock_->now();
     if (features_.countedFrames) {
-        const FrameTime time = timing_.stamp(frame.deviceMs, count, nextSampleIndex_, rateHz,
-                                             secondsBetween(startInstant_, now),
-                                             secondsBetween(startUnslewed_, clock_->unslewedNow()));
+        const FrameTime time =
+            timing_.stamp(frame.deviceMs, count, nextSampleIndex_, rateHz, secondsBetween(startInstant_, now),
+                          secondsBetween(startUnslewed_, clock_->unslewedNow()));
         raw->timeAnchor = time.anchor;
         raw->samplePeriod = time.samplePeriod;
         noteDepartingRate(rateHz);

@@ -60,7 +60,8 @@ inline bool nearSlewChange(const HostBehaviour& behaviour, double unslewed) {
         return false;
     }
     const double end = behaviour.slewAt + std::abs(behaviour.slewAmount) / (behaviour.slewPpm * 1e-6);
-    return std::abs(unslewed - behaviour.slewAt) < kSlewChangeReach || std::abs(unslewed - end) < kSlewChangeReach;
+    return std::abs(unslewed - behaviour.slewAt) < kSlewChangeReach ||
+           std::abs(unslewed - end) < kSlewChangeReach;
 }
 
 // The reading of the host clock the program reads when the host's own
@@ -178,7 +179,8 @@ inline double checkedFrom(const HostBehaviour& behaviour) {
 // reports until the arrivals have shown the samples' true rate, and then
 // close the distance gathered by then at up to the departure they show.
 inline double placementBeyond(const HostBehaviour& behaviour) {
-    return ArrivalEnvelope::kRatioBound + 1e-6 + (std::abs(behaviour.ratePpm) + std::abs(behaviour.hostPpm)) * 1e-6;
+    return ArrivalEnvelope::kRatioBound + 1e-6 +
+           (std::abs(behaviour.ratePpm) + std::abs(behaviour.hostPpm)) * 1e-6;
 }
 
 inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
@@ -217,8 +219,8 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         const auto stamped = static_cast<std::uint32_t>(clockSeconds * 1000.0);
         const std::uint32_t deviceMs = frame == 0 ? stamped : std::max(previousMs, stamped);
         previousMs = deviceMs;
-        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz, reading(handled) - startReading,
-                                            handled - member.startReturned);
+        const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz,
+                                            reading(handled) - startReading, handled - member.startReturned);
         const double recorded = time.anchor + startReading; // on the group's time base
         // A period here, and the step from the previous block's last
         // sample, in true time as the host clock reads it: slewed, but not
@@ -316,15 +318,16 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
         notes << (noted ? QString::number((*noted / rateHz - 1.0) * 1e6, 'f', 1) : QStringLiteral("none")) +
                      (member.rateBeyondLimitHz ? QStringLiteral(" (not followed)") : QString());
     }
-    const QString figures = QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
-                                           "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, noted ppm %7")
-                                .arg(worstError * 1e3, 0, 'f', 3)
-                                .arg(widestSpread * 1e3, 0, 'f', 3)
-                                .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
-                                .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
-                                .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
-                                .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1)
-                                .arg(notes.join(QStringLiteral(" ")));
+    const QString figures =
+        QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
+                       "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, noted ppm %7")
+            .arg(worstError * 1e3, 0, 'f', 3)
+            .arg(widestSpread * 1e3, 0, 'f', 3)
+            .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
+            .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
+            .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
+            .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1)
+            .arg(notes.join(QStringLiteral(" ")));
     qInfo("%s", qPrintable(figures));
     // Downstream, a block that starts before the previous one ended
     // stops the acquisition.
@@ -344,7 +347,8 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
         QCOMPARE(member.rateBeyondLimitHz.has_value(), beyondLimit);
         const std::optional<double> noted = beyondLimit ? member.rateBeyondLimitHz : member.departingRateHz;
         if (departs) {
-            QVERIFY2(std::abs(*noted / hostRateHz - 1.0) < 20e-6, qPrintable(QString::number(*noted, 'f', 4)));
+            QVERIFY2(std::abs(*noted / hostRateHz - 1.0) < 20e-6,
+                     qPrintable(QString::number(*noted, 'f', 4)));
         }
     }
     if (beyondLimit) {

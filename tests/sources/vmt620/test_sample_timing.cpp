@@ -150,8 +150,7 @@ private slots:
         QTest::addColumn<double>("hostPerDevice");
         QTest::addColumn<double>("ratio");
         QTest::addColumn<double>("widestPeriod"); // the largest departure of a period from 1/H
-        QTest::newRow("host runs at 0.97: the samples come 3 % fast")
-            << 0.97 << 0.97 << 2.0 * 0.03 + 500e-6;
+        QTest::newRow("host runs at 0.97: the samples come 3 % fast") << 0.97 << 0.97 << 2.0 * 0.03 + 500e-6;
         QTest::newRow("host runs at 1.2") << 1.2 << 1.0 + 500e-6 << 500e-6;
         QTest::newRow("host 100 ppm slow") << 0.9999 << 0.9999 << 500e-6;
         QTest::newRow("host 300 ppm fast") << 1.0003 << 1.0003 << 500e-6;

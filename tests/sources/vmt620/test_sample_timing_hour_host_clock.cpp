@@ -31,12 +31,9 @@ private slots:
             QTest::newRow(at + "+1 s at 8.3 %") << rate << slew(1.0, 83333.0);
             QTest::newRow(at + "steadily 600 ppm fast") << rate << slew(0.0, 0.0, 600.0);
         }
-        QTest::newRow("38400 S/s, +1 s at 8.3 %, reads late by up to 200 ms")
-            << 38400.0 << [&] {
-                   HostBehaviour behaviour = slew(1.0, 83333.0);
-                   behaviour.readLateness = 0.2;
-                   return behaviour;
-               }();
+        HostBehaviour lateReads = slew(1.0, 83333.0);
+        lateReads.readLateness = 0.2;
+        QTest::newRow("38400 S/s, +1 s at 8.3 %, reads late by up to 200 ms") << 38400.0 << lateReads;
     }
 
     void aSlewedHostClockIsNoRate() {

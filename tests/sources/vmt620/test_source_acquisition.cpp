@@ -2,13 +2,11 @@
 // instrument: the command sequences, exact sample counts, loss, timestamps
 // and the voltage companions of electrical frames.
 #include "acquisition_fixture.h"
-
 #include "core/sample_flags.h"
 #include "sources/vmt620/command_table.h"
 #include "tests/support/exception_text.h"
 
 #include <QtTest>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,7 +122,8 @@ HourThroughTheSource stream(const StreamedRun& run) {
             return hour;
         }
         const SampleBlock& block = *blocks[0];
-        previousEnd = *block.timeAnchor + static_cast<double>(perFrame - 1) * block.samplePeriod.value_or(0.0);
+        previousEnd =
+            *block.timeAnchor + static_cast<double>(perFrame - 1) * block.samplePeriod.value_or(0.0);
         if (taken >= kWarmUpSeconds + run.firstSample) {
             hour.worst = std::max(hour.worst, std::abs(*block.timeAnchor - (taken + run.slewBy(taken))));
         }
@@ -549,7 +548,8 @@ private slots:
         constexpr double kSlewFrom = 200.0;
         const auto slewBy = [=](double seconds) {
             const double slewing = slewPpm > 0.0 ? std::max(seconds - kSlewFrom, 0.0) * slewPpm * 1e-6 : 0.0;
-            return seconds * steadyPpm * 1e-6 + std::copysign(std::min(slewing, std::abs(slewSeconds)), slewSeconds);
+            return seconds * steadyPpm * 1e-6 +
+                   std::copysign(std::min(slewing, std::abs(slewSeconds)), slewSeconds);
         };
         StreamedRun run;
         run.slewBy = slewBy;
