@@ -82,9 +82,11 @@ public:
     // required" without one. The clock times the worker's cadences and the
     // run's elapsed time; a source group must run on the same clock, since
     // its time base becomes the run's start instant.
-    // The UTC clock dates the files of the acquisition tasks.
+    // The UTC clock dates the files of the acquisition tasks. Every
+    // recording writer writes its file through recordingWrite (::write when
+    // empty).
     explicit AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock = systemSteadyClock(),
-                               UtcClock utcClock = systemUtcClock());
+                               UtcClock utcClock = systemUtcClock(), FileWrite recordingWrite = {});
     // Ends any run, stops the manual recording and waits for every writer.
     ~AcquisitionEngine();
     AcquisitionEngine(const AcquisitionEngine&) = delete;
@@ -406,6 +408,7 @@ private:
 
     const SteadyClockPtr clock_;
     const UtcClock utcClock_;
+    const FileWrite recordingWrite_;
 
     // Members in the order of the engine's design.
     std::int64_t startTime_ = 0;  // steady-clock nanoseconds of the run's time base

@@ -14,11 +14,13 @@ bool isClosingFile(RecordingWriter::State state) {
 
 } // namespace
 
-AcquisitionEngine::AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock, UtcClock utcClock)
+AcquisitionEngine::AcquisitionEngine(std::unique_ptr<DataSource> source, SteadyClockPtr clock, UtcClock utcClock,
+                                     FileWrite recordingWrite)
     : clock_(clock ? std::move(clock) : systemSteadyClock()),
       utcClock_(utcClock ? std::move(utcClock) : systemUtcClock()),
+      recordingWrite_(std::move(recordingWrite)),
       source_(std::move(source)),
-      recordingWriter_(kWriterQueueBytes, writerClock(clock_)),
+      recordingWriter_(kWriterQueueBytes, writerClock(clock_), recordingWrite_),
       spectrumFunction_(computeAmplitudeSpectrum) {
     if (!source_) {
         throw std::invalid_argument("Data source is required");

@@ -17,7 +17,7 @@ AcquisitionEngine::TaskEntry& AcquisitionEngine::taskEntry(const std::string& na
     auto found = tasks_.find(name);
     if (found == tasks_.end()) {
         TaskEntry entry;
-        entry.writer = std::make_shared<RecordingWriter>(kWriterQueueBytes, writerClock(clock_));
+        entry.writer = std::make_shared<RecordingWriter>(kWriterQueueBytes, writerClock(clock_), recordingWrite_);
         entry.recorder = std::make_unique<TaskRecorder>(*entry.writer, clock_, utcClock_);
         found = tasks_.emplace(name, std::move(entry)).first;
     }

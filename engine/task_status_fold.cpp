@@ -64,6 +64,7 @@ combineRecordingStatuses(const RecordingWriter::Status& manual,
             combined.state = status.state;
             if (!status.error.empty()) {
                 combined.error = status.error;
+                combined.systemError = status.systemError;
             }
         }
     }

@@ -29,8 +29,8 @@ int createExclusively(const std::string& path) {
 
 } // namespace
 
-ExclusiveFileOutput::ExclusiveFileOutput(const std::string& path)
-    : buffer_(createExclusively(path)), stream_(&buffer_) {}
+ExclusiveFileOutput::ExclusiveFileOutput(const std::string& path, FileWrite write)
+    : buffer_(createExclusively(path), std::move(write)), stream_(&buffer_) {}
 
 ExclusiveFileOutput::~ExclusiveFileOutput() { close(); }
 
@@ -40,18 +40,28 @@ bool ExclusiveFileOutput::close() {
     }
     const int fd = buffer_.fd_;
     buffer_.fd_ = -1;
-    return ::close(fd) == 0;
+    // Not retried on EINTR: the descriptor is released either way.
+    if (::close(fd) != 0) {
+        buffer_.noteError(errno);
+        return false;
+    }
+    return true;
 }
 
 std::streamsize ExclusiveFileOutput::Buffer::xsputn(const char* bytes, std::streamsize count) {
     std::streamsize done = 0;
     while (fd_ >= 0 && done < count) {
-        const ssize_t written = ::write(fd_, bytes + done, static_cast<std::size_t>(count - done));
+        const auto remaining = static_cast<std::size_t>(count - done);
+        const ssize_t written = write_ ? write_(fd_, bytes + done, remaining) : ::write(fd_, bytes + done, remaining);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            noteError(errno);
             break;
+        }
+        if (written == 0) {
+            break; // nothing taken and no reason given: retrying would spin
         }
         done += written;
     }

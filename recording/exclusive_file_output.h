@@ -5,19 +5,27 @@
 // handle, so nothing planted at the path after the existence check (a file,
 // a symbolic link to another file) can ever be truncated or written.
 
-#include <memory>
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tovrin {
+
+// The system call that puts bytes into the file (::write when empty); tests
+// hand in one that fails as a full or failing disk does.
+using FileWrite = std::function<ssize_t(int descriptor, const void* bytes, std::size_t count)>;
 
 class ExclusiveFileOutput {
 public:
     // Creates the file; refuses when anything exists at the path (a link is
     // never followed). Throws a RecordingFileError: "Recording file already
     // exists", or "Cannot create recording file" with the system's reason.
-    explicit ExclusiveFileOutput(const std::string& path);
+    explicit ExclusiveFileOutput(const std::string& path, FileWrite write = {});
     ~ExclusiveFileOutput();
     ExclusiveFileOutput(const ExclusiveFileOutput&) = delete;
     ExclusiveFileOutput& operator=(const ExclusiveFileOutput&) = delete;
@@ -26,12 +34,24 @@ public:
 
     // Closes the descriptor; false when the system reports a failure.
     bool close();
+    // The system's reason (errno) of the first write or close that failed; 0
+    // while none did. A failed write leaves the stream bad, and the stream
+    // alone cannot say why.
+    int systemError() const { return buffer_.error_; }
 
 private:
     class Buffer : public std::streambuf {
     public:
-        explicit Buffer(int fd) : fd_(fd) {}
+        Buffer(int fd, FileWrite write) : fd_(fd), write_(std::move(write)) {}
         int fd_;
+        FileWrite write_;
+        int error_ = 0;
+
+        void noteError(int error) {
+            if (error_ == 0) {
+                error_ = error;
+            }
+        }
 
     protected:
         std::streamsize xsputn(const char* bytes, std::streamsize count) override;

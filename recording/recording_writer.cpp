@@ -20,8 +20,8 @@ constexpr auto kInjectedClockPoll = std::chrono::milliseconds(5);
 
 } // namespace
 
-RecordingWriter::RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock)
-    : maxQueuedBytes_(maxQueuedBytes), clock_(std::move(clock)) {}
+RecordingWriter::RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock, FileWrite write)
+    : maxQueuedBytes_(maxQueuedBytes), clock_(std::move(clock)), write_(std::move(write)) {}
 
 RecordingWriter::~RecordingWriter() {
     stop();
@@ -47,13 +47,20 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
     if (metadata.empty() || metadata.size() > kMaxMetadataBytes) {
         throw std::invalid_argument("Invalid metadata size");
     }
-    // "Not found" is no error here; any other failure of the query propagates.
-    if (std::filesystem::exists(std::filesystem::symlink_status(path))) {
+    // "Not found" is no error here; a path the query cannot follow (a folder
+    // that may not be entered, a name or path too long, a loop of links) is
+    // refused as the create would refuse it, with the system's reason.
+    std::error_code queryError;
+    const std::filesystem::file_status entry = std::filesystem::symlink_status(path, queryError);
+    if (std::filesystem::exists(entry)) {
         throw RecordingFileError(kRecordingFileExists, path, EEXIST);
+    }
+    if (queryError && queryError != std::errc::no_such_file_or_directory) {
+        throw RecordingFileError(kCannotCreateRecordingFile, path, queryError.value());
     }
     // The exclusive create repeats the existence test atomically; the handle
     // goes to the writer thread, which never opens the path again.
-    auto output = std::make_unique<ExclusiveFileOutput>(path);
+    auto output = std::make_unique<ExclusiveFileOutput>(path, write_);
     {
         const std::lock_guard lock(mutex_);
         queue_.clear();
@@ -63,6 +70,7 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         path_ = path;
         blocksWritten_ = 0;
         error_.clear();
+        systemError_ = 0;
     }
     try {
         thread_ = std::thread(&RecordingWriter::run, this, std::move(output), metadata);
@@ -120,7 +128,7 @@ void RecordingWriter::stop() {
 
 RecordingWriter::Status RecordingWriter::status() const {
     const std::lock_guard lock(mutex_);
-    return Status{state_, path_, blocksWritten_, error_};
+    return Status{state_, path_, blocksWritten_, error_, systemError_};
 }
 
 void RecordingWriter::join() {
@@ -144,10 +152,13 @@ void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::stri
         }
         fileOpen_ = false;
     } catch (const std::exception& failure) {
+        // The frame writer and page assembly see only a bad stream; the
+        // output kept the system's reason.
         output->close();
         const std::lock_guard lock(mutex_);
         setState(State::Failed);
         error_ = failure.what();
+        systemError_ = output->systemError();
         fileOpen_ = false;
     }
     closed_.notify_all();

@@ -6,6 +6,7 @@
 // the file with the tail index and the footer when the recording stops.
 
 #include "core/sample_block.h"
+#include "recording/exclusive_file_output.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +21,6 @@
 
 namespace tovrin {
 
-class ExclusiveFileOutput;
 class PageAssembly;
 
 class RecordingWriter {
@@ -32,12 +32,16 @@ public:
         std::string path;
         std::uint64_t blocksWritten = 0;
         std::string error;
+        // The system's reason (errno) when the file could not be written or
+        // closed; 0 for every other failure.
+        int systemError = 0;
     };
 
     // The steady clock that times the pages; tests hand in a clock they move.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock = {});
+    // write: the system call that writes each file (::write when empty).
+    explicit RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock = {}, FileWrite write = {});
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;
     RecordingWriter& operator=(const RecordingWriter&) = delete;
@@ -95,6 +99,7 @@ private:
 
     const std::uint64_t maxQueuedBytes_;
     const Clock clock_;
+    const FileWrite write_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -106,6 +111,7 @@ private:
     std::string path_;
     std::uint64_t blocksWritten_ = 0;
     std::string error_;
+    int systemError_ = 0;
     // From start until the writer thread has closed the file.
     bool fileOpen_ = false;
     std::condition_variable closed_;

@@ -25,6 +25,7 @@ enum ExitCode : int {
     kExitDisplayLost = 18,             // the display's connection was lost
     kExitNoAnswer = 19,                // the running window, or the launch starting it, did not answer in time
     kExitOutputNotWritten = 20,        // the help or the version could not be written to standard output
+    kExitRecordingNotWritten = 21,     // a recording's file could not be written: the demo's, or one the ending met
 };
 
 } // namespace tovrin::desktop

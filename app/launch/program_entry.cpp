@@ -12,6 +12,7 @@
 #include "app/launch/controller_message_watch.h"
 #include "app/launch/exit_codes.h"
 #include "app/launch/launch_opener.h"
+#include "app/launch/recording_not_written.h"
 #include "app/launch/terminal_lines.h"
 #include "app/self_tests/named_port_listing.h"
 #include "app/self_tests/self_test_run.h"
@@ -237,6 +238,8 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const DisplayConnectionLoss displayConnectionLoss([&windowSlot, &handoffServer] {
         handoffServer.reset();
         windowSlot->close();
+        // The loss gives the code; a recording it cut short is still named.
+        concludeRecordingsAtExit(windowSlot->controller(), kExitDisplayLost);
         windowSlot.reset();
     });
     if (request.wantsHardware()) {
@@ -260,7 +263,10 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // The window is closed (or the self-test over): every recording is
+    // finished, and one the system refused meanwhile changes how the run ends.
+    return concludeRecordingsAtExit(window.controller(), exitCode);
 }
 
 } // namespace tovrin::desktop

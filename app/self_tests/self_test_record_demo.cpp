@@ -4,6 +4,7 @@
 #include "app/self_tests/self_test_steps.h"
 
 #include "app/launch/exit_codes.h"
+#include "app/launch/recording_not_written.h"
 #include "app/self_tests/recorded_replay_wait.h"
 #include "app/self_tests/self_test_run.h"
 #include "core/translation.h"
@@ -33,9 +34,12 @@ void armRecordDemo(SelfTestRun& run, const QString& path) {
         auto wait = std::make_shared<RecordedReplayWait>(
             std::make_shared<ControllerProgressView>(controller),
             [&run, path] { return run.window().openRecordingFile(path); }, systemSteadyClock());
-        runRecordedReplayWait(&run, std::move(wait), [&run, path](const RecordedReplay& outcome) {
+        runRecordedReplayWait(&run, std::move(wait), [&run, &controller, path](const RecordedReplay& outcome) {
             if (recordedReplayPassed(outcome)) {
                 run.pass(path);
+            } else if (outcome.writerFailed) {
+                run.fail(kExitRecordingNotWritten,
+                         tr("演示记录未能写完：%1").arg(recordingNotWrittenText(controller.snapshot().recording)));
             } else {
                 run.fail(kExitDemoReplayNotOpened, tr("演示记录 %1 未能完整重新打开：%2")
                                                        .arg(path, recordedReplayShortfall(outcome)));

@@ -22,7 +22,8 @@ void armStartupScreenshot(SelfTestRun& run, const QString& path);
 // Starts the preview; at 1200 ms saves the window and ends with 0, or 12.
 void armScreenshot(SelfTestRun& run, const QString& path);
 // Records the simulator for a second, replays the file and ends with 0 when
-// it opened complete; 2 when the recording did not start, else 3.
+// it opened complete; 2 when the recording did not start, 21 when its file
+// could not be written, else 3.
 void armRecordDemo(SelfTestRun& run, const QString& path);
 // Records the connected instrument for five seconds, then judges the file
 // through replay and CSV export and reports; ends with 0 (passed), 6 (the

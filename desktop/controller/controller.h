@@ -9,6 +9,7 @@
 //   controller_lifecycle.cpp   construction, shutdown, isIdle, the operation-error path
 //   controller_session_log.cpp session-log lines and their "device" label
 //   controller_refresh.cpp     the 33 ms refresh and the run and recording events
+//   controller_recording_outcome.cpp  how each recording ended, also as the program ends
 //   controller_display.cpp     display parameters and frozen snapshots
 //   controller_window_statistics.cpp  the live numeric cards' window statistics
 //   controller_recording.cpp   preview, manual recording, excitation preheat
@@ -97,6 +98,7 @@ struct ControllerServices {
     SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
     std::shared_ptr<PowerBackend> powerBackend;
     UtcClock utcClock; // schedules the acquisition tasks; its monotonic side is `clock`
+    FileWrite recordingWrite; // writes the recordings' files; ::write when empty
 };
 
 // The simulator of one bridge device, or the multi-type simulator.
@@ -149,6 +151,17 @@ public:
     // updated and at most one message. Every operation calls it after it
     // changed state.
     void refreshAcquisition();
+
+    // The program ends from here on (its window closes): a recording whose
+    // file the system refuses from now on can no longer be shown in the
+    // window, so concludeRecordings hands it to the one ending the program.
+    void beginEnding() { ending_ = true; }
+    // Ends the tasks, the run and the manual recording, waits until every
+    // recording's file is closed and logs how each ended that no refresh has
+    // logged yet.
+    // Returns, once, the status of each recording whose file the system
+    // refused (a full disk, an I/O error) since beginEnding.
+    std::vector<RecordingWriter::Status> concludeRecordings();
     // The 33 ms tick: the refresh, unless the last one found the controller
     // idle and the engine has made no snapshot since. Nothing changes then
     // but through an operation, which refreshes on its own, so an idle
@@ -381,6 +394,12 @@ private:
     void applyRetainedStatus(AcquisitionSnapshot& target) const;
     void logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed);
     void logSourceNotes();
+
+    // controller_recording_outcome.cpp
+    // Logs the end of the recording when its state left previous for
+    // Finished or Failed; returns what the window is told of it (empty
+    // otherwise).
+    QString logRecordingOutcome(RecordingWriter::State previous, const RecordingWriter::Status& recording);
     void noteRefreshInterval();
 
     // controller_recording.cpp
@@ -491,6 +510,8 @@ private:
 
     std::optional<RecordingWriter::Status> retainedRecordingStatus_;
     QString stopReason_;
+    bool ending_ = false;
+    std::vector<RecordingWriter::Status> filesRefusedWhileEnding_;
     std::uint64_t startedCaptureNumber_ = 0;
 
     std::unique_ptr<PowerMonitor> powerMonitor_;

@@ -155,7 +155,8 @@ bool Controller::connectDevices(const std::vector<std::string>& requestedPorts,
     } else {
         auto group = std::make_unique<SourceGroup>(std::move(newSources), services_.clock);
         DataSource* groupSource = group.get();
-        auto engine = std::make_unique<AcquisitionEngine>(std::move(group), services_.clock);
+        auto engine = std::make_unique<AcquisitionEngine>(std::move(group), services_.clock, UtcClock{},
+                                                          services_.recordingWrite);
         // The simulator goes with the old engine.
         engine_ = std::move(engine);
         settledSnapshots_.reset();

@@ -91,11 +91,12 @@ Controller::~Controller() {
     // A background enumeration must be over before any member goes.
     waitForPendingEnumeration();
     cancelReplayLoading();
-    shutDownTasks();
+    // Every recording's end is in the log before the session's.
+    concludeRecordings();
     powerMonitor_.reset();
     logSessionEvent("session_end", {{QStringLiteral("acquisitionRunning"), snapshot_.running}});
-    // The members go in reverse order; the engine's destructor ends a run,
-    // joins its worker and waits for every recording writer.
+    // The members go in reverse order; the engine's destructor ends a run
+    // and joins its worker.
 }
 
 QString Controller::sessionLogPath() const {

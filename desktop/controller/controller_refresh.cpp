@@ -5,8 +5,6 @@
 #include "desktop/controller/acquisition_status.h"
 #include "desktop/controller/last_stop_record.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -89,22 +87,7 @@ void Controller::refreshAcquisition() {
     logSourceNotes();
     logRunEvents(previousFailure, previousRunning, runFailed);
 
-    QString recordingMessage;
-    const RecordingWriter::Status& recording = snapshot_.recording;
-    if (recording.state != previousRecording) {
-        if (recording.state == RecordingWriter::State::Failed) {
-            const QString reason = QString::fromStdString(recording.error);
-            logSessionEvent("recording_failed", {{QStringLiteral("reason"), reason}});
-            recordingMessage = desktop::tr("记录失败：") + translateRuntimeText(reason);
-        } else if (recording.state == RecordingWriter::State::Finished) {
-            logSessionEvent("recording_completed",
-                            {{QStringLiteral("blocks"), QString::number(recording.blocksWritten)}});
-            // The whole path: the file is found without asking where the
-            // save dialog put it.
-            const QFileInfo file(QString::fromStdString(recording.path));
-            recordingMessage = desktop::tr("记录已保存：") + QDir::toNativeSeparators(file.absoluteFilePath());
-        }
-    }
+    const QString recordingMessage = logRecordingOutcome(previousRecording, snapshot_.recording);
 
     if (isIdle()) {
         settledSnapshots_ = engine_->snapshotsMade();

@@ -16,7 +16,8 @@ bool Controller::useSimulatedDevices(bool multi) {
         }
         SimulatedDevices devices = services_.simulatedDevices(multi);
         DataSource* source = devices.source.get();
-        auto engine = std::make_unique<AcquisitionEngine>(std::move(devices.source), devices.clock);
+        auto engine = std::make_unique<AcquisitionEngine>(std::move(devices.source), devices.clock, UtcClock{},
+                                                          services_.recordingWrite);
         // The old engine, and with it any instrument source, goes here.
         engine_ = std::move(engine);
         settledSnapshots_.reset();

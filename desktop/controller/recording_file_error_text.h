@@ -11,4 +11,8 @@ namespace tovrin::desktop {
 
 QString recordingFileErrorText(const RecordingFileError& error);
 
+// Why the system refused to create or write the file at path (an errno),
+// in the words of the one who chose the path.
+QString recordingSystemReason(const QString& path, int error);
+
 } // namespace tovrin::desktop

@@ -11,7 +11,8 @@ namespace tovrin::desktop {
 // refuse it.
 bool recordingNameTaken(const QString& path);
 
-// The refusal of a taken name, naming the file, in the interface language.
+// The refusal of a taken name, naming the file (a folder by its whole path),
+// in the interface language.
 QString recordingNameTakenText(const QString& path);
 
 } // namespace tovrin::desktop

@@ -35,10 +35,11 @@ void MainWindow::restoreLayout() {
     setCorner(Qt::BottomRightCorner, fullWidth ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
 }
 
-// Closing ends the acquisition without asking (every acquisition task when
-// one runs): the engine waits for its recording writers, so a recording in
-// progress is finished as a complete file. Then the layout is stored.
+// Closing ends the program and the acquisition without asking (every
+// acquisition task when one runs); a recording in progress is finished as a
+// complete file before the program ends. Then the layout is stored.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    controller_->beginEnding();
     controller_->stopAcquisition();
     QSettings settings = applicationSettings();
     settings.setValue(kLayoutVersionKey, kLayoutVersion);

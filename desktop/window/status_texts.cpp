@@ -3,6 +3,7 @@
 #include "core/channel_texts.h"
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/controller/recording_failure_text.h"
 #include "desktop/window/replay_texts.h"
 
 #include <QFileInfo>
@@ -292,7 +293,7 @@ DeviceStatusView deviceStatusView(const StatusFacts& facts, QString& currentKey)
             tips << translateRuntimeText(QString::fromStdString(facts.snapshot->failureText));
         }
         if (recordingState(facts) == kRecordingFailed && !facts.snapshot->recording.error.empty()) {
-            tips << translateRuntimeText(QString::fromStdString(facts.snapshot->recording.error));
+            tips << recordingFailureText(facts.snapshot->recording);
         }
     }
     view.html = lines.join(QStringLiteral("<br>"));

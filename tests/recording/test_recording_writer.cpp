@@ -1,6 +1,7 @@
 // The recording writer: refusals, queue budget, states, reuse, and that every
 // accepted block reaches the file bit-exact and in order.
 #include "tests/support/async_wait.h"
+#include "tests/support/refusing_disk.h"
 #include "recording/exclusive_file_output.h"
 #include "recording/recording_file_error.h"
 #include "recording/recording_writer.h"
@@ -12,10 +13,17 @@
 #include <cerrno>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <random>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tovrin;
 using State = RecordingWriter::State;
@@ -40,6 +48,20 @@ SampleBlockPtr codes(const std::string& id, std::uint64_t first, std::size_t cou
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One recording of fixed content through the disk: the clock stands still,
+// so that its pages are the same on every run.
+RecordingWriter::Status recordThrough(const std::string& file, const FileWrite& write) {
+    const auto still = std::chrono::steady_clock::time_point{};
+    RecordingWriter writer(kEngineBudget, [still] { return still; }, write);
+    writer.start(file, "{\"schema\":1}");
+    for (std::uint64_t i = 0; i < 20; ++i) {
+        writer.push(codes("dev/ch01", i * 500, 500));
+    }
+    writer.stop();
+    writer.join();
+    return writer.status();
 }
 
 } // namespace
@@ -121,6 +143,108 @@ private slots:
         QVERIFY(output.stream().good());
         QVERIFY(output.close());
         QCOMPARE(readText(path("fresh.tov")), std::string("KRXDEV07"));
+    }
+
+    // A disk that fills up or fails while the file is written: the failure
+    // carries the system's reason beside the writer's text, and what was
+    // written stays in the file, exactly as a complete file begins. The
+    // refusal comes in the magic, the metadata, the page or the footer.
+    void aRefusedWriteKeepsTheSystemsReasonAndTheBytesWritten_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("where");
+        for (const int error : {ENOSPC, EIO}) {
+            for (const char* where : {"magic", "metadata", "page", "footer"}) {
+                QTest::addRow("%s in the %s", error == ENOSPC ? "ENOSPC" : "EIO", where) << error << QString(where);
+            }
+        }
+    }
+    void aRefusedWriteKeepsTheSystemsReasonAndTheBytesWritten() {
+        QFETCH(int, error);
+        QFETCH(QString, where);
+        const std::string complete = path(qPrintable("complete-" + where + QString::number(error) + ".tov"));
+        QCOMPARE(recordThrough(complete, tovrin::test::RefusingDisk(error).write()).state, State::Finished);
+        const std::string whole = readText(complete);
+        const std::map<QString, std::uint64_t> offsets = {
+            {"magic", 3}, {"metadata", 12}, {"page", whole.size() / 2}, {"footer", whole.size() - 1}};
+        const std::uint64_t refusedFrom = offsets.at(where);
+
+        tovrin::test::RefusingDisk disk(error);
+        disk.refuseFrom(refusedFrom);
+        const std::string file = path(qPrintable("refused-" + where + QString::number(error) + ".tov"));
+        const RecordingWriter::Status status = recordThrough(file, disk.write());
+        QCOMPARE(status.state, State::Failed);
+        QCOMPARE(status.error, std::string("Recording write failed"));
+        QCOMPARE(status.systemError, error);
+        QCOMPARE(status.path, file);
+        QCOMPARE(readText(file), whole.substr(0, refusedFrom));
+    }
+
+    // A failure that is not the disk's has no system reason, and the next
+    // recording of the same writer starts without the last one's.
+    void onlyTheDisksRefusalHasASystemReason() {
+        tovrin::test::RefusingDisk disk(ENOSPC);
+        disk.refuseFrom(8);
+        RecordingWriter writer(kEngineBudget, {}, disk.write());
+        writer.start(path("disk-refused.tov"), "{}");
+        writer.join();
+        QCOMPARE(writer.status().systemError, ENOSPC);
+        disk.refuseFrom(std::numeric_limits<std::uint64_t>::max());
+        writer.start(path("then-interrupted.tov"), "{}");
+        writer.fail("Acquisition interrupted: cable");
+        writer.join();
+        QCOMPARE(writer.status().state, State::Failed);
+        QCOMPARE(writer.status().systemError, 0);
+    }
+
+    // A path the system cannot follow to its end is refused as the create
+    // refuses it, with the writer's text and the system's reason, never
+    // with a file-system query's own exception; nothing is created.
+    void anUnreachablePathIsRefusedWithTheSystemsReason_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder that may not be entered") << "locked" << EACCES;
+        QTest::newRow("256-byte name") << "long name" << ENAMETOOLONG;
+        QTest::newRow("path over PATH_MAX") << "long path" << ENAMETOOLONG;
+        QTest::newRow("loop of links") << "loop" << ELOOP;
+    }
+    void anUnreachablePathIsRefusedWithTheSystemsReason() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QTemporaryDir folder;
+        const std::string base = folder.path().toStdString();
+        std::string at;
+        if (kind == "locked") {
+            if (::geteuid() == 0) {
+                QSKIP("the mode bits of a folder do not stop root; run the tests as a user to check this row");
+            }
+            std::filesystem::create_directory(base + "/locked");
+            ::chmod((base + "/locked").c_str(), 0);
+            at = base + "/locked/x.tov";
+        } else if (kind == "long name") {
+            at = base + "/" + std::string(252, 'n') + ".tov";
+        } else if (kind == "long path") {
+            std::string deep;
+            while (deep.size() <= PATH_MAX) {
+                deep += "/d";
+            }
+            at = base + deep + "/x.tov";
+        } else {
+            std::filesystem::create_directory_symlink("loop", base + "/loop");
+            at = base + "/loop/x.tov";
+        }
+        RecordingWriter writer(kEngineBudget);
+        try {
+            writer.start(at, "{}");
+            QFAIL("an unreachable path must be refused");
+        } catch (const RecordingFileError& refusal) {
+            QCOMPARE(std::string(refusal.what()), std::string("Cannot create recording file"));
+            QCOMPARE(refusal.path(), at);
+            QCOMPARE(refusal.systemError(), error);
+        }
+        QCOMPARE(writer.status().state, State::Idle);
+        ::chmod((base + "/locked").c_str(), 0700);
+        std::error_code ignored;
+        QVERIFY(!std::filesystem::exists(std::filesystem::symlink_status(at, ignored)));
     }
 
     void metadataSize_data() {

@@ -209,8 +209,9 @@ private slots:
 
     // The X server goes away during a run (killed, as when an ssh -X link
     // drops): the run ends as a signal would end it, with its own code and
-    // one line. A recording under way is finished with its footer, the
-    // session log has its end, and the window's hand-over socket is gone.
+    // one line. A recording under way is finished with its footer and the
+    // session log says so before its end; the window's hand-over socket is
+    // gone.
     // The server is named as ":N" or as "unix:N", each a display that the
     // program takes before it is lost.
     void aLostDisplayEndsTheRunInOrder_data() {
@@ -255,10 +256,12 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(programLines(errors), QStringList{QStringLiteral("TovrinMeasurement: 与显示器的连接已断开")});
         QCOMPARE(process.exitCode(), 18);
+        const QStringList events = sessionLogEvents(onlyLog(home));
         if (!recording.isEmpty()) {
             QVERIFY(finishedWithBlocks(home.file(recording)));
+            QCOMPARE(events.count(QStringLiteral("recording_completed")), 1);
         }
-        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+        QCOMPARE(events.constLast(), QStringLiteral("session_end"));
         QVERIFY(!QFileInfo::exists(tovrin::desktop::instanceSocketPath()));
     }
 };

@@ -1,6 +1,7 @@
 // The self-test modes on the simulator, through the built program as a
 // script runs them: what each leaves behind and the exit code it ends with.
 #include "program_runner.h"
+#include "tests/support/async_wait.h"
 
 #include "desktop/window/main_window.h"
 #include "recording/recording_reader.h"
@@ -14,7 +15,12 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -26,6 +32,10 @@ constexpr QFileDevice::Permissions kAnyoneElse = QFileDevice::ReadGroup | QFileD
                                                  QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 const QString kPassed = QStringLiteral("TovrinMeasurement: 自检通过，已写入 ");
+// Files of the run may grow to this size and no further: the demo's
+// recording of several simulated devices outgrows it, its session log and
+// settings never do.
+constexpr rlim_t kFileSizeLimit = 16 * 1024;
 
 bool decodable(const QString& path) {
     return !QImage(path).isNull();
@@ -177,6 +187,88 @@ private slots:
         const tovrin::RecordingScanResult scan = reader.scan(nullptr, 1U << 30, {});
         QVERIFY(scan.complete);
         QVERIFY(!scan.blocks.empty());
+    }
+
+    // What the demo cannot record to is named in the program's own words:
+    // a folder given as the recording by its whole path, a path the system
+    // cannot follow with the system's reason. Nothing is created.
+    void aDemoRecordingThatCannotStartSaysWhy_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("folder"); // made in the home before the run; empty: none
+        QTest::addColumn<QString>("said");   // after the program's name; <home> stands for the home
+        const QString isAFolder = QStringLiteral("“%1”是一个文件夹。记录需要一个文件名，请在文件夹中给出文件名，或换一个名称。");
+        const QString cannotCreate = QStringLiteral("无法创建记录文件 %1：%2");
+        const QString longName = QString(252, QLatin1Char('n')) + QStringLiteral(".tov");
+        QTest::newRow("folder named as a recording") << "folder.tov" << "folder.tov" << isAFolder.arg("<home>/folder.tov");
+        QTest::newRow("the current folder") << "." << "" << isAFolder.arg("<home>");
+        QTest::newRow("folder with a slash") << "dir/" << "dir" << isAFolder.arg("<home>/dir");
+        QTest::newRow("loop of links") << "loop/demo.tov" << "" << cannotCreate.arg("loop/demo.tov", "路径中的符号链接形成循环");
+        QTest::newRow("256-byte name") << longName << "" << cannotCreate.arg(longName, "路径过长");
+        QTest::newRow("folder that may not be entered")
+            << "locked/demo.tov" << "locked" << cannotCreate.arg("locked/demo.tov", "没有在此文件夹中写入的权限");
+    }
+    void aDemoRecordingThatCannotStartSaysWhy() {
+        QFETCH(QString, argument);
+        QFETCH(QString, folder);
+        QFETCH(QString, said);
+        const bool locked = folder == u"locked";
+        if (locked && ::geteuid() == 0) {
+            QSKIP("the mode bits of a folder do not stop root; run the tests as a user to check this row");
+        }
+        ProgramHome home;
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(home.path()).mkdir(folder));
+        }
+        if (locked) {
+            QVERIFY(QFile::setPermissions(home.file(folder), QFileDevice::Permissions()));
+        }
+        if (argument.startsWith(u"loop/")) {
+            QVERIFY(QFile::link(QStringLiteral("loop"), home.file(QStringLiteral("loop"))));
+        }
+        const ProgramRun run = home.run({"--record-demo", argument});
+        if (locked) {
+            QFile::setPermissions(home.file(folder), kOwner);
+        }
+        QVERIFY2(run.finished, run.standardError.constData());
+        QCOMPARE(run.exitCode, 2);
+        const QString homePath = QFileInfo(home.path()).canonicalFilePath();
+        QCOMPARE(programLines(run.standardError),
+                 QStringList{"TovrinMeasurement: 演示记录未能开始：" + QString(said).replace("<home>", homePath)});
+        QVERIFY(!QFileInfo(home.file(argument)).isFile());
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(home.file(folder)).isEmpty());
+        }
+    }
+
+    // A disk that takes no more while the demo records: the run ends with
+    // the code of a recording that could not be written and one line naming
+    // the file, the system's reason and what the file keeps, which stays.
+    void aDemoRecordingTheDiskRefusesEndsWithItsOwnCode() {
+        ProgramHome home;
+        QProcess process;
+        process.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the program
+            const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        home.start(process, {"--simulate-multi", "--record-demo", "demo.tov"});
+        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        endProcess(process);
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(finished, errors.constData());
+        QCOMPARE(process.exitCode(), 21);
+        const QString recording = QFileInfo(home.file(QStringLiteral("demo.tov"))).canonicalFilePath();
+        const QString failure = "记录文件 " + recording + " 未能写入：文件超出了系统允许的大小";
+        QCOMPARE(programLines(errors), QStringList{"TovrinMeasurement: 演示记录未能写完：" + failure +
+                                                   "；文件保留了已写入的 " + QString::number(kFileSizeLimit) + " 字节"});
+        QCOMPARE(programLines(process.readAllStandardOutput()), QStringList());
+        QCOMPARE(QFileInfo(recording).size(), qint64(kFileSizeLimit));
+        const QList<QJsonObject> log = sessionLogLines(onlyLog(home));
+        const auto failed = std::find_if(log.begin(), log.end(), [](const QJsonObject& line) {
+            return line.value(QStringLiteral("event")).toString() == u"recording_failed";
+        });
+        QVERIFY(failed != log.end());
+        QCOMPARE(failed->value(QStringLiteral("reason")).toString(), failure);
     }
 
     // The session log names device serials and the user's files: only its

@@ -143,8 +143,9 @@ private slots:
 
     // A signal during a recording ends the program as closing its window
     // does: the recording is finished with its footer and tail index and
-    // keeps every block written before the signal, and the log is ended.
-    // The demo is a self-test, which the signal leaves not passed: 17.
+    // keeps every block written before the signal, and the log says so
+    // before it ends. The demo is a self-test, which the signal leaves not
+    // passed: 17.
     void aSignalEndsTheRunLikeClosingTheWindow_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
@@ -190,7 +191,10 @@ private slots:
             QVERIFY(last.firstIndex + last.sampleCount() >=
                     input.value(QStringLiteral("publishedSamples")).toString().toULongLong());
         }
-        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
+        const QStringList events = sessionLogEvents(onlyLog(home));
+        QCOMPARE(events.constLast(), QStringLiteral("session_end"));
+        QCOMPARE(events.count(QStringLiteral("recording_completed")), 1);
+        QVERIFY(!events.contains(QStringLiteral("recording_failed")));
         // The window's own closing ran: it stores the layout.
         const QSettings settings(home.configFolder() + QStringLiteral("/TOVRIN/TovrinMeasurement.conf"),
                                  QSettings::IniFormat);

@@ -163,6 +163,7 @@ struct RigOptions {
     // The simulator's pacing sleeps move the clock, so a run advances on its own.
     bool clockAdvancesOnSleep = false;
     std::shared_ptr<ManualClock> clock; // empty: a clock of the rig's own
+    tovrin::FileWrite recordingWrite;   // empty: the recordings go to the disk as they are
 };
 
 // The UTC time the rig's clock starts at: the controller's wall clock moves
@@ -181,6 +182,7 @@ public:
         tovrin::desktop::ControllerServices services;
         services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
+        services.recordingWrite = std::move(options.recordingWrite);
         services.utcClock = [clock = clock, origin = clock->now()] { return kRigUtcStart + (clock->now() - origin); };
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {

@@ -2,6 +2,7 @@
 // and recording events it logs, which message it shows, the last-stop
 // record, and the display parameters it polls with.
 #include "controller_rig.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QJsonArray>
 #include <QDir>
@@ -163,6 +164,46 @@ private slots:
         const QStringList events = rig.events();
         QVERIFY(events.indexOf("recording_started") < events.indexOf("recording_stop_requested"));
         QVERIFY(!QFileInfo::exists(PrivateHome::dataFolder() + "/last-acquisition-stop.json"));
+        rig.stopPreview();
+    }
+
+    // A disk that fills up or fails while recording: the window is told
+    // which file and why in the interface language, and the log says the
+    // same, naming the file.
+    void aRefusedWriteNamesTheFileAndTheSystemsReason_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << ENOSPC << "磁盘空间不足";
+        QTest::newRow("quota") << EDQUOT << "已超出磁盘配额";
+        QTest::newRow("failing disk") << EIO << "读写设备出错";
+    }
+    void aRefusedWriteNamesTheFileAndTheSystemsReason() {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        PrivateHome home;
+        QTemporaryDir folder;
+        tovrin::test::RefusingDisk disk(error);
+        RigOptions options;
+        options.recordingWrite = disk.write();
+        ControllerRig rig(std::move(options));
+        Controller& c = *rig.controller;
+        QSignalSpy messages(&c, &Controller::message);
+        QVERIFY(rig.startPreview());
+        const QString file = folder.filePath("full.tov");
+        QVERIFY(c.startRecording(file));
+        rig.feedSamples();
+        disk.refuseNow();
+        c.stopRecording();
+        ControllerProbe::engine(c).waitForWriters();
+        c.refreshAcquisition();
+        const QString said =
+            "记录文件 " + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) + " 未能写入：" + reason;
+        QCOMPARE(texts(messages).constLast(), "记录失败：" + said);
+        const QList<QJsonObject> failed = rig.linesOf("recording_failed");
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.front().value("reason").toString(), said);
+        QCOMPARE(failed.front().value("path").toString(), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+        QCOMPARE(QFileInfo(file).size(), qint64(disk.written()));
         rig.stopPreview();
     }
 

@@ -3,13 +3,17 @@
 // still loads in the background. The controller shuts down first, while
 // every part of the window exists, and no handler of the window or of its
 // parts runs once the window's destruction has begun.
+#include "disk_window.h"
 #include "window_rig.h"
 
 #include "tests/desktop/controller/loader_gate_clock.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/support/manual_clock.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +49,34 @@ void writeLargeRecording(const QString& path) {
     }
     writeRecording(path, {ratiometricBridge()}, blocks);
     dropTailIndex(path);
+}
+
+// The events of a session log, in order.
+QStringList loggedEvents(const QString& path) {
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList events;
+    for (const QByteArray& line : log.readAll().trimmed().split('\n')) {
+        events.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("event")).toString());
+    }
+    return events;
+}
+
+QJsonObject lastLoggedLine(const QString& path, const QString& event) {
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QJsonObject found;
+    for (const QByteArray& line : log.readAll().trimmed().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("event")).toString() == event) {
+            found = object;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -101,6 +133,55 @@ private slots:
         const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
         QVERIFY(lines.last().contains("\"session_end\""));
         QVERIFY(lines.last().contains("\"acquisitionRunning\":true"));
+    }
+
+    // File → Quit while a recording is written: its file is finished after
+    // the window has closed (the disk is slow), and how it ended is in the
+    // log before the session's end, also when the disk refuses the last of
+    // it.
+    void quittingLogsHowTheRecordingEndedBeforeTheSession_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("finished") << false << "recording_completed";
+        QTest::newRow("disk full as it quits") << true << "recording_failed";
+    }
+    void quittingLogsHowTheRecordingEndedBeforeTheSession() {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, outcome);
+        PrivateWindowHome home;
+        QTemporaryDir folder;
+        const QString recorded = folder.filePath(QStringLiteral("quit.tov"));
+        tovrin::test::RefusingDisk disk(ENOSPC);
+        auto window = makeWindowOnDisk(disk);
+        Controller& controller = window->controller();
+        const QString sessionLog = controller.sessionLogPath();
+        QVERIFY(startRecordingOnDisk(controller, disk, recorded));
+
+        disk.hold();
+        if (diskFull) {
+            disk.refuseNow();
+        }
+        QAction* quit = nullptr;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("退出")) {
+                quit = action;
+            }
+        }
+        QVERIFY(quit != nullptr);
+        quit->trigger();
+        disk.release();
+        window.reset();
+
+        const QStringList events = loggedEvents(sessionLog);
+        QCOMPARE(events.constLast(), QStringLiteral("session_end"));
+        QCOMPARE(events.count(QStringLiteral("recording_completed")) + events.count(QStringLiteral("recording_failed")),
+                 1);
+        QVERIFY(events.contains(outcome));
+        if (diskFull) {
+            QCOMPARE(lastLoggedLine(sessionLog, outcome).value(QStringLiteral("reason")).toString(),
+                     "记录文件 " + QDir::toNativeSeparators(recorded) + " 未能写入：磁盘空间不足");
+            QCOMPARE(QFileInfo(recorded).size(), qint64(disk.written()));
+        }
     }
 };
 

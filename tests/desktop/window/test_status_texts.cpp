@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace tovrin;
 using namespace tovrin::desktop;
 using testsupport::deviceEntry;
@@ -180,18 +182,35 @@ private slots:
         }
     }
 
+    // The writer's own text, or for a file the disk refused the file and
+    // the system's reason rather than the writer's bare English text.
+    void recordingFailureInToolTip_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("writer's text") << "磁盘已满" << "" << 0 << "磁盘已满";
+        QTest::newRow("disk refused the file") << "Recording write failed" << "/data/run.tov" << ENOSPC
+                                               << "记录文件 /data/run.tov 未能写入：磁盘空间不足";
+    }
     void recordingFailureInToolTip() {
+        QFETCH(QString, error);
+        QFETCH(QString, path);
+        QFETCH(int, systemError);
+        QFETCH(QString, tip);
         const std::vector<ChannelDescriptor> channels{simulatedChannel("sim/1", "sim")};
         AcquisitionSnapshot snapshot;
         snapshot.recording.state = RecordingWriter::State::Failed;
-        snapshot.recording.error = "磁盘已满";
+        snapshot.recording.error = error.toStdString();
+        snapshot.recording.path = path.toStdString();
+        snapshot.recording.systemError = systemError;
         StatusFacts facts;
         facts.channels = &channels;
         facts.snapshot = &snapshot;
         QString stepped;
         const DeviceStatusView view = deviceStatusView(facts, stepped);
         QVERIFY(view.html.endsWith(QStringLiteral("<br>记录失败 · 文件不完整")));
-        QVERIFY(view.toolTip.endsWith(QStringLiteral("记录失败 · 文件不完整\n磁盘已满")));
+        QVERIFY2(view.toolTip.endsWith("记录失败 · 文件不完整\n" + tip), qPrintable(view.toolTip));
     }
 
     void replayCard_data() {
