@@ -194,6 +194,9 @@ private:
     // The entries statistics queries walked last, the newest at the end.
     mutable std::mutex entryPointsMutex_;
     mutable std::vector<std::pair<EntryPointsKey, std::shared_ptr<const EntryPoints>>> entryPoints_;
+    // How many entries (or summaries of entries) the queries have looked at
+    // under indexMutex, which is what their time under the lock grows with.
+    mutable std::atomic<std::uint64_t> entriesTouched_{0};
 
     // The background load. The flags and counters are single words written
     // by one thread and read by others without a lock.

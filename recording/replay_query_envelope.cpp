@@ -77,6 +77,7 @@ std::vector<SeriesPoint> ReplayArchive::envelopePoints(const std::string& id, do
             selection.firstSampleIndex = *channel->firstSampleIndex;
             selection.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(begin),
                                      entries.begin() + static_cast<std::ptrdiff_t>(end));
+            entriesTouched_.fetch_add(end - begin, std::memory_order_relaxed);
         }
         const double rate = sampleRateHz(selection.descriptor->rate);
         if (selection.entries.size() > kMaxSampleEntries || !((to - from) * rate <= kMaxSampleWindow)) {

@@ -26,6 +26,7 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
             selection.firstSampleIndex = *channel->firstSampleIndex;
             selection.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(lo),
                                      entries.begin() + static_cast<std::ptrdiff_t>(hi));
+            entriesTouched_.fetch_add(hi - lo, std::memory_order_relaxed);
         }
 
         RangeAccumulator accumulator;
