@@ -100,14 +100,16 @@ public:
     void visitWithOwnReader(const std::function<void(const SampleBlockPtr&)>& callback, const ScanControl& control);
 
     // The replay queries. Safe from any thread, also while loading; each
-    // copies the entries it needs under indexMutex and reads blocks without
-    // it. An unknown channel, one without blocks yet, or a failing block read
+    // copies the entries whose blocks it reads under indexMutex and reads
+    // them without it. What the entries' summaries answer is taken under the
+    // lock, in time that grows with the answer, not with the recording. An unknown channel, one without blocks yet, or a failing block read
     // gives the empty result (none, no points, all-zero statistics, an
     // invalid spectrum).
     std::optional<ReplayChannelSummary> channelSummary(const std::string& id) const;
     // At most 1600 points, including the last point before and the first
-    // after the window; drawn from the entries' summaries alone when the
-    // window spans more than 65536 samples or 256 entries.
+    // after the window; drawn from the entries' summaries alone (their
+    // extremes from the channel's pyramid) when the window spans more than
+    // 65536 samples or 256 entries.
     std::vector<SeriesPoint> envelopePoints(const std::string& id, double from, double to) const;
     // The sample nearest to `time` (the later one on a tie); none across a gap
     // or outside the channel's first and last points.

@@ -12,6 +12,10 @@ namespace tovrin::desktop {
 
 WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double from, double to) const {
     return emptyOnReadFailure(WindowStatistics{}, [&] {
+        // Entries whole inside the window with exact statistics are merged
+        // under the lock, which costs less than copying them; only the others
+        // are copied, to be read without it.
+        RangeAccumulator accumulator;
         EntrySelection selection;
         {
             const std::lock_guard indexLock(indexMutex_);
@@ -24,17 +28,18 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
             const std::size_t hi = firstEntryStartingAfter(entries, lo, to);
             selection.descriptor = &index_.descriptorOf(*channel);
             selection.firstSampleIndex = *channel->firstSampleIndex;
-            selection.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     entries.begin() + static_cast<std::ptrdiff_t>(hi));
+            for (std::size_t k = lo; k < hi; ++k) {
+                const ReplayBlockEntry& entry = entries[k];
+                if (entry.statisticsValid && entry.first.time >= from && entry.last.time <= to) {
+                    accumulator.merge(entry);
+                } else {
+                    selection.entries.push_back(entry);
+                }
+            }
             entriesTouched_.fetch_add(hi - lo, std::memory_order_relaxed);
         }
 
-        RangeAccumulator accumulator;
         for (const ReplayBlockEntry& entry : selection.entries) {
-            if (entry.statisticsValid && entry.first.time >= from && entry.last.time <= to) {
-                accumulator.merge(entry);
-                continue;
-            }
             const std::shared_ptr<const EntryPoints> walked =
                 entryPoints(entry, *selection.descriptor, selection.firstSampleIndex);
             if (walked->ordered) {

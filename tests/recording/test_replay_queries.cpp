@@ -4,6 +4,7 @@
 // run at 64 S/s so that sample times are exact binary fractions.
 #include "core/fft_amplitude.h"
 #include "recording/replay_archive.h"
+#include "replay_archive_probe.h"
 #include "replay_test_metadata.h"
 #include "replay_test_recordings.h"
 
@@ -111,6 +112,8 @@ private slots:
     void envelopeKeepsNeighboursOfWindow_data();
     void envelopeKeepsNeighboursOfWindow();
     void envelopeFromSummariesOfManyEntries();
+    void fullViewEnvelopeWorkStaysWithWhatItDraws_data();
+    void fullViewEnvelopeWorkStaysWithWhatItDraws();
     void cursorValue_data();
     void cursorValue();
     void rangeStatistics_data();
@@ -278,6 +281,92 @@ void ReplayQueriesTest::envelopeFromSummariesOfManyEntries() {
     // Every entry after the first follows a gap, so even the first group's
     // first point says that its group holds one.
     QCOMPARE(int(points.front().gap), 1);
+}
+
+// A full view of many entries is drawn from groups of entries: every group's
+// first point (with any gap of the group), its extremes in time order (the
+// earliest of equal values) and its last point, as the entries themselves
+// give them. Values repeat often so that ties are everywhere. The query's
+// work under the index lock stays with the groups it draws however many
+// entries there are, where copying the entries grew with the recording.
+void ReplayQueriesTest::fullViewEnvelopeWorkStaysWithWhatItDraws_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("from"); // share of the recording
+    QTest::addColumn<double>("to");
+    QTest::newRow("a few thousand entries") << 3000 << -0.1 << 1.1;
+    QTest::newRow("many entries, full view") << 60000 << -0.1 << 1.1;
+    QTest::newRow("many entries, a window inside") << 60000 << 0.3137 << 0.8721;
+    QTest::newRow("more entries, full view") << 120000 << -0.1 << 1.1;
+}
+
+void ReplayQueriesTest::fullViewEnvelopeWorkStaysWithWhatItDraws() {
+    QFETCH(int, entries);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    Recorded r{{channel("dev/a")}, {}};
+    std::mt19937 random{std::uint32_t(entries)};
+    std::uniform_int_distribution<int> code(-3, 3);
+    for (int k = 0; k < entries; ++k) {
+        std::vector<std::int32_t> codes(3);
+        for (auto& c : codes)
+            c = code(random);
+        // One sample missing before every seventh block, so that groups with
+        // and without a gap alternate; flags that change every block keep the
+        // writer from joining blocks.
+        const std::uint64_t first = 3 * std::uint64_t(k) + std::uint64_t(k / 7);
+        r.blocks.push_back(block(first, codes, k % 2 == 0 ? 0 : SampleFlags::simulated));
+    }
+    const ReplayArchive archive(fsPath(write("full-view.tov", r)), parser());
+    const auto index = archive.channelIndex("dev/a");
+    QCOMPARE(int(index->entries.size()), entries);
+    const double span = index->entries.back().last.time - index->entries.front().first.time;
+    const double t0 = index->entries.front().first.time + from * span;
+    const double t1 = index->entries.front().first.time + to * span;
+
+    // The groups the query draws, from every entry in turn.
+    const std::vector<ReplayBlockEntry>& all = index->entries;
+    std::size_t lo = 0;
+    while (lo < all.size() && all[lo].last.time < t0)
+        ++lo;
+    std::size_t hi = lo;
+    while (hi < all.size() && !(all[hi].first.time > t1))
+        ++hi;
+    const std::size_t begin = lo > 0 ? lo - 1 : lo;
+    const std::size_t end = hi < all.size() ? hi + 1 : hi;
+    const std::size_t group = (end - begin + 398) / 399;
+    std::vector<SeriesPoint> expected;
+    for (std::size_t start = begin; start < end; start += group) {
+        const std::size_t stop = std::min(end, start + group);
+        SeriesPoint first = all[start].first;
+        SeriesPoint low = all[start].minimum;
+        SeriesPoint high = all[start].maximum;
+        for (std::size_t k = start; k < stop; ++k) {
+            first.gap = first.gap || all[k].hasGap;
+            low = all[k].minimum.value < low.value ? all[k].minimum : low;
+            high = all[k].maximum.value > high.value ? all[k].maximum : high;
+        }
+        if (low.time > high.time)
+            std::swap(low, high);
+        expected.push_back(first);
+        if (low.time > first.time)
+            expected.push_back(low);
+        if (high.time > low.time && high.time > first.time)
+            expected.push_back(high);
+        if (all[stop - 1].last.time > expected.back().time)
+            expected.push_back(all[stop - 1].last);
+    }
+
+    const std::uint64_t before = ReplayArchiveProbe::entriesTouched(archive);
+    const auto points = archive.envelopePoints("dev/a", t0, t1);
+    const std::uint64_t touched = ReplayArchiveProbe::entriesTouched(archive) - before;
+    QCOMPARE(points.size(), expected.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        QCOMPARE(points[k].time, expected[k].time);
+        QCOMPARE(points[k].value, expected[k].value);
+        QCOMPARE(int(points[k].gap), int(expected[k].gap));
+    }
+    // A few dozen per group at most, far fewer than the entries of a long recording.
+    QVERIFY2(touched <= 48 * 399, qPrintable(QStringLiteral("%1 entries looked at").arg(touched)));
 }
 
 // "raw": blocks of samples 0..9 and 20..29 (after a gap). "calculated": a
