@@ -173,6 +173,15 @@ private:
     std::shared_ptr<const EntryPoints> entryPoints(const ReplayBlockEntry& entry, const ChannelDescriptor& descriptor,
                                                    std::uint64_t firstSampleIndex) const;
 
+    // Statistics a query computed over whole blocks whose entries lacked
+    // exact ones, kept in those entries so that later windows merge them
+    // instead of reading the blocks again. Takes indexMutex.
+    struct LearnedStatistics {
+        ReplayBlockEntry entry; // as the query copied it
+        RangeAccumulator statistics;
+    };
+    void keepLearnedStatistics(const std::string& id, const std::vector<LearnedStatistics>& learned) const;
+
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
     void signalReady();
@@ -192,7 +201,9 @@ private:
     // there: the file offset after the last frame read. Unset for complete
     // recordings and for opens that ended on a failure.
     std::optional<std::uint64_t> openedExtent_;
-    ReplayIndex index_; // descriptors and channels
+    // Descriptors and channels. Mutable: the queries keep in the entries
+    // the exact statistics they learn.
+    mutable ReplayIndex index_;
     // The entries statistics queries walked last, the newest at the end.
     mutable std::mutex entryPointsMutex_;
     mutable std::vector<std::pair<EntryPointsKey, std::shared_ptr<const EntryPoints>>> entryPoints_;

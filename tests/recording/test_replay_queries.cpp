@@ -118,6 +118,8 @@ private slots:
     void cursorValue();
     void rangeStatistics_data();
     void rangeStatistics();
+    void electricalScaleStatistics_data();
+    void electricalScaleStatistics();
     void spectrum_data();
     void spectrum();
 
@@ -515,6 +517,68 @@ void ReplayQueriesTest::rangeStatistics() {
         QVERIFY(std::fabs(s.rms - std::hypot(mean, deviation)) <= 1e-9 * std::max(1.0, std::fabs(s.rms)));
         QCOMPARE(s.flags, std::uint8_t(overRange ? 1 : 0));
     }
+}
+
+// A bridge scaled on its voltage, opened from the tail index: with its
+// voltage blocks recorded, the entries carry the recorded voltages' mean and
+// spread, so statistics read no block; with its voltage derived from the
+// device table, a window read once keeps the statistics of the blocks it read
+// whole, and reading it again reads nothing. Checked against a scan of the
+// same pages and then with every page damaged.
+void ReplayQueriesTest::electricalScaleStatistics_data() {
+    QTest::addColumn<bool>("recordedVoltage");
+    QTest::addColumn<double>("from"); // sample periods
+    QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("readFirst");
+    QTest::newRow("recorded voltage, whole recording") << true << -10.0 << 2000.0 << false;
+    QTest::newRow("recorded voltage, window on block edges") << true << 200.0 << 799.0 << false;
+    QTest::newRow("derived voltage, whole recording read once") << false << -10.0 << 2000.0 << true;
+    QTest::newRow("derived voltage, window on block edges read once") << false << 200.0 << 799.0 << true;
+}
+
+void ReplayQueriesTest::electricalScaleStatistics() {
+    QFETCH(bool, recordedVoltage);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(bool, readFirst);
+    ChannelScale electrical = linearScale(-2.5e-3, 3.0);
+    electrical.voltageInput = true;
+    const ChannelDescriptor bridge = channel("dev/a", electrical);
+    const ChannelDescriptor voltage = voltageChannelOf(bridge);
+    Recorded r{{bridge, voltage}, {}};
+    std::mt19937 random(5);
+    std::normal_distribution<double> code(20000.0, 80000.0);
+    for (int k = 0; k < 12; ++k) {
+        std::vector<std::int32_t> codes(100);
+        for (auto& c : codes)
+            c = std::int32_t(code(random));
+        // Flags that change every block keep the writer from joining them.
+        const SampleBlockPtr raw = block(std::uint64_t(k) * 100, codes, k % 2 == 0 ? 0 : SampleFlags::simulated);
+        r.blocks.push_back(raw);
+        if (recordedVoltage)
+            r.blocks.push_back(deviceVoltage(raw, bridge, voltage));
+    }
+    const QString path = write("electrical.tov", r);
+    const ReplayArchive scanned(fsPath(copyWithoutTailIndex(path, dir_.filePath("electrical-scanned.tov"))), parser());
+    const WindowStatistics expected = scanned.rangeStatistics("dev/a", at(from), at(to));
+    QVERIFY(expected.count > 0);
+    const ReplayArchive archive(fsPath(path), parser());
+    const auto sameAsScan = [&expected](const WindowStatistics& s) {
+        QCOMPARE(s.count, expected.count);
+        QCOMPARE(s.minimum, expected.minimum);
+        QCOMPARE(s.maximum, expected.maximum);
+        QVERIFY(std::fabs(s.mean - expected.mean) <= 1e-9 * std::max(1.0, std::fabs(expected.mean)));
+        QVERIFY(std::fabs(s.standardDeviation - expected.standardDeviation) <=
+                1e-9 * std::max(1.0, expected.standardDeviation));
+        QCOMPARE(s.flags, expected.flags);
+    };
+    if (readFirst) {
+        sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    breakPageChecksums(path);
+    sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
 }
 
 // At 64 S/s the fast window is 32 samples and the high-resolution one 64.
