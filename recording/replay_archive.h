@@ -210,6 +210,8 @@ private:
     // How many entries (or summaries of entries) the queries have looked at
     // under indexMutex, which is what their time under the lock grows with.
     mutable std::atomic<std::uint64_t> entriesTouched_{0};
+    // How many blocks the queries have read back from the file.
+    mutable std::atomic<std::uint64_t> blocksRead_{0};
 
     // The background load. The flags and counters are single words written
     // by one thread and read by others without a lock.

@@ -2,7 +2,7 @@
 
 // Lets a test see that a cancel request has reached an archive, so that a
 // background load can be cancelled at a known point without timing, and how
-// much of the index the queries looked at.
+// much of the index and of the file the queries looked at.
 
 #include "recording/replay_archive.h"
 
@@ -11,6 +11,7 @@ namespace tovrin::desktop {
 struct ReplayArchiveProbe {
     static bool cancelRequested(const ReplayArchive& archive) { return archive.cancelRequested_.load(); }
     static std::uint64_t entriesTouched(const ReplayArchive& archive) { return archive.entriesTouched_.load(); }
+    static std::uint64_t blocksRead(const ReplayArchive& archive) { return archive.blocksRead_.load(); }
 };
 
 } // namespace tovrin::desktop

@@ -524,7 +524,7 @@ void ReplayQueriesTest::rangeStatistics() {
 // spread, so statistics read no block; with its voltage derived from the
 // device table, a window read once keeps the statistics of the blocks it read
 // whole, and reading it again reads nothing. Checked against a scan of the
-// same pages and then with every page damaged.
+// same pages, with every page damaged after the first reading.
 void ReplayQueriesTest::electricalScaleStatistics_data() {
     QTest::addColumn<bool>("recordedVoltage");
     QTest::addColumn<double>("from"); // sample periods
@@ -576,9 +576,13 @@ void ReplayQueriesTest::electricalScaleStatistics() {
         sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(ReplayArchiveProbe::blocksRead(archive) > 0);
     }
+    // The reader keeps pages it read, so reads are counted rather than made to fail.
+    const std::uint64_t readBefore = ReplayArchiveProbe::blocksRead(archive);
     breakPageChecksums(path);
     sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
+    QCOMPARE(ReplayArchiveProbe::blocksRead(archive), readBefore);
 }
 
 // At 64 S/s the fast window is 32 samples and the high-resolution one 64.
