@@ -125,7 +125,7 @@ private slots:
         writeManyRecords(path_);
     }
 
-    // The whole load, watched from the event loop; the plots show all of it at the end.
+    // The whole load, watched from the event loop, to its complete end.
     void theWindowAnswersThroughoutTheLoad() {
         PrivateWindowHome home;
         auto window = makeWindow();
