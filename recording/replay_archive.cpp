@@ -38,6 +38,7 @@ void ReplayArchive::resolveChannels(const std::string& metadata, const Recording
 
 SampleBlockPtr ReplayArchive::loadBlock(const ReplayBlockEntry& entry) const {
     const std::lock_guard readerLock(readerMutex_);
+    blocksRead_.fetch_add(1, std::memory_order_relaxed);
     SampleBlockPtr block = reader_.readBlockAt(entry.blockLocation);
     // The descriptors and the set of channels are fixed before the first
     // entry exists, so they are read here without indexMutex.

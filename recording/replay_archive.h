@@ -100,14 +100,16 @@ public:
     void visitWithOwnReader(const std::function<void(const SampleBlockPtr&)>& callback, const ScanControl& control);
 
     // The replay queries. Safe from any thread, also while loading; each
-    // copies the entries it needs under indexMutex and reads blocks without
-    // it. An unknown channel, one without blocks yet, or a failing block read
+    // copies the entries whose blocks it reads under indexMutex and reads
+    // them without it. What the entries' summaries answer is taken under the
+    // lock, in time that grows with the answer, not with the recording. An unknown channel, one without blocks yet, or a failing block read
     // gives the empty result (none, no points, all-zero statistics, an
     // invalid spectrum).
     std::optional<ReplayChannelSummary> channelSummary(const std::string& id) const;
     // At most 1600 points, including the last point before and the first
-    // after the window; drawn from the entries' summaries alone when the
-    // window spans more than 65536 samples or 256 entries.
+    // after the window; drawn from the entries' summaries alone (their
+    // extremes from the channel's pyramid) when the window spans more than
+    // 65536 samples or 256 entries.
     std::vector<SeriesPoint> envelopePoints(const std::string& id, double from, double to) const;
     // The sample nearest to `time` (the later one on a tie); none across a gap
     // or outside the channel's first and last points.
@@ -171,6 +173,15 @@ private:
     std::shared_ptr<const EntryPoints> entryPoints(const ReplayBlockEntry& entry, const ChannelDescriptor& descriptor,
                                                    std::uint64_t firstSampleIndex) const;
 
+    // Statistics a query computed over whole blocks whose entries lacked
+    // exact ones, kept in those entries so that later windows merge them
+    // instead of reading the blocks again. Takes indexMutex.
+    struct LearnedStatistics {
+        ReplayBlockEntry entry; // as the query copied it
+        RangeAccumulator statistics;
+    };
+    void keepLearnedStatistics(const std::string& id, const std::vector<LearnedStatistics>& learned) const;
+
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
     void signalReady();
@@ -190,10 +201,17 @@ private:
     // there: the file offset after the last frame read. Unset for complete
     // recordings and for opens that ended on a failure.
     std::optional<std::uint64_t> openedExtent_;
-    ReplayIndex index_; // descriptors and channels
+    // Descriptors and channels. Mutable: the queries keep in the entries
+    // the exact statistics they learn.
+    mutable ReplayIndex index_;
     // The entries statistics queries walked last, the newest at the end.
     mutable std::mutex entryPointsMutex_;
     mutable std::vector<std::pair<EntryPointsKey, std::shared_ptr<const EntryPoints>>> entryPoints_;
+    // How many entries (or summaries of entries) the queries have looked at
+    // under indexMutex, which is what their time under the lock grows with.
+    mutable std::atomic<std::uint64_t> entriesTouched_{0};
+    // How many blocks the queries have read back from the file.
+    mutable std::atomic<std::uint64_t> blocksRead_{0};
 
     // The background load. The flags and counters are single words written
     // by one thread and read by others without a lock.

@@ -145,16 +145,21 @@ ReplayBlockEntry entryFrom(const SummaryValues& values, const RecordedBlockInfo&
 }
 
 // Mean and spread through a scale without points: a linear map, or none when
-// the scale is not valid.
-void carryStatistics(ReplayBlockEntry& entry, const RecordedBlockInfo& summary, const ChannelScale& scale) {
+// the scale is not valid. The stored values reach the scale multiplied by
+// inputFactor (a recorded voltage's nanovolts as the microvolts a
+// voltage-input scale takes).
+void carryStatistics(ReplayBlockEntry& entry, const RecordedBlockInfo& summary, const ChannelScale& scale,
+                     double inputFactor = 1.0) {
     entry.statisticsValid = true;
+    const double mean = summary.mean * inputFactor;
+    const double m2 = summary.m2 * inputFactor * inputFactor;
     if (!scale.valid) {
-        entry.mean = summary.mean;
-        entry.m2 = summary.m2;
+        entry.mean = mean;
+        entry.m2 = m2;
         return;
     }
-    entry.mean = std::fma(scale.factor, summary.mean, scale.offset);
-    entry.m2 = scale.factor * scale.factor * summary.m2;
+    entry.mean = std::fma(scale.factor, mean, scale.offset);
+    entry.m2 = scale.factor * scale.factor * m2;
 }
 
 // Over range of a summary value of a channel, from its stored value and its scale input.
@@ -226,6 +231,10 @@ private:
         entry.blockLocation = placeOf(raw);
         entry.companionLocation = placeOf(volts);
         entry.count = volts.finiteCount;
+        if (scale.points.empty()) {
+            // The recorded voltages' own mean and spread, through the scale's line.
+            carryStatistics(entry, volts, scale, 1.0 / 1000.0);
+        }
         ReplayIndex::mergeEntry(channel, entry);
         return true;
     }

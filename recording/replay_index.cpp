@@ -144,6 +144,7 @@ void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry
     }
     channel.overRange = channel.overRange || entry.overRange;
     channel.entries.push_back(entry);
+    channel.extremes.entryAppended(channel.entries);
 }
 
 ReplayChannelIndex* ReplayIndex::find(const std::string& id) {

@@ -10,6 +10,7 @@
 #include "core/sample_block.h"
 #include "core/series_point.h"
 #include "recording/recording_reader.h"
+#include "recording/replay_extremes_pyramid.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,7 @@ struct ReplayChannelIndex {
     double maximum = 0.0;
     bool overRange = false;
     std::vector<ReplayBlockEntry> entries; // file order, hence time order
+    ReplayExtremesPyramid extremes;         // of the entries, kept as they are appended
 };
 
 // The descriptors and the per-channel indices. Not locked itself: the archive

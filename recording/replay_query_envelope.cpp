@@ -17,27 +17,24 @@ constexpr std::size_t kMaxSampleEntries = 256;
 constexpr double kMaxSampleWindow = 65536.0; // samples
 constexpr std::size_t kSummaryGroups = 399;  // four points each, within the envelope's size
 
-// Per group of consecutive entries: its first point (carrying any gap of the
-// group), its extremes in time order, and its last point.
-std::vector<SeriesPoint> summaryEnvelope(const std::vector<ReplayBlockEntry>& entries) {
+// Per group of consecutive entries of [begin, end): its first point (carrying
+// any gap of the group), its extremes in time order, and its last point. The
+// extremes come from the channel's pyramid, so that the work grows with the
+// groups drawn, not with the entries they stand for.
+std::vector<SeriesPoint> summaryEnvelope(const ReplayChannelIndex& channel, std::size_t begin, std::size_t end,
+                                         std::uint64_t& touched) {
+    const std::vector<ReplayBlockEntry>& entries = channel.entries;
     std::vector<SeriesPoint> points;
     points.reserve(4 * kSummaryGroups);
-    const std::size_t n = entries.size();
+    const std::size_t n = end - begin;
     const std::size_t group = std::max<std::size_t>(1, (n + kSummaryGroups - 1) / kSummaryGroups);
-    for (std::size_t start = 0; start < n; start += group) {
-        const std::size_t stop = std::min(n, start + group);
+    for (std::size_t start = begin; start < end; start += group) {
+        const std::size_t stop = std::min(end, start + group);
+        const EntryExtremes extremes = channel.extremes.over(entries, start, stop, touched);
         SeriesPoint first = entries[start].first;
-        SeriesPoint low = entries[start].minimum;
-        SeriesPoint high = entries[start].maximum;
-        for (std::size_t k = start; k < stop; ++k) {
-            first.gap = first.gap != 0 || entries[k].hasGap ? 1 : 0;
-            if (entries[k].minimum.value < low.value) {
-                low = entries[k].minimum;
-            }
-            if (entries[k].maximum.value > high.value) {
-                high = entries[k].maximum;
-            }
-        }
+        first.gap = first.gap != 0 || extremes.gap ? 1 : 0;
+        SeriesPoint low = extremes.minimum;
+        SeriesPoint high = extremes.maximum;
         if (low.time > high.time) {
             std::swap(low, high);
         }
@@ -49,6 +46,7 @@ std::vector<SeriesPoint> summaryEnvelope(const std::vector<ReplayBlockEntry>& en
             points.push_back(high);
         }
         const SeriesPoint& last = entries[stop - 1].last;
+        touched += 2;
         if (last.time > points.back().time) {
             points.push_back(last);
         }
@@ -74,13 +72,17 @@ std::vector<SeriesPoint> ReplayArchive::envelopePoints(const std::string& id, do
             const std::size_t begin = lo > 0 ? lo - 1 : lo;
             const std::size_t end = hi < entries.size() ? hi + 1 : hi;
             selection.descriptor = &index_.descriptorOf(*channel);
+            const double rate = sampleRateHz(selection.descriptor->rate);
+            if (end - begin > kMaxSampleEntries || !((to - from) * rate <= kMaxSampleWindow)) {
+                std::uint64_t touched = 0;
+                std::vector<SeriesPoint> points = summaryEnvelope(*channel, begin, end, touched);
+                entriesTouched_.fetch_add(touched, std::memory_order_relaxed);
+                return points;
+            }
             selection.firstSampleIndex = *channel->firstSampleIndex;
             selection.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(begin),
                                      entries.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-        const double rate = sampleRateHz(selection.descriptor->rate);
-        if (selection.entries.size() > kMaxSampleEntries || !((to - from) * rate <= kMaxSampleWindow)) {
-            return summaryEnvelope(selection.entries);
+            entriesTouched_.fetch_add(end - begin, std::memory_order_relaxed);
         }
 
         std::vector<SeriesPoint> points;

@@ -14,10 +14,12 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace tovrin::desktop {
@@ -75,11 +77,20 @@ bool Controller::openRecording(const QString& path) {
 void Controller::openRecordingInBackground(const QString& path) {
     const std::uint64_t generation = replayArchiveGeneration_ + 1;
     const QPointer<Controller> self(this);
+    // At most one adoption waits on the interface thread: the loader may
+    // publish faster than a busy interface thread adopts, and an adoption
+    // takes the archive's latest state anyway. It clears the mark before it
+    // reads that state, so a publication after the read posts a new one.
+    auto adoptionQueued = std::make_shared<std::atomic<bool>>(false);
     // Runs on the loader thread: only posts the adoption to the interface thread.
-    ReplayLoadNotifier notifier = [self, generation] {
+    ReplayLoadNotifier notifier = [self, generation, adoptionQueued] {
+        if (adoptionQueued->exchange(true)) {
+            return;
+        }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation] {
+            [self, generation, adoptionQueued] {
+                adoptionQueued->store(false);
                 if (self != nullptr && self->replayArchiveGeneration_ == generation) {
                     self->finishReplayLoad();
                 }

@@ -69,7 +69,8 @@ public:
 
     // displayActions: the window's replay display-action container, which
     // receives the page's four display buttons. playbackClock times the
-    // playback; cardClock paces the numeric cards' refreshes.
+    // playback and paces the plots' redraws while a recording loads;
+    // cardClock paces the numeric cards' refreshes.
     ReplayWorkspace(Controller& controller, QWidget* displayActions, std::unique_ptr<ReplayWindowLink> link,
                     SteadyClockPtr playbackClock = systemSteadyClock(),
                     SteadyClockPtr cardClock = systemSteadyClock());
@@ -276,6 +277,9 @@ private:
     // The frame Waveforms whose replay signals reach the page (the primary
     // one's are connected by the widget tree).
     std::vector<QPointer<Waveform>> connectedWaveforms_;
+    // When the plots were last redrawn for the progress of a background
+    // load; unset before the first redraw of each recording's load.
+    std::optional<SteadyClock::TimePoint> lastLoadRedraw_;
     // Set while several frames change their windows at once.
     bool batchingWindows_ = false;
     bool plotsPending_ = false;

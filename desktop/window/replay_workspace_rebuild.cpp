@@ -24,6 +24,7 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -35,6 +36,11 @@ namespace {
 // A recording without a usable plot layout gets one frame for each of its
 // first listed channels, up to this many.
 constexpr std::size_t kDefaultFrameCount = 8;
+
+// While a recording loads, its progress redraws the plots at most this often
+// (the load's end always does): the loader reports several times a second,
+// and the page must stay free for the user meanwhile.
+constexpr std::chrono::milliseconds kLoadRedrawInterval{500};
 
 PlotFrameSpec defaultReplayFrame(const ChannelDescriptor& channel) {
     PlotFrameSpec frame;
@@ -86,6 +92,7 @@ void ReplayWorkspace::onReplayChanged() {
 
     replayPositionReset_ = true;
     replayCursorActive_ = false;
+    lastLoadRedraw_.reset();
     rebuildCache();
     showWhetherARecordingIsOpen();
     replayPlotDeck_->setPlotChannels(controller_.replayChannels(), selectedReplayChannel_);
@@ -316,6 +323,13 @@ void ReplayWorkspace::updateReplayProgress() {
         binding.waveform->extendReplayRange(tMin, tMax);
     }
     enablePlaybackControls();
+    if (progress.loading) {
+        const SteadyClock::TimePoint now = playbackClock_->now();
+        if (lastLoadRedraw_ && now - *lastLoadRedraw_ < kLoadRedrawInterval) {
+            return;
+        }
+        lastLoadRedraw_ = now;
+    }
     updateReplayPlots();
 }
 

@@ -4,6 +4,7 @@
 // run at 64 S/s so that sample times are exact binary fractions.
 #include "core/fft_amplitude.h"
 #include "recording/replay_archive.h"
+#include "replay_archive_probe.h"
 #include "replay_test_metadata.h"
 #include "replay_test_recordings.h"
 
@@ -111,10 +112,14 @@ private slots:
     void envelopeKeepsNeighboursOfWindow_data();
     void envelopeKeepsNeighboursOfWindow();
     void envelopeFromSummariesOfManyEntries();
+    void fullViewEnvelopeWorkStaysWithWhatItDraws_data();
+    void fullViewEnvelopeWorkStaysWithWhatItDraws();
     void cursorValue_data();
     void cursorValue();
     void rangeStatistics_data();
     void rangeStatistics();
+    void electricalScaleStatistics_data();
+    void electricalScaleStatistics();
     void spectrum_data();
     void spectrum();
 
@@ -280,6 +285,92 @@ void ReplayQueriesTest::envelopeFromSummariesOfManyEntries() {
     QCOMPARE(int(points.front().gap), 1);
 }
 
+// A full view of many entries is drawn from groups of entries: every group's
+// first point (with any gap of the group), its extremes in time order (the
+// earliest of equal values) and its last point, as the entries themselves
+// give them. Values repeat often so that ties are everywhere. The query's
+// work under the index lock stays with the groups it draws however many
+// entries there are, where copying the entries grew with the recording.
+void ReplayQueriesTest::fullViewEnvelopeWorkStaysWithWhatItDraws_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("from"); // share of the recording
+    QTest::addColumn<double>("to");
+    QTest::newRow("a few thousand entries") << 3000 << -0.1 << 1.1;
+    QTest::newRow("many entries, full view") << 60000 << -0.1 << 1.1;
+    QTest::newRow("many entries, a window inside") << 60000 << 0.3137 << 0.8721;
+    QTest::newRow("more entries, full view") << 120000 << -0.1 << 1.1;
+}
+
+void ReplayQueriesTest::fullViewEnvelopeWorkStaysWithWhatItDraws() {
+    QFETCH(int, entries);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    Recorded r{{channel("dev/a")}, {}};
+    std::mt19937 random{std::uint32_t(entries)};
+    std::uniform_int_distribution<int> code(-3, 3);
+    for (int k = 0; k < entries; ++k) {
+        std::vector<std::int32_t> codes(3);
+        for (auto& c : codes)
+            c = code(random);
+        // One sample missing before every seventh block, so that groups with
+        // and without a gap alternate; flags that change every block keep the
+        // writer from joining blocks.
+        const std::uint64_t first = 3 * std::uint64_t(k) + std::uint64_t(k / 7);
+        r.blocks.push_back(block(first, codes, k % 2 == 0 ? 0 : SampleFlags::simulated));
+    }
+    const ReplayArchive archive(fsPath(write("full-view.tov", r)), parser());
+    const auto index = archive.channelIndex("dev/a");
+    QCOMPARE(int(index->entries.size()), entries);
+    const double span = index->entries.back().last.time - index->entries.front().first.time;
+    const double t0 = index->entries.front().first.time + from * span;
+    const double t1 = index->entries.front().first.time + to * span;
+
+    // The groups the query draws, from every entry in turn.
+    const std::vector<ReplayBlockEntry>& all = index->entries;
+    std::size_t lo = 0;
+    while (lo < all.size() && all[lo].last.time < t0)
+        ++lo;
+    std::size_t hi = lo;
+    while (hi < all.size() && !(all[hi].first.time > t1))
+        ++hi;
+    const std::size_t begin = lo > 0 ? lo - 1 : lo;
+    const std::size_t end = hi < all.size() ? hi + 1 : hi;
+    const std::size_t group = (end - begin + 398) / 399;
+    std::vector<SeriesPoint> expected;
+    for (std::size_t start = begin; start < end; start += group) {
+        const std::size_t stop = std::min(end, start + group);
+        SeriesPoint first = all[start].first;
+        SeriesPoint low = all[start].minimum;
+        SeriesPoint high = all[start].maximum;
+        for (std::size_t k = start; k < stop; ++k) {
+            first.gap = first.gap || all[k].hasGap;
+            low = all[k].minimum.value < low.value ? all[k].minimum : low;
+            high = all[k].maximum.value > high.value ? all[k].maximum : high;
+        }
+        if (low.time > high.time)
+            std::swap(low, high);
+        expected.push_back(first);
+        if (low.time > first.time)
+            expected.push_back(low);
+        if (high.time > low.time && high.time > first.time)
+            expected.push_back(high);
+        if (all[stop - 1].last.time > expected.back().time)
+            expected.push_back(all[stop - 1].last);
+    }
+
+    const std::uint64_t before = ReplayArchiveProbe::entriesTouched(archive);
+    const auto points = archive.envelopePoints("dev/a", t0, t1);
+    const std::uint64_t touched = ReplayArchiveProbe::entriesTouched(archive) - before;
+    QCOMPARE(points.size(), expected.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        QCOMPARE(points[k].time, expected[k].time);
+        QCOMPARE(points[k].value, expected[k].value);
+        QCOMPARE(int(points[k].gap), int(expected[k].gap));
+    }
+    // A few dozen per group at most, far fewer than the entries of a long recording.
+    QVERIFY2(touched <= 48 * 399, qPrintable(QStringLiteral("%1 entries looked at").arg(touched)));
+}
+
 // "raw": blocks of samples 0..9 and 20..29 (after a gap). "calculated": a
 // calculated channel's blocks 0..9 and 10..19 with values not a number at
 // 4, 5 and 9 (so the second block starts after one). The cursor is in sample
@@ -426,6 +517,72 @@ void ReplayQueriesTest::rangeStatistics() {
         QVERIFY(std::fabs(s.rms - std::hypot(mean, deviation)) <= 1e-9 * std::max(1.0, std::fabs(s.rms)));
         QCOMPARE(s.flags, std::uint8_t(overRange ? 1 : 0));
     }
+}
+
+// A bridge scaled on its voltage, opened from the tail index: with its
+// voltage blocks recorded, the entries carry the recorded voltages' mean and
+// spread, so statistics read no block; with its voltage derived from the
+// device table, a window read once keeps the statistics of the blocks it read
+// whole, and reading it again reads nothing. Checked against a scan of the
+// same pages, with every page damaged after the first reading.
+void ReplayQueriesTest::electricalScaleStatistics_data() {
+    QTest::addColumn<bool>("recordedVoltage");
+    QTest::addColumn<double>("from"); // sample periods
+    QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("readFirst");
+    QTest::newRow("recorded voltage, whole recording") << true << -10.0 << 2000.0 << false;
+    QTest::newRow("recorded voltage, window on block edges") << true << 200.0 << 799.0 << false;
+    QTest::newRow("derived voltage, whole recording read once") << false << -10.0 << 2000.0 << true;
+    QTest::newRow("derived voltage, window on block edges read once") << false << 200.0 << 799.0 << true;
+}
+
+void ReplayQueriesTest::electricalScaleStatistics() {
+    QFETCH(bool, recordedVoltage);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(bool, readFirst);
+    ChannelScale electrical = linearScale(-2.5e-3, 3.0);
+    electrical.voltageInput = true;
+    const ChannelDescriptor bridge = channel("dev/a", electrical);
+    const ChannelDescriptor voltage = voltageChannelOf(bridge);
+    Recorded r{{bridge, voltage}, {}};
+    std::mt19937 random(5);
+    std::normal_distribution<double> code(20000.0, 80000.0);
+    for (int k = 0; k < 12; ++k) {
+        std::vector<std::int32_t> codes(100);
+        for (auto& c : codes)
+            c = std::int32_t(code(random));
+        // Flags that change every block keep the writer from joining them.
+        const SampleBlockPtr raw = block(std::uint64_t(k) * 100, codes, k % 2 == 0 ? 0 : SampleFlags::simulated);
+        r.blocks.push_back(raw);
+        if (recordedVoltage)
+            r.blocks.push_back(deviceVoltage(raw, bridge, voltage));
+    }
+    const QString path = write("electrical.tov", r);
+    const ReplayArchive scanned(fsPath(copyWithoutTailIndex(path, dir_.filePath("electrical-scanned.tov"))), parser());
+    const WindowStatistics expected = scanned.rangeStatistics("dev/a", at(from), at(to));
+    QVERIFY(expected.count > 0);
+    const ReplayArchive archive(fsPath(path), parser());
+    const auto sameAsScan = [&expected](const WindowStatistics& s) {
+        QCOMPARE(s.count, expected.count);
+        QCOMPARE(s.minimum, expected.minimum);
+        QCOMPARE(s.maximum, expected.maximum);
+        QVERIFY(std::fabs(s.mean - expected.mean) <= 1e-9 * std::max(1.0, std::fabs(expected.mean)));
+        QVERIFY(std::fabs(s.standardDeviation - expected.standardDeviation) <=
+                1e-9 * std::max(1.0, expected.standardDeviation));
+        QCOMPARE(s.flags, expected.flags);
+    };
+    if (readFirst) {
+        sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ReplayArchiveProbe::blocksRead(archive) > 0);
+    }
+    // The reader keeps pages it read, so reads are counted rather than made to fail.
+    const std::uint64_t readBefore = ReplayArchiveProbe::blocksRead(archive);
+    breakPageChecksums(path);
+    sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
+    QCOMPARE(ReplayArchiveProbe::blocksRead(archive), readBefore);
 }
 
 // At 64 S/s the fast window is 32 samples and the high-resolution one 64.
