@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +107,25 @@ public:
             },
             tovrin::test::kAsyncLimitMs) &&
                process.state() == QProcess::Running;
+    }
+
+    // Until the program ends, the line babbles: a byte whenever the last one
+    // was read, one every 10 ms at most. How many of them the program read:
+    // a launch that sits out its connection's time-outs reads on for
+    // seconds, one cut short reads at most what its read under way finds.
+    int bytesReadUntilTheEnd(QProcess& process) const {
+        const auto unread = [this] {
+            int count = 0;
+            return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+        };
+        int sent = 0;
+        while (process.state() != QProcess::NotRunning) {
+            if (unread() == 0 && ::write(master_, "\x55", 1) == 1) {
+                ++sent;
+            }
+            static_cast<void>(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10));
+        }
+        return sent - unread();
     }
 
 private:
@@ -319,6 +339,9 @@ private slots:
     // loop runs, with an instrument that never answers: the launch does not
     // sit out the connection's time-outs and call the instrument
     // unconnected, it ends as the signal asks, a self-test as interrupted.
+    // That it stops at once shows on the line: it reads nothing more than
+    // the read under way when the signal came, where a launch that sat out
+    // its time-outs would read on for seconds.
     void aSignalCutsTheConnectionShort_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -339,14 +362,18 @@ private slots:
         QProcess process;
         home.start(process, arguments << QStringLiteral("--vmt620-port") << port.path());
         const bool asked = port.waitForRequest(process);
+        int readAfterTheSignal = 0;
         if (asked) {
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            readAfterTheSignal = port.bytesReadUntilTheEnd(process);
         }
-        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        const bool finished =
+            process.state() == QProcess::NotRunning || process.waitForFinished(tovrin::test::kAsyncLimitMs);
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(asked && finished, errors.constData());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(readAfterTheSignal <= 2, qPrintable(QString::number(readAfterTheSignal)));
         QCOMPARE(programLines(errors), lines);
         QCOMPARE(process.exitCode(), exitCode);
         QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
