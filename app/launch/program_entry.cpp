@@ -157,7 +157,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const LaunchRequest& request = answer.request;
     const QString language = *launchLanguage(request, savedLanguage());
     installLanguage(nullptr, language);
-    settleRuntimeFolder();
+    const QString runtimeFolderLine = settleRuntimeFolder();
     const ActivationTokens activationTokens = launchActivationTokens();
 
     // One window per user: a launch goes to the user's running window, with
@@ -165,6 +165,9 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     // keeps the others waiting until its window takes their requests.
     InstanceClaim instanceClaim;
     if (!request.isSelfTest()) {
+        if (!runtimeFolderLine.isEmpty()) {
+            sayNotice(runtimeFolderLine);
+        }
         if (const std::optional<int> ended = endLaunchInRunningInstance(
                 instanceClaim, handoffRequestOf(request, activationTokens), optionsLeftToANewWindow(request),
                 *systemSteadyClock())) {
@@ -256,7 +259,10 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     }
     // From here on the launches that waited come to this window.
     handoffServer.emplace(handOverTo(window), nullptr);
-    handoffServer->listen(instanceClaim);
+    if (!handoffServer->listen(instanceClaim) && !request.isSelfTest()) {
+        sayNotice(tr("此窗口不接收其他启动的请求（%1）：再次启动将打开另一个窗口。")
+                      .arg(handoffServer->whyNotListening()));
+    }
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }

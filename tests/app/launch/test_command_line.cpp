@@ -1,6 +1,7 @@
 // The command line through the built program, as a user or a script runs
 // it: every exit code, the validation order and the texts on standard
 // output and standard error.
+#include "local_sockets.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
@@ -333,7 +334,11 @@ private slots:
         if (!wayland.isEmpty()) {
             home.setVariable(QStringLiteral("WAYLAND_DISPLAY"), wayland);
         }
-        QVERIFY(leaveDeadSocket(home.runtimeFolder() + QStringLiteral("/wayland-dead")));
+        // The compositor's socket is found in the runtime folder by its path.
+        const SocketFolder runtime;
+        QVERIFY(runtime.isValid());
+        home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QVERIFY(leaveDeadSocket(runtime.path() + QStringLiteral("/wayland-dead")));
         writeRecordingIn(home, QStringLiteral("rec.tov"));
         const ProgramRun run = home.run(arguments);
         QVERIFY2(run.finished, run.standardError.constData());

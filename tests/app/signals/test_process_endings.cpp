@@ -18,8 +18,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -108,7 +110,6 @@ public:
             tovrin::test::kAsyncLimitMs) &&
                process.state() == QProcess::Running;
     }
-
     // Until the program ends, the line babbles: a byte whenever the last one
     // was read, one every 10 ms at most. How many of them the program read:
     // a launch that sits out its connection's time-outs reads on for
@@ -380,11 +381,32 @@ private slots:
     }
 
     // Without a runtime folder in the environment the program settles one
-    // itself, before the framework would warn that it has none.
-    void noRuntimeFolderNoWarning() {
+    // itself, before the framework would warn that it has none. One named
+    // there that is not the user's private folder is not used, and said
+    // once, where the framework would warn at each of its look-ups.
+    void theRuntimeFolderIsSettledQuietly_data() {
+        QTest::addColumn<QString>("named"); // "none", "open" (to others) or "link" (to a private folder)
+        QTest::addColumn<bool>("said");
+        QTest::newRow("none named") << QStringLiteral("none") << false;
+        QTest::newRow("open to others") << QStringLiteral("open") << true;
+        QTest::newRow("a link to a private folder") << QStringLiteral("link") << true;
+    }
+    void theRuntimeFolderIsSettledQuietly() {
+        QFETCH(QString, named);
+        QFETCH(bool, said);
         ProgramHome home;
-        home.removeVariables({QStringLiteral("XDG_RUNTIME_DIR")});
         QDir().mkpath(home.file(QStringLiteral("tmp")));
+        const QString folder = home.file(QStringLiteral("runtime-named"));
+        if (named == u"none") {
+            home.removeVariables({QStringLiteral("XDG_RUNTIME_DIR")});
+        } else if (named == u"open") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        } else {
+            QVERIFY(QFile::link(home.runtimeFolder(), folder));
+            home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        }
         QProcess process;
         QProcessEnvironment environment = home.environment();
         environment.insert(QStringLiteral("TMPDIR"), home.file(QStringLiteral("tmp")));
@@ -399,7 +421,13 @@ private slots:
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(started && finished, errors.constData());
-        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), errors.constData());
+        QVERIFY2(!errors.contains("QStandardPaths"), errors.constData());
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user != nullptr);
+        const QString fallback = home.file(QStringLiteral("tmp/runtime-")) + QString::fromLocal8Bit(user->pw_name);
+        const QStringList expected{QStringLiteral("TovrinMeasurement: 运行时文件夹 %1（XDG_RUNTIME_DIR）不是本用户的私有文件夹，改用 %2。")
+                                       .arg(folder, fallback)};
+        QCOMPARE(programLines(errors), said ? expected : QStringList());
         QCOMPARE(process.exitCode(), 0);
     }
 };

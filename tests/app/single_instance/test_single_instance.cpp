@@ -6,6 +6,7 @@
 // instant start one window; without a running window the launch runs
 // normally; the socket answers only well-formed requests, and a socket left
 // behind by a crash does not block the next instance.
+#include "local_sockets.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
@@ -17,6 +18,7 @@
 #include "tests/desktop/window/window_rig.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLocalServer>
@@ -26,6 +28,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <csignal>
 #include <list>
 
 using namespace testsupport;
@@ -195,10 +198,10 @@ private slots:
         home.useInThisProcess();
         writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
         // A running window that takes requests but never says what became of them.
-        QLocalServer silent;
-        QVERIFY(silent.listen(instanceSocketPath()));
-        connect(&silent, &QLocalServer::newConnection, [&silent] {
-            QLocalSocket* request = silent.nextPendingConnection();
+        PathListener silent(instanceSocketPath());
+        QVERIFY(silent.listening());
+        connect(&silent.server(), &QLocalServer::newConnection, [&silent] {
+            QLocalSocket* request = silent.server().nextPendingConnection();
             connect(request, &QLocalSocket::readyRead, request, [request] {
                 request->readAll();
                 request->putChar('1');
@@ -246,6 +249,101 @@ private slots:
         QCOMPARE(programLines(said), QStringList{});
         QCOMPARE(tokensGiven.size(), 1U);
         QCOMPARE(currentTab(*running.window), tab);
+    }
+
+    // The window takes requests wherever the user's runtime folder is, also
+    // where its path leaves no room for the socket's name in a socket's
+    // address (108 bytes): a later launch hands over and ends, and the
+    // window says nothing of it.
+    void theWindowTakesRequestsWhereverTheRuntimeFolderIs_data() {
+        QTest::addColumn<int>("depth"); // folders of 40 characters below the home
+        QTest::newRow("the home's") << 0;
+        QTest::newRow("longer than an address holds") << 3;
+    }
+    void theWindowTakesRequestsWhereverTheRuntimeFolderIs() {
+        QFETCH(int, depth);
+        ProgramHome home;
+        QString folder = home.runtimeFolder();
+        for (int level = 0; level < depth; ++level) {
+            folder += QStringLiteral("/runtime-folder-of-a-user-on-a-long-path");
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        home.useInThisProcess();
+        QVERIFY(depth == 0 || QFile::encodeName(instanceSocketPath()).size() > 108);
+
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        QTRY_VERIFY_WITH_TIMEOUT(handOffToRunningInstance({}).outcome == OpenOutcome::Opened ||
+                                     window.state() == QProcess::NotRunning,
+                                 kProgramLimitMs);
+        const ProgramRun second = home.run({QStringLiteral("--configure")});
+        ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+        const bool windowEnded = window.waitForFinished(kProgramLimitMs);
+        endProcess(window);
+        const QByteArray windowSaid = window.readAllStandardError();
+        QVERIFY2(second.finished && windowEnded, windowSaid.constData());
+        QVERIFY2(second.exitCode == 0, second.standardError.constData());
+        QCOMPARE(programLines(second.standardError), QStringList());
+        QCOMPARE(programLines(windowSaid), QStringList());
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(instanceSocketPath()));
+    }
+
+    // A window that cannot take requests (here the socket's place is held
+    // by a folder) says so and why, so that a second window later is no
+    // surprise.
+    void aWindowThatTakesNoRequestsSaysWhy() {
+        ProgramHome home;
+        home.useInThisProcess();
+        QVERIFY(QDir().mkpath(instanceSocketPath()));
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        const QString expected =
+            QStringLiteral("TovrinMeasurement: 此窗口不接收其他启动的请求（%1：").arg(instanceSocketPath());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += window.readAllStandardError()).contains(expected.toUtf8()) ||
+                                     window.state() == QProcess::NotRunning,
+                                 kProgramLimitMs);
+        ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+        QVERIFY(window.waitForFinished(kProgramLimitMs));
+        said += window.readAllStandardError();
+        const QStringList lines = programLines(said);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().startsWith(expected) &&
+                     lines.front().endsWith(QStringLiteral("）：再次启动将打开另一个窗口。")),
+                 qPrintable(lines.front()));
+    }
+
+    // A launch that gave up on a window that did not take its request (the
+    // window was stopped) has ended with its code; when the window goes on,
+    // it does not carry the request out: the user may have asked again.
+    void aRequestWhoseLaunchGaveUpIsDropped() {
+        PrivateWindowHome windowHome;
+        ProgramHome home;
+        home.useInThisProcess();
+        writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
+        RunningWindow running;
+        QVERIFY(claimAndListen(running.claim, running.server));
+        const int tabBefore = currentTab(*running.window);
+
+        // While the launch waits, this process runs no event loop: to the
+        // launch it is a stopped window.
+        const ProgramRun second = home.run({QStringLiteral("run.tov")});
+        QVERIFY(second.finished);
+        QVERIFY2(second.exitCode == 19, second.standardError.constData());
+
+        // The window goes on and takes the next launch, which only asks it
+        // to come to the front; the one that gave up came before it.
+        QProcess third;
+        QSignalSpy finished(&third, &QProcess::finished);
+        home.start(third, {});
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
+        QCOMPARE(third.exitCode(), 0);
+        QCOMPARE(tokensGiven.size(), 1U);
+        QCOMPARE(currentTab(*running.window), tabBefore);
+        QCOMPARE(running.window->controller().replayPath(), QString());
     }
 
     void withoutARunningWindowTheLaunchRunsNormally() {
@@ -356,8 +454,7 @@ private slots:
 
         QLocalSocket client;
         QSignalSpy disconnected(&client, &QLocalSocket::disconnected);
-        client.connectToServer(instanceSocketPath());
-        QVERIFY(client.waitForConnected());
+        QVERIFY(connectToPath(client, instanceSocketPath()));
         client.write(request);
         QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() == 1, 20000); // the window closes every request
         QCoreApplication::processEvents();
@@ -392,8 +489,7 @@ private slots:
         if (before == u"live") {
             // The running window keeps its socket.
             QLocalSocket client;
-            client.connectToServer(instanceSocketPath());
-            QVERIFY(client.waitForConnected());
+            QVERIFY(connectToPath(client, instanceSocketPath()));
         }
     }
 };
