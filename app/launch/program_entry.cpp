@@ -12,6 +12,7 @@
 #include "app/launch/controller_message_watch.h"
 #include "app/launch/exit_codes.h"
 #include "app/launch/launch_opener.h"
+#include "app/launch/refusal_without_terminal.h"
 #include "app/launch/terminal_lines.h"
 #include "app/self_tests/named_port_listing.h"
 #include "app/self_tests/self_test_run.h"
@@ -59,6 +60,13 @@ QStringList argumentsOf(int argc, char* argv[]) {
 bool putAnswer(std::FILE* stream, const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
     return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+}
+
+// A launch that would show the window, as opposed to a self-test or a
+// command-line answer: someone is there to see it.
+bool startedByAPerson(int argc, char* argv[]) {
+    const CommandLineAnswer answer = answerCommandLine(argumentsOf(argc, argv), savedLanguage());
+    return !answer.exitCode && !answer.request.isSelfTest();
 }
 
 // Set before anything reads the settings, so that every access of the run
@@ -139,7 +147,12 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     // saved one.
     installLanguage(nullptr, launchLanguage({}, savedLanguage()).value_or(QStringLiteral("zh_CN")));
     if (const std::optional<QString> argument = argumentNotKept(argc, argv)) {
-        sayWhyItEnds(tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument));
+        const QString refusal =
+            tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument);
+        sayWhyItEnds(refusal);
+        if (!standardErrorIsATerminal() && startedByAPerson(argc, argv)) {
+            showRefusalWithoutTerminal(argv[0], refusal);
+        }
         return kExitUsage;
     }
     // Help, version and every command-line error are answered before any

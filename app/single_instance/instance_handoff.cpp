@@ -1,6 +1,7 @@
 #include "app/single_instance/instance_handoff.h"
 
 #include "app/launch/exit_codes.h"
+#include "app/launch/refusal_without_terminal.h"
 #include "app/launch/terminal_lines.h"
 #include "app/single_instance/handoff_client.h"
 #include "app/single_instance/instance_claim.h"
@@ -215,6 +216,10 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
 
 InstanceHandoffServer::Receiver handOverTo(MainWindow& window) {
     return [&window](const HandoffRequest& request) {
+        if (!request.refusal.isEmpty()) {
+            showRefusalInWindow(window, request.refusal, request.tokens);
+            return OpenOutcome::Opened;
+        }
         const int configuration = static_cast<int>(Workspace::Configuration);
         const int calibration = static_cast<int>(Workspace::Calibration);
         if (request.workspace == configuration || request.workspace == calibration) {

@@ -65,6 +65,13 @@ private:
     QProcessEnvironment set_;
 };
 
+// Starts the program with the options and a file name in Latin-1
+// ("caf\xE9.tov"), as a shell passes its bytes (a QProcess argument is
+// text); its standard error goes to the terminal named, or to the
+// process's pipe.
+void startWithLatin1Name(const ProgramHome& home, QProcess& process, const QStringList& options,
+                         const QString& errorTerminal);
+
 // The one session log of a launch in the home; empty until the program made
 // it.
 QString onlyLog(const ProgramHome& home);

@@ -316,6 +316,29 @@ private slots:
                  qPrintable(lines.front()));
     }
 
+    // A launch from the file manager (no terminal) whose file name cannot be
+    // used: the running window shows why, in a box of its own, and comes to
+    // the front; it opens nothing.
+    void theWindowShowsWhyALaunchWithoutATerminalWasRefused() {
+        PrivateWindowHome windowHome;
+        ProgramHome home;
+        home.useInThisProcess();
+        RunningWindow running;
+        QVERIFY(claimAndListen(running.claim, running.server));
+        QProcess launch;
+        QSignalSpy finished(&launch, &QProcess::finished);
+        startWithLatin1Name(home, launch, {}, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
+        QCOMPARE(launch.exitCode(), 1);
+        auto* box = running.window->findChild<QMessageBox*>(QStringLiteral("launchRefusal"));
+        QVERIFY(box != nullptr);
+        TOVRIN_TRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(),
+                 QStringLiteral("参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。"));
+        QCOMPARE(tokensGiven.size(), 1U);
+        QCOMPARE(running.window->controller().replayPath(), QString());
+    }
+
     // A launch that gave up on a window that did not take its request (the
     // window was stopped) has ended with its code; when the window goes on,
     // it does not carry the request out: the user may have asked again.
@@ -359,7 +382,7 @@ private slots:
         // later launch's recording reaches it, and it says it opened it.
         HandoffAnswer answer;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (answer = handOffToRunningInstance({home.file(QStringLiteral("next.tov")), {}, {}})).taken,
+            (answer = handOffToRunningInstance({home.file(QStringLiteral("next.tov")), {}, {}, {}})).taken,
             kProgramLimitMs);
         QVERIFY(answer.outcome == OpenOutcome::Opened);
         // A plain second launch of the program ends at once.
@@ -415,7 +438,7 @@ private slots:
     void socketAnswersOnlyWellFormedRequests_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QStringList>("received"); // path, workspace, startup id, token
+        QTest::addColumn<QStringList>("received"); // path, workspace, startup id, token, refusal
         const auto encode = [](quint32 magic, const HandoffRequest& request) {
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -423,13 +446,17 @@ private slots:
             out << magic << request;
             return bytes;
         };
-        constexpr quint32 kMagic = 0x54565232;
-        QTest::newRow("recording") << encode(kMagic, {QStringLiteral("/data/run.tov"), {}, {"id-1", "tk-1"}})
+        constexpr quint32 kMagic = 0x54565233;
+        QTest::newRow("recording") << encode(kMagic, {QStringLiteral("/data/run.tov"), {}, {"id-1", "tk-1"}, {}})
                                    << QByteArray("1\x02", 2)
-                                   << QStringList{"/data/run.tov", "-1", "id-1", "tk-1"};
-        QTest::newRow("workspace") << encode(kMagic, {QString(), 3, {}}) << QByteArray("1\x02", 2)
-                                   << QStringList{"", "3", "", ""};
-        QTest::newRow("an older launch's request") << encode(0x54565231, {QStringLiteral("/data/run.tov"), {}, {}})
+                                   << QStringList{"/data/run.tov", "-1", "id-1", "tk-1", ""};
+        QTest::newRow("workspace") << encode(kMagic, {QString(), 3, {}, {}}) << QByteArray("1\x02", 2)
+                                   << QStringList{"", "3", "", "", ""};
+        QTest::newRow("a launch's refusal") << encode(kMagic, {QString(), {}, {"id-2", {}}, QStringLiteral("参数 x")})
+                                            << QByteArray("1\x02", 2) << QStringList{"", "-1", "id-2", "", "参数 x"};
+        QTest::newRow("the previous format's request")
+            << encode(0x54565232, {QStringLiteral("/data/run.tov"), {}, {}, {}}) << QByteArray() << QStringList{};
+        QTest::newRow("an older launch's request") << encode(0x54565231, {QStringLiteral("/data/run.tov"), {}, {}, {}})
                                                    << QByteArray() << QStringList{};
         QTest::newRow("oversized") << QByteArray(70 * 1024, 'x') << QByteArray() << QStringList{};
     }
@@ -446,7 +473,7 @@ private slots:
             [&](const HandoffRequest& taken) {
                 fields = {taken.path, QString::number(taken.workspace.value_or(-1)),
                           QString::fromLatin1(taken.tokens.startupId),
-                          QString::fromLatin1(taken.tokens.activationToken)};
+                          QString::fromLatin1(taken.tokens.activationToken), taken.refusal};
                 return OpenOutcome::Unreadable;
             },
             nullptr);
