@@ -59,11 +59,14 @@ std::optional<quint32> XWindowSearch::shownWithTitle(const char* title) {
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }
-        const auto name = owned(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr));
-        if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
-                               xcb_get_property_value_length(name.get())) == title) {
-            return window;
+        // The title as text of any script, else as the older Latin-1 name.
+        for (const xcb_atom_t property : {atomNamed(connection_, "_NET_WM_NAME"), xcb_atom_t{XCB_ATOM_WM_NAME}}) {
+            const auto name = owned(xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_ANY, 0, 256), nullptr));
+            if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   xcb_get_property_value_length(name.get())) == title) {
+                return window;
+            }
         }
     }
     return std::nullopt;

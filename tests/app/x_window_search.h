@@ -19,7 +19,8 @@ public:
     XWindowSearch& operator=(const XWindowSearch&) = delete;
 
     bool connected() const;
-    // A shown top-level window whose title is the text; none when none is.
+    // A shown top-level window whose title is the text (UTF-8); none when
+    // none is.
     std::optional<quint32> shownWithTitle(const char* title);
     // Asks the window to close, as a click on its close button does.
     void askToClose(quint32 window);

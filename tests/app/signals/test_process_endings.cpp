@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -110,23 +111,28 @@ public:
             tovrin::test::kAsyncLimitMs) &&
                process.state() == QProcess::Running;
     }
-    // Until the program ends, the line babbles: a byte whenever the last one
-    // was read, one every 10 ms at most. How many of them the program read:
-    // a launch that sits out its connection's time-outs reads on for
-    // seconds, one cut short reads at most what its read under way finds.
-    int bytesReadUntilTheEnd(QProcess& process) const {
+    // Until the program ends, the instrument babbles: a frame whenever the
+    // last one was read, one every 10 ms at most, of a type it has but that
+    // answers nothing (0x88, 16 bytes), so that the connection's wait goes
+    // on. How many of them the program read: a launch that sits out its
+    // connection's time-outs reads on for seconds, one cut short reads at
+    // most what its read under way finds.
+    int framesReadUntilTheEnd(QProcess& process) const {
+        constexpr int kFrameBytes = 16;
+        std::array<char, kFrameBytes> frame{};
+        frame[0] = static_cast<char>(0x88);
         const auto unread = [this] {
             int count = 0;
             return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
         };
         int sent = 0;
         while (process.state() != QProcess::NotRunning) {
-            if (unread() == 0 && ::write(master_, "\x55", 1) == 1) {
+            if (unread() == 0 && ::write(master_, frame.data(), frame.size()) == kFrameBytes) {
                 ++sent;
             }
             static_cast<void>(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10));
         }
-        return sent - unread();
+        return sent - (unread() + kFrameBytes - 1) / kFrameBytes;
     }
 
 private:
@@ -366,7 +372,7 @@ private slots:
         int readAfterTheSignal = 0;
         if (asked) {
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-            readAfterTheSignal = port.bytesReadUntilTheEnd(process);
+            readAfterTheSignal = port.framesReadUntilTheEnd(process);
         }
         const bool finished =
             process.state() == QProcess::NotRunning || process.waitForFinished(tovrin::test::kAsyncLimitMs);

@@ -7,6 +7,7 @@
 // normally; the socket answers only well-formed requests, and a socket left
 // behind by a crash does not block the next instance.
 #include "local_sockets.h"
+#include "private_x_server.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
@@ -16,6 +17,7 @@
 #include "app/single_instance/window_activation.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/desktop/window/window_rig.h"
+#include "x_window_search.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -275,9 +277,9 @@ private slots:
 
         QProcess window;
         home.start(window, {QStringLiteral("--no-auto-connect")});
-        QTRY_VERIFY_WITH_TIMEOUT(handOffToRunningInstance({}).outcome == OpenOutcome::Opened ||
-                                     window.state() == QProcess::NotRunning,
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(instanceSocketPath()) || window.state() == QProcess::NotRunning,
                                  kProgramLimitMs);
+        QVERIFY2(QFileInfo::exists(instanceSocketPath()), window.readAllStandardError().constData());
         const ProgramRun second = home.run({QStringLiteral("--configure")});
         ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
         const bool windowEnded = window.waitForFinished(kProgramLimitMs);
@@ -300,14 +302,16 @@ private slots:
         QVERIFY(QDir().mkpath(instanceSocketPath()));
         QProcess window;
         home.start(window, {QStringLiteral("--no-auto-connect")});
+        QVERIFY(waitForEvent(home, window, QStringLiteral("session_start")));
         const QString expected =
             QStringLiteral("TovrinMeasurement: 此窗口不接收其他启动的请求（%1：").arg(instanceSocketPath());
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += window.readAllStandardError()).contains(expected.toUtf8()) ||
-                                     window.state() == QProcess::NotRunning,
-                                 kProgramLimitMs);
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return (said += window.readAllStandardError()).contains(expected.toUtf8()) ||
+                         window.state() == QProcess::NotRunning; },
+            tovrin::test::kAsyncLimitMs));
         ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
-        QVERIFY(window.waitForFinished(kProgramLimitMs));
+        QVERIFY(window.state() == QProcess::NotRunning || window.waitForFinished(kProgramLimitMs));
         said += window.readAllStandardError();
         const QStringList lines = programLines(said);
         QCOMPARE(lines.size(), 1);
@@ -341,32 +345,37 @@ private slots:
 
     // A launch that gave up on a window that did not take its request (the
     // window was stopped) has ended with its code; when the window goes on,
-    // it does not carry the request out: the user may have asked again.
+    // it does not carry the request out: the user may have asked again. The
+    // request here names a file that is no recording, which the window would
+    // answer with an error box on its display.
     void aRequestWhoseLaunchGaveUpIsDropped() {
-        PrivateWindowHome windowHome;
+        PrivateXServer server;
+        QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
         home.useInThisProcess();
-        writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
-        RunningWindow running;
-        QVERIFY(claimAndListen(running.claim, running.server));
-        const int tabBefore = currentTab(*running.window);
-
-        // While the launch waits, this process runs no event loop: to the
-        // launch it is a stopped window.
-        const ProgramRun second = home.run({QStringLiteral("run.tov")});
+        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        home.setVariable(QStringLiteral("DISPLAY"), server.display());
+        writeContentAt(home.file(QStringLiteral("notes.tov")), QStringLiteral("text"));
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        QTRY_VERIFY_WITH_TIMEOUT(handOffToRunningInstance({}).outcome == OpenOutcome::Opened ||
+                                     window.state() == QProcess::NotRunning,
+                                 kProgramLimitMs);
+        QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGSTOP), 0);
+        const ProgramRun second = home.run({QStringLiteral("notes.tov")});
+        QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGCONT), 0);
         QVERIFY(second.finished);
-        QVERIFY2(second.exitCode == 19, second.standardError.constData());
-
-        // The window goes on and takes the next launch, which only asks it
-        // to come to the front; the one that gave up came before it.
-        QProcess third;
-        QSignalSpy finished(&third, &QProcess::finished);
-        home.start(third, {});
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
-        QCOMPARE(third.exitCode(), 0);
-        QCOMPARE(tokensGiven.size(), 1U);
-        QCOMPARE(currentTab(*running.window), tabBefore);
-        QCOMPARE(running.window->controller().replayPath(), QString());
+        QCOMPARE(second.exitCode, 19);
+        // The window goes on and takes the next launch; the one that gave
+        // up came before it.
+        const ProgramRun third = home.run({});
+        XWindowSearch windows(server.display());
+        const bool errorShown = windows.shownWithTitle("无法打开记录").has_value();
+        window.kill();
+        window.waitForFinished();
+        QVERIFY2(third.finished && third.exitCode == 0, third.standardError.constData());
+        QVERIFY(windows.connected());
+        QVERIFY(!errorShown);
     }
 
     void withoutARunningWindowTheLaunchRunsNormally() {
