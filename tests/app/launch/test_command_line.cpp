@@ -560,8 +560,7 @@ private slots:
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
         home.useInThisProcess();
-        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-        home.setVariable(QStringLiteral("DISPLAY"), server.display());
+        home.useX11Display(server.display());
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
         startWithLatin1Name(home, process, {}, QString());

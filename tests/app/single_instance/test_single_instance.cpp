@@ -353,8 +353,7 @@ private slots:
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
         home.useInThisProcess();
-        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-        home.setVariable(QStringLiteral("DISPLAY"), server.display());
+        home.useX11Display(server.display());
         writeContentAt(home.file(QStringLiteral("notes.tov")), QStringLiteral("text"));
         QProcess window;
         home.start(window, {QStringLiteral("--no-auto-connect")});
