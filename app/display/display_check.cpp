@@ -4,6 +4,9 @@
 #include "app/launch/early_translation.h"
 #include "app/launch/terminal_lines.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+
 #include <algorithm>
 
 namespace tovrin::desktop {
@@ -30,6 +33,22 @@ bool isX11(const QString& plugin) {
 
 bool isWayland(const QString& plugin) {
     return plugin.startsWith(QLatin1String("wayland"));
+}
+
+// Whether Qt has a Wayland platform plug-in to start: a Wayland session
+// without one (the plug-in is a package of its own) is to the program a
+// session without that display. Looked for where Qt looks for platform
+// plug-ins.
+bool waylandPluginInstalled() {
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList pluginFolders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    pluginFolders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    for (const QString& folder : pluginFolders) {
+        folders.append(folder + QStringLiteral("/platforms"));
+    }
+    return std::any_of(folders.begin(), folders.end(), [](const QString& folder) {
+        return !QDir(folder).entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
+    });
 }
 
 // One display that a platform plug-in would connect to.
@@ -59,8 +78,8 @@ QString faultText(const DisplayAnswer& answer) {
 }
 
 // The display, where it was named and why it did not take the program.
-QString described(const NamedDisplay& display, const DisplayAnswer& answer) {
-    return trBeforeApplication("%1（%2：%3）").arg(display.name, display.namedBy, faultText(answer));
+QString described(const NamedDisplay& display, const QString& why) {
+    return trBeforeApplication("%1（%2：%3）").arg(display.name, display.namedBy, why);
 }
 
 // The display variable that the chosen platform reads and finds empty while
@@ -104,10 +123,12 @@ DisplayPlan planDisplay(bool unattended, const PlatformRequest& request) {
         const DisplayAnswer answer = display.wayland
                                          ? askWaylandDisplay(display.name, environmentText("XDG_RUNTIME_DIR"))
                                          : askX11Display(display.name);
-        if (answer.answers()) {
-            answering.append(display);
+        if (!answer.answers()) {
+            plan.unreachable.append(described(display, faultText(answer)));
+        } else if (display.wayland && !waylandPluginInstalled()) {
+            plan.unreachable.append(described(display, trBeforeApplication("未安装 Qt 的 Wayland 平台插件")));
         } else {
-            plan.unreachable.append(described(display, answer));
+            answering.append(display);
         }
     }
     if (!answering.isEmpty()) {

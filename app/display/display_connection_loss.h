@@ -11,7 +11,11 @@
 // here recognises it on the main thread and runs the program's orderly end
 // right there, while every object of the run still exists, then ends the
 // process itself with its own code and one line, so that the plug-in's
-// exit is never reached. Should the end itself come back into the plug-in's
+// exit is never reached. Logging rules that quiet warnings
+// (QT_LOGGING_RULES="*.warning=false") would have the framework drop that
+// warning before any handler: the watch keeps every category's warnings
+// coming to it and drops the quieted ones itself, after looking at them.
+// Should the end itself come back into the plug-in's
 // event processing and reach that exit, an exit handler still gives the
 // process its own code.
 

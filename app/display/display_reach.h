@@ -39,8 +39,10 @@ struct DisplayAnswer {
 // completes the handshake, as the platform plug-in will.
 DisplayAnswer askX11Display(const QString& name);
 
-// A Wayland display as WAYLAND_DISPLAY names it: the compositor's socket, an
-// absolute path or one in the runtime folder, accepts a connection.
+// A Wayland display as WAYLAND_DISPLAY names it (the compositor's socket, an
+// absolute path or one in the runtime folder): the compositor completes the
+// protocol's round trip, as the platform plug-in's first one. A compositor
+// that accepts the connection and never answers is silent.
 DisplayAnswer askWaylandDisplay(const QString& name, const QString& runtimeFolder);
 
 } // namespace tovrin::desktop

@@ -13,6 +13,7 @@
 #include "app/launch/exit_codes.h"
 #include "app/launch/launch_opener.h"
 #include "app/launch/recording_not_written.h"
+#include "app/launch/refusal_without_terminal.h"
 #include "app/launch/terminal_lines.h"
 #include "app/self_tests/named_port_listing.h"
 #include "app/self_tests/self_test_run.h"
@@ -60,6 +61,13 @@ QStringList argumentsOf(int argc, char* argv[]) {
 bool putAnswer(std::FILE* stream, const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stream);
     return std::fflush(stream) == 0 && std::ferror(stream) == 0;
+}
+
+// A launch that would show the window, as opposed to a self-test or a
+// command-line answer: someone is there to see it.
+bool startedByAPerson(int argc, char* argv[]) {
+    const CommandLineAnswer answer = answerCommandLine(argumentsOf(argc, argv), savedLanguage());
+    return !answer.exitCode && !answer.request.isSelfTest();
 }
 
 // Set before anything reads the settings, so that every access of the run
@@ -140,7 +148,12 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     // saved one.
     installLanguage(nullptr, launchLanguage({}, savedLanguage()).value_or(QStringLiteral("zh_CN")));
     if (const std::optional<QString> argument = argumentNotKept(argc, argv)) {
-        sayWhyItEnds(tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument));
+        const QString refusal =
+            tr("参数 %1 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。").arg(*argument);
+        sayWhyItEnds(refusal);
+        if (!standardErrorIsATerminal() && startedByAPerson(argc, argv)) {
+            showRefusalWithoutTerminal(argv[0], refusal);
+        }
         return kExitUsage;
     }
     // Help, version and every command-line error are answered before any
@@ -158,7 +171,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const LaunchRequest& request = answer.request;
     const QString language = *launchLanguage(request, savedLanguage());
     installLanguage(nullptr, language);
-    settleRuntimeFolder();
+    const QString runtimeFolderLine = settleRuntimeFolder();
     const ActivationTokens activationTokens = launchActivationTokens();
 
     // One window per user: a launch goes to the user's running window, with
@@ -166,6 +179,9 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     // keeps the others waiting until its window takes their requests.
     InstanceClaim instanceClaim;
     if (!request.isSelfTest()) {
+        if (!runtimeFolderLine.isEmpty()) {
+            sayNotice(runtimeFolderLine);
+        }
         if (const std::optional<int> ended = endLaunchInRunningInstance(
                 instanceClaim, handoffRequestOf(request, activationTokens), optionsLeftToANewWindow(request),
                 *systemSteadyClock())) {
@@ -259,7 +275,10 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     }
     // From here on the launches that waited come to this window.
     handoffServer.emplace(handOverTo(window), nullptr);
-    handoffServer->listen(instanceClaim);
+    if (!handoffServer->listen(instanceClaim) && !request.isSelfTest()) {
+        sayNotice(tr("此窗口不接收其他启动的请求（%1）：再次启动将打开另一个窗口。")
+                      .arg(handoffServer->whyNotListening()));
+    }
     if (beforeEventLoop) {
         beforeEventLoop(window);
     }

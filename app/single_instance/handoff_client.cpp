@@ -1,15 +1,13 @@
 #include "app/single_instance/handoff_client.h"
 
 #include "app/single_instance/instance_handoff.h"
-
-#include <QFile>
+#include "app/single_instance/local_socket_address.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace tovrin::desktop {
@@ -31,16 +29,13 @@ public:
     ClientSocket& operator=(const ClientSocket&) = delete;
 
     // Connected to a listener run by this user.
-    bool connectTo(const QByteArray& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (descriptor_ < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+    bool connectTo(const LocalSocketAddress& address) {
+        if (descriptor_ < 0 || !address.usable()) {
             return false;
         }
-        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
         int result = 0;
         do {
-            result = ::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            result = ::connect(descriptor_, address.address(), address.length());
         } while (result != 0 && errno == EINTR);
         if (result != 0) {
             return false; // nobody listens, or its queue is full
@@ -119,7 +114,7 @@ std::optional<OpenOutcome> outcomeOf(std::optional<char> byte) {
 HandoffAnswer handOffToRunningInstance(const HandoffRequest& request, SteadyClock& clock,
                                        const std::function<void()>& notice) {
     ClientSocket socket;
-    if (!socket.connectTo(QFile::encodeName(instanceSocketPath())) || !socket.send(encodedHandoffRequest(request))) {
+    if (!socket.connectTo(LocalSocketAddress(instanceSocketPath())) || !socket.send(encodedHandoffRequest(request))) {
         return {};
     }
     bool noticed = false;

@@ -49,12 +49,12 @@ QByteArray encodedHandoffRequest(const HandoffRequest& request) {
 
 QDataStream& operator<<(QDataStream& out, const HandoffRequest& request) {
     return out << request.path << qint32(request.workspace.value_or(-1)) << request.tokens.startupId
-               << request.tokens.activationToken;
+               << request.tokens.activationToken << request.refusal;
 }
 
 QDataStream& operator>>(QDataStream& in, HandoffRequest& request) {
     qint32 workspace = -1;
-    in >> request.path >> workspace >> request.tokens.startupId >> request.tokens.activationToken;
+    in >> request.path >> workspace >> request.tokens.startupId >> request.tokens.activationToken >> request.refusal;
     request.workspace = workspace >= 0 ? std::optional<int>(workspace) : std::nullopt;
     return in;
 }

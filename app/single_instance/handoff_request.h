@@ -19,6 +19,9 @@ struct HandoffRequest {
     QString path;                 // the recording to open, absolute; empty: only come to the front
     std::optional<int> workspace; // the workspace --configure or --calibration asks for
     ActivationTokens tokens;      // the launch's, for the window to come to the front with
+    // Why a launch without a terminal was refused, for the window to show;
+    // the path and workspace are then empty.
+    QString refusal;
 };
 
 // The request of a launch with the window, with the launch's tokens; the
@@ -31,7 +34,7 @@ QStringList optionsLeftToANewWindow(const LaunchRequest& request);
 
 // On the socket a request is a magic number, then its fields; the window
 // answers kHandoffAccepted once it has read it, then what became of it.
-inline constexpr quint32 kHandoffRequestMagic = 0x54565232; // "TVR2"
+inline constexpr quint32 kHandoffRequestMagic = 0x54565233; // "TVR3"
 inline constexpr QDataStream::Version kHandoffStreamVersion = QDataStream::Qt_6_0;
 inline constexpr char kHandoffAccepted = '1';
 

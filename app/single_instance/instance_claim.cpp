@@ -70,7 +70,9 @@ bool InstanceClaim::waitForTurn() {
 bool InstanceClaim::takeInstance() {
     if (instance_ < 0) {
         int descriptor = openLockFile("TovrinMeasurement.instance.lock");
+        instanceError_ = descriptor < 0 ? errno : 0;
         if (descriptor >= 0 && !tryLock(descriptor)) {
+            instanceError_ = EWOULDBLOCK;
             unlock(descriptor);
         }
         instance_ = descriptor;

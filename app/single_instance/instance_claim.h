@@ -36,15 +36,19 @@ public:
     // The same on the system clock with the launch's limits, silently; true
     // when the turn was taken.
     bool waitForTurn();
-    // Takes the instance lock: false while another window of this user runs.
+    // Takes the instance lock: false while another window of this user runs
+    // (instanceError() is then EWOULDBLOCK), or when the lock file cannot
+    // be made (the system's error).
     bool takeInstance();
     bool holdsInstance() const { return instance_ >= 0; }
+    int instanceError() const { return instanceError_; }
     // The next launch may decide; the instance lock stays held.
     void endTurn();
 
 private:
     int turn_ = -1;
     int instance_ = -1;
+    int instanceError_ = 0;
 };
 
 } // namespace tovrin::desktop

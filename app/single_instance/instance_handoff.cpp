@@ -1,6 +1,7 @@
 #include "app/single_instance/instance_handoff.h"
 
 #include "app/launch/exit_codes.h"
+#include "app/launch/refusal_without_terminal.h"
 #include "app/launch/terminal_lines.h"
 #include "app/single_instance/handoff_client.h"
 #include "app/single_instance/instance_claim.h"
@@ -10,10 +11,15 @@
 #include "desktop/window/workspace_numbering.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovrin::desktop {
@@ -30,6 +36,22 @@ bool peerIsThisUser(const QLocalSocket& socket) {
     const auto descriptor = static_cast<int>(socket.socketDescriptor());
     return descriptor >= 0 && getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
            credentials.uid == geteuid();
+}
+
+// The file and the system's reason, as a line names them.
+QString systemErrorAt(const QString& path, int error) {
+    return tr("%1：%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A launch that waited in vain (this window was stopped, or hung) has ended
+// with its own code and closed its end: what it asked is no longer wanted,
+// and the user who tried again would get it twice.
+bool senderGaveUp(const QLocalSocket& socket) {
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        return true;
+    }
+    pollfd hangUp{static_cast<int>(socket.socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&hangUp, 1, 0) > 0 && (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int seconds(std::chrono::milliseconds duration) {
@@ -102,15 +124,42 @@ InstanceHandoffServer::InstanceHandoffServer(Receiver receiver, QObject* parent)
 bool InstanceHandoffServer::listen(InstanceClaim& claim) {
     bool listening = false;
     if (claim.holdsInstance()) {
-        // No window of this user runs, so a socket still there was left by
-        // one that ended without closing it.
-        const QString path = instanceSocketPath();
-        QLocalServer::removeServer(path);
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        listening = server_.listen(path);
+        listening = bindSocket();
+    } else if (claim.instanceError() == EWOULDBLOCK) {
+        whyNotListening_ = tr("本用户的另一个窗口正在运行");
+    } else {
+        whyNotListening_ = systemErrorAt(runtimeFolder(), claim.instanceError());
     }
     claim.endTurn();
     return listening;
+}
+
+// No window of this user runs, so a socket still there was left by one that
+// ended without closing it. The socket is the user's alone: its folder is,
+// and it is made so before anyone can connect.
+bool InstanceHandoffServer::bindSocket() {
+    const QString path = instanceSocketPath();
+    address_.emplace(path);
+    if (!address_->usable()) {
+        whyNotListening_ = systemErrorAt(path, address_->error());
+        return false;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::unlink(address_->path());
+    if (socket < 0 || ::fchmod(socket, S_IRUSR | S_IWUSR) != 0 ||
+        ::bind(socket, address_->address(), address_->length()) != 0 || ::listen(socket, SOMAXCONN) != 0) {
+        whyNotListening_ = systemErrorAt(path, errno);
+        if (socket >= 0) {
+            ::close(socket);
+        }
+        return false;
+    }
+    if (!server_.listen(socket)) {
+        whyNotListening_ = tr("%1：%2").arg(QDir::toNativeSeparators(path), server_.errorString());
+        ::close(socket);
+        return false;
+    }
+    return true;
 }
 
 void InstanceHandoffServer::acceptConnections() {
@@ -145,12 +194,19 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
         return; // the rest has not arrived yet
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    if (senderGaveUp(*socket)) {
+        socket->abort();
+        return;
+    }
     socket->putChar(kHandoffAccepted);
     socket->flush();
     QTimer::singleShot(0, this, [this, request, socket = QPointer<QLocalSocket>(socket)] {
+        if (socket == nullptr || senderGaveUp(*socket)) {
+            return;
+        }
         const OpenOutcome outcome = receiver_(request);
         if (socket == nullptr) {
-            return; // the sender stopped waiting
+            return;
         }
         socket->putChar(static_cast<char>(outcome));
         socket->flush();
@@ -160,6 +216,10 @@ void InstanceHandoffServer::readRequest(QLocalSocket* socket) {
 
 InstanceHandoffServer::Receiver handOverTo(MainWindow& window) {
     return [&window](const HandoffRequest& request) {
+        if (!request.refusal.isEmpty()) {
+            showRefusalInWindow(window, request.refusal, request.tokens);
+            return OpenOutcome::Opened;
+        }
         const int configuration = static_cast<int>(Workspace::Configuration);
         const int calibration = static_cast<int>(Workspace::Calibration);
         if (request.workspace == configuration || request.workspace == calibration) {

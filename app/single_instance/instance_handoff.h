@@ -14,6 +14,7 @@
 
 #include "app/launch/launch_opener.h"
 #include "app/single_instance/handoff_request.h"
+#include "app/single_instance/local_socket_address.h"
 #include "core/steady_clock.h"
 
 #include <QLocalServer>
@@ -56,14 +57,19 @@ public:
 
     // Takes requests from here on when the claim holds the instance: removes
     // a socket left by a window that ended, listens, and lets the next launch
-    // decide. False when it does not listen.
+    // decide. False when it does not listen; whyNotListening() then says why.
     bool listen(InstanceClaim& claim);
+    QString whyNotListening() const { return whyNotListening_; }
 
 private:
+    bool bindSocket();
     void acceptConnections();
     void readRequest(QLocalSocket* socket);
 
+    // Outlives the server, which removes its socket through it.
+    std::optional<LocalSocketAddress> address_;
     QLocalServer server_;
+    QString whyNotListening_;
     Receiver receiver_;
 };
 

@@ -1,8 +1,10 @@
 #include "app/single_instance/runtime_folder.h"
 
+#include "core/translation.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -24,6 +26,12 @@ bool isPrivateFolderOfUser(const QByteArray& path) {
            (info.st_mode & 0777) == kPrivateFolder;
 }
 
+// The folder named is the user's private one, or is made so where nothing
+// was yet.
+bool isOrBecomesPrivateFolder(const QByteArray& path) {
+    return ::mkdir(path.constData(), kPrivateFolder) == 0 || (errno == EEXIST && isPrivateFolderOfUser(path));
+}
+
 QByteArray userName() {
     const passwd* entry = ::getpwuid(::geteuid());
     return entry != nullptr ? QByteArray(entry->pw_name) : QByteArray::number(::geteuid());
@@ -41,25 +49,57 @@ bool makePrivateFolder(const QByteArray& path) {
     return (info.st_mode & 0777) == kPrivateFolder || ::chmod(path.constData(), kPrivateFolder) == 0;
 }
 
+// The framework's own fallback, so that a launch and a framework look-up
+// meet in the same folder.
+QByteArray fallbackFolder() {
+    return QFile::encodeName(QDir::tempPath()) + "/runtime-" + userName();
+}
+
 } // namespace
 
-void settleRuntimeFolder() {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        return;
+QString settleRuntimeFolder() {
+    const QByteArray named = qgetenv("XDG_RUNTIME_DIR");
+    if (!named.isEmpty()) {
+        if (isOrBecomesPrivateFolder(named)) {
+            return {};
+        }
+        const QByteArray fallback = fallbackFolder();
+        if (!makePrivateFolder(fallback)) {
+            return tr("运行时文件夹 %1（XDG_RUNTIME_DIR）不是本用户的私有文件夹，%2 也无法使用："
+                      "本次启动不与本用户的其他启动协调。")
+                .arg(QFile::decodeName(named), QFile::decodeName(fallback));
+        }
+        // A compositor named relative to the folder is still found there.
+        if (const QByteArray wayland = qgetenv("WAYLAND_DISPLAY"); !wayland.isEmpty() && !wayland.startsWith('/')) {
+            qputenv("WAYLAND_DISPLAY", named + '/' + wayland);
+        }
+        qputenv("XDG_RUNTIME_DIR", fallback);
+        return tr("运行时文件夹 %1（XDG_RUNTIME_DIR）不是本用户的私有文件夹，改用 %2。")
+            .arg(QFile::decodeName(named), QFile::decodeName(fallback));
     }
     const QByteArray session = "/run/user/" + QByteArray::number(::geteuid());
     if (isPrivateFolderOfUser(session)) {
         qputenv("XDG_RUNTIME_DIR", session);
-        return;
+        return {};
     }
-    const QByteArray fallback = QDir::tempPath().toLocal8Bit() + "/runtime-" + userName();
-    if (makePrivateFolder(fallback)) {
+    if (const QByteArray fallback = fallbackFolder(); makePrivateFolder(fallback)) {
         qputenv("XDG_RUNTIME_DIR", fallback);
     }
+    return {};
+}
+
+QString runtimeFolder() {
+    const QByteArray named = qgetenv("XDG_RUNTIME_DIR");
+    if (!named.isEmpty() && isOrBecomesPrivateFolder(named)) {
+        return QFile::decodeName(named);
+    }
+    const QByteArray fallback = fallbackFolder();
+    return makePrivateFolder(fallback) ? QFile::decodeName(fallback) : QString();
 }
 
 QString runtimeFilePath(const QString& name) {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(name);
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 } // namespace tovrin::desktop

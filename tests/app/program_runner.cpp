@@ -118,6 +118,18 @@ ProgramRun ProgramHome::run(const QStringList& arguments) const {
     return result;
 }
 
+void startWithLatin1Name(const ProgramHome& home, QProcess& process, const QStringList& options,
+                         const QString& errorTerminal) {
+    process.setProcessEnvironment(home.environment());
+    process.setWorkingDirectory(home.path());
+    const QString script = errorTerminal.isEmpty() ? QStringLiteral(R"sh(exec "$@" "$(printf 'caf\351.tov')")sh")
+                                                   : QStringLiteral(R"sh(exec "$@" "$(printf 'caf\351.tov')" 2>"%1")sh")
+                                                         .arg(errorTerminal);
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList{QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(TOVRIN_PROGRAM_PATH)} +
+                      options);
+}
+
 QString onlyLog(const ProgramHome& home) {
     const QStringList logs = home.sessionLogs();
     return logs.size() == 1 ? logs.front() : QString();

@@ -54,6 +54,12 @@ public:
     void removeVariables(const QStringList& names) { removed_ += names; }
     // Later launches run with the variable set so.
     void setVariable(const QString& name, const QString& value) { set_.insert(name, value); }
+    // Later launches show their windows on the X display named, and on no
+    // other.
+    void useX11Display(const QString& display) {
+        removeVariables({QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")});
+        setVariable(QStringLiteral("DISPLAY"), display);
+    }
     // Starts the program with arguments in this home; the caller waits.
     void start(QProcess& process, const QStringList& arguments) const;
     // Runs the program to its end.
@@ -64,6 +70,13 @@ private:
     QStringList removed_;
     QProcessEnvironment set_;
 };
+
+// Starts the program with the options and a file name in Latin-1
+// ("caf\xE9.tov"), as a shell passes its bytes (a QProcess argument is
+// text); its standard error goes to the terminal named, or to the
+// process's pipe.
+void startWithLatin1Name(const ProgramHome& home, QProcess& process, const QStringList& options,
+                         const QString& errorTerminal);
 
 // The one session log of a launch in the home; empty until the program made
 // it.

@@ -2,6 +2,7 @@
 // while it runs: it names the display and why, goes offscreen where nobody
 // is at the screen, ends with its own code where a window was to show, and
 // never aborts or hangs; a display lost during a run ends the run in order.
+#include "local_sockets.h"
 #include "private_x_server.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
@@ -9,14 +10,18 @@
 #include "app/single_instance/instance_handoff.h"
 
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QTcpServer>
 #include <QtTest>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +38,8 @@ enum class Setting {
     PathForm,             // DISPLAY names a socket path that does not exist
     UnknownPlatform,      // -platform names no plug-in
     WaylandPlatformOnX11, // -platform wayland in a session with only DISPLAY
+    SilentCompositor,     // WAYLAND_DISPLAY names a socket that accepts and never answers
+    AnsweringCompositor,  // a compositor that answers, in a session without Qt's Wayland plug-in
 };
 
 // The first X11 TCP port above the usual displays that this test can take.
@@ -97,6 +104,68 @@ private:
     bool full_ = false;
 };
 
+// A Wayland compositor's socket, serving each connection on a thread of its
+// own: the answering one completes the protocol's round trip (the callback
+// of each sync request is done at once), the silent one reads and never
+// says a word.
+class FakeCompositor {
+public:
+    FakeCompositor(const QString& path, bool answers) : answers_(answers) {
+        const QByteArray encoded = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<std::size_t>(encoded.size()) >= sizeof address.sun_path) {
+            return;
+        }
+        std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0) {
+            ::close(listener_);
+            listener_ = -1;
+            return;
+        }
+        server_ = std::thread([this] { serve(); });
+    }
+    ~FakeCompositor() {
+        if (listener_ >= 0) {
+            ::shutdown(listener_, SHUT_RDWR);
+            server_.join();
+            ::close(listener_);
+        }
+    }
+    FakeCompositor(const FakeCompositor&) = delete;
+    FakeCompositor& operator=(const FakeCompositor&) = delete;
+    bool listening() const { return listener_ >= 0; }
+
+private:
+    void serve() {
+        std::vector<int> clients;
+        for (int client = 0; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            clients.push_back(client);
+            std::array<std::uint32_t, 3> sync{};
+            if (answers_ && ::recv(client, sync.data(), sizeof sync, MSG_WAITALL) == sizeof sync) {
+                const std::array<std::uint32_t, 3> done{sync[2], 12U << 16U, 1};
+                static_cast<void>(::send(client, done.data(), sizeof done, MSG_NOSIGNAL));
+            }
+        }
+        for (const int client : clients) {
+            ::close(client);
+        }
+    }
+
+    bool answers_;
+    int listener_ = -1;
+    std::thread server_;
+};
+
+bool waylandPluginInstalled() {
+    return QLibraryInfo::path(QLibraryInfo::PluginsPath).isEmpty() ||
+           !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
+                .entryList({QStringLiteral("*qwayland*")}, QDir::Files)
+                .isEmpty();
+}
+
 const QString kOffscreen = QStringLiteral("，在 offscreen 平台上运行");
 const QString kNoWindow = QStringLiteral("，无法显示窗口；自检选项可在无显示器时运行");
 
@@ -128,6 +197,10 @@ private slots:
             {"path form", Setting::PathForm, "TovrinMeasurement: 无法连接显示器 %1（DISPLAY：连接失败）"},
             {"wayland platform, X11 session", Setting::WaylandPlatformOnX11,
              "TovrinMeasurement: 平台 wayland（-platform）所需的 WAYLAND_DISPLAY 为空"},
+            {"silent compositor", Setting::SilentCompositor,
+             "TovrinMeasurement: 无法连接显示器 %1（WAYLAND_DISPLAY：5 秒内无应答）"},
+            {"compositor without Qt's plug-in", Setting::AnsweringCompositor,
+             "TovrinMeasurement: 无法连接显示器 %1（WAYLAND_DISPLAY：未安装 Qt 的 Wayland 平台插件）"},
         };
         for (const Case& c : cases) {
             QTest::addRow("%s, self-test", c.name) << c.setting << true << c.reach + kOffscreen;
@@ -149,6 +222,9 @@ private slots:
         std::optional<PrivateXServer> server;
         QTcpServer listener;
         std::optional<FullDisplaySocket> fullSocket;
+        const SocketFolder socketFolder;
+        std::optional<FakeCompositor> compositor;
+        QString variable = QStringLiteral("DISPLAY");
         switch (setting) {
         case Setting::RefusingServer:
             server.emplace(PrivateXServer::Access::CookieOnly);
@@ -182,12 +258,23 @@ private slots:
             arguments << QStringLiteral("-platform") << QStringLiteral("wayland");
             display = QStringLiteral(":4711");
             break;
+        case Setting::SilentCompositor:
+        case Setting::AnsweringCompositor:
+            if (setting == Setting::AnsweringCompositor && waylandPluginInstalled()) {
+                QSKIP("Qt's Wayland plug-in is installed here");
+            }
+            QVERIFY(socketFolder.isValid());
+            display = socketFolder.path() + QStringLiteral("/wayland-test");
+            compositor.emplace(display, setting == Setting::AnsweringCompositor);
+            QVERIFY(compositor->listening());
+            variable = QStringLiteral("WAYLAND_DISPLAY");
+            break;
         }
         if (server) {
             QVERIFY2(!display.isEmpty(), qPrintable(server->failure()));
         }
         if (!display.isEmpty()) {
-            home.setVariable(QStringLiteral("DISPLAY"), display);
+            home.setVariable(variable, display);
         }
         arguments << (selfTest ? QStringList{"--config-screenshot", "c.png"} : QStringList{"--no-auto-connect"});
         const bool offscreen = selfTest && setting != Setting::UnknownPlatform;
@@ -213,25 +300,36 @@ private slots:
     // session log says so before its end; the window's hand-over socket is
     // gone.
     // The server is named as ":N" or as "unix:N", each a display that the
-    // program takes before it is lost.
+    // program takes before it is lost. Logging rules that quiet Qt's
+    // warnings, as users set them to quiet Qt, change nothing.
     void aLostDisplayEndsTheRunInOrder_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("recording");
         QTest::addColumn<QString>("host");
-        QTest::newRow("recording") << QStringList{"--record-demo", "demo.tov"} << QStringLiteral("demo.tov")
-                                   << QString();
-        QTest::newRow("window, unix form") << QStringList{"--no-auto-connect"} << QString()
-                                           << QStringLiteral("unix");
+        QTest::addColumn<QString>("loggingRules"); // QT_LOGGING_RULES; empty: not set
+        const QStringList recordDemo{"--record-demo", "demo.tov"};
+        const QStringList window{"--no-auto-connect"};
+        const QString demo = QStringLiteral("demo.tov");
+        QTest::newRow("recording") << recordDemo << demo << QString() << QString();
+        QTest::newRow("window, unix form") << window << QString() << QStringLiteral("unix") << QString();
+        QTest::newRow("recording, every warning quieted")
+            << recordDemo << demo << QString() << QStringLiteral("*.warning=false");
+        QTest::newRow("window, default warnings quieted")
+            << window << QString() << QString() << QStringLiteral("default.warning=false");
     }
     void aLostDisplayEndsTheRunInOrder() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, recording);
         QFETCH(QString, host);
+        QFETCH(QString, loggingRules);
         PrivateXServer server;
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
-        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        home.removeVariables({"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES"});
         home.setVariable(QStringLiteral("DISPLAY"), host + server.display());
+        if (!loggingRules.isEmpty()) {
+            home.setVariable(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        }
         home.useInThisProcess();
         QProcess process;
         home.start(process, arguments);

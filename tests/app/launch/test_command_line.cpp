@@ -1,8 +1,11 @@
 // The command line through the built program, as a user or a script runs
 // it: every exit code, the validation order and the texts on standard
 // output and standard error.
+#include "local_sockets.h"
+#include "private_x_server.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
+#include "x_window_search.h"
 
 #include "app/single_instance/instance_claim.h"
 #include "app/single_instance/instance_handoff.h"
@@ -13,7 +16,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <array>
 #include <cstring>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -81,14 +88,61 @@ const QString kDeadX11 = QStringLiteral(":4711");
 // and keeps the paths it is handed, opening each.
 struct WindowStandIn {
     QStringList received;
+    QStringList refusals;
     tovrin::desktop::InstanceHandoffServer server{[this](const tovrin::desktop::HandoffRequest& request) {
-                                                      received.append(request.path);
+                                                      if (request.refusal.isEmpty()) {
+                                                          received.append(request.path);
+                                                      } else {
+                                                          refusals.append(request.refusal);
+                                                      }
                                                       return tovrin::desktop::OpenOutcome::Opened;
                                                   },
                                                   nullptr};
     tovrin::desktop::InstanceClaim claim;
 
     bool listen() { return claim.waitForTurn() && claim.takeInstance() && server.listen(claim); }
+};
+
+// A pseudo-terminal for a launch's standard error, as a terminal emulator
+// gives one.
+class Terminal {
+public:
+    Terminal() {
+        std::array<char, 256> name{};
+        if (::openpty(&master_, &slave_, name.data(), nullptr, nullptr) == 0) {
+            path_ = QString::fromLocal8Bit(name.data());
+        }
+    }
+    ~Terminal() {
+        for (const int descriptor : {slave_, master_}) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    bool isOpen() const { return !path_.isEmpty(); }
+    QString path() const { return path_; }
+    // What reached the terminal so far, with its line ends as written.
+    QByteArray readAll() const {
+        QByteArray text;
+        std::array<char, 4096> chunk{};
+        pollfd waiting{master_, POLLIN, 0};
+        while (::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0) {
+            const ssize_t count = ::read(master_, chunk.data(), chunk.size());
+            if (count <= 0) {
+                break;
+            }
+            text.append(chunk.data(), count);
+        }
+        return text.replace("\r\n", "\n");
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
 };
 
 } // namespace
@@ -333,7 +387,11 @@ private slots:
         if (!wayland.isEmpty()) {
             home.setVariable(QStringLiteral("WAYLAND_DISPLAY"), wayland);
         }
-        QVERIFY(leaveDeadSocket(home.runtimeFolder() + QStringLiteral("/wayland-dead")));
+        // The compositor's socket is found in the runtime folder by its path.
+        const SocketFolder runtime;
+        QVERIFY(runtime.isValid());
+        home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QVERIFY(leaveDeadSocket(runtime.path() + QStringLiteral("/wayland-dead")));
         writeRecordingIn(home, QStringLiteral("rec.tov"));
         const ProgramRun run = home.run(arguments);
         QVERIFY2(run.finished, run.standardError.constData());
@@ -451,40 +509,82 @@ private slots:
 
     // A name whose bytes are not UTF-8 (Latin-1 here) cannot be kept
     // through the program's text: it is refused, nothing is created under
-    // another name and nothing is handed over.
+    // another name and no recording is handed over. A launch without a
+    // terminal (from a file manager) also has the running window show the
+    // refusal; an unattended one, and one at a terminal, only say it there.
     void aNameThatIsNotUtf8IsRefused_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("windowRuns");
-        QTest::newRow("--record-demo") << QStringList{"--record-demo"} << false;
-        QTest::newRow("recording, unattended") << QStringList{"--startup-screenshot", "s.png"} << false;
-        QTest::newRow("recording, to the running window") << QStringList{} << true;
+        QTest::addColumn<bool>("terminal"); // standard error is a terminal
+        QTest::addColumn<bool>("shown");    // the running window is handed the refusal
+        QTest::newRow("--record-demo") << QStringList{"--record-demo"} << false << false << false;
+        QTest::newRow("recording, unattended") << QStringList{"--startup-screenshot", "s.png"} << false << false
+                                               << false;
+        QTest::newRow("self-test without a terminal, window runs")
+            << QStringList{"--record-demo"} << true << false << false;
+        QTest::newRow("recording at a terminal, window runs") << QStringList{} << true << true << false;
+        QTest::newRow("recording from the file manager, window runs") << QStringList{} << true << false << true;
     }
     void aNameThatIsNotUtf8IsRefused() {
         QFETCH(QStringList, options);
         QFETCH(bool, windowRuns);
+        QFETCH(bool, terminal);
+        QFETCH(bool, shown);
         ProgramHome home;
         home.useInThisProcess();
         WindowStandIn running;
         if (windowRuns) {
             QVERIFY(running.listen());
         }
-        // The arguments' bytes as a shell passes them; a QProcess argument is text.
+        Terminal errorTerminal;
+        QVERIFY(!terminal || errorTerminal.isOpen());
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
-        process.setProcessEnvironment(home.environment());
-        process.setWorkingDirectory(home.path());
-        const QString withLatin1Name = QStringLiteral(R"sh(exec "$@" "$(printf 'caf\351.tov')")sh");
-        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), withLatin1Name, QStringLiteral("sh"),
-                                                             QStringLiteral(TOVRIN_PROGRAM_PATH)} +
-                                                     options);
+        startWithLatin1Name(home, process, options, terminal ? errorTerminal.path() : QString());
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 120000);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(programLines(process.readAllStandardError()),
-                 QStringList{"TovrinMeasurement: 参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 "
-                             "UTF-8 名称。"});
+        const QString refusal = QStringLiteral("参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。");
+        QCOMPARE(programLines(terminal ? errorTerminal.readAll() : process.readAllStandardError()),
+                 QStringList{QStringLiteral("TovrinMeasurement: ") + refusal});
         QCOMPARE(QDir(home.path()).entryList({QStringLiteral("caf*")}), QStringList{});
         QCOMPARE(running.received, QStringList{});
+        QCOMPARE(running.refusals, shown ? QStringList{refusal} : QStringList{});
+    }
+
+    // Without a terminal and without a running window, the refusal is shown
+    // in a box on the display, and the launch ends when the user closed it;
+    // where no display answers, nothing can show it.
+    void aRefusalWithoutATerminalIsShownOnTheDisplay() {
+        PrivateXServer server;
+        QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
+        ProgramHome home;
+        home.useInThisProcess();
+        home.useX11Display(server.display());
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        startWithLatin1Name(home, process, {}, QString());
+        XWindowSearch windows(server.display());
+        QVERIFY(windows.connected());
+        std::optional<quint32> box;
+        QTRY_VERIFY_WITH_TIMEOUT((box = windows.shownWithTitle("TovrinMeasurement")) || finished.count() == 1,
+                                 120000);
+        QVERIFY2(box.has_value(), process.readAllStandardError().constData());
+        QCOMPARE(finished.count(), 0);
+        windows.askToClose(*box);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 120000);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+
+        // No display: the launch ends at once with its line.
+        ProgramHome bare;
+        bare.removeVariables({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        QProcess withoutDisplay;
+        QSignalSpy ended(&withoutDisplay, &QProcess::finished);
+        startWithLatin1Name(bare, withoutDisplay, {}, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 120000);
+        QCOMPARE(withoutDisplay.exitCode(), 1);
+        QCOMPARE(programLines(withoutDisplay.readAllStandardError()).size(), 1);
     }
 
     // Without a session log (a data folder that cannot be written) a

@@ -13,12 +13,16 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +110,29 @@ public:
             },
             tovrin::test::kAsyncLimitMs) &&
                process.state() == QProcess::Running;
+    }
+    // Until the program ends, the instrument babbles: a frame whenever the
+    // last one was read, one every 10 ms at most, of a type it has but that
+    // answers nothing (0x88, 16 bytes), so that the connection's wait goes
+    // on. How many of them the program read: a launch that sits out its
+    // connection's time-outs reads on for seconds, one cut short reads at
+    // most what its read under way finds.
+    int framesReadUntilTheEnd(QProcess& process) const {
+        constexpr int kFrameBytes = 16;
+        std::array<char, kFrameBytes> frame{};
+        frame[0] = static_cast<char>(0x88);
+        const auto unread = [this] {
+            int count = 0;
+            return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+        };
+        int sent = 0;
+        while (process.state() != QProcess::NotRunning) {
+            if (unread() == 0 && ::write(master_, frame.data(), frame.size()) == kFrameBytes) {
+                ++sent;
+            }
+            static_cast<void>(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10));
+        }
+        return sent - (unread() + kFrameBytes - 1) / kFrameBytes;
     }
 
 private:
@@ -323,6 +350,9 @@ private slots:
     // loop runs, with an instrument that never answers: the launch does not
     // sit out the connection's time-outs and call the instrument
     // unconnected, it ends as the signal asks, a self-test as interrupted.
+    // That it stops at once shows on the line: it reads nothing more than
+    // the read under way when the signal came, where a launch that sat out
+    // its time-outs would read on for seconds.
     void aSignalCutsTheConnectionShort_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -343,25 +373,50 @@ private slots:
         QProcess process;
         home.start(process, arguments << QStringLiteral("--vmt620-port") << port.path());
         const bool asked = port.waitForRequest(process);
+        int readAfterTheSignal = 0;
         if (asked) {
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            readAfterTheSignal = port.framesReadUntilTheEnd(process);
         }
-        const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
+        const bool finished =
+            process.state() == QProcess::NotRunning || process.waitForFinished(tovrin::test::kAsyncLimitMs);
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(asked && finished, errors.constData());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(readAfterTheSignal <= 2, qPrintable(QString::number(readAfterTheSignal)));
         QCOMPARE(programLines(errors), lines);
         QCOMPARE(process.exitCode(), exitCode);
         QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
     }
 
     // Without a runtime folder in the environment the program settles one
-    // itself, before the framework would warn that it has none.
-    void noRuntimeFolderNoWarning() {
+    // itself, before the framework would warn that it has none. One named
+    // there that is not the user's private folder is not used, and said
+    // once, where the framework would warn at each of its look-ups.
+    void theRuntimeFolderIsSettledQuietly_data() {
+        QTest::addColumn<QString>("named"); // "none", "open" (to others) or "link" (to a private folder)
+        QTest::addColumn<bool>("said");
+        QTest::newRow("none named") << QStringLiteral("none") << false;
+        QTest::newRow("open to others") << QStringLiteral("open") << true;
+        QTest::newRow("a link to a private folder") << QStringLiteral("link") << true;
+    }
+    void theRuntimeFolderIsSettledQuietly() {
+        QFETCH(QString, named);
+        QFETCH(bool, said);
         ProgramHome home;
-        home.removeVariables({QStringLiteral("XDG_RUNTIME_DIR")});
         QDir().mkpath(home.file(QStringLiteral("tmp")));
+        const QString folder = home.file(QStringLiteral("runtime-named"));
+        if (named == u"none") {
+            home.removeVariables({QStringLiteral("XDG_RUNTIME_DIR")});
+        } else if (named == u"open") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        } else {
+            QVERIFY(QFile::link(home.runtimeFolder(), folder));
+            home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        }
         QProcess process;
         QProcessEnvironment environment = home.environment();
         environment.insert(QStringLiteral("TMPDIR"), home.file(QStringLiteral("tmp")));
@@ -376,7 +431,13 @@ private slots:
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(started && finished, errors.constData());
-        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), errors.constData());
+        QVERIFY2(!errors.contains("QStandardPaths"), errors.constData());
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user != nullptr);
+        const QString fallback = home.file(QStringLiteral("tmp/runtime-")) + QString::fromLocal8Bit(user->pw_name);
+        const QStringList expected{QStringLiteral("TovrinMeasurement: 运行时文件夹 %1（XDG_RUNTIME_DIR）不是本用户的私有文件夹，改用 %2。")
+                                       .arg(folder, fallback)};
+        QCOMPARE(programLines(errors), said ? expected : QStringList());
         QCOMPARE(process.exitCode(), 0);
     }
 };

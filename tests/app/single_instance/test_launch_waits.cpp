@@ -4,6 +4,7 @@
 // the request (stopped, hung), the launch says on standard error what it
 // waits for once the wait is no longer short, gives up after a bounded wait
 // and ends with its own code.
+#include "local_sockets.h"
 #include "program_runner.h"
 
 #include "app/single_instance/handoff_client.h"
@@ -13,12 +14,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 using namespace testsupport;
@@ -66,13 +67,14 @@ private slots:
         QVERIFY(running.waitForTurn());
         // A listener that never accepts: the connection waits in its queue,
         // as with a window that is stopped.
-        QLocalServer silent;
+        std::optional<PathListener> silent;
         InstanceClaim launch;
         if (holder == u"turn") {
             QCOMPARE(launch.waitForTurn(*clock, kTurnWait, notice), InstanceClaim::Turn::GaveUp);
         } else {
             running.endTurn();
-            QVERIFY(silent.listen(instanceSocketPath()));
+            silent.emplace(instanceSocketPath());
+            QVERIFY(silent->listening());
             const HandoffAnswer answer = handOffToRunningInstance({}, *clock, notice);
             QVERIFY(answer.taken);
             QVERIFY(!answer.acknowledged);

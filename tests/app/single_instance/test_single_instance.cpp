@@ -6,6 +6,8 @@
 // instant start one window; without a running window the launch runs
 // normally; the socket answers only well-formed requests, and a socket left
 // behind by a crash does not block the next instance.
+#include "local_sockets.h"
+#include "private_x_server.h"
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
@@ -15,8 +17,10 @@
 #include "app/single_instance/window_activation.h"
 #include "tests/desktop/controller/replay_recordings.h"
 #include "tests/desktop/window/window_rig.h"
+#include "x_window_search.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLocalServer>
@@ -26,6 +30,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <csignal>
 #include <list>
 
 using namespace testsupport;
@@ -195,10 +200,10 @@ private slots:
         home.useInThisProcess();
         writeContentAt(home.file(QStringLiteral("run.tov")), QStringLiteral("recording"));
         // A running window that takes requests but never says what became of them.
-        QLocalServer silent;
-        QVERIFY(silent.listen(instanceSocketPath()));
-        connect(&silent, &QLocalServer::newConnection, [&silent] {
-            QLocalSocket* request = silent.nextPendingConnection();
+        PathListener silent(instanceSocketPath());
+        QVERIFY(silent.listening());
+        connect(&silent.server(), &QLocalServer::newConnection, [&silent] {
+            QLocalSocket* request = silent.server().nextPendingConnection();
             connect(request, &QLocalSocket::readyRead, request, [request] {
                 request->readAll();
                 request->putChar('1');
@@ -248,6 +253,130 @@ private slots:
         QCOMPARE(currentTab(*running.window), tab);
     }
 
+    // The window takes requests wherever the user's runtime folder is, also
+    // where its path leaves no room for the socket's name in a socket's
+    // address (108 bytes): a later launch hands over and ends, and the
+    // window says nothing of it.
+    void theWindowTakesRequestsWhereverTheRuntimeFolderIs_data() {
+        QTest::addColumn<int>("depth"); // folders of 40 characters below the home
+        QTest::newRow("the home's") << 0;
+        QTest::newRow("longer than an address holds") << 3;
+    }
+    void theWindowTakesRequestsWhereverTheRuntimeFolderIs() {
+        QFETCH(int, depth);
+        ProgramHome home;
+        QString folder = home.runtimeFolder();
+        for (int level = 0; level < depth; ++level) {
+            folder += QStringLiteral("/runtime-folder-of-a-user-on-a-long-path");
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        home.setVariable(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        home.useInThisProcess();
+        QVERIFY(depth == 0 || QFile::encodeName(instanceSocketPath()).size() > 108);
+
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(instanceSocketPath()) || window.state() == QProcess::NotRunning,
+                                 kProgramLimitMs);
+        QVERIFY2(QFileInfo::exists(instanceSocketPath()), window.readAllStandardError().constData());
+        const ProgramRun second = home.run({QStringLiteral("--configure")});
+        ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+        const bool windowEnded = window.waitForFinished(kProgramLimitMs);
+        endProcess(window);
+        const QByteArray windowSaid = window.readAllStandardError();
+        QVERIFY2(second.finished && windowEnded, windowSaid.constData());
+        QVERIFY2(second.exitCode == 0, second.standardError.constData());
+        QCOMPARE(programLines(second.standardError), QStringList());
+        QCOMPARE(programLines(windowSaid), QStringList());
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(instanceSocketPath()));
+    }
+
+    // A window that cannot take requests (here the socket's place is held
+    // by a folder) says so and why, so that a second window later is no
+    // surprise.
+    void aWindowThatTakesNoRequestsSaysWhy() {
+        ProgramHome home;
+        home.useInThisProcess();
+        QVERIFY(QDir().mkpath(instanceSocketPath()));
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        QVERIFY(waitForEvent(home, window, QStringLiteral("session_start")));
+        const QString expected =
+            QStringLiteral("TovrinMeasurement: 此窗口不接收其他启动的请求（%1：").arg(instanceSocketPath());
+        QByteArray said;
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return (said += window.readAllStandardError()).contains(expected.toUtf8()) ||
+                         window.state() == QProcess::NotRunning; },
+            tovrin::test::kAsyncLimitMs));
+        ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+        QVERIFY(window.state() == QProcess::NotRunning || window.waitForFinished(kProgramLimitMs));
+        said += window.readAllStandardError();
+        const QStringList lines = programLines(said);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().startsWith(expected) &&
+                     lines.front().endsWith(QStringLiteral("）：再次启动将打开另一个窗口。")),
+                 qPrintable(lines.front()));
+    }
+
+    // A launch from the file manager (no terminal) whose file name cannot be
+    // used: the running window shows why, in a box of its own, and comes to
+    // the front; it opens nothing.
+    void theWindowShowsWhyALaunchWithoutATerminalWasRefused() {
+        PrivateWindowHome windowHome;
+        ProgramHome home;
+        home.useInThisProcess();
+        RunningWindow running;
+        QVERIFY(claimAndListen(running.claim, running.server));
+        QProcess launch;
+        QSignalSpy finished(&launch, &QProcess::finished);
+        startWithLatin1Name(home, launch, {}, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, kProgramLimitMs);
+        QCOMPARE(launch.exitCode(), 1);
+        auto* box = running.window->findChild<QMessageBox*>(QStringLiteral("launchRefusal"));
+        QVERIFY(box != nullptr);
+        TOVRIN_TRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(),
+                 QStringLiteral("参数 caf\\xE9.tov 不是 UTF-8 编码的文本，无法按原样使用；请将文件改为 UTF-8 名称。"));
+        QCOMPARE(tokensGiven.size(), 1U);
+        QCOMPARE(running.window->controller().replayPath(), QString());
+    }
+
+    // A launch that gave up on a window that did not take its request (the
+    // window was stopped) has ended with its code; when the window goes on,
+    // it does not carry the request out: the user may have asked again. The
+    // request here names a file that is no recording, which the window would
+    // answer with an error box on its display.
+    void aRequestWhoseLaunchGaveUpIsDropped() {
+        PrivateXServer server;
+        QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
+        ProgramHome home;
+        home.useInThisProcess();
+        home.useX11Display(server.display());
+        writeContentAt(home.file(QStringLiteral("notes.tov")), QStringLiteral("text"));
+        QProcess window;
+        home.start(window, {QStringLiteral("--no-auto-connect")});
+        QTRY_VERIFY_WITH_TIMEOUT(handOffToRunningInstance({}).outcome == OpenOutcome::Opened ||
+                                     window.state() == QProcess::NotRunning,
+                                 kProgramLimitMs);
+        QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGSTOP), 0);
+        const ProgramRun second = home.run({QStringLiteral("notes.tov")});
+        QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGCONT), 0);
+        QVERIFY(second.finished);
+        QCOMPARE(second.exitCode, 19);
+        // The window goes on and takes the next launch; the one that gave
+        // up came before it.
+        const ProgramRun third = home.run({});
+        XWindowSearch windows(server.display());
+        const bool errorShown = windows.shownWithTitle("无法打开记录").has_value();
+        window.kill();
+        window.waitForFinished();
+        QVERIFY2(third.finished && third.exitCode == 0, third.standardError.constData());
+        QVERIFY(windows.connected());
+        QVERIFY(!errorShown);
+    }
+
     void withoutARunningWindowTheLaunchRunsNormally() {
         ProgramHome home;
         home.useInThisProcess();
@@ -261,7 +390,7 @@ private slots:
         // later launch's recording reaches it, and it says it opened it.
         HandoffAnswer answer;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (answer = handOffToRunningInstance({home.file(QStringLiteral("next.tov")), {}, {}})).taken,
+            (answer = handOffToRunningInstance({home.file(QStringLiteral("next.tov")), {}, {}, {}})).taken,
             kProgramLimitMs);
         QVERIFY(answer.outcome == OpenOutcome::Opened);
         // A plain second launch of the program ends at once.
@@ -317,7 +446,7 @@ private slots:
     void socketAnswersOnlyWellFormedRequests_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QStringList>("received"); // path, workspace, startup id, token
+        QTest::addColumn<QStringList>("received"); // path, workspace, startup id, token, refusal
         const auto encode = [](quint32 magic, const HandoffRequest& request) {
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -325,13 +454,17 @@ private slots:
             out << magic << request;
             return bytes;
         };
-        constexpr quint32 kMagic = 0x54565232;
-        QTest::newRow("recording") << encode(kMagic, {QStringLiteral("/data/run.tov"), {}, {"id-1", "tk-1"}})
+        constexpr quint32 kMagic = 0x54565233;
+        QTest::newRow("recording") << encode(kMagic, {QStringLiteral("/data/run.tov"), {}, {"id-1", "tk-1"}, {}})
                                    << QByteArray("1\x02", 2)
-                                   << QStringList{"/data/run.tov", "-1", "id-1", "tk-1"};
-        QTest::newRow("workspace") << encode(kMagic, {QString(), 3, {}}) << QByteArray("1\x02", 2)
-                                   << QStringList{"", "3", "", ""};
-        QTest::newRow("an older launch's request") << encode(0x54565231, {QStringLiteral("/data/run.tov"), {}, {}})
+                                   << QStringList{"/data/run.tov", "-1", "id-1", "tk-1", ""};
+        QTest::newRow("workspace") << encode(kMagic, {QString(), 3, {}, {}}) << QByteArray("1\x02", 2)
+                                   << QStringList{"", "3", "", "", ""};
+        QTest::newRow("a launch's refusal") << encode(kMagic, {QString(), {}, {"id-2", {}}, QStringLiteral("参数 x")})
+                                            << QByteArray("1\x02", 2) << QStringList{"", "-1", "id-2", "", "参数 x"};
+        QTest::newRow("the previous format's request")
+            << encode(0x54565232, {QStringLiteral("/data/run.tov"), {}, {}, {}}) << QByteArray() << QStringList{};
+        QTest::newRow("an older launch's request") << encode(0x54565231, {QStringLiteral("/data/run.tov"), {}, {}, {}})
                                                    << QByteArray() << QStringList{};
         QTest::newRow("oversized") << QByteArray(70 * 1024, 'x') << QByteArray() << QStringList{};
     }
@@ -348,7 +481,7 @@ private slots:
             [&](const HandoffRequest& taken) {
                 fields = {taken.path, QString::number(taken.workspace.value_or(-1)),
                           QString::fromLatin1(taken.tokens.startupId),
-                          QString::fromLatin1(taken.tokens.activationToken)};
+                          QString::fromLatin1(taken.tokens.activationToken), taken.refusal};
                 return OpenOutcome::Unreadable;
             },
             nullptr);
@@ -356,8 +489,7 @@ private slots:
 
         QLocalSocket client;
         QSignalSpy disconnected(&client, &QLocalSocket::disconnected);
-        client.connectToServer(instanceSocketPath());
-        QVERIFY(client.waitForConnected());
+        QVERIFY(connectToPath(client, instanceSocketPath()));
         client.write(request);
         QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() == 1, 20000); // the window closes every request
         QCoreApplication::processEvents();
@@ -392,8 +524,7 @@ private slots:
         if (before == u"live") {
             // The running window keeps its socket.
             QLocalSocket client;
-            client.connectToServer(instanceSocketPath());
-            QVERIFY(client.waitForConnected());
+            QVERIFY(connectToPath(client, instanceSocketPath()));
         }
     }
 };
