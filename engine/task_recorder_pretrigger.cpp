@@ -133,6 +133,10 @@ void TaskRecorder::openTriggeredFile() {
     // so that it always keeps it.
     try {
         openRecording(trigger - trigger_->preSeconds - kTriggerTimeSlack, end);
+    } catch (const RecordingFileError& refusal) {
+        fileError_ = refusal;
+        fail(refusal.what());
+        return;
     } catch (const std::exception& failure) {
         fail(failure.what());
         return;

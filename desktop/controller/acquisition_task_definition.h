@@ -114,6 +114,7 @@ struct AcquisitionTaskSettings {
     TaskStopwatch autoZeroTimer;
     std::vector<AutoZeroChannel> autoZeroQueue;
     bool autoZeroDone = false; // later rounds keep the zero
+    bool recordingStarted = false; // the engine accepted a recording of the task
     QString metadataJson;
     QString filePrefix;
     std::uint64_t skippedPeriods = 0;

@@ -669,6 +669,8 @@ private:
     // controller_task_recording.cpp
     void decideTaskZeroing(const std::string& taskId, bool fromWaiting);
     void startTaskRecording(const std::string& taskId);
+    // Checks the folder and starts the task's recording in the engine.
+    void startEngineTask(const std::string& taskId);
     // Zeroes the queued channels once each has a usable value: nothing while
     // one lacks it, else whether any channel was zeroed.
     std::optional<bool> zeroQueuedChannels(const AcquisitionTaskSettings& settings);
@@ -678,6 +680,10 @@ private:
 
     // controller_task_finish.cpp
     void finishAcquisitionTask(const std::string& taskId, const QString& message, bool stop);
+    // The session log's record of a task's end; `engine` is the engine's last
+    // status of the task.
+    void logTaskEnded(const std::string& taskId, const QString& endMessage, std::uint64_t files,
+                      const TaskStatus& engine);
     void setTaskStatusText(const std::string& taskId, const QString& text);
     bool hasOtherActiveTask(const std::string& taskId) const;
 

@@ -5,6 +5,7 @@
 
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/controller/task_end_texts.h"
 #include "desktop/controller/task_definition_checks.h"
 
 #include <cmath>
@@ -13,15 +14,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-// The task's "interrupted" end message, with the reason when there is one.
-QString interruptedMessage(const std::string& reason) {
-    QString text = desktop::tr("采集任务已中断。");
-    if (!reason.empty()) {
-        text += QLatin1Char(' ') + translateRuntimeText(QString::fromStdString(reason));
-    }
-    return text;
-}
 
 bool isEndedEngineState(TaskState state) {
     return state == TaskState::Stopped || state == TaskState::Failed;
@@ -75,7 +67,7 @@ void Controller::stepAcquisitionTask(const std::string& taskId) {
             break;
         }
     } catch (const std::exception& error) {
-        finishAcquisitionTask(taskId, interruptedMessage(error.what()), true);
+        finishAcquisitionTask(taskId, interruptedMessage(taskErrorText(error)), true);
     }
 }
 
@@ -90,8 +82,7 @@ void Controller::stepRecordingTask(const std::string& taskId, const QDateTime& n
         emit updated();
     }
     if (isEndedEngineState(engine.state) || !snapshot_.running) {
-        const std::string& reason = engine.message.empty() ? snapshot_.failureText : engine.message;
-        finishAcquisitionTask(taskId, interruptedMessage(reason), true);
+        finishAcquisitionTask(taskId, interruptedMessage(engineFailureReason(engine, snapshot_.failureText)), true);
         return;
     }
     if (engine.state == TaskState::Completed) {
@@ -200,7 +191,7 @@ bool Controller::taskAcquisitionStillRunning(const std::string& taskId) {
         return false;
     }
     if (!snapshot_.running) {
-        finishAcquisitionTask(taskId, interruptedMessage(snapshot_.failureText), true);
+        finishAcquisitionTask(taskId, interruptedMessage(runtimeReason(snapshot_.failureText)), true);
         return false;
     }
     return true;

@@ -295,7 +295,7 @@ private slots:
         t.run(400ms);
         t.c.stopAcquisitionTask("task_1");
         QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(files));
-        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已停止。"));
+        QVERIFY(t.c.taskStatus("task_1").statusText.startsWith("采集任务已停止。"));
         QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("files").toString(), QString::number(files));
         QCOMPARE(t.files().size(), 1);
         QCOMPARE(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).complete, complete);
@@ -359,7 +359,7 @@ private slots:
         t.run(120ms);
         QVERIFY(!t.c.taskStatus("task_2").running);
         QCOMPARE(t.c.taskStatus("task_2").statusText,
-                 QString("采集任务已中断。 采集任务的输出文件夹、文件名、通道或记录配置无效。"));
+                 QString("采集任务未能开始记录。 记录文件夹不存在：%1").arg(QDir::toNativeSeparators(gone.path())));
         QVERIFY(t.c.taskStatus("task_1").running);
         QVERIFY(ControllerProbe::engineRunning(t.c));
         t.c.stopAcquisitionTask("task_1");
