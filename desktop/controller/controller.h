@@ -669,6 +669,9 @@ private:
     // controller_task_recording.cpp
     void decideTaskZeroing(const std::string& taskId, bool fromWaiting);
     void startTaskRecording(const std::string& taskId);
+    bool taskRoundDue(AcquisitionTaskSettings& settings, const QDateTime& now);
+    QDateTime wallTimeOf(SteadyClock::TimePoint moment, const QDateTime& now) const;
+    void noteWallClockStep(AcquisitionTaskSettings& settings, const QDateTime& now);
     // Checks the folder and starts the task's recording in the engine.
     void startEngineTask(const std::string& taskId);
     // Zeroes the queued channels once each has a usable value: nothing while
