@@ -18,7 +18,7 @@ bool TaskRecorder::isActive() {
 
 TaskStatus TaskRecorder::status() {
     refreshState();
-    return TaskStatus{state_, finishedFiles_, currentFile_, message_};
+    return TaskStatus{state_, finishedFiles_, currentFile_, message_, fileError_, incompleteFile_};
 }
 
 bool TaskRecorder::endsAtPassed() const {
@@ -115,6 +115,7 @@ void TaskRecorder::stop(const std::string& reason) {
     }
     if (state_ == TaskState::Recording) {
         writer_.fail(task_messages::kStoppedIncomplete);
+        incompleteFile_ = currentFile_;
     }
     state_ = TaskState::Stopped;
     clearBuffers();
@@ -123,6 +124,7 @@ void TaskRecorder::stop(const std::string& reason) {
 void TaskRecorder::fail(const std::string& reason) {
     if (state_ == TaskState::Recording) {
         writer_.fail(reason);
+        incompleteFile_ = currentFile_;
     }
     state_ = TaskState::Failed;
     message_ = reason;

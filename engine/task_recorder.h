@@ -151,6 +151,8 @@ private:
     std::uint64_t finishedFiles_ = 0;
     std::string currentFile_;
     std::string message_;
+    std::optional<RecordingFileError> fileError_;
+    std::string incompleteFile_;
     TaskRecordingSettings settings_;
 
     std::optional<TriggerSettings> trigger_; // trigger tasks only

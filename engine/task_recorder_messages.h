@@ -16,6 +16,9 @@ inline constexpr const char* kInvalidTrigger = "触发设置无效。";
 inline constexpr const char* kInvalidEndConditions = "结束条件设置无效。";
 inline constexpr const char* kPreTriggerBufferTooSmall =
     "触发前缓冲区不足，请缩短触发前时长或保持时间，或减少记录通道。";
+// At the start: %1 is the longest pre-trigger time in seconds.
+inline constexpr const char* kPreTriggerLongest =
+    "触发前缓冲区不足：以所选通道和保持时间，触发前时长最长为 %1 秒。请缩短触发前时长或保持时间，或减少记录通道。";
 inline constexpr const char* kPreTriggerDataMissing = "未收到所有已选通道的触发前数据。";
 
 } // namespace tovrin::task_messages

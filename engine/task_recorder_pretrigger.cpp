@@ -127,8 +127,16 @@ void TaskRecorder::pollWaitingForTrigger() {
 void TaskRecorder::openTriggeredFile() {
     const double trigger = *triggerTime_;
     const double end = trigger_->postSeconds ? trigger + *trigger_->postSeconds : kInfinity;
+    // The trigger and the first sample of the window lie a whole number of
+    // sample periods apart, but trigger - pre computed in floating point can
+    // land just after that sample: the window starts the trigger slack early
+    // so that it always keeps it.
     try {
-        openRecording(trigger - trigger_->preSeconds, end);
+        openRecording(trigger - trigger_->preSeconds - kTriggerTimeSlack, end);
+    } catch (const RecordingFileError& refusal) {
+        fileError_ = refusal;
+        fail(refusal.what());
+        return;
     } catch (const std::exception& failure) {
         fail(failure.what());
         return;

@@ -76,6 +76,8 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
     finishedFiles_ = 0;
     currentFile_.clear();
     message_.clear();
+    fileError_.reset();
+    incompleteFile_.clear();
     bufferedBytes_ = 0;
     blockSequence_ = 0;
     comboArmed_ = true;

@@ -43,7 +43,7 @@ void updateStartCondition(ConditionState& state, const ConditionSample& sample, 
     noteHoldingChange(wasHolding, state, holdingCount);
 }
 
-const TriggerChannelIndex::Entry kNoConditions;
+const TriggerChannelIndex::Entry kChannelWithoutConditions;
 
 } // namespace
 
@@ -68,7 +68,7 @@ void TaskRecorder::evaluateTrigger(std::string_view channelId, bool usable, bool
         return;
     }
     const TriggerChannelIndex::Entry* found = conditionChannels_.find(channelId);
-    evaluateSample(found ? *found : kNoConditions, ConditionSample{usable, afterGap, time, value});
+    evaluateSample(found ? *found : kChannelWithoutConditions, ConditionSample{usable, afterGap, time, value});
 }
 
 // The task's state stays as it is while samples are evaluated (only poll and
@@ -78,7 +78,7 @@ void TaskRecorder::evaluateTriggerRun(std::string_view channelId, const Conditio
         return;
     }
     const TriggerChannelIndex::Entry* found = conditionChannels_.find(channelId);
-    const TriggerChannelIndex::Entry& on = found ? *found : kNoConditions;
+    const TriggerChannelIndex::Entry& on = found ? *found : kChannelWithoutConditions;
     for (std::size_t i = 0; i < samples.count; ++i) {
         evaluateSample(on, ConditionSample{samples.usable[i] != 0, samples.afterGap[i] != 0, samples.times[i],
                                            samples.values[i]});

@@ -1,18 +1,18 @@
 // Starting a trigger task: its settings checked in a fixed order, so that
 // the first fault found is always the one reported, then the task armed.
+#include "engine/pre_trigger_budget.h"
 #include "engine/task_recorder.h"
 #include "engine/task_recorder_messages.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
 namespace tovrin {
 namespace {
-
-// The cost estimate of the buffer kept before a trigger may not exceed this;
-// the running buffer is held to the same figure.
 
 bool allConditionsValid(const std::vector<TriggerCondition>& conditions, const ChannelTable& table) {
     return std::all_of(conditions.begin(), conditions.end(), [&](const TriggerCondition& condition) {
@@ -32,6 +32,22 @@ bool timesValid(const TriggerSettings& trigger) {
            (!trigger.postSeconds || (std::isfinite(*trigger.postSeconds) && *trigger.postSeconds > 0.0)) &&
            (!endThresholdUsed || std::isfinite(trigger.endThreshold)) &&
            std::isfinite(trigger.holdSeconds + trigger.preSeconds);
+}
+
+// The refusal names the longest pre-trigger time these channels allow with
+// the hold time asked for, in tenths of a second rounded down so that the
+// figure shown is accepted.
+std::string preTriggerRefusal(double longestPreSeconds) {
+    const double tenths = std::floor(longestPreSeconds * 10.0);
+    if (!(tenths >= 1.0)) {
+        return task_messages::kPreTriggerBufferTooSmall;
+    }
+    std::array<char, 32> figure{};
+    const auto written =
+        std::to_chars(figure.data(), figure.data() + figure.size(), tenths / 10.0, std::chars_format::fixed, 1);
+    std::string text = task_messages::kPreTriggerLongest;
+    text.replace(text.find("%1"), 2, std::string(figure.data(), written.ptr));
+    return text;
 }
 
 bool minimumInRange(std::uint32_t minimum, std::size_t conditionCount) {
@@ -125,17 +141,20 @@ void TaskRecorder::startTriggered(TaskRecordingSettings settings, TriggerSetting
     prepareTask(std::move(settings), channelTable);
 
     // Every recorded channel (companions included) keeps pre + hold seconds
-    // of 8-byte samples while the task waits.
-    double bytesPerSecond = 0.0;
+    // while the task waits.
+    std::vector<const ChannelDescriptor*> recorded;
     for (const ChannelDescriptor& channel : channelTable) {
         if (channels_.count(channel.id) != 0) {
-            bytesPerSecond += sampleRateHz(channel.rate) * 8.0;
+            recorded.push_back(&channel);
         }
     }
-    if (bytesPerSecond * (trigger.preSeconds + trigger.holdSeconds) > static_cast<double>(kPreTriggerBudgetBytes)) {
-        fail(task_messages::kPreTriggerBufferTooSmall);
+    const double kept = trigger.preSeconds + trigger.holdSeconds;
+    if (preTriggerBufferCost(recorded, channelTable, kept) > static_cast<double>(kPreTriggerBudgetBytes)) {
+        const std::string refusal =
+            preTriggerRefusal(longestBufferedSeconds(recorded, channelTable) - trigger.holdSeconds);
+        fail(refusal);
         currentFile_.clear();
-        throw std::invalid_argument(task_messages::kPreTriggerBufferTooSmall);
+        throw std::invalid_argument(refusal);
     }
 
     const std::uint32_t endMinimum = trigger.endMinMatchCount;

@@ -2,8 +2,11 @@
 
 // The records a task recorder takes and reports.
 
+#include "recording/recording_file_error.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,12 @@ struct TaskStatus {
     std::uint64_t finishedFiles = 0;
     std::string currentFile; // being written, or the last one opened
     std::string message;     // failure or stop reason
+    // The writer's refusal to create a triggered file, which names the file
+    // and the system's reason; `message` then holds its text.
+    std::optional<RecordingFileError> fileError;
+    // A file the task left incomplete when it was stopped or failed while
+    // writing it; the samples up to that moment are in it.
+    std::string incompleteFile;
 };
 
 // Waiting, recording and finalizing tasks are active.

@@ -29,7 +29,11 @@ RecordingWriter::~RecordingWriter() {
 }
 
 std::uint64_t RecordingWriter::queueCost(const SampleBlock& block) {
-    return block.channelId.size() + 8 * block.sampleCount() + kQueueCostPerBlock;
+    return queueCost(block.channelId.size(), block.sampleCount());
+}
+
+std::uint64_t RecordingWriter::queueCost(std::size_t idLength, std::uint64_t sampleCount) {
+    return idLength + 8 * sampleCount + kQueueCostPerBlock;
 }
 
 std::chrono::steady_clock::time_point RecordingWriter::now() const {

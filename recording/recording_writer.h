@@ -82,6 +82,9 @@ public:
 
     // Queue cost of a block: id length + 8 per sample + 144.
     static std::uint64_t queueCost(const SampleBlock& block);
+    // The same for a block of `sampleCount` samples of a channel whose id is
+    // `idLength` bytes long.
+    static std::uint64_t queueCost(std::size_t idLength, std::uint64_t sampleCount);
 
 private:
     // push past its quick check: queues the block unless the recording ended

@@ -201,6 +201,10 @@ void Simulator::start() {
     running_.store(true);
 }
 
+double Simulator::mostBlocksPerSecond(const SampleRate& rate) {
+    return std::min(sampleRateHz(rate), 1.0 / std::chrono::duration<double>(kReadPacing).count());
+}
+
 std::vector<SampleBlockPtr> Simulator::read() {
     if (!running_.load()) {
         return {};

@@ -47,6 +47,10 @@ public:
     std::vector<SampleBlockPtr> read() override;
     void stop() override;
 
+    // The most blocks a second of a channel at `rate`: one a read at most,
+    // and a read comes at least one pacing interval after the last.
+    static double mostBlocksPerSecond(const SampleRate& rate);
+
     // The input voltage of a simulated voltage channel; allowed while running.
     void setSimulatedVoltage(const std::string& channelId, double volts);
     std::optional<double> simulatedVoltage(const std::string& channelId) const;

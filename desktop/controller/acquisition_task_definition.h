@@ -107,13 +107,20 @@ private:
 struct AcquisitionTaskSettings {
     AcquisitionTaskDefinition definition;
     TaskPhase phase = TaskPhase::WaitingForStart;
-    QDateTime nextStart; // UTC; when the next recording may start
+    QDateTime nextStart; // UTC; when the next recording may start, as shown
+    // Once periodic rounds have begun, when the next one starts on the steady
+    // clock: a step of the wall clock moves no round.
+    std::optional<SteadyClock::TimePoint> nextRound;
+    // The wall clock minus the steady clock when last looked at, to notice a
+    // step of the wall clock.
+    std::optional<std::int64_t> wallOffsetMs;
     TaskStopwatch sinceStart;
     TaskStopwatch stabilisingTimer;
     std::vector<std::string> dependencyChannels; // channels whose samples the task waits for
     TaskStopwatch autoZeroTimer;
     std::vector<AutoZeroChannel> autoZeroQueue;
     bool autoZeroDone = false; // later rounds keep the zero
+    bool recordingStarted = false; // the engine accepted a recording of the task
     QString metadataJson;
     QString filePrefix;
     std::uint64_t skippedPeriods = 0;

@@ -690,6 +690,11 @@ private:
     // controller_task_recording.cpp
     void decideTaskZeroing(const std::string& taskId, bool fromWaiting);
     void startTaskRecording(const std::string& taskId);
+    bool taskRoundDue(AcquisitionTaskSettings& settings, const QDateTime& now);
+    QDateTime wallTimeOf(SteadyClock::TimePoint moment, const QDateTime& now) const;
+    void noteWallClockStep(AcquisitionTaskSettings& settings, const QDateTime& now);
+    // Checks the folder and starts the task's recording in the engine.
+    void startEngineTask(const std::string& taskId);
     // Zeroes the queued channels once each has a usable value: nothing while
     // one lacks it, else whether any channel was zeroed.
     std::optional<bool> zeroQueuedChannels(const AcquisitionTaskSettings& settings);
@@ -699,6 +704,10 @@ private:
 
     // controller_task_finish.cpp
     void finishAcquisitionTask(const std::string& taskId, const QString& message, bool stop);
+    // The session log's record of a task's end; `engine` is the engine's last
+    // status of the task.
+    void logTaskEnded(const std::string& taskId, const QString& endMessage, std::uint64_t files,
+                      const TaskStatus& engine);
     void setTaskStatusText(const std::string& taskId, const QString& text);
     bool hasOtherActiveTask(const std::string& taskId) const;
 

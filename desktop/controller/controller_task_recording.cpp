@@ -4,6 +4,8 @@
 #include "desktop/controller/controller.h"
 
 #include "core/translation.h"
+#include "desktop/controller/task_definition_checks.h"
+#include "desktop/controller/task_end_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +140,25 @@ std::optional<bool> Controller::zeroQueuedChannels(const AcquisitionTaskSettings
     return zeroed;
 }
 
+// A task whose very first recording is refused never ran, so it is not
+// "interrupted"; a later refusal interrupts it.
 void Controller::startTaskRecording(const std::string& taskId) {
+    try {
+        startEngineTask(taskId);
+    } catch (const std::exception& error) {
+        if (taskSettings_.at(taskId).recordingStarted) {
+            throw;
+        }
+        finishAcquisitionTask(taskId, notStartedMessage(taskErrorText(error)), true);
+        return;
+    }
+    taskSettings_.at(taskId).recordingStarted = true;
+}
+
+void Controller::startEngineTask(const std::string& taskId) {
     AcquisitionTaskSettings& settings = taskSettings_.at(taskId);
     const AcquisitionTaskDefinition& definition = settings.definition;
+    checkTaskFolder(definition);
     settings.metadataJson = buildTaskRecordingMetadata(settings);
 
     TaskRecordingSettings recording;

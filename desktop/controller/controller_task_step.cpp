@@ -5,6 +5,7 @@
 
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/controller/task_end_texts.h"
 #include "desktop/controller/task_definition_checks.h"
 
 #include <cmath>
@@ -13,15 +14,6 @@
 namespace tovrin::desktop {
 
 namespace {
-
-// The task's "interrupted" end message, with the reason when there is one.
-QString interruptedMessage(const std::string& reason) {
-    QString text = desktop::tr("采集任务已中断。");
-    if (!reason.empty()) {
-        text += QLatin1Char(' ') + translateRuntimeText(QString::fromStdString(reason));
-    }
-    return text;
-}
 
 bool isEndedEngineState(TaskState state) {
     return state == TaskState::Stopped || state == TaskState::Failed;
@@ -53,6 +45,7 @@ void Controller::stepAcquisitionTask(const std::string& taskId) {
         return;
     }
     try {
+        noteWallClockStep(taskSettings_.at(taskId), now);
         checkAutoZeroWindows(taskSettings_.at(taskId).definition);
         if (realDevices_ && instrumentPortMissing()) {
             finishAcquisitionTask(taskId, desktop::tr("采集器已断开，任务已中断。"), true);
@@ -75,7 +68,7 @@ void Controller::stepAcquisitionTask(const std::string& taskId) {
             break;
         }
     } catch (const std::exception& error) {
-        finishAcquisitionTask(taskId, interruptedMessage(error.what()), true);
+        finishAcquisitionTask(taskId, interruptedMessage(taskErrorText(error)), true);
     }
 }
 
@@ -90,8 +83,7 @@ void Controller::stepRecordingTask(const std::string& taskId, const QDateTime& n
         emit updated();
     }
     if (isEndedEngineState(engine.state) || !snapshot_.running) {
-        const std::string& reason = engine.message.empty() ? snapshot_.failureText : engine.message;
-        finishAcquisitionTask(taskId, interruptedMessage(reason), true);
+        finishAcquisitionTask(taskId, interruptedMessage(engineFailureReason(engine, snapshot_.failureText)), true);
         return;
     }
     if (engine.state == TaskState::Completed) {
@@ -118,6 +110,8 @@ void Controller::stepRecordingTask(const std::string& taskId, const QDateTime& n
     }
 }
 
+// Rounds follow the steady clock from the first one; the wall time shown
+// is where the next round falls on the wall clock now.
 void Controller::prepareNextRound(AcquisitionTaskSettings& settings, const QDateTime& now) {
     const std::string taskId = settings.definition.taskId;
     engine_->removeTask(taskId);
@@ -125,15 +119,56 @@ void Controller::prepareNextRound(AcquisitionTaskSettings& settings, const QDate
         engine_->stop();
     }
     settings.phase = TaskPhase::WaitingForStart;
-    const std::int64_t interval = std::llround(settings.definition.intervalSeconds * 1000.0);
-    settings.nextStart = settings.nextStart.addMSecs(interval);
-    if (settings.nextStart <= now) {
-        const std::int64_t missed = settings.nextStart.msecsTo(now) / interval + 1;
+    const std::chrono::milliseconds interval(std::llround(settings.definition.intervalSeconds * 1000.0));
+    const SteadyClock::TimePoint steadyNow = taskSteadyNow();
+    SteadyClock::TimePoint next = settings.nextRound.value_or(steadyNow) + interval;
+    if (next <= steadyNow) {
+        const std::int64_t missed = (steadyNow - next) / interval + 1;
         settings.skippedPeriods += static_cast<std::uint64_t>(missed);
-        settings.nextStart = settings.nextStart.addMSecs(missed * interval);
+        next += missed * interval;
         logSessionEvent("acquisition_task_periods_missed", {{QStringLiteral("taskId"), QString::fromStdString(taskId)},
                                                             {QStringLiteral("count"), QString::number(missed)}});
     }
+    settings.nextRound = next;
+    settings.nextStart = wallTimeOf(next, now);
+}
+
+QDateTime Controller::wallTimeOf(SteadyClock::TimePoint moment, const QDateTime& now) const {
+    return now.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(moment - taskSteadyNow()).count());
+}
+
+// Whether the next recording of a timed or periodic task is due: the first
+// at the wall time the user gave (or at once), later rounds on the steady
+// clock. The rounds are timed from the moment the first became due.
+bool Controller::taskRoundDue(AcquisitionTaskSettings& settings, const QDateTime& now) {
+    const SteadyClock::TimePoint steadyNow = taskSteadyNow();
+    if (settings.nextRound) {
+        settings.nextStart = wallTimeOf(*settings.nextRound, now);
+        return steadyNow >= *settings.nextRound;
+    }
+    if (now < settings.nextStart) {
+        return false;
+    }
+    // A round a tick late still keeps the schedule; one seen late because
+    // the wall clock jumped forward starts the schedule now.
+    constexpr std::int64_t kTickLatenessMs = 1000;
+    const std::int64_t lateMs = settings.nextStart.msecsTo(now);
+    settings.nextRound = steadyNow - std::chrono::milliseconds(lateMs < kTickLatenessMs ? lateMs : 0);
+    return true;
+}
+
+// A step of the wall clock moves no periodic round; it is noted in the log.
+void Controller::noteWallClockStep(AcquisitionTaskSettings& settings, const QDateTime& now) {
+    constexpr std::int64_t kStepMs = 1000;
+    const std::int64_t offset =
+        now.toMSecsSinceEpoch() -
+        std::chrono::duration_cast<std::chrono::milliseconds>(taskSteadyNow().time_since_epoch()).count();
+    if (settings.wallOffsetMs && std::llabs(offset - *settings.wallOffsetMs) >= kStepMs) {
+        logSessionEvent("wall_clock_stepped",
+                        {{QStringLiteral("taskId"), QString::fromStdString(settings.definition.taskId)},
+                         {QStringLiteral("seconds"), QString::number((offset - *settings.wallOffsetMs) / 1000.0)}});
+    }
+    settings.wallOffsetMs = offset;
 }
 
 bool Controller::taskEndTimeReached(const AcquisitionTaskSettings& settings, const QDateTime& now,
@@ -163,7 +198,7 @@ void Controller::stepWaitingTask(const std::string& taskId, const QDateTime& now
         }
     }
     if ((definition.mode == AcquisitionTaskMode::periodic || definition.mode == AcquisitionTaskMode::timed) &&
-        now < settings.nextStart) {
+        !taskRoundDue(settings, now)) {
         QString text = desktop::tr("等待开始 · %1")
                            .arg(settings.nextStart.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (settings.skippedPeriods != 0) {
@@ -200,7 +235,7 @@ bool Controller::taskAcquisitionStillRunning(const std::string& taskId) {
         return false;
     }
     if (!snapshot_.running) {
-        finishAcquisitionTask(taskId, interruptedMessage(snapshot_.failureText), true);
+        finishAcquisitionTask(taskId, interruptedMessage(runtimeReason(snapshot_.failureText)), true);
         return false;
     }
     return true;

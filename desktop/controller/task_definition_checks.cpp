@@ -36,21 +36,6 @@ bool isMode(const AcquisitionTaskDefinition& definition, AcquisitionTaskMode mod
     return definition.mode == mode;
 }
 
-// A refusal names the folder, so that the user sees which one is missing.
-void checkFolder(const AcquisitionTaskDefinition& definition) {
-    if (definition.outputDirectory.isEmpty()) {
-        refuse("请选择可写入的记录文件夹。");
-    }
-    const QFileInfo folder(definition.outputDirectory);
-    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
-    if (!folder.isDir()) {
-        throw std::invalid_argument(desktop::tr("记录文件夹不存在：%1").arg(shown).toStdString());
-    }
-    if (!folder.isWritable()) {
-        throw std::invalid_argument(desktop::tr("记录文件夹不可写入：%1").arg(shown).toStdString());
-    }
-}
-
 void checkChannels(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context) {
     std::set<std::string> seen;
     for (const std::string& id : definition.channels) {
@@ -160,7 +145,7 @@ void checkAutoZero(const AcquisitionTaskDefinition& definition, const TaskCheckC
 } // namespace
 
 void checkTaskDefinition(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context) {
-    checkFolder(definition);
+    checkTaskFolder(definition);
     checkChannels(definition, context);
     checkSchedule(definition, context);
     if (isMode(definition, AcquisitionTaskMode::trigger)) {
@@ -201,6 +186,20 @@ bool validEndConditions(const ChannelTable& visibleChannels,
 
 std::int64_t taskMilliseconds(double seconds) {
     return static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
+}
+
+void checkTaskFolder(const AcquisitionTaskDefinition& definition) {
+    if (definition.outputDirectory.isEmpty()) {
+        refuse("请选择可写入的记录文件夹。");
+    }
+    const QFileInfo folder(definition.outputDirectory);
+    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir()) {
+        throw std::invalid_argument(desktop::tr("记录文件夹不存在：%1").arg(shown).toStdString());
+    }
+    if (!folder.isWritable()) {
+        throw std::invalid_argument(desktop::tr("记录文件夹不可写入：%1").arg(shown).toStdString());
+    }
 }
 
 } // namespace tovrin::desktop

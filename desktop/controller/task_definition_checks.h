@@ -31,6 +31,10 @@ struct TaskCheckContext {
 
 void checkTaskDefinition(const AcquisitionTaskDefinition& definition, const TaskCheckContext& context);
 
+// The output folder exists and takes files; a refusal names it. Checked at
+// Start and again before every recording, as the folder may go meanwhile.
+void checkTaskFolder(const AcquisitionTaskDefinition& definition);
+
 // Every zeroing window within 0.2 to 30 s: each entry's, or the common one
 // when there are no entries and everything is zeroed.
 void checkAutoZeroWindows(const AcquisitionTaskDefinition& definition);

@@ -91,6 +91,12 @@ void fillTrigger(AcquisitionTaskDefinition& definition, const AcquisitionTaskEnt
     definition.endPostSeconds = fields.endPostSeconds;
 }
 
+// The fields show whole seconds, so a time keeps no milliseconds the user
+// cannot see: a start is at the second shown.
+QDateTime shownSecond(const QDateTime& time) {
+    return time.isValid() ? time.addMSecs(-time.time().msec()) : time;
+}
+
 // What every mode takes from the task's fields.
 AcquisitionTaskDefinition definitionOf(const AcquisitionTaskEntry& fields, std::vector<std::string> recorded,
                                        const std::vector<ChannelDescriptor>& channels, bool multipleTasks,
@@ -107,7 +113,7 @@ AcquisitionTaskDefinition definitionOf(const AcquisitionTaskEntry& fields, std::
 
     const Mode mode = fields.mode;
     if ((mode == Mode::periodic && !fields.startImmediately) || mode == Mode::timed) {
-        definition.startsAt = fields.startsAt;
+        definition.startsAt = shownSecond(fields.startsAt);
     }
     const bool openEnded = (mode == Mode::timed || mode == Mode::countdown) && fields.unlimitedDuration;
     definition.durationSeconds = openEnded ? std::nullopt : std::optional<double>(fields.durationSeconds);
@@ -116,7 +122,7 @@ AcquisitionTaskDefinition definitionOf(const AcquisitionTaskEntry& fields, std::
     if (mode == Mode::periodic || mode == Mode::trigger) {
         definition.repeatCount = fields.unlimitedRepeats ? 0U : static_cast<std::uint32_t>(fields.repeatCount);
         if (fields.limitEnd) {
-            definition.endsAt = fields.endsAt;
+            definition.endsAt = shownSecond(fields.endsAt);
         }
     }
     if (mode == Mode::trigger) {

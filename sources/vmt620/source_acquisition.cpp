@@ -3,6 +3,7 @@
 #include "sources/vmt620/source.h"
 
 #include "core/sample_flags.h"
+#include "sources/vmt620/frame_samples.h"
 #include "sources/vmt620/frame_voltages.h"
 
 #include <chrono>
@@ -22,8 +23,6 @@ constexpr auto kExcitationSettle = 20ms;
 constexpr auto kSilenceLimit = 5s;
 // Reads that empty the line after a stop, at most.
 constexpr int kDrainReads = 8;
-// Below this rate frames come from the chopped bank and carry one sample each.
-constexpr double kSlowRateHz = 60.0;
 
 std::runtime_error framesLost(std::uint32_t lost, const SampleFrame& frame) {
     return std::runtime_error("VMT620 采样帧丢失 " + std::to_string(lost) + " 帧（收到序号 " +

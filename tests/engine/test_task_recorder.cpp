@@ -420,7 +420,8 @@ private slots:
               task_messages::kInvalidDuration, task_messages::kNoSamplesInWindow,
               task_messages::kChannelsShortAtWindowEnd, task_messages::kStoppedIncomplete,
               task_messages::kInvalidTrigger, task_messages::kInvalidEndConditions,
-              task_messages::kPreTriggerBufferTooSmall, task_messages::kPreTriggerDataMissing}) {
+              task_messages::kPreTriggerBufferTooSmall, task_messages::kPreTriggerLongest,
+              task_messages::kPreTriggerDataMissing}) {
             QTest::newRow(message) << QString::fromUtf8(message);
         }
     }

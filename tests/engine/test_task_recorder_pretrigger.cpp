@@ -5,15 +5,21 @@
 // disk and compared sample by sample.
 #include "engine/task_recorder.h"
 #include "engine/task_recorder_messages.h"
+#include "sources/simulator.h"
+#include "tests/support/exception_text.h"
 #include "trigger_task_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 using namespace tovrin;
 using namespace triggerfixture;
+using testsupport::messageOf;
 
 Q_DECLARE_METATYPE(tovrin::TaskState)
 
@@ -48,7 +54,81 @@ bool fileExists(TriggerRig& r, int number) {
     return QFile::exists(QString::fromStdString(r.rig.path("task-" + std::to_string(number) + ".tov")));
 }
 
+// A recorded channel and the sample count of the blocks its source sends
+// (0: whatever fell due at each read).
+struct SourcedChannel {
+    ChannelDescriptor descriptor;
+    std::uint64_t blockSamples = 0;
+};
+using SourcedChannels = std::function<std::vector<SourcedChannel>()>;
+
+// The simulator's channels, each at its highest rate. The simulator sends
+// each channel one block a read with whatever fell due since the last.
+std::vector<SourcedChannel> simulatedAtHighestRates(std::int32_t mode) {
+    Simulator simulator(mode);
+    for (const ChannelDescriptor& channel : simulator.channels()) {
+        const auto fastest = std::max_element(
+            channel.supportedRates.begin(), channel.supportedRates.end(),
+            [](const SampleRate& a, const SampleRate& b) { return sampleRateHz(a) < sampleRateHz(b); });
+        simulator.configureInput(channel.id, {*fastest, channel.gain, false});
+    }
+    std::vector<SourcedChannel> channels;
+    for (const ChannelDescriptor& channel : simulator.channels()) {
+        channels.push_back({channel, 0});
+    }
+    return channels;
+}
+
+// An instrument's bridge channel at `rateHz`; with electrical values its
+// frames carry 15 samples and it has a voltage companion, else 32.
+std::vector<SourcedChannel> instrumentAt(std::uint32_t rateHz, bool electrical) {
+    ChannelDescriptor bridge = taskfixture::channel("vmt620-1/ch1");
+    bridge.rate = {rateHz, 1};
+    bridge.simulated = false;
+    const std::uint64_t frame = electrical ? 15 : 32;
+    std::vector<SourcedChannel> channels{{bridge, frame}};
+    if (electrical) {
+        ChannelDescriptor voltage = taskfixture::channel("vmt620-1/ch1/voltage", true);
+        voltage.rate = bridge.rate;
+        voltage.simulated = false;
+        channels.push_back({voltage, frame});
+    }
+    return channels;
+}
+
+// A rig whose task records every one of `channels`, delivered in its
+// source's blocks; the first is the condition channel, whose threshold its
+// samples never reach.
+void recordEvery(TriggerRig& r, const std::vector<SourcedChannel>& channels, double preSeconds) {
+    for (const SourcedChannel& channel : channels) {
+        r.rig.table.push_back(channel.descriptor);
+        Stream& stream = r.streams.emplace_back();
+        stream.id = channel.descriptor.id;
+        stream.rateHz = static_cast<std::uint32_t>(sampleRateHz(channel.descriptor.rate));
+        stream.signal = timeItself();
+        stream.samplesPerBlock = channel.blockSamples;
+    }
+    r.trigger.triggerChannel = channels.front().descriptor.id;
+    r.trigger.threshold = 1e9;
+    r.trigger.preSeconds = preSeconds;
+    r.trigger.postSeconds = 1.0;
+    std::vector<std::string> ids;
+    for (const SourcedChannel& channel : channels) {
+        ids.push_back(channel.descriptor.id);
+    }
+    r.start(ids);
+}
+
+// The longest pre-trigger time a refusal names, NaN when it names none.
+double longestNamedIn(const QString& refusal) {
+    static const QRegularExpression figure(QStringLiteral("最长为 ([0-9]+\\.[0-9]) 秒"));
+    const QRegularExpressionMatch match = figure.match(refusal);
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SourcedChannels)
 
 class TaskRecorderPreTriggerTest : public QObject {
     Q_OBJECT
@@ -75,6 +155,71 @@ private slots:
         }
         // Opened when the condition channel stood at 10 s, 1 s after the window began.
         QVERIFY(file.metadata.find("\"createdAt\":\"2023-12-31T23:59:59.000Z\"") != std::string::npos);
+    }
+
+    // What Start accepts, the running buffer holds: the refusal of a far too
+    // long pre-trigger time names the longest one, a little more is refused,
+    // and a task set to it waits for a minute past it without overflowing,
+    // with the channels in the blocks the simulator and the instrument send.
+    void theLongestAcceptedPreTriggerKeepsRunning_data() {
+        QTest::addColumn<SourcedChannels>("channels");
+        QTest::newRow("simulated bridge at 4800 S/s") << SourcedChannels([] { return simulatedAtHighestRates(0); });
+        QTest::newRow("nine simulated channels at their highest rates")
+            << SourcedChannels([] { return simulatedAtHighestRates(1); });
+        QTest::newRow("instrument at 4800 S/s") << SourcedChannels([] { return instrumentAt(4800, false); });
+        QTest::newRow("instrument with electrical values at 38400 S/s")
+            << SourcedChannels([] { return instrumentAt(38400, true); });
+    }
+    void theLongestAcceptedPreTriggerKeepsRunning() {
+        QFETCH(SourcedChannels, channels);
+        const std::vector<SourcedChannel> recorded = channels();
+
+        TriggerRig refused;
+        const QString refusal =
+            messageOf<std::invalid_argument>([&] { recordEvery(refused, recorded, 100000.0); });
+        const double longest = longestNamedIn(refusal);
+        QVERIFY2(longest > 1.0, qPrintable(refusal));
+
+        TriggerRig tooLong;
+        QCOMPARE(messageOf<std::invalid_argument>([&] { recordEvery(tooLong, recorded, longest + 0.2); }),
+                 refusal);
+
+        TriggerRig r;
+        recordEvery(r, recorded, longest);
+        // The worker reads every 10 ms, as the simulator paces itself.
+        r.runTo(longest + 60.0, 0.01);
+        const TaskStatus status = r.rig.recorder.status();
+        QCOMPARE(QString::fromStdString(status.message), QString());
+        QCOMPARE(status.state, TaskState::WaitingForTrigger);
+    }
+
+    // At 4800 S/s these trigger samples lie where trigger - pre, computed in
+    // floating point, comes out just after the sample exactly pre earlier:
+    // the file must still begin with that sample.
+    void theWindowBeginsExactlyPreSamplesBeforeTheTrigger_data() {
+        QTest::addColumn<double>("triggerSeconds");
+        QTest::newRow("9.934583 s") << 9.934583;
+        QTest::newRow("14.819583 s") << 14.819583;
+        QTest::newRow("130.768333 s") << 130.768333;
+    }
+    void theWindowBeginsExactlyPreSamplesBeforeTheTrigger() {
+        QFETCH(double, triggerSeconds);
+        constexpr std::uint32_t kRate = 4800;
+        const auto triggerIndex = static_cast<std::uint64_t>(std::llround(triggerSeconds * kRate));
+        const double risesAt = static_cast<double>(triggerIndex) / kRate;
+
+        TriggerRig r;
+        r.addChannel("c", kRate, [risesAt](double t) { return t >= risesAt ? 6.0 : 0.0; });
+        r.trigger.triggerChannel = "c";
+        r.trigger.threshold = 5.0;
+        r.trigger.preSeconds = 3.0;
+        r.trigger.postSeconds = 1.0;
+        r.start({"c"});
+        r.runTo(triggerSeconds + 1.5);
+
+        QCOMPARE(r.rig.recorder.status().state, TaskState::Completed);
+        const std::vector<double> written = r.fileTimes(1, "c");
+        QVERIFY(written == times(triggerIndex - 3 * kRate, triggerIndex + kRate, kRate));
     }
 
     // The trigger channel falls below 2 at 15 s; the end moment is where the

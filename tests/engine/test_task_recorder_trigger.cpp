@@ -61,7 +61,9 @@ private slots:
 
         const QString invalid = task_messages::kInvalidTrigger;
         const QString invalidEnd = task_messages::kInvalidEndConditions;
-        const QString buffer = task_messages::kPreTriggerBufferTooSmall;
+        // Four channels in the simulator's 10 ms blocks of 100 samples hold
+        // 21.6 s with the blocks the buffer keeps beyond that time.
+        const QString buffer = QString(task_messages::kPreTriggerLongest).arg(QStringLiteral("11.6"));
         QTest::newRow("custom end without end conditions")
             << Setup([](TriggerRig& r) { r.trigger.endCondition = EndCondition::custom; }) << invalid
             << TaskState::Idle;

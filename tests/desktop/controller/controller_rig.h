@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -183,7 +184,9 @@ public:
         services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
         services.recordingWrite = std::move(options.recordingWrite);
-        services.utcClock = [clock = clock, origin = clock->now()] { return kRigUtcStart + (clock->now() - origin); };
+        services.utcClock = [clock = clock, origin = clock->now(), step = wallClockStep] {
+            return kRigUtcStart + (clock->now() - origin) + std::chrono::milliseconds(step->load());
+        };
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {
                 return tovrin::desktop::makeSimulatedDevices(multi, clock);
@@ -265,6 +268,9 @@ public:
     }
 
     std::shared_ptr<ManualClock> clock;
+    // Added to the controller's wall clock: a test steps the wall clock
+    // without moving the steady one.
+    std::shared_ptr<std::atomic<std::int64_t>> wallClockStep = std::make_shared<std::atomic<std::int64_t>>(0);
     std::shared_ptr<FakePowerBackend> power;
     std::vector<std::shared_ptr<SourceScript>> scripts;
     std::unique_ptr<tovrin::desktop::Controller> controller;

@@ -164,6 +164,71 @@ private slots:
         t.c.stopAcquisitionTask("task_1");
     }
 
+    // Periodic rounds keep the steady clock from the first round whatever the
+    // wall clock does, and the log notes its step; a timed first start keeps
+    // following the wall clock, as the user gave a wall time. Rounds of 1 s
+    // every 2 s, three of them, watched for 7 s.
+    void roundsKeepTheirScheduleWhenTheWallClockSteps_data() {
+        QTest::addColumn<bool>("timedStart");       // the first round at 3 s wall time
+        QTest::addColumn<int>("stepAtMs");
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<QList<int>>("roundStarts"); // steady ms since Start
+        const qint64 hour = 3600000;
+        QTest::newRow("+1 h between rounds") << false << 1500 << hour << QList<int>{0, 2000, 4000};
+        QTest::newRow("-1 h between rounds") << false << 1500 << -hour << QList<int>{0, 2000, 4000};
+        QTest::newRow("+1 h before the first round") << false << 0 << hour << QList<int>{0, 2000, 4000};
+        QTest::newRow("+1 h during the second round") << false << 2500 << hour << QList<int>{0, 2000, 4000};
+        QTest::newRow("timed start, +1 h before it") << true << 1000 << hour << QList<int>{1000, 3000, 5000};
+        QTest::newRow("timed start, -1 h before it") << true << 1000 << -hour << QList<int>{};
+    }
+    void roundsKeepTheirScheduleWhenTheWallClockSteps() {
+        QFETCH(bool, timedStart);
+        QFETCH(int, stepAtMs);
+        QFETCH(qint64, stepMs);
+        QFETCH(QList<int>, roundStarts);
+
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::periodic);
+        d.repeatCount = 3;
+        if (timedStart) {
+            d.startsAt = t.utcNow().addMSecs(3000);
+        }
+        if (stepAtMs == 0) {
+            *t.rig.wallClockStep += stepMs;
+        }
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QList<int> starts;
+        TaskPhase last = TaskPhase::WaitingForStart;
+        for (int ms = 0; ms <= 7000 && t.task(); ms += 100) {
+            if (ms != 0) {
+                if (ms == stepAtMs) {
+                    *t.rig.wallClockStep += stepMs;
+                }
+                t.feed->run(100ms);
+                ControllerProbe::engine(t.c).waitForTask("task_1");
+                t.tick();
+            }
+            const TaskPhase phase = t.task() ? t.task()->phase : TaskPhase::WaitingForStart;
+            if (phase == TaskPhase::TimedRecording && last != TaskPhase::TimedRecording) {
+                starts.append(ms);
+                t.feed->waitForStarts(static_cast<int>(starts.size()));
+            }
+            last = phase;
+        }
+        QCOMPARE(starts, roundStarts);
+        if (!roundStarts.isEmpty()) {
+            QVERIFY(!t.task());
+            QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(3));
+            QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已完成。"));
+        }
+        QVERIFY(t.rig.linesOf("acquisition_task_periods_missed").isEmpty());
+        if (stepAtMs != 0) {
+            const QList<QJsonObject> noted = t.rig.linesOf("wall_clock_stepped");
+            QCOMPARE(noted.size(), 1);
+            QCOMPARE(noted.first().value("seconds").toString(), QString::number(stepMs / 1000));
+        }
+    }
+
     void onlyInstrumentsStabiliseFirst_data() {
         QTest::addColumn<bool>("instruments");
         QTest::addColumn<TaskPhase>("firstPhase");
@@ -295,7 +360,7 @@ private slots:
         t.run(400ms);
         t.c.stopAcquisitionTask("task_1");
         QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(files));
-        QCOMPARE(t.c.taskStatus("task_1").statusText, QString("采集任务已停止。"));
+        QVERIFY(t.c.taskStatus("task_1").statusText.startsWith("采集任务已停止。"));
         QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("files").toString(), QString::number(files));
         QCOMPARE(t.files().size(), 1);
         QCOMPARE(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).complete, complete);
@@ -359,7 +424,7 @@ private slots:
         t.run(120ms);
         QVERIFY(!t.c.taskStatus("task_2").running);
         QCOMPARE(t.c.taskStatus("task_2").statusText,
-                 QString("采集任务已中断。 采集任务的输出文件夹、文件名、通道或记录配置无效。"));
+                 QString("采集任务未能开始记录。 记录文件夹不存在：%1").arg(QDir::toNativeSeparators(gone.path())));
         QVERIFY(t.c.taskStatus("task_1").running);
         QVERIFY(ControllerProbe::engineRunning(t.c));
         t.c.stopAcquisitionTask("task_1");

@@ -166,7 +166,8 @@ private slots:
         }
         QVERIFY(t.c.taskStatus("task_1").running);
         t.c.stopAcquisitionTask("task_1");
-        QCOMPARE(t.lastMessage(), QString("采集任务已停止。"));
+        // A task that was already recording also names the file it cut.
+        QVERIFY(t.lastMessage().startsWith("采集任务已停止。"));
     }
 
     void stateRefusalsOnlySayWhy() {

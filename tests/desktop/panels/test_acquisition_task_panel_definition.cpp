@@ -167,6 +167,18 @@ private slots:
                        ->setDateTime(QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)));
                })
             << nothing << Fields{{"repeatCount", "0"}, {"startsAt", "2031-01-02T03:04:05.000"}};
+        QTest::newRow("a start time with milliseconds starts at the second shown")
+            << Step([](PanelRig& rig) {
+                   rig.choose("acquisitionTaskMode", 1);
+                   setChecked(rig, "acquisitionTaskStartImmediately", false);
+                   setChecked(rig, "acquisitionTaskLimitEnd", true);
+                   rig.find<tovrin::desktop::DateTimeEdit>("acquisitionTaskStartAt")
+                       ->setDateTime(QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5, 678)));
+                   rig.find<tovrin::desktop::DateTimeEdit>("acquisitionTaskEndAt")
+                       ->setDateTime(QDateTime(QDate(2031, 1, 2), QTime(4, 4, 5, 999)));
+               })
+            << nothing
+            << Fields{{"startsAt", "2031-01-02T03:04:05.000"}, {"endsAt", "2031-01-02T04:04:05.000"}};
         QTest::newRow("a logic with C1 alone is no logic")
             << Step([](PanelRig& rig) {
                    rig.click("addAcquisitionTaskTriggerChannel");

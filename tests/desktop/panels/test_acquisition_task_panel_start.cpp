@@ -375,7 +375,8 @@ private slots:
         rig.settle("");
         rig.click("acquisitionTaskTab_0");
         QCOMPARE(statusText(rig), rig.c.taskStatus("").statusText);
-        QCOMPARE(statusText(rig), QStringLiteral("采集任务已停止。"));
+        // The stop cut the recording, and the text names its file.
+        QVERIFY(statusText(rig).startsWith(QStringLiteral("采集任务已停止。")));
     }
 
     void autoZeroOfAnUnscaledChannelStartsAloneAndWithTheOthers() {
