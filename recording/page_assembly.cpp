@@ -58,19 +58,16 @@ void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
     }
     const std::string_view id = b.channelId;
     if (id.size() >= kVoltageSuffix.size() && id.ends_with(kVoltageSuffix)) {
-        // A companion seals the entry of its main block, so a channel's records
-        // and their companions' records alternate in the file as they arrived.
-        for (auto entry = pending_.rbegin(); entry != pending_.rend(); ++entry) {
-            if (!entry->sealed && isVoltageCompanion(entry->current(), b)) {
-                entry->sealed = true;
-                break;
-            }
-        }
-        openEntry(std::move(block), true, now);
+        takeVoltageBlock(std::move(block), now);
         return;
     }
+    releaseHeld(now);
     auto newest = std::find_if(pending_.rbegin(), pending_.rend(),
                                [&](const PendingBlock& entry) { return entry.current().channelId == b.channelId; });
+    if (newest != pending_.rend() &&
+        holdForPair(block, static_cast<std::size_t>(pending_.rend() - newest) - 1)) {
+        return;
+    }
     if (newest == pending_.rend() || !canMerge(*newest, b)) {
         openEntry(std::move(block), false, now);
         return;
@@ -88,11 +85,78 @@ void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
     }
 }
 
+void PageAssembly::takeVoltageBlock(SampleBlockPtr block, TimePoint now) {
+    const SampleBlock& b = *block;
+    if (held_ && isVoltageCompanion(*held_->block, b) && completePair(b)) {
+        return;
+    }
+    releaseHeld(now);
+    // A companion seals the entry of its main block, so a channel's records
+    // and their companions' records alternate in the file as they arrived.
+    std::optional<std::size_t> sealedEntry;
+    for (std::size_t k = pending_.size(); k-- > 0;) {
+        PendingBlock& entry = pending_[k];
+        if (!entry.sealed && isVoltageCompanion(entry.current(), b)) {
+            entry.sealed = true;
+            sealedEntry = k;
+            break;
+        }
+    }
+    const std::uint64_t pagesBefore = pagesWritten_;
+    openEntry(std::move(block), true, now);
+    if (sealedEntry && pagesWritten_ == pagesBefore) {
+        pending_[*sealedEntry].companionEntry = pending_.size() - 1;
+    }
+}
+
+// The next frame of a record pair is held rather than merged: its voltage
+// block may not come (a verified frame records none) or may not continue the
+// companion record, and the main record must not run ahead of its companion.
+bool PageAssembly::holdForPair(const SampleBlockPtr& block, std::size_t newest) {
+    const PendingBlock& entry = pending_[newest];
+    if (!entry.companionEntry || !block->companion || !continues(entry, *block) ||
+        !continues(pending_[*entry.companionEntry], *block->companion)) {
+        return false;
+    }
+    held_ = HeldBlock{block, newest};
+    return true;
+}
+
+bool PageAssembly::completePair(const SampleBlock& voltage) {
+    PendingBlock& main = pending_[held_->mainEntry];
+    PendingBlock& companion = pending_[*main.companionEntry];
+    const SampleBlock& b = *held_->block;
+    const std::uint64_t added = b.sampleCount() * sampleWidth(b) + voltage.sampleCount() * sampleWidth(voltage);
+    if (!continues(companion, voltage) || pageEstimate_ + added > kPageBudget) {
+        return false;
+    }
+    merge(main, b);
+    merge(companion, voltage);
+    held_.reset();
+    pageEstimate_ += added;
+    if (pageEstimate_ >= kPageBudget) {
+        flush();
+    }
+    return true;
+}
+
+void PageAssembly::releaseHeld(TimePoint now) {
+    if (held_) {
+        SampleBlockPtr block = std::move(held_->block);
+        held_.reset();
+        openEntry(std::move(block), false, now);
+    }
+}
+
 bool PageAssembly::canMerge(const PendingBlock& entry, const SampleBlock& b) const {
+    return !entry.sealed && continues(entry, b);
+}
+
+bool PageAssembly::continues(const PendingBlock& entry, const SampleBlock& b) const {
     const SampleBlock& e = entry.current();
     const std::uint64_t eCount = e.sampleCount();
     const std::uint64_t bCount = b.sampleCount();
-    if (entry.sealed || eCount == 0 || bCount == 0 || e.values.index() != b.values.index()) {
+    if (eCount == 0 || bCount == 0 || e.values.index() != b.values.index()) {
         return false;
     }
     if (!sameSampleRate(e.rate, b.rate) || e.flags != b.flags || (b.flags & SampleFlags::gap) != 0) {
@@ -176,20 +240,25 @@ void PageAssembly::openEntry(SampleBlockPtr block, bool sealed, TimePoint now) {
     if (!pending_.empty() && pageEstimate_ + estimate > kPageBudget) {
         flush();
     }
-    PendingBlock entry;
-    entry.lastTimestamp = lastSampleTimestamp(b);
-    entry.hasCompanion = b.companion != nullptr;
-    entry.companionFlags = entry.hasCompanion ? b.companion->flags : 0;
-    entry.sealed = sealed;
-    entry.block = std::move(block);
-    pending_.push_back(std::move(entry));
-    pageEstimate_ += estimate;
+    addEntry(std::move(block), sealed);
     if (pending_.size() == 1) {
         deadline_ = now + kPageLifetime;
     }
     if (pageEstimate_ >= kPageBudget) {
         flush();
     }
+}
+
+void PageAssembly::addEntry(SampleBlockPtr block, bool sealed) {
+    const SampleBlock& b = *block;
+    PendingBlock entry;
+    entry.lastTimestamp = lastSampleTimestamp(b);
+    entry.hasCompanion = b.companion != nullptr;
+    entry.companionFlags = entry.hasCompanion ? b.companion->flags : 0;
+    entry.sealed = sealed;
+    pageEstimate_ += recordDecodedEstimate(b.channelId.size(), b.sampleCount(), sampleWidth(b));
+    entry.block = std::move(block);
+    pending_.push_back(std::move(entry));
 }
 
 void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset) {
@@ -290,6 +359,10 @@ void PageAssembly::abandonTail() {
 }
 
 void PageAssembly::flush() {
+    if (held_) {
+        addEntry(std::move(held_->block), false);
+        held_.reset();
+    }
     if (pending_.empty()) {
         return;
     }
@@ -322,6 +395,7 @@ void PageAssembly::flush() {
         throw std::runtime_error("Recording page flush failed");
     }
     blockCount_ += pending_.size();
+    ++pagesWritten_;
     for (PendingBlock& entry : pending_) {
         if (entry.merged) {
             keepSpareStorage(std::move(entry.merged->values));
