@@ -1,7 +1,8 @@
 #include "recording/page_assembly.h"
 
-#include "core/voltage_companion.h"
 #include "core/little_endian.h"
+#include "core/voltage_companion.h"
+#include "recording/record_continuation.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,15 +16,6 @@ namespace {
 
 constexpr std::string_view kVoltageSuffix = "/voltage";
 constexpr auto kPageLifetime = std::chrono::seconds(1);
-
-double lastSampleTimestamp(const SampleBlock& block) {
-    const std::uint64_t count = block.sampleCount();
-    return count == 0 ? 0.0 : sampleTimestamp(block, count - 1);
-}
-
-bool sameOptional(const std::optional<std::uint32_t>& a, const std::optional<std::uint32_t>& b) {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-}
 
 // What a block must satisfy to become a record: its dimensions, its rate and
 // the timing of both ends. Throws the text the recording then fails with.
@@ -153,35 +145,12 @@ bool PageAssembly::canMerge(const PendingBlock& entry, const SampleBlock& b) con
 }
 
 bool PageAssembly::continues(const PendingBlock& entry, const SampleBlock& b) const {
-    const SampleBlock& e = entry.current();
-    const std::uint64_t eCount = e.sampleCount();
-    const std::uint64_t bCount = b.sampleCount();
-    if (eCount == 0 || bCount == 0 || e.values.index() != b.values.index()) {
-        return false;
-    }
-    if (!sameSampleRate(e.rate, b.rate) || e.flags != b.flags || (b.flags & SampleFlags::gap) != 0) {
-        return false;
-    }
     const bool bHasCompanion = b.companion != nullptr;
     const std::uint32_t bCompanionFlags = bHasCompanion ? b.companion->flags : 0;
     if (bHasCompanion != entry.hasCompanion || bCompanionFlags != entry.companionFlags) {
         return false;
     }
-    if (e.firstIndex > std::numeric_limits<std::uint64_t>::max() - eCount || e.firstIndex + eCount != b.firstIndex) {
-        return false;
-    }
-    if (eCount + bCount > kMaxRecordSamples) {
-        return false;
-    }
-    if (e.timeAnchor.has_value() != b.timeAnchor.has_value()) {
-        return false;
-    }
-    if (!b.timeAnchor) {
-        return sameOptional(e.deviceTimeMs, b.deviceTimeMs);
-    }
-    const double t0 = sampleTimestamp(b, 0);
-    const double step = t0 - entry.lastTimestamp;
-    return t0 > entry.lastTimestamp && step <= std::max(4.0 / sampleRateHz(b.rate), 0.5);
+    return continuesRecord(entry.current(), entry.lastTimestamp, b);
 }
 
 void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
@@ -190,19 +159,7 @@ void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
         entry.merged->companion.reset();
         takeSpareStorage(entry.merged->values);
     }
-    SampleBlock& copy = *entry.merged;
-    std::visit(
-        [&](auto& target) {
-            using Samples = std::decay_t<decltype(target)>;
-            const auto& source = std::get<Samples>(b.values);
-            target.insert(target.end(), source.begin(), source.end());
-        },
-        copy.values);
-    entry.lastTimestamp = lastSampleTimestamp(b);
-    if (copy.timeAnchor) {
-        const double count = static_cast<double>(copy.sampleCount());
-        copy.samplePeriod = (entry.lastTimestamp - *copy.timeAnchor) / (count - 1.0);
-    }
+    entry.lastTimestamp = appendToRecord(*entry.merged, b);
 }
 
 // Merged records grow to hundreds of kilobytes; their sample vectors are kept

@@ -76,7 +76,7 @@ bool ReplayIndex::resolveChannels(const std::string& metadata, const RecordingMe
 }
 
 void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
-                              const SampleBlockPtr& blockPointer, bool derived) {
+                              const SampleBlockPtr& blockPointer, bool derived, std::uint32_t records) {
     const SampleBlock& block = *blockPointer;
     ReplayChannelIndex* channel = find(block.channelId);
     if (channel == nullptr) {
@@ -104,6 +104,7 @@ void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const Reco
     ReplayBlockEntry entry;
     entry.blockLocation = blockLocation;
     entry.companionLocation = companionLocation;
+    entry.records = records;
     entry.derived = derived;
     entry.statisticsValid = true;
     walkReplayPoints(block, descriptor, *channel->firstSampleIndex, channel->gapPending,

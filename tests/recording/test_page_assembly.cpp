@@ -1,12 +1,10 @@
 // Page assembly: which blocks merge into one record, in which order records
 // land in pages, and when a page is written (budget, deadline, end).
+#include "core/voltage_companion.h"
 #include "recording/page_assembly.h"
 #include "recording_file_walk.h"
 
-#include "core/voltage_companion.h"
-
 #include <QtTest>
-
 #include <map>
 #include <random>
 #include <sstream>
