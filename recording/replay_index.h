@@ -95,8 +95,13 @@ public:
     const ChannelDescriptor* voltageChannelOf(const std::string& id) const;
 
 private:
+    // The statistics walk of one block into `entry`, with the channel's running gap mark.
+    void summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
+                        std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry);
+
     std::vector<ChannelDescriptor> descriptors_;
     std::map<std::string, ReplayChannelIndex, std::less<>> channels_;
+    std::vector<double> finiteValues_; // of the block being summarised, kept from block to block
 };
 
 // The rule of every time on the replay axis, for sample i of a block whose
