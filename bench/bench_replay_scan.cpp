@@ -17,8 +17,9 @@
 #include "recording/recording_writer.h"
 #include "recording/replay_archive.h"
 
+#include "live_heap_bytes.h"
+
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,34 +33,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::atomic<std::int64_t> liveHeapBytes{0};
-
-void* countedAllocation(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    liveHeapBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void countedRelease(void* p) noexcept {
-    if (p != nullptr) {
-        liveHeapBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-        std::free(p);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { countedRelease(p); }
-void operator delete[](void* p) noexcept { countedRelease(p); }
-void operator delete(void* p, std::size_t) noexcept { countedRelease(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedRelease(p); }
+using benchheap::liveHeapBytes;
 
 namespace {
 
@@ -128,6 +102,8 @@ void writeRecording(const std::string& path, Layout layout, std::uint64_t second
     std::uint32_t noise = 12345;
     const double period = 1.0 / double(kRate);
     std::uint64_t pushed = 0;
+    std::uint64_t nextCheck = 100000;
+    std::uint64_t writtenAtCheck = 0;
     for (std::uint64_t first = 0; first < kRate * seconds; first += kFrameSamples) {
         for (std::size_t k = 0; k < kInstruments; ++k) {
             auto raw = std::make_shared<SampleBlock>();
@@ -155,8 +131,14 @@ void writeRecording(const std::string& path, Layout layout, std::uint64_t second
                 ++pushed;
             }
         }
-        while (pushed > writer.status().blocksWritten * 256 + 400000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // At most some 100,000 blocks queued: past each such step the writer
+        // must have written a page since the step before.
+        if (pushed >= nextCheck) {
+            while (writer.status().blocksWritten == writtenAtCheck) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writtenAtCheck = writer.status().blocksWritten;
+            nextCheck = pushed + 100000;
         }
     }
     writer.stop();
