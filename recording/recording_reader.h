@@ -75,7 +75,8 @@ public:
     SampleBlockPtr readBlockAt(const RecordingLocation& location);
     // The block at `location` and the records after it in its page, in page
     // order, each handed to onRecord until it answers false or the page ends.
-    void readRecordsFrom(const RecordingLocation& location, const std::function<bool(SampleBlockPtr)>& onRecord);
+    void readRecordsFrom(const RecordingLocation& location,
+                         const std::function<bool(SampleBlockPtr)>& onRecord);
 
 private:
     // Opens the path afresh and returns the file size.

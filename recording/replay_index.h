@@ -2,8 +2,9 @@
 
 // The channel index of an opened recording: for every channel of the
 // metadata, one summary entry per indexed block (a record, or a run of a
-// page's records joined into one block: where it lies in the file, its first, last and extreme points, the count, mean and spread of its
-// finite values, its flags). The index holds no samples; the replay queries
+// page's records joined into one block): where it lies in the file, its
+// first, last and extreme points, the count, mean and spread of its finite
+// values, its flags. The index holds no samples; the replay queries
 // answer from the summaries and read single blocks back where they must.
 
 #include "core/channel_descriptor.h"
