@@ -145,6 +145,7 @@ void writeRecording(const std::string& path, Layout layout, std::uint64_t second
     writer.join();
     if (writer.status().state != tovrin::RecordingWriter::State::Finished) {
         std::fprintf(stderr, "writing failed: %s\n", writer.status().error.c_str());
+        std::filesystem::remove(path);
         std::exit(1);
     }
 }
