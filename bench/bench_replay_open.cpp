@@ -7,8 +7,9 @@
 #include "recording/replay_archive.h"
 #include "recording/replay_index.h"
 
+#include "live_heap_bytes.h"
+
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,34 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::atomic<std::int64_t> liveHeapBytes{0};
-
-void* countedAllocation(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    liveHeapBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void countedRelease(void* p) noexcept {
-    if (p != nullptr) {
-        liveHeapBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-        std::free(p);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { countedRelease(p); }
-void operator delete[](void* p) noexcept { countedRelease(p); }
-void operator delete(void* p, std::size_t) noexcept { countedRelease(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedRelease(p); }
+using benchheap::liveHeapBytes;
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "recording/page_assembly.h"
 
-#include "core/voltage_companion.h"
 #include "core/little_endian.h"
+#include "core/voltage_companion.h"
+#include "recording/record_continuation.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,15 +16,6 @@ namespace {
 
 constexpr std::string_view kVoltageSuffix = "/voltage";
 constexpr auto kPageLifetime = std::chrono::seconds(1);
-
-double lastSampleTimestamp(const SampleBlock& block) {
-    const std::uint64_t count = block.sampleCount();
-    return count == 0 ? 0.0 : sampleTimestamp(block, count - 1);
-}
-
-bool sameOptional(const std::optional<std::uint32_t>& a, const std::optional<std::uint32_t>& b) {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-}
 
 // What a block must satisfy to become a record: its dimensions, its rate and
 // the timing of both ends. Throws the text the recording then fails with.
@@ -58,19 +50,16 @@ void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
     }
     const std::string_view id = b.channelId;
     if (id.size() >= kVoltageSuffix.size() && id.ends_with(kVoltageSuffix)) {
-        // A companion seals the entry of its main block, so a channel's records
-        // and their companions' records alternate in the file as they arrived.
-        for (auto entry = pending_.rbegin(); entry != pending_.rend(); ++entry) {
-            if (!entry->sealed && isVoltageCompanion(entry->current(), b)) {
-                entry->sealed = true;
-                break;
-            }
-        }
-        openEntry(std::move(block), true, now);
+        takeVoltageBlock(std::move(block), now);
         return;
     }
+    releaseHeld(now);
     auto newest = std::find_if(pending_.rbegin(), pending_.rend(),
                                [&](const PendingBlock& entry) { return entry.current().channelId == b.channelId; });
+    if (newest != pending_.rend() &&
+        holdForPair(block, static_cast<std::size_t>(pending_.rend() - newest) - 1)) {
+        return;
+    }
     if (newest == pending_.rend() || !canMerge(*newest, b)) {
         openEntry(std::move(block), false, now);
         return;
@@ -88,36 +77,80 @@ void PageAssembly::take(SampleBlockPtr block, TimePoint now) {
     }
 }
 
+void PageAssembly::takeVoltageBlock(SampleBlockPtr block, TimePoint now) {
+    const SampleBlock& b = *block;
+    if (held_ && isVoltageCompanion(*held_->block, b) && completePair(b)) {
+        return;
+    }
+    releaseHeld(now);
+    // A companion seals the entry of its main block, so a channel's records
+    // and their companions' records alternate in the file as they arrived.
+    std::optional<std::size_t> sealedEntry;
+    for (std::size_t k = pending_.size(); k-- > 0;) {
+        PendingBlock& entry = pending_[k];
+        if (!entry.sealed && isVoltageCompanion(entry.current(), b)) {
+            entry.sealed = true;
+            sealedEntry = k;
+            break;
+        }
+    }
+    const std::uint64_t pagesBefore = pagesWritten_;
+    openEntry(std::move(block), true, now);
+    if (sealedEntry && pagesWritten_ == pagesBefore) {
+        pending_[*sealedEntry].companionEntry = pending_.size() - 1;
+    }
+}
+
+// The next frame of a record pair is held rather than merged: its voltage
+// block may not come (a verified frame records none) or may not continue the
+// companion record, and the main record must not run ahead of its companion.
+bool PageAssembly::holdForPair(const SampleBlockPtr& block, std::size_t newest) {
+    const PendingBlock& entry = pending_[newest];
+    if (!entry.companionEntry || !block->companion || !continues(entry, *block) ||
+        !continues(pending_[*entry.companionEntry], *block->companion)) {
+        return false;
+    }
+    held_ = HeldBlock{block, newest};
+    return true;
+}
+
+bool PageAssembly::completePair(const SampleBlock& voltage) {
+    PendingBlock& main = pending_[held_->mainEntry];
+    PendingBlock& companion = pending_[*main.companionEntry];
+    const SampleBlock& b = *held_->block;
+    const std::uint64_t added = b.sampleCount() * sampleWidth(b) + voltage.sampleCount() * sampleWidth(voltage);
+    if (!continues(companion, voltage) || pageEstimate_ + added > kPageBudget) {
+        return false;
+    }
+    merge(main, b);
+    merge(companion, voltage);
+    held_.reset();
+    pageEstimate_ += added;
+    if (pageEstimate_ >= kPageBudget) {
+        flush();
+    }
+    return true;
+}
+
+void PageAssembly::releaseHeld(TimePoint now) {
+    if (held_) {
+        SampleBlockPtr block = std::move(held_->block);
+        held_.reset();
+        openEntry(std::move(block), false, now);
+    }
+}
+
 bool PageAssembly::canMerge(const PendingBlock& entry, const SampleBlock& b) const {
-    const SampleBlock& e = entry.current();
-    const std::uint64_t eCount = e.sampleCount();
-    const std::uint64_t bCount = b.sampleCount();
-    if (entry.sealed || eCount == 0 || bCount == 0 || e.values.index() != b.values.index()) {
-        return false;
-    }
-    if (!sameSampleRate(e.rate, b.rate) || e.flags != b.flags || (b.flags & SampleFlags::gap) != 0) {
-        return false;
-    }
+    return !entry.sealed && continues(entry, b);
+}
+
+bool PageAssembly::continues(const PendingBlock& entry, const SampleBlock& b) const {
     const bool bHasCompanion = b.companion != nullptr;
     const std::uint32_t bCompanionFlags = bHasCompanion ? b.companion->flags : 0;
     if (bHasCompanion != entry.hasCompanion || bCompanionFlags != entry.companionFlags) {
         return false;
     }
-    if (e.firstIndex > std::numeric_limits<std::uint64_t>::max() - eCount || e.firstIndex + eCount != b.firstIndex) {
-        return false;
-    }
-    if (eCount + bCount > kMaxRecordSamples) {
-        return false;
-    }
-    if (e.timeAnchor.has_value() != b.timeAnchor.has_value()) {
-        return false;
-    }
-    if (!b.timeAnchor) {
-        return sameOptional(e.deviceTimeMs, b.deviceTimeMs);
-    }
-    const double t0 = sampleTimestamp(b, 0);
-    const double step = t0 - entry.lastTimestamp;
-    return t0 > entry.lastTimestamp && step <= std::max(4.0 / sampleRateHz(b.rate), 0.5);
+    return continuesRecord(entry.current(), entry.lastTimestamp, b);
 }
 
 void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
@@ -126,19 +159,7 @@ void PageAssembly::merge(PendingBlock& entry, const SampleBlock& b) {
         entry.merged->companion.reset();
         takeSpareStorage(entry.merged->values);
     }
-    SampleBlock& copy = *entry.merged;
-    std::visit(
-        [&](auto& target) {
-            using Samples = std::decay_t<decltype(target)>;
-            const auto& source = std::get<Samples>(b.values);
-            target.insert(target.end(), source.begin(), source.end());
-        },
-        copy.values);
-    entry.lastTimestamp = lastSampleTimestamp(b);
-    if (copy.timeAnchor) {
-        const double count = static_cast<double>(copy.sampleCount());
-        copy.samplePeriod = (entry.lastTimestamp - *copy.timeAnchor) / (count - 1.0);
-    }
+    entry.lastTimestamp = appendToRecord(*entry.merged, b);
 }
 
 // Merged records grow to hundreds of kilobytes; their sample vectors are kept
@@ -176,20 +197,25 @@ void PageAssembly::openEntry(SampleBlockPtr block, bool sealed, TimePoint now) {
     if (!pending_.empty() && pageEstimate_ + estimate > kPageBudget) {
         flush();
     }
-    PendingBlock entry;
-    entry.lastTimestamp = lastSampleTimestamp(b);
-    entry.hasCompanion = b.companion != nullptr;
-    entry.companionFlags = entry.hasCompanion ? b.companion->flags : 0;
-    entry.sealed = sealed;
-    entry.block = std::move(block);
-    pending_.push_back(std::move(entry));
-    pageEstimate_ += estimate;
+    addEntry(std::move(block), sealed);
     if (pending_.size() == 1) {
         deadline_ = now + kPageLifetime;
     }
     if (pageEstimate_ >= kPageBudget) {
         flush();
     }
+}
+
+void PageAssembly::addEntry(SampleBlockPtr block, bool sealed) {
+    const SampleBlock& b = *block;
+    PendingBlock entry;
+    entry.lastTimestamp = lastSampleTimestamp(b);
+    entry.hasCompanion = b.companion != nullptr;
+    entry.companionFlags = entry.hasCompanion ? b.companion->flags : 0;
+    entry.sealed = sealed;
+    pageEstimate_ += recordDecodedEstimate(b.channelId.size(), b.sampleCount(), sampleWidth(b));
+    entry.block = std::move(block);
+    pending_.push_back(std::move(entry));
 }
 
 void PageAssembly::appendRecord(const SampleBlock& r, std::uint64_t frameOffset) {
@@ -290,6 +316,10 @@ void PageAssembly::abandonTail() {
 }
 
 void PageAssembly::flush() {
+    if (held_) {
+        addEntry(std::move(held_->block), false);
+        held_.reset();
+    }
     if (pending_.empty()) {
         return;
     }
@@ -322,6 +352,7 @@ void PageAssembly::flush() {
         throw std::runtime_error("Recording page flush failed");
     }
     blockCount_ += pending_.size();
+    ++pagesWritten_;
     for (PendingBlock& entry : pending_) {
         if (entry.merged) {
             keepSpareStorage(std::move(entry.merged->values));

@@ -2,7 +2,8 @@
 
 // The writer thread's page state: collects queued blocks of all channels into
 // one pending page, merges contiguous blocks of a channel into one sample
-// record, and writes the page at about 1 MiB of estimated decoded size, one
+// record (a frame with its recorded voltage block into the record pair of the
+// frames before it), and writes the page at about 1 MiB of estimated decoded size, one
 // second after it opened, or at the end of the recording. It also gathers the
 // tail-index summaries and the footer's totals.
 
@@ -50,8 +51,17 @@ private:
         bool hasCompanion = false;
         std::uint32_t companionFlags = 0;
         bool sealed = false;
+        // Of a main entry sealed by its recorded companion: the companion's entry.
+        std::optional<std::size_t> companionEntry;
 
         const SampleBlock& current() const { return merged ? *merged : *block; }
+    };
+
+    // A main block that may continue its channel's record pair, held until
+    // its voltage block shows whether that continues the companion record too.
+    struct HeldBlock {
+        SampleBlockPtr block;
+        std::size_t mainEntry = 0;
     };
 
     // Sample vectors of merged records, kept for the next page.
@@ -66,8 +76,20 @@ private:
     void keepSpareStorage(SampleValues&& values);
 
     bool canMerge(const PendingBlock& entry, const SampleBlock& block) const;
+    // canMerge without the seal, for the entries of a record pair.
+    bool continues(const PendingBlock& entry, const SampleBlock& block) const;
     void merge(PendingBlock& entry, const SampleBlock& block);
     void openEntry(SampleBlockPtr block, bool sealed, TimePoint now);
+    // openEntry without the page's budget and deadline.
+    void addEntry(SampleBlockPtr block, bool sealed);
+    void takeVoltageBlock(SampleBlockPtr block, TimePoint now);
+    // Whether `block` was held to continue a record pair (see HeldBlock).
+    bool holdForPair(const SampleBlockPtr& block, std::size_t newest);
+    // Merges the held block and its voltage block into their pair when both
+    // continue it and the page has room; answers whether it did.
+    bool completePair(const SampleBlock& voltage);
+    // The held block becomes an entry of its own.
+    void releaseHeld(TimePoint now);
     void appendRecord(const SampleBlock& block, std::uint64_t frameOffset);
     void addTailEntry(const SampleBlock& record, std::uint64_t frameOffset, std::size_t recordOffset);
     // The record's channel number in the tail index; empty past the channel bound.
@@ -79,6 +101,8 @@ private:
     std::ostream& output_;
     std::function<void(std::uint64_t)> publishBlocksWritten_;
     std::vector<PendingBlock> pending_;
+    std::optional<HeldBlock> held_;
+    std::uint64_t pagesWritten_ = 0;
     std::vector<std::uint8_t> pageBuffer_;
     std::vector<std::uint8_t> compressedBuffer_; // reused from page to page
     SparePools spares_;

@@ -337,6 +337,21 @@ SampleBlockPtr RecordingReader::readBlockAt(const RecordingLocation& location) {
     return decodeSampleFrame(payload, length, version_, type);
 }
 
+void RecordingReader::readRecordsFrom(const RecordingLocation& location,
+                                      const std::function<bool(SampleBlockPtr)>& onRecord) {
+    if (!onRecord(readBlockAt(location)) || pageCacheOffset_ == 0 ||
+        pageCacheOffset_ != location.frameOffset) {
+        return;
+    }
+    std::size_t cursor = location.recordOffset;
+    readPageRecord(pageCache_.data(), pageCache_.size(), cursor, version_); // past the block handed on
+    while (cursor < pageCache_.size()) {
+        if (!onRecord(readPageRecord(pageCache_.data(), pageCache_.size(), cursor, version_))) {
+            return;
+        }
+    }
+}
+
 RecordingScanResult readRecording(const std::string& path) {
     RecordingReader reader(path);
     return reader.scan({}, std::numeric_limits<std::uint64_t>::max(), {});

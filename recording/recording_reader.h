@@ -73,6 +73,10 @@ public:
 
     // The block at a location a scan or the tail index gave.
     SampleBlockPtr readBlockAt(const RecordingLocation& location);
+    // The block at `location` and the records after it in its page, in page
+    // order, each handed to onRecord until it answers false or the page ends.
+    void readRecordsFrom(const RecordingLocation& location,
+                         const std::function<bool(SampleBlockPtr)>& onRecord);
 
 private:
     // Opens the path afresh and returns the file size.

@@ -1,9 +1,12 @@
 #include "recording/replay_archive.h"
 
 #include "core/voltage_companion.h"
+#include "recording/replay_run_join.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tovrin::desktop {
 ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser)
@@ -15,14 +18,14 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
     std::uint64_t bytesRead = 0;
     ScanControl control;
     control.progress = [&bytesRead](const ScanProgress& progress) { bytesRead = progress.bytesDone; };
-    RecordingScanResult result = scanWithReader(
-        reader_,
-        [this](const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
-               const SampleBlockPtr& block, bool derived) {
+    ReplayRunJoiner runs(
+        [this](const ReplayRecordPiece& first, std::uint32_t records, const SampleBlockPtr& block) {
             const std::lock_guard indexLock(indexMutex_);
-            index_.appendBlock(blockLocation, companionLocation, block, derived);
-        },
-        parser, control);
+            index_.appendBlock(first.blockLocation, first.companionLocation, block, first.derived, records);
+        });
+    RecordingScanResult result = scanRecords(
+        reader_, [&runs](const ReplayRecordPiece& piece) { runs.add(piece); }, parser, control);
+    runs.finish();
     const std::lock_guard indexLock(indexMutex_);
     if (!result.complete) {
         openedExtent_ = bytesRead;
@@ -39,25 +42,73 @@ void ReplayArchive::resolveChannels(const std::string& metadata, const Recording
 SampleBlockPtr ReplayArchive::loadBlock(const ReplayBlockEntry& entry) const {
     const std::lock_guard readerLock(readerMutex_);
     blocksRead_.fetch_add(1, std::memory_order_relaxed);
-    SampleBlockPtr block = reader_.readBlockAt(entry.blockLocation);
+    if (entry.records <= 1) {
+        SampleBlockPtr block = reader_.readBlockAt(entry.blockLocation);
+        SampleBlockPtr companion =
+            entry.companionLocation.frameOffset != 0 ? reader_.readBlockAt(entry.companionLocation) : nullptr;
+        return completeRecord(std::move(block), std::move(companion), entry.derived);
+    }
+    // The run's records of the channel follow each other in the page, each
+    // with its recorded companion right after it where the run has them.
+    const bool paired = entry.companionLocation.frameOffset != 0;
+    std::optional<ReplayRunBuilder> run;
+    std::string channelId;
+    SampleBlockPtr main;
+    const auto add = [&](SampleBlockPtr block) {
+        if (!run) {
+            run.emplace(std::move(block));
+        } else if (run->continues(*block)) {
+            run->append(*block);
+        } else {
+            throw std::runtime_error("Recording changed after opening");
+        }
+        return run->records() < entry.records;
+    };
+    reader_.readRecordsFrom(entry.blockLocation, [&](SampleBlockPtr record) {
+        if (main) {
+            if (!isVoltageCompanion(*main, *record)) {
+                throw std::runtime_error("Recording changed after opening");
+            }
+            return add(completeRecord(std::exchange(main, nullptr), std::move(record), false));
+        }
+        if (channelId.empty()) {
+            channelId = record->channelId;
+        } else if (record->channelId != channelId) {
+            return true;
+        }
+        if (paired) {
+            main = std::move(record);
+            return true;
+        }
+        return add(completeRecord(std::move(record), nullptr, entry.derived));
+    });
+    if (!run || run->records() != entry.records) {
+        throw std::runtime_error("Recording changed after opening");
+    }
+    return run->block();
+}
+
+SampleBlockPtr ReplayArchive::completeRecord(SampleBlockPtr block, SampleBlockPtr recordedCompanion,
+                                             bool derived) const {
     // The descriptors and the set of channels are fixed before the first
     // entry exists, so they are read here without indexMutex.
     const ChannelDescriptor* channel = index_.descriptorOf(block->channelId);
     const ChannelDescriptor* voltage = index_.descriptorOf(block->channelId + kVoltageChannelSuffix);
-    if (entry.derived) {
-        SampleBlockPtr derived =
-            channel != nullptr && voltage != nullptr ? deriveVoltageBlock(*block, *channel, *voltage) : nullptr;
-        if (!derived) {
+    if (derived) {
+        SampleBlockPtr derivedBlock = channel != nullptr && voltage != nullptr
+                                          ? deriveVoltageBlock(*block, *channel, *voltage)
+                                          : nullptr;
+        if (!derivedBlock) {
             throw std::runtime_error("Cannot reconstruct recorded electrical voltage block");
         }
-        return derived;
+        return derivedBlock;
     }
-    if (entry.companionLocation.frameOffset != 0) {
-        return withVoltageCompanion(*block, reader_.readBlockAt(entry.companionLocation));
+    if (recordedCompanion) {
+        return withVoltageCompanion(*block, std::move(recordedCompanion));
     }
     if (channel != nullptr && channel->scale.voltageInput && voltage != nullptr) {
-        if (SampleBlockPtr derived = deriveVoltageBlock(*block, *channel, *voltage)) {
-            return withVoltageCompanion(*block, std::move(derived));
+        if (SampleBlockPtr derivedBlock = deriveVoltageBlock(*block, *channel, *voltage)) {
+            return withVoltageCompanion(*block, std::move(derivedBlock));
         }
     }
     return block;

@@ -25,6 +25,7 @@
 #include "recording/replay_index.h"
 #include "recording/replay_query_records.h"
 #include "recording/replay_range_accumulator.h"
+#include "recording/replay_run_join.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -122,9 +123,14 @@ public:
     // channels (resolved on the scan's first block when a parser is given).
     RecordingScanResult scanWithReader(RecordingReader& reader, const ReplayBlockSink& sink,
                                        const RecordingMetadataParser& parser, const ScanControl& control);
+    // The same scan handing on each record's pieces, with the recorded
+    // companion that follows a block also where the block does not carry it.
+    RecordingScanResult scanRecords(RecordingReader& reader, const std::function<void(const ReplayRecordPiece&)>& sink,
+                                    const RecordingMetadataParser& parser, const ScanControl& control);
 
-    // The entry's block read back from the file, with its recorded companion
-    // attached or its voltage companion derived again. Takes readerMutex only.
+    // The entry's block read back from the file (its records joined again),
+    // with its recorded companion attached or its voltage companion derived
+    // again. Takes readerMutex only.
     // Throws runtime_error "Cannot reconstruct recorded electrical voltage
     // block" and the reader's failures.
     SampleBlockPtr loadBlock(const ReplayBlockEntry& entry) const;
@@ -154,6 +160,11 @@ private:
         bool operator==(const EntryPointsKey&) const = default;
     };
     static constexpr std::size_t kEntryPointsKept = 4;
+
+    // One record read back as the scan handed it on: the derived voltage
+    // block, the block with its recorded companion, or the block with a
+    // companion derived where its scale takes voltage input.
+    SampleBlockPtr completeRecord(SampleBlockPtr block, SampleBlockPtr recordedCompanion, bool derived) const;
 
     // The entries of a channel a query needs, copied under indexMutex.
     struct EntrySelection {

@@ -1,8 +1,10 @@
 #include "recording/replay_index.h"
 
+#include "core/block_sample_reader.h"
 #include "core/translation.h"
 #include "recording/replay_sample_walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -34,6 +36,23 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
             throw std::runtime_error("Non-finite recorded sample");
         }
     }
+}
+
+// The sum of term(v, about) over the values, in four running sums so that the
+// additions need not wait for each other.
+template <typename Term> double sumOf(const std::vector<double>& values, double about, Term&& term) {
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    const std::size_t n = values.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            sums[lane] += term(values[i + lane], about);
+        }
+    }
+    for (; i < n; ++i) {
+        sums[0] += term(values[i], about);
+    }
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 } // namespace
@@ -76,7 +95,7 @@ bool ReplayIndex::resolveChannels(const std::string& metadata, const RecordingMe
 }
 
 void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
-                              const SampleBlockPtr& blockPointer, bool derived) {
+                              const SampleBlockPtr& blockPointer, bool derived, std::uint32_t records) {
     const SampleBlock& block = *blockPointer;
     ReplayChannelIndex* channel = find(block.channelId);
     if (channel == nullptr) {
@@ -104,26 +123,77 @@ void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const Reco
     ReplayBlockEntry entry;
     entry.blockLocation = blockLocation;
     entry.companionLocation = companionLocation;
+    entry.records = records;
     entry.derived = derived;
     entry.statisticsValid = true;
-    walkReplayPoints(block, descriptor, *channel->firstSampleIndex, channel->gapPending,
-                     [&entry](const SeriesPoint& point, std::uint64_t, double) {
-                         if (entry.count == 0) {
-                             entry.first = entry.minimum = entry.maximum = point;
-                         } else if (point.value < entry.minimum.value) {
-                             entry.minimum = point;
-                         } else if (point.value > entry.maximum.value) {
-                             entry.maximum = point;
-                         }
-                         entry.last = point;
-                         entry.hasGap = entry.hasGap || point.gap != 0;
-                         entry.overRange = entry.overRange || point.overRange != 0;
-                         entry.count += 1;
-                         const double d = point.value - entry.mean;
-                         entry.mean += d / static_cast<double>(entry.count);
-                         entry.m2 = std::fma(d, point.value - entry.mean, entry.m2);
-                     });
+    summariseBlock(block, descriptor, *channel->firstSampleIndex, channel->gapPending, entry);
     mergeEntry(*channel, entry);
+}
+
+// Every sample is looked at once, by columns: the scale's and the range's
+// rules are chosen once per block, and the points are timed only where the
+// entry keeps one. Mean and spread come from the finite values kept aside,
+// in two passes (the mean, then the squares about it).
+void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
+                                 std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry) {
+    const BlockSampleReader reader(block, descriptor);
+    const std::uint64_t n = block.sampleCount();
+    if (reader.readableCount() < n) {
+        // A companion shorter than its block: the walk reads as far as it can and fails as it always has.
+        walkReplayPoints(block, descriptor, channelFirstSampleIndex, gapMark,
+                         [](const SeriesPoint&, std::uint64_t, double) {});
+        return;
+    }
+    struct Kept {
+        std::uint64_t i = 0;
+        double value = 0.0;
+        bool gap = false;
+        bool overRange = false;
+    };
+    Kept first;
+    Kept last;
+    Kept minimum;
+    Kept maximum;
+    finiteValues_.clear();
+    SampleColumns columns;
+    for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
+        const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
+        reader.readColumns(from, count, columns);
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint8_t marks = columns.marks[k];
+            if ((marks & SampleMarks::finite) == 0) {
+                gapMark = true;
+                continue;
+            }
+            const Kept point{from + k, columns.value[k], gapMark, (marks & SampleMarks::alarm) != 0};
+            if (finiteValues_.empty()) {
+                first = minimum = maximum = point;
+            } else if (point.value < minimum.value) {
+                minimum = point;
+            } else if (point.value > maximum.value) {
+                maximum = point;
+            }
+            last = point;
+            entry.hasGap = entry.hasGap || gapMark;
+            entry.overRange = entry.overRange || point.overRange;
+            finiteValues_.push_back(point.value);
+            gapMark = false;
+        }
+    }
+    entry.count = finiteValues_.size();
+    if (entry.count == 0) {
+        return;
+    }
+    const ReplayTiming timing = replayTiming(block, channelFirstSampleIndex);
+    const auto pointOf = [&timing](const Kept& kept) {
+        return replayPoint(timing.at(kept.i), kept.value, kept.gap, kept.overRange);
+    };
+    entry.first = pointOf(first);
+    entry.last = pointOf(last);
+    entry.minimum = pointOf(minimum);
+    entry.maximum = pointOf(maximum);
+    entry.mean = sumOf(finiteValues_, 0.0, [](double v, double) { return v; }) / static_cast<double>(entry.count);
+    entry.m2 = sumOf(finiteValues_, entry.mean, [](double v, double mean) { return (v - mean) * (v - mean); });
 }
 
 void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The channel index of an opened recording: for every channel of the
-// metadata, one summary entry per recorded block (where the block lies in the
-// file, its first, last and extreme points, the count, mean and spread of its
-// finite values, its flags). The index holds no samples; the replay queries
+// metadata, one summary entry per indexed block (a record, or a run of a
+// page's records joined into one block): where it lies in the file, its
+// first, last and extreme points, the count, mean and spread of its finite
+// values, its flags. The index holds no samples; the replay queries
 // answer from the summaries and read single blocks back where they must.
 
 #include "core/channel_descriptor.h"
@@ -30,6 +31,9 @@ using RecordingMetadataParser = std::function<std::vector<ChannelDescriptor>(con
 struct ReplayBlockEntry {
     RecordingLocation blockLocation;     // for a derived entry, the raw block it is derived from
     RecordingLocation companionLocation; // recorded voltage companion; frameOffset 0 when none
+    // The page's consecutive records of the channel the block joins, from the
+    // one at blockLocation on (each with its recorded companion where it has one).
+    std::uint32_t records = 1;
     SeriesPoint first;
     SeriesPoint last;
     std::uint64_t count = 0; // finite samples
@@ -68,12 +72,12 @@ public:
     // far stay).
     bool resolveChannels(const std::string& metadata, const RecordingMetadataParser& parser);
 
-    // Indexes one block. All checks come before any change: a rejected block
-    // leaves the index as it was. Throws runtime_error "Recorded blocks do not
-    // match metadata", "Recorded sample index is invalid" or "Non-finite
-    // recorded sample".
+    // Indexes one block, joined from `records` records. All checks come
+    // before any change: a rejected block leaves the index as it was. Throws
+    // runtime_error "Recorded blocks do not match metadata", "Recorded sample
+    // index is invalid" or "Non-finite recorded sample".
     void appendBlock(const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
-                     const SampleBlockPtr& block, bool derived);
+                     const SampleBlockPtr& block, bool derived, std::uint32_t records = 1);
 
     // Adds an entry prepared from a summary; nothing for an entry without finite samples.
     static void mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry);
@@ -94,8 +98,13 @@ public:
     const ChannelDescriptor* voltageChannelOf(const std::string& id) const;
 
 private:
+    // The statistics walk of one block into `entry`, with the channel's running gap mark.
+    void summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
+                        std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry);
+
     std::vector<ChannelDescriptor> descriptors_;
     std::map<std::string, ReplayChannelIndex, std::less<>> channels_;
+    std::vector<double> finiteValues_; // of the block being summarised, kept from block to block
 };
 
 // The rule of every time on the replay axis, for sample i of a block whose

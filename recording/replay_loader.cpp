@@ -4,6 +4,7 @@
 // a few times a second, not once per block.
 #include "core/thread_name.h"
 #include "recording/replay_archive.h"
+#include "recording/replay_run_join.h"
 
 #include <chrono>
 #include <limits>
@@ -43,6 +44,7 @@ struct PendingBlock {
     RecordingLocation companionLocation;
     SampleBlockPtr block;
     bool derived = false;
+    std::uint32_t records = 1;
 };
 
 } // namespace
@@ -109,7 +111,7 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         const auto appendBatch = [&] {
             for (const PendingBlock& pending : batch) {
                 index_.appendBlock(pending.blockLocation, pending.companionLocation, pending.block,
-                                   pending.derived);
+                                   pending.derived, pending.records);
             }
             batch.clear();
         };
@@ -122,10 +124,9 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         };
         control.cancelled = [this] { return cancelRequested_.load(std::memory_order_relaxed); };
 
-        const ReplayBlockSink batchSink = [&](const RecordingLocation& blockLocation,
-                                              const RecordingLocation& companionLocation,
-                                              const SampleBlockPtr& block, bool derived) {
-            batch.push_back({blockLocation, companionLocation, block, derived});
+        ReplayRunJoiner runs([&](const ReplayRecordPiece& first, std::uint32_t records,
+                                 const SampleBlockPtr& block) {
+            batch.push_back({first.blockLocation, first.companionLocation, block, first.derived, records});
             if (!batchIsDue(published, batch.size(), clock_->now() - lastPublication)) {
                 return;
             }
@@ -140,8 +141,10 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
                 notifier_();
             }
             lastPublication = clock_->now();
-        };
-        RecordingScanResult result = scanWithReader(reader, batchSink, parser, control);
+        });
+        RecordingScanResult result = scanRecords(
+            reader, [&runs](const ReplayRecordPiece& piece) { runs.add(piece); }, parser, control);
+        runs.finish();
         {
             const std::lock_guard indexLock(indexMutex_);
             appendBatch();

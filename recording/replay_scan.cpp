@@ -1,15 +1,28 @@
 // The scan of a recording for replay: every block the reader delivers is held
 // back by one, so that a raw block can be paired with the recorded voltage
 // block that follows it, or given a voltage block derived from its codes.
-#include "recording/replay_archive.h"
-
 #include "core/voltage_companion.h"
+#include "recording/replay_archive.h"
+#include "recording/replay_run_join.h"
 
 #include <limits>
 
 namespace tovrin::desktop {
 RecordingScanResult ReplayArchive::scanWithReader(RecordingReader& reader, const ReplayBlockSink& sink,
-                                                  const RecordingMetadataParser& parser, const ScanControl& control) {
+                                                  const RecordingMetadataParser& parser,
+                                                  const ScanControl& control) {
+    return scanRecords(
+        reader,
+        [&sink](const ReplayRecordPiece& piece) {
+            sink(piece.blockLocation, piece.companionLocation, piece.block, piece.derived);
+        },
+        parser, control);
+}
+
+RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
+                                               const std::function<void(const ReplayRecordPiece&)>& sink,
+                                               const RecordingMetadataParser& parser,
+                                               const ScanControl& control) {
     SampleBlockPtr pending;
     RecordingLocation pendingLocation;
     const RecordingLocation none{};
@@ -22,20 +35,28 @@ RecordingScanResult ReplayArchive::scanWithReader(RecordingReader& reader, const
         }
         if (const ChannelDescriptor* channel = index_.descriptorOf(pending->channelId)) {
             if (next && isVoltageCompanion(*pending, *next)) {
+                // Runs stay within a page, so a companion in the next page pairs but joins nothing.
+                SampleBlockPtr joinable =
+                    nextLocation.frameOffset == pendingLocation.frameOffset ? next : nullptr;
                 if (channel->scale.voltageInput) {
-                    sink(pendingLocation, nextLocation, withVoltageCompanion(*pending, next), false);
-                    return;
+                    sink({pendingLocation, nextLocation, withVoltageCompanion(*pending, next), false,
+                          std::move(joinable)});
+                } else {
+                    sink({pendingLocation, none, pending, false, std::move(joinable)});
                 }
-            } else if (const ChannelDescriptor* voltage = index_.voltageChannelOf(pending->channelId)) {
+                return;
+            }
+            if (const ChannelDescriptor* voltage = index_.voltageChannelOf(pending->channelId)) {
                 if (SampleBlockPtr derived = deriveVoltageBlock(*pending, *channel, *voltage)) {
-                    sink(pendingLocation, none,
-                         channel->scale.voltageInput ? withVoltageCompanion(*pending, derived) : pending, false);
-                    sink(pendingLocation, none, derived, true);
+                    sink({pendingLocation, none,
+                          channel->scale.voltageInput ? withVoltageCompanion(*pending, derived) : pending,
+                          false, nullptr});
+                    sink({pendingLocation, none, derived, true, nullptr});
                     return;
                 }
             }
         }
-        sink(pendingLocation, none, pending, false);
+        sink({pendingLocation, none, pending, false, nullptr});
     };
 
     const auto resolveUnlessDone = [&](const std::string& metadata) {

@@ -1,10 +1,11 @@
 // Page assembly: which blocks merge into one record, in which order records
 // land in pages, and when a page is written (budget, deadline, end).
+#include "core/voltage_companion.h"
 #include "recording/page_assembly.h"
 #include "recording_file_walk.h"
 
 #include <QtTest>
-
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -156,32 +157,69 @@ private slots:
         QTest::newRow("record sample limit")
             << Blocks{makeBlock({.count = kMaxRecordSamples}), makeBlock({.first = kMaxRecordSamples, .count = 1})}
             << Counts{kMaxRecordSamples, 1};
+        // Frames pushed as the engine does, each main block followed by the
+        // voltage block it carries: the pairs merge pair by pair.
+        const auto frame = [](const BlockSpec& spec, std::uint32_t voltageFlags = 0) {
+            auto main = makeBlock(spec);
+            auto voltage = companionOf(main, voltageFlags);
+            auto carrying = std::make_shared<SampleBlock>(*main);
+            carrying->companion = voltage;
+            return Blocks{carrying, voltage};
+        };
+        const auto frames = [](std::initializer_list<Blocks> parts) {
+            Blocks all;
+            for (const Blocks& part : parts) {
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            return all;
+        };
+        QTest::newRow("frames with their voltage blocks merge")
+            << frames({frame({}), frame({.first = 10}), frame({.first = 20, .count = 5})}) << Counts{25, 25};
+        QTest::newRow("anchored frames with their voltage blocks merge")
+            << frames({frame({.anchor = 1.0}), frame({.first = 10, .anchor = 1.010})}) << Counts{20, 20};
+        QTest::newRow("instruments' frames interleaved merge per instrument")
+            << frames({frame({.id = "A"}), frame({.id = "B"}), frame({.id = "A", .first = 10}),
+                       frame({.id = "B", .first = 10})})
+            << Counts{20, 20, 20, 20};
+        QTest::newRow("voltage block flags differ")
+            << frames({frame({}), frame({.first = 10}, SampleFlags::invalidValue)}) << Counts{10, 10, 10, 10};
+        QTest::newRow("main flags differ")
+            << frames({frame({}), frame({.first = 10, .flags = SampleFlags::simulated})}) << Counts{10, 10, 10, 10};
+        QTest::newRow("index gap between frames")
+            << frames({frame({}), frame({.first = 11})}) << Counts{10, 10, 10, 10};
+        auto carried = frame({.first = 10});
+        QTest::newRow("a frame without its voltage block")
+            << frames({frame({}), Blocks{carried[0]}, frame({.first = 20})}) << Counts{10, 10, 20, 10};
+        QTest::newRow("a voltage block alone after a pair")
+            << frames({frame({}), Blocks{carried[1]}}) << Counts{10, 10, 10};
     }
     void mergeRules() {
         QFETCH(std::vector<SampleBlockPtr>, blocks);
         QFETCH(std::vector<std::size_t>, records);
         const walk::Recording recording = assemble(blocks);
         QCOMPARE(recordCounts(recording), records);
-        // Whatever merged, the samples come out in order and unchanged.
-        std::vector<double> expected;
-        std::vector<double> written;
+        // Whatever merged, every channel's samples come out in order and unchanged.
+        std::map<std::string, std::vector<double>> expected;
+        std::map<std::string, std::vector<double>> written;
         for (const auto& block : blocks) {
-            if (block->channelId.ends_with("/voltage")) {
-                continue;
-            }
             for (std::uint64_t i = 0; i < block->sampleCount(); ++i) {
-                expected.push_back(block->value(i));
+                expected[block->channelId].push_back(block->value(i));
             }
         }
         for (const auto& record : recording.records) {
-            if (record.block.channelId.ends_with("/voltage")) {
-                continue;
-            }
             for (std::uint64_t i = 0; i < record.block.sampleCount(); ++i) {
-                written.push_back(record.block.value(i));
+                written[record.block.channelId].push_back(record.block.value(i));
             }
         }
         QCOMPARE(written, expected);
+        // A main record is followed by its voltage record wherever a frame's pair was merged.
+        for (std::size_t k = 0; k + 1 < recording.records.size(); ++k) {
+            const SampleBlock& next = recording.records[k + 1].block;
+            const SampleBlock& main = recording.records[k].block;
+            if (next.channelId == main.channelId + "/voltage" && next.firstIndex == main.firstIndex) {
+                QVERIFY(isVoltageCompanion(main, next));
+            }
+        }
     }
 
     void recordsKeepTheirOpeningOrder() {

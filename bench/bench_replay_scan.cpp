@@ -1,0 +1,251 @@
+// Opening a recording by a scan (one cut short, or too long for its tail
+// index) against the floor of reading the same bytes: every frame read with
+// its CRC-32 checked and every page decompressed. Four instruments at
+// 38,400 S/s in 15-sample frames, written frame by frame through
+// RecordingWriter as the engine pushes them: with every voltage block
+// recorded (merged by the writer, and one record pair per frame as recordings
+// written before that merge hold them) and with the voltage blocks left out.
+// The work and the floor run alternately, several pairs in one process; the
+// heap the opened archive holds is counted by a global allocator.
+//
+// TOVRIN_BENCH_SCAN_SECONDS sets the recording's length (60 by default),
+// TOVRIN_BENCH_SCAN_PAIRS the number of pairs (9 by default).
+#include "paired_timing.h"
+
+#include "core/voltage_companion.h"
+#include "recording/recording_decoding.h"
+#include "recording/recording_writer.h"
+#include "recording/replay_archive.h"
+
+#include "live_heap_bytes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+using benchheap::liveHeapBytes;
+
+namespace {
+
+using tovrin::ChannelDescriptor;
+using tovrin::SampleBlock;
+using tovrin::SampleBlockPtr;
+
+constexpr std::uint64_t kRate = 38400;
+constexpr std::size_t kInstruments = 4;
+constexpr std::size_t kFrameSamples = 15;
+constexpr double kGoal = 3.0;
+
+enum Layout { kVoltageMerged = 0, kVoltageRecordPerFrame = 1, kVoltageLeftOut = 2 };
+const char* const kLayoutNames[] = {"voltage blocks recorded", "voltage blocks recorded, one record pair per frame",
+                                    "voltage blocks left out"};
+
+std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? static_cast<std::uint64_t>(std::atoi(text)) : fallback;
+}
+
+std::vector<ChannelDescriptor> benchChannels() {
+    std::vector<ChannelDescriptor> channels;
+    for (std::size_t k = 0; k < kInstruments; ++k) {
+        ChannelDescriptor bridge;
+        bridge.id = "VMT620-000" + std::to_string(k + 1) + "/bridge1";
+        bridge.input = tovrin::InputKind::bridge;
+        bridge.rate = {kRate, 1};
+        bridge.gain = 32;
+        bridge.scale.revision = "bench-points";
+        bridge.scale.valid = true;
+        bridge.scale.voltageInput = true;
+        bridge.scale.points = {{-100000.0, -5.0}, {0.0, 0.0}, {100000.0, 5.0}};
+        bridge.bridgeLimitMvPerV = 2.0;
+        ChannelDescriptor voltage;
+        voltage.id = bridge.id + tovrin::kVoltageChannelSuffix;
+        voltage.input = tovrin::InputKind::voltage;
+        voltage.rate = bridge.rate;
+        voltage.gain = bridge.gain;
+        voltage.calculated = true;
+        voltage.deviceCalculated = true;
+        voltage.deviceElectricalByChop = true;
+        tovrin::DeviceElectricalTable table;
+        table.rateMsps = static_cast<std::uint32_t>(kRate * 1000);
+        table.gain = bridge.gain;
+        table.chop = true;
+        table.points = {{-8000000.0, -250000.0}, {0.0, 10.0}, {8000000.0, 250020.0}};
+        voltage.deviceElectrical = table;
+        voltage.scale.revision = "bench-volts";
+        voltage.scale.valid = true;
+        voltage.scale.factor = 1.0;
+        channels.push_back(bridge);
+        channels.push_back(voltage);
+    }
+    return channels;
+}
+
+std::vector<ChannelDescriptor> benchParser(const std::string&) { return benchChannels(); }
+
+// Frames timed as the instrument source times them, a slow signal with noise.
+void writeRecording(const std::string& path, Layout layout, std::uint64_t seconds) {
+    std::filesystem::remove(path);
+    const std::vector<ChannelDescriptor> channels = benchChannels();
+    tovrin::RecordingWriter writer(std::uint64_t(1) << 32);
+    writer.start(path, "{\"schemaVersion\":5,\"channels\":[]}");
+    std::uint32_t noise = 12345;
+    const double period = 1.0 / double(kRate);
+    std::uint64_t pushed = 0;
+    std::uint64_t nextCheck = 100000;
+    std::uint64_t writtenAtCheck = 0;
+    for (std::uint64_t first = 0; first < kRate * seconds; first += kFrameSamples) {
+        for (std::size_t k = 0; k < kInstruments; ++k) {
+            auto raw = std::make_shared<SampleBlock>();
+            raw->channelId = channels[2 * k].id;
+            raw->firstIndex = first;
+            raw->rate = {kRate, 1};
+            raw->timeAnchor = 5.0 + double(first) * period;
+            raw->samplePeriod = period;
+            raw->deviceTimeMs = static_cast<std::uint32_t>(first * 1000 / kRate);
+            std::vector<std::int32_t> codes(kFrameSamples);
+            for (std::size_t i = 0; i < kFrameSamples; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                const double slow = 2.0e6 * std::sin(double(first + i) * period * 0.7 + double(k));
+                codes[i] = static_cast<std::int32_t>(slow) + std::int32_t(noise >> 22) - 512;
+            }
+            raw->values = std::move(codes);
+            SampleBlockPtr volts = tovrin::deriveVoltageBlock(*raw, channels[2 * k], channels[2 * k + 1]);
+            if (layout != kVoltageRecordPerFrame) {
+                raw->companion = volts;
+            }
+            writer.push(SampleBlockPtr(raw));
+            ++pushed;
+            if (layout != kVoltageLeftOut) {
+                writer.push(std::move(volts));
+                ++pushed;
+            }
+        }
+        // At most some 100,000 blocks queued: past each such step the writer
+        // must have written a page since the step before.
+        if (pushed >= nextCheck) {
+            while (writer.status().blocksWritten == writtenAtCheck) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writtenAtCheck = writer.status().blocksWritten;
+            nextCheck = pushed + 100000;
+        }
+    }
+    writer.stop();
+    writer.join();
+    if (writer.status().state != tovrin::RecordingWriter::State::Finished) {
+        std::fprintf(stderr, "writing failed: %s\n", writer.status().error.c_str());
+        std::filesystem::remove(path);
+        std::exit(1);
+    }
+}
+
+// The same file without its tail index: its footer names none.
+void dropTailIndex(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto size = static_cast<std::streamoff>(std::filesystem::file_size(path));
+    const std::streamoff tailOffsetField = size - 4 - 8; // the footer's last field, before its CRC
+    file.seekp(tailOffsetField);
+    const char zero[8] = {};
+    file.write(zero, 8);
+    // The footer's CRC covers its type, length and payload: write it again.
+    const std::streamoff footerStart = size - static_cast<std::streamoff>(tovrin::kFooterPayloadBytes) - 4 - 5;
+    file.seekg(footerStart);
+    std::vector<char> head(5 + tovrin::kFooterPayloadBytes);
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::uint32_t crc = tovrin::recordingCrc32(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    const char bytes[4] = {char(crc & 0xFF), char((crc >> 8) & 0xFF), char((crc >> 16) & 0xFF), char(crc >> 24)};
+    file.seekp(size - 4);
+    file.write(bytes, 4);
+}
+
+// Every frame read and checked, every page decompressed; returns the pages.
+std::uint64_t readFloor(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    const std::uint64_t size = std::filesystem::file_size(path);
+    stream.seekg(static_cast<std::streamoff>(tovrin::kRecordingMagicSize));
+    std::vector<std::uint8_t> frame;
+    std::vector<std::uint8_t> page;
+    std::uint64_t pages = 0;
+    for (;;) {
+        const auto at = static_cast<std::uint64_t>(stream.tellg());
+        if (!tovrin::readRecordingFrame(stream, frame, size - at).empty()) {
+            break;
+        }
+        if (frame[0] == tovrin::RecordingFrameType::pageCompressed) {
+            tovrin::decodeRecordingPage(frame.data() + 5, frame.size() - 5, page);
+            ++pages;
+        } else if (frame[0] == tovrin::RecordingFrameType::footer) {
+            break;
+        }
+    }
+    return pages;
+}
+
+void BM_ReplayScanAgainstReading(benchmark::State& state) {
+    const auto layout = static_cast<Layout>(state.range(0));
+    const std::uint64_t seconds = fromEnvironment("TOVRIN_BENCH_SCAN_SECONDS", 60);
+    const auto pairs = static_cast<int>(fromEnvironment("TOVRIN_BENCH_SCAN_PAIRS", benchtiming::kMinimumPairs));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bench_replay_scan_" + std::to_string(state.range(0)) + ".tov"))
+                                 .string();
+    writeRecording(path, layout, seconds);
+    dropTailIndex(path);
+
+    std::vector<double> floorSeconds;
+    std::vector<double> loadSeconds;
+    std::vector<double> ratios;
+    double heldBytes = 0.0;
+    std::uint64_t entries = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < pairs; ++pair) {
+            floorSeconds.push_back(benchtiming::threadSeconds([&] { benchmark::DoNotOptimize(readFloor(path)); }));
+            const std::int64_t before = liveHeapBytes.load();
+            std::unique_ptr<tovrin::desktop::ReplayArchive> archive;
+            loadSeconds.push_back(benchtiming::threadSeconds(
+                [&] { archive = std::make_unique<tovrin::desktop::ReplayArchive>(path, &benchParser); }));
+            heldBytes = double(liveHeapBytes.load() - before);
+            if (!archive->scanResult().complete) {
+                state.SkipWithError("scan incomplete");
+            }
+            entries = 0;
+            for (const ChannelDescriptor& channel : benchChannels()) {
+                entries += archive->channelIndex(channel.id)->entries.size();
+            }
+            ratios.push_back(loadSeconds.back() / floorSeconds.back());
+        }
+    }
+    const benchtiming::Spread ratio = benchtiming::spreadOf(ratios);
+    const benchtiming::Spread load = benchtiming::spreadOf(loadSeconds);
+    const benchtiming::Spread floor = benchtiming::spreadOf(floorSeconds);
+    state.counters["scan_over_reading"] = ratio.median;
+    state.counters["index_bytes"] = heldBytes;
+    std::printf("%s, %ju s: file %.1f MB, %ju entries, archive holds %.1f MB\n", kLayoutNames[layout],
+                static_cast<std::uintmax_t>(seconds), double(std::filesystem::file_size(path)) / 1e6,
+                static_cast<std::uintmax_t>(entries), heldBytes / 1e6);
+    std::printf("scanned load %.3f s (min %.3f, max %.3f); reading %.3f s (min %.3f, max %.3f)\n", load.median,
+                load.minimum, load.maximum, floor.median, floor.minimum, floor.maximum);
+    benchtiming::printAgainstGoal("scanned load / reading", ratio, ratios.size(), "<=", kGoal,
+                                  ratio.median <= kGoal);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReplayScanAgainstReading)
+    ->Arg(kVoltageMerged)
+    ->Arg(kVoltageRecordPerFrame)
+    ->Arg(kVoltageLeftOut)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
