@@ -2,6 +2,7 @@
 
 #include "core/software_version.h"
 #include "core/translation.h"
+#include "desktop/controller/instrument_wait_hint.h"
 #include "desktop/controller/settings_keys.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -138,9 +139,15 @@ void MainWindow::setWorkspace(int workspace) {
 void MainWindow::showStatusMessage(const QString& text) {
     if (text.trimmed().isEmpty()) {
         statusBar()->clearMessage();
-    } else {
-        statusBar()->showMessage(text, kNoticeMs);
+        return;
     }
+    // The port scan's hint comes every second: it waits until a newer
+    // notice has had its time, and while shown it stays, without flicker.
+    const QString shown = statusBar()->currentMessage();
+    if (text == instrumentWaitHint() && !shown.isEmpty() && shown != text) {
+        return;
+    }
+    statusBar()->showMessage(text, kNoticeMs);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
