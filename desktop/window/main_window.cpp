@@ -7,6 +7,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/wheel_guard.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
 #include "desktop/window/screen_fit.h"
@@ -55,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
       statusClock_(services.clock != nullptr ? services.clock : systemSteadyClock()),
       controller_(std::in_place, this, std::move(portEnumerator), std::move(transportFactory), std::move(services)) {
     installAccessibilityGuard();
+    // Every editor of the window and its dialogs, those made later included.
+    guardEditorsFromWheel(this);
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));
     tovrinRegisterBrandResource();
     tovrinRegisterUiResource();
