@@ -7,6 +7,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/numeric_entry.h"
 #include "desktop/panels/wheel_guard.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     installAccessibilityGuard();
     // Every editor of the window and its dialogs, those made later included.
     guardEditorsFromWheel(this);
+    acceptNumbersWhole(this);
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));
     tovrinRegisterBrandResource();
     tovrinRegisterUiResource();
