@@ -1,6 +1,10 @@
 #include "core/current_language.h"
 
+#include "core/interface_locale.h"
 #include "core/language_codes.h"
+
+#include <QCoreApplication>
+#include <QLocale>
 
 #include <atomic>
 
@@ -32,6 +36,21 @@ void setCurrentLanguage(const QString& language) {
                       : chosen == kTraditionalChinese ? traditionalChinese
                                                       : simplifiedChinese;
     installedLanguage.store(index, std::memory_order_release);
+    // Every editor created from now on reads and shows numbers the way the
+    // rest of the window writes them.
+    QLocale::setDefault(interfaceLocale(chosen));
 }
 
 } // namespace tovrin::desktop
+
+namespace {
+
+// The language is chosen once per run, before the window is built; until it
+// is, the default language's locale holds rather than the system's.
+void applyDefaultLanguageLocale() {
+    QLocale::setDefault(tovrin::desktop::interfaceLocale(tovrin::desktop::currentLanguage()));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(applyDefaultLanguageLocale)

@@ -3,6 +3,7 @@
 #include "core/thread_name.h"
 #include "core/translation.h"
 #include "desktop/controller/channel_helpers.h"
+#include "desktop/controller/instrument_wait_hint.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +127,7 @@ void Controller::evaluateListedEndpoints(const std::vector<vmt620::SerialEndpoin
     keepListed(disconnectedEndpoints_, listed);
     connectListedEndpoints(endpoints);
     if (endpoints.empty() && !realDevices_) {
-        emit message(desktop::tr("等待 VMT620 接入，插入 USB 后将自动连接。"));
+        emit message(instrumentWaitHint());
     }
 }
 

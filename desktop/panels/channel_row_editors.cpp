@@ -183,7 +183,7 @@ QComboBox* ChannelRowEditors::comboIn(QPointer<QComboBox>& slot, int row, int co
     auto* box = new QComboBox(table_->viewport());
     // A wheel notch would activate the next item and rewrite the
     // instrument's configuration: the wheel scrolls the table instead.
-    guardWheel(box, WheelUse::never);
+    refuseWheel(box);
     box->setObjectName(QString::fromLatin1(namePattern).arg(row));
     box->setAccessibleName(accessibleName);
     table_->setIndexWidget(index, box);

@@ -2,6 +2,7 @@
 #include "desktop/panels/date_time_edit_popup.h"
 
 #include "core/current_language.h"
+#include "core/interface_locale.h"
 #include "core/translation.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
@@ -125,13 +126,7 @@ void DateTimeEdit::Popup::buildTree() {
 void DateTimeEdit::Popup::applyLanguage() {
     const QString language = currentLanguage();
     const bool english = language == QLatin1String("en");
-    if (english) {
-        setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    } else if (language == QLatin1String("zh_TW")) {
-        setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
-    } else {
-        setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    }
+    setLocale(interfaceLocale(language));
     calendar_->setLocale(locale());
     // A new locale brings its own first weekday; the picker's weeks start
     // on Monday in every language.

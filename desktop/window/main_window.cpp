@@ -2,10 +2,13 @@
 
 #include "core/software_version.h"
 #include "core/translation.h"
+#include "desktop/controller/instrument_wait_hint.h"
 #include "desktop/controller/settings_keys.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/numeric_entry.h"
+#include "desktop/panels/wheel_guard.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
 #include "desktop/window/screen_fit.h"
@@ -54,6 +57,9 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
       statusClock_(services.clock != nullptr ? services.clock : systemSteadyClock()),
       controller_(std::in_place, this, std::move(portEnumerator), std::move(transportFactory), std::move(services)) {
     installAccessibilityGuard();
+    // Every editor of the window and its dialogs, those made later included.
+    guardEditorsFromWheel(this);
+    acceptNumbersWhole(this);
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));
     tovrinRegisterBrandResource();
     tovrinRegisterUiResource();
@@ -138,9 +144,15 @@ void MainWindow::setWorkspace(int workspace) {
 void MainWindow::showStatusMessage(const QString& text) {
     if (text.trimmed().isEmpty()) {
         statusBar()->clearMessage();
-    } else {
-        statusBar()->showMessage(text, kNoticeMs);
+        return;
     }
+    // The port scan's hint comes every second: it waits until a newer
+    // notice has had its time, and while shown it stays, without flicker.
+    const QString shown = statusBar()->currentMessage();
+    if (text == instrumentWaitHint() && !shown.isEmpty() && shown != text) {
+        return;
+    }
+    statusBar()->showMessage(text, kNoticeMs);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

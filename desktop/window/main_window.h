@@ -78,7 +78,9 @@ public:
     // Workspace numbers 0 configuration, 1 live, 2 replay, 3 calibration;
     // any other number does nothing.
     void setWorkspace(int workspace);
-    // A text blank after trimming clears the status bar; any other shows for 8 s.
+    // A text blank after trimming clears the status bar; any other shows for
+    // 8 s, except that the port scan's repeated hint never replaces another
+    // notice still in its time.
     void showStatusMessage(const QString& text);
     // Opens the recording for replay and shows the replay tab; false when the
     // controller refused it (the controller has reported why).

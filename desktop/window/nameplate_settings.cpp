@@ -6,7 +6,6 @@
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/fixed_height_cell.h"
 #include "desktop/panels/flow_layout.h"
-#include "desktop/panels/wheel_guard.h"
 #include "desktop/window/action_flow.h"
 
 #include <QComboBox>
@@ -114,14 +113,6 @@ void NameplateSettings::buildEditors() {
     lvdtNameplateZeroVoltage_ = numberEditor("lvdtNameplateZeroVoltage", 320, 6, -10.0, 10.0,
                                              desktop::tr("填写参考值为零时的输入电压"));
     lvdtNameplateZeroVoltage_->setSuffix(QStringLiteral(" V"));
-
-    // The page scrolls over the form: a value changes only in the editor
-    // the user works in, else a scroll would leave a draft to be saved.
-    for (QWidget* editor : {static_cast<QWidget*>(sensorUnitSelect_), static_cast<QWidget*>(sensorSensitivityInput_),
-                            static_cast<QWidget*>(sensorSensitivityUnit_), static_cast<QWidget*>(sensorRangeInput_),
-                            static_cast<QWidget*>(lvdtNameplateZeroVoltage_)}) {
-        guardWheel(editor, WheelUse::whenFocused);
-    }
 
     bridgeSensitivityPerUnit_ = new QLabel;
     bridgeSensitivityPerUnit_->setObjectName(QStringLiteral("bridgeSensitivityPerUnit"));

@@ -134,11 +134,17 @@ void NumericScrollArea::wheelEvent(QWheelEvent* event) {
         QScrollArea::wheelEvent(event);
         return;
     }
-    // One row of cards per wheel step.
+    // One row of cards per wheel step. At the first or the last row the
+    // step goes on to the page around the cards, which scrolls instead.
     QScrollBar* bar = verticalScrollBar();
     const auto current = std::lower_bound(edges.begin(), edges.end() - 1, bar->value());
     const auto row = std::clamp<std::ptrdiff_t>(current - edges.begin() - steps, 0, std::ptrdiff_t(edges.size()) - 2);
-    bar->setValue(std::min(edges[std::size_t(row)], bar->maximum()));
+    const int target = std::min(edges[std::size_t(row)], bar->maximum());
+    if (target == bar->value()) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(target);
     event->accept();
 }
 

@@ -4,7 +4,8 @@
 // height within bounds: never lower than the deck's first row of cards (one
 // row of small cards while it has none), never so tall that the plots below
 // lose their room. It shows only whole rows of cards: a row that would be
-// cut at the bottom is left out of the view, and scrolling moves by rows.
+// cut at the bottom is left out of the view, and scrolling moves by rows;
+// past its first or last row the wheel scrolls the page that holds it.
 
 #include <QScrollArea>
 

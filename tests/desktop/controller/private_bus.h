@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusUnixFileDescriptor>
+#include <QDir>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,14 @@
 #include <vector>
 
 namespace testsupport {
+
+// Where a test makes its Unix sockets: a socket's path holds at most 107
+// bytes, of which a long TMPDIR and the test's own folder name leave too
+// little; such a socket goes to a short folder under /tmp instead.
+inline QString socketFolderTemplate() {
+    const QString inTemp = QDir::tempPath() + QStringLiteral("/sockets-XXXXXX");
+    return inTemp.toUtf8().size() <= 80 ? inTemp : QStringLiteral("/tmp/sockets-XXXXXX");
+}
 
 class PrivateBus {
 public:
@@ -31,7 +40,7 @@ public:
     QString why() const { return why_; }
 
 private:
-    QTemporaryDir folder_;
+    QTemporaryDir folder_{socketFolderTemplate()};
     QProcess daemon_;
     QString address_;
     QString why_;

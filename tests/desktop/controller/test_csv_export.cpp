@@ -11,15 +11,19 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <limits>
 #include <thread>
+
+#include <locale.h>
 
 using namespace tovrin;
 using namespace tovrin::desktop;
@@ -80,6 +84,16 @@ private slots:
     }
 
     void numbersMatchPrintf() {
+        // The file's numbers are the C locale's whatever the user's locale is
+        // (the application has taken the environment's, a decimal comma
+        // under a German one): the reference is printf in the C locale.
+        const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+        QVERIFY(cLocale != locale_t{});
+        const locale_t userLocale = uselocale(cLocale);
+        const auto restore = qScopeGuard([&] {
+            uselocale(userLocale);
+            freelocale(cLocale);
+        });
         QRandomGenerator random(20260214);
         char expected[64];
         for (int i = 0; i < 1000000; ++i) {

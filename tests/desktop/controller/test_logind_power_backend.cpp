@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    QTemporaryDir folder_{socketFolderTemplate()};
     std::string path_;
     int listening_ = -1;
     bool listens_ = false;

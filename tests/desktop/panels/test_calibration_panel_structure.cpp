@@ -384,7 +384,16 @@ private slots:
         QVERIFY(raw->styleSheet().contains(rawText));
         raw->ensurePolished();
         QCOMPARE(raw->font().family(), builtFamily);
-        QVERIFY(QFontInfo(raw->font()).fixedPitch());
+        // The bytes stay in columns: in the face the field draws them with,
+        // every hex digit and the space between bytes take one advance.
+        // (Fontconfig flags some monospaced faces, Noto Sans Mono among
+        // them, as proportional: the advances are what the user sees.)
+        const QFontMetrics metrics(raw->font());
+        const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (const QChar character : QStringLiteral("0123456789ABCDEF ")) {
+            QVERIFY2(metrics.horizontalAdvance(character) == advance,
+                     qPrintable(QStringLiteral("\"%1\" in %2").arg(character).arg(QFontInfo(raw->font()).family())));
+        }
     }
 
     // Both tabs stay readable in both themes with the window's sheet applied.

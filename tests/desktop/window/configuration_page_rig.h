@@ -11,6 +11,8 @@
 #include "desktop/displays/style_sheets.h"
 #include "desktop/panels/calibration_access.h"
 #include "desktop/panels/channel_model.h"
+#include "desktop/panels/numeric_entry.h"
+#include "desktop/panels/wheel_guard.h"
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/nameplate_settings.h"
 #include "desktop/window/window_tick.h"
@@ -58,6 +60,9 @@ public:
         : controller_(controller), pageNumber(page) {
         using namespace tovrin::desktop;
         window.setStyleSheet(mainWindowStyleSheet(Theme::Light));
+        // The window's rules for its editors.
+        guardEditorsFromWheel(&window);
+        acceptNumbersWhole(&window);
         this->page = new ConfigurationPage(controller, &window, [this](const QString& text) { notices.append(text); });
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(this->page);

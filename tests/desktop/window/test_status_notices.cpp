@@ -1,0 +1,164 @@
+// The status bar's notices with the simulator on and no instrument plugged
+// in, the way the program starts: the port scan then repeats its waiting
+// hint every second, and a notice the user needs (a file that would not
+// open, where a recording was saved, a task that finished) must stay in view
+// for its time all the same. The hint comes back once nothing else is shown.
+#include "simulator_window.h"
+
+#include "desktop/controller/instrument_wait_hint.h"
+#include "desktop/window/workspace_numbering.h"
+#include "tests/desktop/controller/controller_rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace tovrin;
+using namespace tovrin::desktop;
+
+namespace {
+
+enum class Notice { openFailure, recordingSaved, taskCompleted };
+
+// One round of the port monitor, a second of its time: one tick starts the
+// listing of ports, the next takes its result.
+void portScan(Controller& controller) {
+    if (!ControllerProbe::enumerationPending(controller)) {
+        ControllerProbe::checkDevicePorts(controller);
+    }
+    ControllerProbe::waitForEnumeration(controller);
+    ControllerProbe::checkDevicePorts(controller);
+}
+
+QPushButton* button(const QWidget& window, const char* name) {
+    return window.findChild<QPushButton*>(QLatin1String(name));
+}
+
+// Brings about the notice through the window, as the user does; the text
+// the status bar should show. The clock is the simulator's.
+QString bringAbout(Notice notice, MainWindow& window, ManualClock& clock, const QString& home) {
+    Controller& c = window.controller();
+    switch (notice) {
+    case Notice::openFailure: {
+        const QString path = QDir(home).filePath(QStringLiteral("notes.tov"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("not a recording") < 0) {
+            return {};
+        }
+        file.close();
+        return window.openRecordingFile(path) ? QString() : window.statusBar()->currentMessage();
+    }
+    case Notice::recordingSaved: {
+        const QString path = QDir(home).filePath(QStringLiteral("run.tov"));
+        button(window, "primaryAction")->click();
+        if (!previewWithSamples(c) || !c.startRecording(path)) {
+            return {};
+        }
+        // Stop ends the preview and the recording with it.
+        button(window, "primaryAction")->click();
+        if (!refreshUntil(c, [&] { return c.snapshot().recording.state == RecordingWriter::State::Finished; })) {
+            return {};
+        }
+        return QStringLiteral("记录已保存：") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
+    case Notice::taskCompleted: {
+        AcquisitionTaskDefinition task;
+        task.taskId = "task_1";
+        task.taskName = QStringLiteral("Short");
+        task.mode = AcquisitionTaskMode::countdown;
+        task.channels = {c.visibleChannels().front().id};
+        task.outputDirectory = home;
+        task.delaySeconds = 0.1;
+        task.durationSeconds = 0.2;
+        if (!c.startAcquisitionTask(task)) {
+            return {};
+        }
+        if (!refreshUntil(c, [&] {
+                clock.advance(std::chrono::milliseconds(20)); // the countdown, before samples pace the clock
+                ControllerProbe::tickTasks(c);
+                return !c.taskSummary().running;
+            })) {
+            return {};
+        }
+        return QStringLiteral("采集任务已完成。");
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Notice)
+
+class StatusNoticesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aNoticeOutlastsTheWaitingHint_data() {
+        QTest::addColumn<Notice>("notice");
+        QTest::addColumn<int>("workspace");
+        QTest::newRow("a file that is not a recording") << Notice::openFailure << int(Workspace::Live);
+        QTest::newRow("a recording saved") << Notice::recordingSaved << int(Workspace::Live);
+        QTest::newRow("a task completed, on the live page") << Notice::taskCompleted << int(Workspace::Live);
+        QTest::newRow("a task completed, on the configuration page")
+            << Notice::taskCompleted << int(Workspace::Configuration);
+    }
+    void aNoticeOutlastsTheWaitingHint() {
+        QFETCH(Notice, notice);
+        QFETCH(int, workspace);
+        PrivateWindowHome home;
+        const std::shared_ptr<ManualClock> clock = makeManualClock(true);
+        ControllerServices services;
+        services.clock = clock;
+        services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
+        auto window = makeWindow(std::move(services));
+        Controller& c = window->controller();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->setWorkspace(workspace);
+        c.setAutoConnect(true); // as the program does at its start
+        QVERIFY(ControllerProbe::portMonitorTimer(c).isActive());
+        portScan(c);
+        QCOMPARE(window->statusBar()->currentMessage(), instrumentWaitHint());
+        QSignalSpy messages(&c, &Controller::message);
+
+        const QString expected = bringAbout(notice, *window, *clock, home.path());
+        QVERIFY(!expected.isEmpty());
+        window->setWorkspace(workspace);
+        QStatusBar* bar = window->statusBar();
+        QCOMPARE(bar->currentMessage(), expected);
+
+        // Five seconds of port scans, each repeating the hint.
+        const auto hints = [&] {
+            return std::count_if(messages.begin(), messages.end(),
+                                 [](const QList<QVariant>& m) { return m.first().toString() == instrumentWaitHint(); });
+        };
+        const auto hintsBefore = hints();
+        for (int second = 0; second < 5; ++second) {
+            portScan(c);
+            QCOMPARE(bar->currentMessage(), expected);
+        }
+        QCOMPARE(hints(), hintsBefore + 5);
+        QVERIFY(bar->isVisible());
+
+        // Its time over, the hint shows at the next scan, and stays while
+        // the scans repeat it.
+        bar->clearMessage();
+        portScan(c);
+        QCOMPARE(bar->currentMessage(), instrumentWaitHint());
+        portScan(c);
+        QCOMPARE(bar->currentMessage(), instrumentWaitHint());
+
+        // Any newer notice replaces it.
+        window->showStatusMessage(QStringLiteral("x"));
+        QCOMPARE(bar->currentMessage(), QStringLiteral("x"));
+    }
+};
+
+QTEST_MAIN(StatusNoticesTest)
+#include "test_status_notices.moc"
