@@ -16,8 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tovrin::desktop {
 
 StatusDock::StatusDock(QMainWindow* window) : QDockWidget(desktop::tr("通道数值与状态"), window) {
@@ -89,10 +87,6 @@ void StatusDock::setUpValuesTable() {
     header_->moveSection(header_->visualIndex(ChannelModel::UnitColumn),
                          header_->visualIndex(ChannelModel::ValueColumn));
     header_->setSectionResizeMode(ChannelModel::StatusColumn, QHeaderView::Stretch);
-    // The stretched column narrows with the dock, but never below its
-    // title: on a narrow dock the table scrolls sideways instead.
-    header_->setMinimumSectionSize(
-        std::max(header_->minimumSectionSize(), header_->sectionSizeHint(ChannelModel::StatusColumn)));
 }
 
 void StatusDock::attachGeometryHelpers(const StatusDockSurroundings& surroundings) {
