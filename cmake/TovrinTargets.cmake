@@ -121,7 +121,7 @@ function(tovrin_library target)
 endfunction()
 
 # tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>]
-#              [SHARES <name> <count>...])
+#              [SHARES <name> <count>...] [SCREENS <file>])
 # One Qt Test executable per tests/<folder>/test_*.cpp. Other .cpp files of the
 # folder are shared fixtures, compiled once into a library of that folder that
 # each of its executables links: compiled into every executable, they cost a
@@ -130,9 +130,11 @@ endfunction()
 # as <count> entries, <folder>/<name>/1of<count> and on, each running the
 # executable with its share of the rows of the tables that read
 # TOVRIN_TEST_ROW_SHARE (tests/support/row_share.h): a table too long for one
-# core's time limit then spreads over several.
+# core's time limit then spreads over several. SCREENS runs the folder's
+# tests on the offscreen platform with the screens the file lists instead of
+# its one screen of 800 × 600, smaller than the main window may be.
 function(tovrin_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRECOMPILE;SHARES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCREENS" "LINKS;PRECOMPILE;SHARES" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/test_*.cpp")
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -171,7 +173,11 @@ function(tovrin_tests folder)
       target_precompile_headers(${target} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
       set(precompiled_owner ${target})
     endif()
-    set(environment "QT_QPA_PLATFORM=offscreen;TOVRIN_TEST_DATA=${dir}")
+    set(platform "offscreen")
+    if(ARG_SCREENS)
+      set(platform "offscreen:configfile=${ARG_SCREENS}")
+    endif()
+    set(environment "QT_QPA_PLATFORM=${platform};TOVRIN_TEST_DATA=${dir}")
     list(FIND ARG_SHARES "${name}" shared_at)
     if(shared_at EQUAL -1)
       add_test(NAME "${prefix}/${name}" COMMAND ${target})

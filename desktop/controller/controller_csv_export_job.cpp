@@ -6,6 +6,8 @@
 #include "core/translation.h"
 #include "desktop/controller/file_in_use.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -60,7 +62,7 @@ QStringList Controller::filesInUse() const {
 bool Controller::reportCsvExport(const CsvExportOutcome& outcome) {
     switch (outcome.result) {
     case CsvExportOutcome::Result::Written:
-        emit message(tr("所选通道的完整原生采样数据已导出"));
+        emit message(tr("所选通道的完整原生采样数据已导出：%1").arg(QDir::toNativeSeparators(outcome.path)));
         return true;
     case CsvExportOutcome::Result::Cancelled:
         emit message(tr("已取消导出，目标文件未改动"));

@@ -42,11 +42,11 @@ CsvExportOutcome CsvExportJob::run(const ScanControl& control) const {
     try {
         write(control);
     } catch (const ExportCancelled&) {
-        return {CsvExportOutcome::Result::Cancelled, {}};
+        return {CsvExportOutcome::Result::Cancelled, {}, path_};
     } catch (const std::exception& error) {
-        return {CsvExportOutcome::Result::Failed, error.what()};
+        return {CsvExportOutcome::Result::Failed, error.what(), path_};
     }
-    return {CsvExportOutcome::Result::Written, {}};
+    return {CsvExportOutcome::Result::Written, {}, path_};
 }
 
 void CsvExportJob::write(const ScanControl& control) const {

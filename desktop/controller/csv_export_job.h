@@ -28,6 +28,7 @@ struct CsvExportOutcome {
     enum class Result { Written, Cancelled, Failed };
     Result result = Result::Failed;
     std::string error; // why it failed, as the exception said it
+    QString path;      // the file written, or meant to be
 };
 
 class CsvExportJob {

@@ -139,7 +139,9 @@ void AcquisitionTaskPanel::refreshTaskControls() {
     setTextIfChanged(w.status, statusText);
 
     if (status.finishedFiles > 0) {
-        setTextIfChanged(w.fileCount, desktop::tr("已保存 %1 个文件").arg(status.finishedFiles));
+        // English counts one file in the singular.
+        setTextIfChanged(w.fileCount, status.finishedFiles == 1 ? desktop::tr("已保存 1 个文件")
+                                                                : desktop::tr("已保存 %1 个文件").arg(status.finishedFiles));
     }
     setVisibleIfChanged(w.fileCount, status.finishedFiles > 0);
     applyTaskView();

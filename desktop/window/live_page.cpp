@@ -38,13 +38,20 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     // The refresh finds the badge by its object name and fills it.
     acquisitionBadge_ = new QLabel;
     acquisitionBadge_->setObjectName(QStringLiteral("acquisitionBadge"));
+    // The task line grows with its count and status: it takes the row's
+    // remaining width and wraps there, so that neither it nor the title and
+    // the badge beside it is ever cut.
     liveTaskHint_ = new QLabel;
     liveTaskHint_->setObjectName(QStringLiteral("liveTaskHint"));
     liveTaskHint_->setTextFormat(Qt::PlainText);
+    liveTaskHint_->setWordWrap(true);
     liveTaskHint_->hide();
+    for (QLabel* whole : {title, acquisitionBadge_}) {
+        whole->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
     header->addWidget(title);
     header->addWidget(acquisitionBadge_);
-    header->addWidget(liveTaskHint_);
+    header->addWidget(liveTaskHint_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     header->addStretch();
     layout->addLayout(header);
 

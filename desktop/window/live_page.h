@@ -60,7 +60,8 @@ public:
     // The page's share of the window's refresh, run in the refresh's order.
     // The badge: failure, acquiring (real or simulated) or stopped.
     void refreshBadge(const WindowTick& tick);
-    // The task hint beside the badge and the plots' waiting message.
+    // The task hint beside the badge and the plots' waiting message; a
+    // task's outcome stays in the hint until the next start.
     void refreshTaskHint(const WindowTick& tick);
     // The live views, fed only while the display is not frozen: the plots,
     // then the spectrum, the caption and the numeric cards of the selected
@@ -97,6 +98,10 @@ private:
     QPushButton* editMeasurementDisplay_ = nullptr;
     QPushButton* editNumericDisplays_ = nullptr;
     QPushButton* toggleLiveSpectrum_ = nullptr;
+    // The title of the task line shown last; empty once the next
+    // acquisition or task has started.
+    QString endedTaskTitle_;
+    bool wasRunning_ = false;
 };
 
 } // namespace tovrin::desktop

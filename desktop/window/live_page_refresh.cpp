@@ -104,6 +104,20 @@ std::optional<WaitingLines> waitingLines(int mode) {
     }
 }
 
+// The task line: its title, the tasks' status and the recordings saved.
+QString taskLine(const QString& title, const TaskRuntimeStatus& tasks) {
+    QString line = title;
+    if (!tasks.statusText.isEmpty()) {
+        line += QStringLiteral(" · ") + tasks.statusText;
+    }
+    if (tasks.finishedFiles > 0) {
+        // English counts one recording in the singular.
+        line += tasks.finishedFiles == 1 ? desktop::tr(" · 已保存 1 份记录")
+                                         : desktop::tr(" · 已保存 %1 份记录").arg(tasks.finishedFiles);
+    }
+    return line;
+}
+
 constexpr int kTaskRecorderRecording = 2;
 constexpr int kTaskRecorderFinalizing = 3;
 
@@ -155,9 +169,20 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
     const TaskRuntimeStatus* tasks = tick.taskSummary;
     const bool shown =
         tick.taskActive && tasks != nullptr && (tasks->mode.has_value() || tasks->taskCount >= 2);
+    const bool acquisitionStarted = tick.running && !wasRunning_;
+    wasRunning_ = tick.running;
     if (!shown) {
+        // The last task's outcome and count stay in view until the next
+        // acquisition or task starts.
+        if (tick.taskActive || acquisitionStarted || tasks == nullptr) {
+            endedTaskTitle_.clear();
+        }
         if (liveTaskHint_ != nullptr) {
-            setVisibleIfChanged(liveTaskHint_, false);
+            if (!endedTaskTitle_.isEmpty()) {
+                setTextIfChanged(liveTaskHint_, taskLine(endedTaskTitle_, *tasks));
+                setStyleSheetIfChanged(liveTaskHint_, taskHintStyle(false, tick.darkTheme));
+            }
+            setVisibleIfChanged(liveTaskHint_, !endedTaskTitle_.isEmpty());
         }
         livePlotDeck_->setWaitingMessage(QString());
         return;
@@ -167,17 +192,9 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
     const bool oneTask = tasks->mode.has_value();
     const int mode = oneTask ? static_cast<int>(*tasks->mode) : -1;
     const QString title = oneTask ? modeTitle(mode) : desktop::tr("多任务采集");
+    endedTaskTitle_ = title;
     if (liveTaskHint_ != nullptr) {
-        QString hint = title;
-        if (!tasks->statusText.isEmpty()) {
-            hint += QStringLiteral(" · ") + tasks->statusText;
-        }
-        if (tasks->finishedFiles > 0) {
-            // English counts one recording in the singular.
-            hint += tasks->finishedFiles == 1 ? desktop::tr(" · 已保存 1 份记录")
-                                              : desktop::tr(" · 已保存 %1 份记录").arg(tasks->finishedFiles);
-        }
-        setTextIfChanged(liveTaskHint_, hint);
+        setTextIfChanged(liveTaskHint_, taskLine(title, *tasks));
         const bool recording =
             tick.taskRecorderState == kTaskRecorderRecording || tick.taskRecorderState == kTaskRecorderFinalizing;
         setStyleSheetIfChanged(liveTaskHint_, taskHintStyle(recording, tick.darkTheme));

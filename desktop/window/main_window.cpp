@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -76,7 +77,6 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     rebuildChannelConfigTable();
     refresh();
     restoreLayout();
-    fitWithinScreen(*this, kLeastSize);
     attachStatusDocking();
     applyStoredLayoutLock();
 }
@@ -157,8 +157,12 @@ void MainWindow::showStatusMessage(const QString& text) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // Shown on a screen, or moved to another, the window keeps within it.
+    // Shown on a screen, or moved to another, the window keeps within it:
+    // fitted here, before the screen draws it, to the screen it opens on,
+    // which is known only now; and again once the desktop has put its frame
+    // around it, whose title bar must be on the screen too.
     fitWithinScreen(*this, kLeastSize);
+    QTimer::singleShot(0, this, [this] { fitWithinScreen(*this, kLeastSize); });
     if (QWindow* handle = windowHandle(); handle != nullptr && !screenFitConnected_) {
         screenFitConnected_ = true;
         connect(handle, &QWindow::screenChanged, this, [this] { fitWithinScreen(*this, kLeastSize); });

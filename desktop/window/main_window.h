@@ -53,6 +53,8 @@ class QTreeWidgetItem;
 
 namespace tovrin::desktop {
 
+class ElidedLine;
+class PlotRoomKeeper;
 class ReplayWindowLink;
 class StatusDocking;
 class WindowMenus;
@@ -247,8 +249,11 @@ private:
     // Deleted first by the destructor, before the docks it manages.
     std::unique_ptr<StatusDocking> statusDocking_;
     WindowMenus* menus_ = nullptr; // a child of the window
+    PlotRoomKeeper* plotRoomKeeper_ = nullptr; // a child of the central widget
+    ElidedLine* sessionStatusLine_ = nullptr;   // a child of the session status label
     UrlOpener urlOpener_ = desktopUrlOpener();
     bool screenFitConnected_ = false; // fitted again on moving to another screen
+    QString shownReplayPath_;         // the recording the replay page was last scrolled for
 };
 
 } // namespace tovrin::desktop

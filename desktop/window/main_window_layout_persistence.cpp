@@ -2,6 +2,7 @@
 #include "desktop/window/main_window.h"
 
 #include "desktop/controller/settings_keys.h"
+#include "desktop/window/plot_room_keeper.h"
 
 #include <QCloseEvent>
 #include <QSettings>
@@ -17,6 +18,8 @@ constexpr QStringView kLayoutVersionKey = u"precisionLayout/layoutVersion";
 constexpr QStringView kGeometryKey = u"precisionLayout/geometry";
 constexpr QStringView kDockStateKey = u"precisionLayout/dockState";
 constexpr QStringView kStatusPanelFullWidthKey = u"precisionLayout/statusPanelFullWidth";
+// The height the user dragged the status dock to; absent while it gives way.
+constexpr QStringView kHeldStatusDockHeightKey = u"precisionLayout/heldStatusDockHeight";
 
 } // namespace
 
@@ -29,6 +32,11 @@ void MainWindow::restoreLayout() {
     if (versionRead && version == kLayoutVersion) {
         restoreGeometry(settings.value(kGeometryKey).toByteArray());
         restoreState(settings.value(kDockStateKey).toByteArray(), kLayoutVersion);
+        bool heightRead = false;
+        const int held = settings.value(kHeldStatusDockHeightKey).toInt(&heightRead);
+        if (heightRead && held > 0 && plotRoomKeeper_ != nullptr) {
+            plotRoomKeeper_->holdStatusDockHeight(held);
+        }
     }
     const bool fullWidth = settings.value(kStatusPanelFullWidthKey, false).toBool();
     setCorner(Qt::BottomLeftCorner, fullWidth ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea);
@@ -48,6 +56,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     const bool fullWidth = corner(Qt::BottomLeftCorner) == Qt::BottomDockWidgetArea &&
                            corner(Qt::BottomRightCorner) == Qt::BottomDockWidgetArea;
     settings.setValue(kStatusPanelFullWidthKey, fullWidth);
+    const int held = plotRoomKeeper_ != nullptr ? plotRoomKeeper_->heldStatusDockHeight() : 0;
+    if (held > 0) {
+        settings.setValue(kHeldStatusDockHeightKey, held);
+    } else {
+        settings.remove(kHeldStatusDockHeightKey);
+    }
     QMainWindow::closeEvent(event);
 }
 

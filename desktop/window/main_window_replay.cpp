@@ -7,6 +7,9 @@
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/status_dock.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -31,8 +34,18 @@ std::unique_ptr<ReplayWindowLink> MainWindow::makeReplayWindowLink() {
 }
 
 void MainWindow::onReplayChanged() {
-    if (parts_.replayWorkspace != nullptr) {
-        parts_.replayWorkspace->onReplayChanged();
+    if (parts_.replayWorkspace == nullptr) {
+        return;
+    }
+    parts_.replayWorkspace->onReplayChanged();
+    // Another recording opens at the top of the page, its heading in view;
+    // the same one opened again keeps the place the user scrolled to.
+    const QString& path = controller_->replayPath();
+    if (path != shownReplayPath_) {
+        if (auto* page = findChild<QScrollArea*>(QStringLiteral("replayPageScrollArea")); page != nullptr) {
+            page->verticalScrollBar()->setValue(0);
+        }
+        shownReplayPath_ = path;
     }
 }
 

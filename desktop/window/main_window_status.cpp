@@ -8,6 +8,7 @@
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/device_scenario_model.h"
 #include "desktop/window/devices_dock.h"
+#include "desktop/window/elided_line.h"
 #include "desktop/window/page_channels.h"
 #include "desktop/window/properties_dock.h"
 #include "desktop/window/replay_workspace.h"
@@ -119,11 +120,8 @@ void MainWindow::refreshStatusPanel() {
         facts.replayComplete = controller.replayComplete();
     }
 
-    if (parts_.sessionStatus != nullptr) {
-        const QString line = sessionStatusText(facts);
-        if (parts_.sessionStatus->text() != line) {
-            parts_.sessionStatus->setText(line);
-        }
+    if (sessionStatusLine_ != nullptr) {
+        sessionStatusLine_->setText(sessionStatusText(facts));
     }
     if (parts_.devices != nullptr) {
         parts_.devices->showDeviceStatus(deviceStatusView(facts, parts_.devices->currentDeviceStatusKey()));

@@ -21,6 +21,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
+#include "desktop/window/elided_line.h"
 #include "desktop/window/live_page.h"
 #include "desktop/window/page_scroll_area.h"
 #include "desktop/window/plot_room_keeper.h"
@@ -77,6 +78,9 @@ void MainWindow::buildUi() {
     parts_.sessionStatus = new QLabel;
     parts_.sessionStatus->setObjectName(QStringLiteral("sessionStatus"));
     statusBar()->addWidget(parts_.sessionStatus, 1);
+    // The line of facts is longest where the window is narrowest: beside
+    // several devices, in English, at the least width.
+    sessionStatusLine_ = new ElidedLine(parts_.sessionStatus);
     buildMenus();
 
     connectLate();
@@ -87,7 +91,11 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     Controller& controller = *controller_;
     parts_.configurationPage =
         new ConfigurationPage(controller, this, [this](const QString& text) { showStatusMessage(text); });
-    workspaces->addWidget(parts_.configurationPage);
+    // Scrolls where the window is short, as the measurement pages do, rather
+    // than take the height the user gave the status dock.
+    auto* configurationPageArea =
+        new PageScrollArea(parts_.configurationPage, QStringLiteral("configurationPageScrollArea"));
+    workspaces->addWidget(configurationPageArea);
 
     parts_.livePage = new LivePage(controller, parts_.toolbar->measurementDisplayActions());
     parts_.livePlotDeck = parts_.livePage->livePlotDeck();
@@ -124,10 +132,10 @@ void MainWindow::buildPages(QStackedWidget* workspaces) {
     surroundings.calibration = parts_.calibrationPage;
     surroundings.windowState = &state_;
     parts_.statusDock->attachGeometryHelpers(surroundings);
-    new PlotRoomKeeper(this, parts_.statusDock, parts_.statusDock->resizeHandle(),
+    plotRoomKeeper_ = new PlotRoomKeeper(this, parts_.statusDock, parts_.statusDock->resizeHandle(),
                        {parts_.livePlotDeck, parts_.replayPlotDeck},
                        {parts_.livePage->liveSpectrumPanel(), parts_.replayWorkspace->replaySpectrumPanel()},
-                       {livePageArea, replayPageArea});
+                       {configurationPageArea, livePageArea, replayPageArea});
 }
 
 } // namespace tovrin::desktop

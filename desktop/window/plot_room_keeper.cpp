@@ -27,14 +27,22 @@ PlotRoomKeeper::PlotRoomKeeper(QMainWindow* window, QDockWidget* statusDock, Sta
     if (statusHandle_ != nullptr) {
         // The height the user drags the dock to is the dock's from then on:
         // the page scrolls rather than take it.
+        // The dock takes that height with the window's next layout.
         connect(statusHandle_, &StatusDockResizeHandle::dragFinished, this, [this] {
             statusDockHeld_ = true;
             statusDockHeight_ = statusDock_->height();
+            draggedHeightPending_ = true;
         });
     }
 }
 
 PlotRoomKeeper::~PlotRoomKeeper() = default;
+
+void PlotRoomKeeper::holdStatusDockHeight(int height) {
+    statusDockHeld_ = true;
+    statusDockHeight_ = height;
+    window_->resizeDocks({statusDock_}, {height}, Qt::Vertical);
+}
 
 int PlotRoomKeeper::shortfall() const {
     for (const PageScrollArea* page : pages_) {
@@ -56,6 +64,15 @@ void PlotRoomKeeper::fit() {
         if (spectrum->isHidden()) {
             spectrum->setPlotMinimum(SpectrumPanel::kReadablePlotHeight);
         }
+    }
+    if (draggedHeightPending_) {
+        draggedHeightPending_ = false;
+        statusDockHeight_ = statusDock_->height();
+    }
+    // A held dock gets back its height wherever something took it: the
+    // window's first layout after a restart, or a page that lacked room.
+    if (statusDockHeld_ && statusDockAtBottom() && statusDock_->height() < statusDockHeight_) {
+        window_->resizeDocks({statusDock_}, {statusDockHeight_}, Qt::Vertical);
     }
     const int lacking = shortfall();
     if (lacking > 0) {

@@ -44,6 +44,12 @@ public:
     // against its least height.
     void fit();
 
+    // The height the user dragged the status dock to, which it keeps; 0
+    // while the dock gives way to the pages.
+    int heldStatusDockHeight() const { return statusDockHeld_ ? statusDockHeight_ : 0; }
+    // Holds the dock at a height the user dragged it to before.
+    void holdStatusDockHeight(int height);
+
 private:
     // The shown page's shortfall: positive when it lacks height, negative
     // when it has more than it needs.
@@ -68,6 +74,8 @@ private:
     int statusDockHeight_ = kStatusDockHeight;
     // Dragged by the user: the dock keeps that height, the page scrolls.
     bool statusDockHeld_ = false;
+    // Dragged just now: the dock's height, once laid out, is the one held.
+    bool draggedHeightPending_ = false;
     LayoutGeometryObserver* observer_;
 };
 

@@ -29,10 +29,12 @@ void fitWithinScreen(QWidget& window, QSize leastSize) {
     const QRect frame = window.frameGeometry();
     const QSize frameExtra = frame.size() - window.size();
     const QSize room = available.size() - frameExtra;
-    // A screen without room for the least size cannot show the window
-    // whole however it is sized: the window keeps the size it was given.
-    if (room.width() < leastSize.width() || room.height() < leastSize.height()) {
-        return;
+    // On a screen without room for the least size the window may be made
+    // as small as the screen, title bar included, and its pages scroll for
+    // the rest; back on a larger screen the least size holds again.
+    const QSize least = leastSize.boundedTo(room.expandedTo(QSize(1, 1)));
+    if (window.minimumSize() != least) {
+        window.setMinimumSize(least);
     }
     const QSize size = window.size().boundedTo(room);
     if (size != window.size()) {

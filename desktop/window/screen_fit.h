@@ -12,8 +12,8 @@ class QWidget;
 namespace tovrin::desktop {
 
 // Shrinks window to the screen's room and moves its frame inside the
-// screen. A screen without room for leastSize, which the window cannot be
-// made smaller than, is left as it is. The frame's margins count once the
+// screen. The window may not be made smaller than leastSize, or than the
+// screen's room where that is less. The frame's margins count once the
 // window has them.
 void fitWithinScreen(QWidget& window, QSize leastSize);
 

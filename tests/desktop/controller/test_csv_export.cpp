@@ -147,7 +147,7 @@ private slots:
         const std::vector<std::string> ids{math, bridgeId(), math};
         QSignalSpy messages(&c, &Controller::message);
         QVERIFY(c.exportCsv(target, ids));
-        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")});
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出：") + QDir::toNativeSeparators(target)});
 
         const QStringList lines = linesOf(target);
         QCOMPARE(lines.size(), 7); // header, five rows, the empty text after the last line feed

@@ -327,15 +327,15 @@ private slots:
         QFile::remove(path);
     }
 
-    // The report on the interface thread: the controller's message, and a
-    // failure logged as every failed operation is.
+    // The report on the interface thread: the controller's message, naming
+    // the file written, and a failure logged as every failed operation is.
     void outcomesAreReported_data() {
         QTest::addColumn<CsvExportOutcome::Result>("result");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("written");
         QTest::addColumn<int>("errorLines");
         QTest::newRow("written") << CsvExportOutcome::Result::Written
-                                 << QStringLiteral("所选通道的完整原生采样数据已导出") << true << 0;
+                                 << QStringLiteral("所选通道的完整原生采样数据已导出：%1") << true << 0;
         QTest::newRow("cancelled") << CsvExportOutcome::Result::Cancelled
                                    << QStringLiteral("已取消导出，目标文件未改动") << false << 0;
         QTest::newRow("failed") << CsvExportOutcome::Result::Failed << QStringLiteral("无法创建导出文件") << false << 1;
@@ -360,6 +360,9 @@ private slots:
         QCOMPARE(outcome.result, result);
         QSignalSpy messages(&c, &Controller::message);
         QCOMPARE(c.reportCsvExport(outcome), written);
+        if (written) {
+            message = message.arg(QDir::toNativeSeparators(target));
+        }
         QCOMPARE(messagesOf(messages), QStringList{message});
         QCOMPARE(rig.linesOf(QStringLiteral("operation_error")).size(), errorLines);
         QCOMPARE(QFile::exists(target), written);

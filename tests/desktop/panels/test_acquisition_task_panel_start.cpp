@@ -1,6 +1,7 @@
 // Starting and stopping tasks from the panel on the real controller: why a
 // task cannot start, the controller's refusals kept with their task, the
 // start of all tasks, the signal that every task runs, and the running state.
+#include "core/language.h"
 #include "desktop/controller/settings_keys.h"
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
@@ -435,6 +436,14 @@ private slots:
         QCOMPARE(rig.c.taskStatus("").finishedFiles, std::uint64_t{1});
         QVERIFY(files->isVisibleTo(&rig.panel));
         QCOMPARE(files->text(), QStringLiteral("已保存 1 个文件"));
+        {
+            // English counts the one file in the singular.
+            tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("en"));
+            const auto chinese =
+                qScopeGuard([] { tovrin::desktop::installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); });
+            rig.tick();
+            QCOMPARE(files->text(), QStringLiteral("1 file saved"));
+        }
 
         rig.click("stopAcquisitionTask");
         rig.settle("");

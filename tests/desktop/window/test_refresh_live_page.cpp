@@ -2,10 +2,14 @@
 // acquisition badge, the task hint with the plots' waiting message, and the
 // live views of the selected channel.
 #include "tests/desktop/controller/controller_rig.h"
+#include "tests/desktop/controller/task_rig.h"
 
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/window_parts.h"
+#include "desktop/window/window_state.h"
+#include "desktop/window/window_tick_reading.h"
 #include "tests/support/contrast_check.h"
 
 #include <QHBoxLayout>
@@ -17,6 +21,7 @@
 using namespace testsupport;
 using namespace tovrin;
 using namespace tovrin::desktop;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -156,6 +161,49 @@ private slots:
             QVERIFY2(label->styleSheet().startsWith(colour), qPrintable(label->styleSheet()));
         }
         QCOMPARE(shown.page.livePlotDeck()->waitingMessage(), waiting);
+    }
+
+    // A countdown run to its end by the controller: its outcome and count
+    // stay on the page however long the user is away, until the next
+    // acquisition starts.
+    void anEndedTaskStaysInViewUntilTheNextStart() {
+        TaskRig t;
+        QWidget actions;
+        LivePage page{withLayout(actions, t.c), &actions};
+        const tovrin::desktop::WindowState state;
+        const WindowParts parts;
+        QLabel* hint = page.liveTaskHint();
+        const auto refresh = [&] { page.refreshTaskHint(readWindowTick(t.c, state, parts)); };
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::countdown);
+        d.delaySeconds = 1.0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        refresh();
+        QCOMPARE(hint->text(), QStringLiteral("倒计时采集 · 倒计时 1 秒"));
+        t.feed->clock()->advance(1000ms);
+        t.tick();
+        t.feed->waitForStarts(1);
+        t.run(500ms);
+        refresh();
+        QCOMPARE(hint->text(), QStringLiteral("倒计时采集 · 正在记录…"));
+        t.run(600ms);
+        t.settle("task_1");
+        QVERIFY(!t.c.taskSummary().running);
+
+        const QString outcome = QStringLiteral("倒计时采集 · 采集任务已完成。 · 已保存 1 份记录");
+        for (int minute = 0; minute < 3; ++minute) {
+            refresh();
+            QVERIFY2(!hint->isHidden(), qPrintable(QStringLiteral("gone after %1 min").arg(minute)));
+            QCOMPARE(hint->text(), outcome);
+            t.feed->clock()->advance(1min);
+            t.tick();
+        }
+
+        QVERIFY(t.c.startPreview());
+        t.feed->waitForStarts(2);
+        t.run(100ms);
+        QVERIFY(t.c.snapshot().running);
+        refresh();
+        QVERIFY(hint->isHidden());
     }
 
     void taskHintTakesTheDarkColours_data() {

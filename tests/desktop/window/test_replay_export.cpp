@@ -190,7 +190,9 @@ private slots:
         ticker.start(1);
         TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         QVERIFY(ticks > 0);
-        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")});
+        // The message names the file the user chose.
+        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("所选通道的完整原生采样数据已导出：") +
+                                                   QDir::toNativeSeparators(pathOf(QStringLiteral("out.csv")))});
         QCOMPARE(contentOf(pathOf(QStringLiteral("out.csv"))), contentOf(direct));
     }
 
@@ -282,7 +284,8 @@ private slots:
         TOVRIN_TRY_VERIFY(shown.page->replayCsvProgress() == nullptr);
         // On a fast machine the job can write the whole file before the
         // cancel reaches it; that is a finished export, not a cancelled one.
-        if (messagesOf(messages) == QStringList{QStringLiteral("所选通道的完整原生采样数据已导出")}) {
+        if (messagesOf(messages) ==
+            QStringList{QStringLiteral("所选通道的完整原生采样数据已导出：") + QDir::toNativeSeparators(target)}) {
             QSKIP("the export finished before the cancel reached it");
         }
         QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("已取消导出，目标文件未改动")});

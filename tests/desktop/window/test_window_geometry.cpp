@@ -295,6 +295,10 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         const QRect box(scenario->mapTo(header, QPoint(0, 0)), scenario->size());
         QVERIFY2(header->rect().contains(box), qPrintable(describe(*scenario)));
+        // The status bar's line of facts, longest beside several devices,
+        // whole or shortened with the whole line in its tooltip.
+        const QStringList barCut = cutTexts(*shown.window->statusBar());
+        QVERIFY2(barCut.isEmpty(), qPrintable(barCut.join(u'\n')));
     }
 
     // The replay page's plot at every size, in an ordinary font: the status

@@ -2,8 +2,10 @@
 // monitor: with the spectrum on and a recording running, on the live and
 // the replay page, the window keeps within the screen, and so do the status
 // bar, the status dock's title and the axes of the plots and the spectrum.
-// The status dock opens to rows that can be ticked and exported, and a
-// stored geometry larger than the screen opens fitted to it.
+// The status dock opens to rows that can be ticked and exported. The window
+// fits itself to each screen: at a first start at its built size, from a
+// geometry stored on a larger screen, and moved to another screen, also on
+// screens smaller than the least size it otherwise keeps.
 #include "shown_window.h"
 #include "simulator_window.h"
 #include "styled_window.h"
@@ -30,8 +32,13 @@ using namespace tovrin::desktop;
 
 namespace {
 
-// The offscreen screens the rows put the window on, side by side.
-const QList<QSize> kScreenSizes = {QSize(1000, 650), QSize(1280, 720), QSize(1366, 768)};
+// The offscreen screens the rows put the window on, side by side: the
+// smallest the window is laid out for, two common laptops, one of them at
+// 125 %, and a netbook, both smaller than that.
+const QList<QSize> kScreenSizes = {QSize(1000, 650), QSize(1280, 720), QSize(1366, 768), QSize(1093, 614),
+                                   QSize(1024, 600)};
+// The screen a window starts on before it is moved to another.
+const QSize kLargestScreen(1366, 768);
 
 QScreen* screenOfSize(QSize size) {
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -100,7 +107,17 @@ void answerFileDialogWith(const QString& target) {
     });
 }
 
-// The window on the screen of its size, built with the same settings.
+// The frame past the screen's room, or an empty text.
+QString framePast(const QWidget& window, const QScreen& screen) {
+    const QRect frame = window.frameGeometry();
+    if (screen.availableGeometry().contains(frame)) {
+        return {};
+    }
+    return QStringLiteral("frame %1,%2 %3x%4 past the screen").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// The window started on a screen as the user's desktop places it: at the
+// screen's corner, at the size the window chose itself.
 struct WindowOnScreen {
     ProcessDefaults defaults;
     PrivateWindowHome home;
@@ -115,8 +132,19 @@ struct WindowOnScreen {
         if (screen != nullptr) {
             window->move(screen->geometry().topLeft());
         }
-        window->resize(screen != nullptr ? screen->geometry().size() : QSize());
         window->show();
+    }
+
+    // The frame filling the screen's room, neither larger nor smaller.
+    [[nodiscard]] QString notFilling() const {
+        if (window->frameGeometry().size() == screen->availableGeometry().size()) {
+            return {};
+        }
+        return QStringLiteral("frame %1x%2 on a %3x%4 screen")
+            .arg(window->frameGeometry().width())
+            .arg(window->frameGeometry().height())
+            .arg(screen->availableGeometry().width())
+            .arg(screen->availableGeometry().height());
     }
 
     [[nodiscard]] bool shown() const {
@@ -158,14 +186,7 @@ struct WindowOnScreen {
     // What the user cannot see of the window and its frame, the status bar,
     // the status dock's title and the plotted axes of the page shown.
     QStringList outOfSightOn(const char* waveformName, const char* spectrumName) const {
-        QStringList faults;
-        if (!screen->availableGeometry().contains(window->frameGeometry())) {
-            faults << QStringLiteral("frame %1,%2 %3x%4 past the screen")
-                          .arg(window->frameGeometry().x())
-                          .arg(window->frameGeometry().y())
-                          .arg(window->frameGeometry().width())
-                          .arg(window->frameGeometry().height());
-        }
+        QStringList faults = {framePast(*window, *screen)};
         const QStatusBar* bar = window->statusBar();
         faults << outOfSight(*screen, *bar, bar->rect(), QStringLiteral("status bar"));
         const QWidget* title = named<QDockWidget>(*window, "channelStatusDock")->titleBarWidget();
@@ -179,6 +200,16 @@ struct WindowOnScreen {
         return faults;
     }
 };
+
+// Drags the handle up by lift pixels, as the user does, in two steps.
+void dragUp(QWidget& handle, int lift) {
+    const QPoint grip = handle.rect().center();
+    QTest::mousePress(&handle, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(&handle, grip - QPoint(0, lift / 2));
+    QTest::mouseMove(&handle, grip - QPoint(0, lift));
+    QTest::mouseRelease(&handle, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, lift));
+    ShownWindow::settle();
+}
 
 void addScreenColumn() {
     QTest::addColumn<QSize>("size");
@@ -222,12 +253,12 @@ private slots:
         QStringList faults;
         QTRY_VERIFY2((faults = shown.outOfSightOn("liveWaveform", "liveSpectrumPlot")).isEmpty(),
                      qPrintable(faults.join(u'\n')));
-        QCOMPARE(window.size(), size);
+        QVERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
 
         QTest::mouseClick(named<QPushButton>(window, "toggleLiveSpectrum"), Qt::LeftButton);
         QTRY_VERIFY2(plots->height() >= plotsAlone,
                      qPrintable(QStringLiteral("plots %1 px, %2 before").arg(plots->height()).arg(plotsAlone)));
-        QCOMPARE(window.size(), size);
+        QVERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
     }
 
     // Replay, with the recording still running and the spectrum on.
@@ -242,7 +273,7 @@ private slots:
         QStringList faults;
         QTRY_VERIFY2((faults = shown.outOfSightOn("replayWaveform", "replaySpectrumPlot")).isEmpty(),
                      qPrintable(faults.join(u'\n')));
-        QCOMPARE(shown.window->size(), size);
+        QVERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
     }
 
     // The status dock, down to its title beside the replay spectrum, is
@@ -262,14 +293,8 @@ private slots:
         QTRY_VERIFY(handle->isVisible());
 
         // Dragged up until the table has room for rows of channels.
-        const QPoint grip = handle->rect().center();
         const int wanted = table->horizontalHeader()->height() + 3 * table->verticalHeader()->defaultSectionSize();
-        const int lift = std::max(wanted - table->viewport()->height(), 0) + 40;
-        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
-        QTest::mouseMove(handle, grip - QPoint(0, lift / 2));
-        QTest::mouseMove(handle, grip - QPoint(0, lift));
-        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip - QPoint(0, lift));
-        ShownWindow::settle();
+        dragUp(*handle, std::max(wanted - table->viewport()->height(), 0) + 40);
         QTRY_VERIFY2(table->viewport()->height() >= wanted - table->horizontalHeader()->height(),
                      qPrintable(QStringLiteral("table %1 px in %2").arg(table->viewport()->height()).arg(describe(*dock))));
         // The dock keeps the height it was opened to.
@@ -304,6 +329,7 @@ private slots:
         QFETCH(QSize, size);
         WindowOnScreen shown(size);
         QVERIFY(shown.shown());
+        QVERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
         auto* dock = named<QDockWidget>(*shown.window, "channelStatusDock");
         const int firstStart = dock->height();
         // As stored by a window 300 px taller than the screen, its dock
@@ -316,16 +342,74 @@ private slots:
 
         shown.open();
         QVERIFY(shown.shown());
-        const QRect frame = shown.window->frameGeometry();
-        QVERIFY2(shown.screen->availableGeometry().contains(frame),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(framePast(*shown.window, *shown.screen).isEmpty(), qPrintable(framePast(*shown.window, *shown.screen)));
+        QVERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
         auto* reopened = named<QDockWidget>(*shown.window, "channelStatusDock");
         QTRY_COMPARE(reopened->height(), firstStart);
+    }
+
+    // Dragged open by its handle, the status dock keeps the height it was
+    // given on every page the user turns to and over a restart.
+    void draggedDockKeepsItsHeight_data() { addScreenColumn(); }
+    void draggedDockKeepsItsHeight() {
+        QFETCH(QSize, size);
+        WindowOnScreen shown(size);
+        QVERIFY(shown.shown());
+        shown.window->setWorkspace(int(Workspace::Live));
+        ShownWindow::settle();
+        auto* handle = named<QWidget>(*shown.window, "liveStatusResizeHandle");
+        QTRY_VERIFY(handle->isVisible());
+        dragUp(*handle, 60);
+        auto* dock = named<QDockWidget>(*shown.window, "channelStatusDock");
+        const int dragged = dock->height();
+
+        for (const Workspace page : {Workspace::Configuration, Workspace::Calibration, Workspace::Replay, Workspace::Live}) {
+            shown.window->setWorkspace(int(page));
+            ShownWindow::settle();
+            QCOMPARE(dock->height(), dragged);
+        }
+
+        QVERIFY(shown.window->close());
+        shown.window.reset();
+        shown.open();
+        QVERIFY(shown.shown());
+        QTRY_COMPARE(named<QDockWidget>(*shown.window, "channelStatusDock")->height(), dragged);
+    }
+
+    // Moved from the largest screen to another, the window fits that one,
+    // however small; back on the largest it may again not be made smaller
+    // than the least size it keeps where the screen has room for it.
+    void movedToAnotherScreenFitsIt_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : kScreenSizes) {
+            if (size != kLargestScreen) {
+                QTest::addRow("%dx%d", size.width(), size.height()) << size;
+            }
+        }
+    }
+    void movedToAnotherScreenFitsIt() {
+        QFETCH(QSize, size);
+        WindowOnScreen shown(kLargestScreen);
+        QVERIFY(shown.shown());
+        const QSize least = shown.window->minimumSize();
+        QScreen* target = screenOfSize(size);
+        QVERIFY(target != nullptr);
+
+        shown.window->move(target->geometry().topLeft() + QPoint(40, 30));
+        QTRY_COMPARE(shown.window->screen(), target);
+        shown.screen = target;
+        QTRY_VERIFY2(shown.notFilling().isEmpty(), qPrintable(shown.notFilling()));
+        QVERIFY2(framePast(*shown.window, *target).isEmpty(), qPrintable(framePast(*shown.window, *target)));
+
+        shown.screen = screenOfSize(kLargestScreen);
+        shown.window->move(shown.screen->geometry().topLeft());
+        QTRY_COMPARE(shown.window->screen(), shown.screen);
+        QTRY_COMPARE(shown.window->minimumSize(), least);
     }
 };
 
 // The offscreen platform with one screen of each size, beside each other,
-// without window frames: a window the size of its screen fills it.
+// with window frames, which the window's fit counts.
 int main(int argc, char** argv) {
     QTemporaryDir folder;
     QJsonArray screens;
@@ -341,7 +425,7 @@ int main(int argc, char** argv) {
     const QString config = folder.filePath(QStringLiteral("screens.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("windowFrameMargins"), false},
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("windowFrameMargins"), true},
                                              {QStringLiteral("screens"), screens}})
                        .toJson()) < 0) {
         return 2;
