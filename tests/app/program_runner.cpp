@@ -2,6 +2,7 @@
 
 #include "recording/recording_reader.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/file_mode_powers.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,9 @@ QProcessEnvironment ProgramHome::environment() const {
 void ProgramHome::start(QProcess& process, const QStringList& arguments) const {
     process.setProcessEnvironment(environment());
     process.setWorkingDirectory(path());
+    if (powerless_) {
+        process.setChildProcessModifier(&dropPowerOverFileModesInChild);
+    }
     process.start(QStringLiteral(TOVRIN_PROGRAM_PATH), arguments);
 }
 

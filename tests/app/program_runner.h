@@ -60,6 +60,10 @@ public:
         removeVariables({QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")});
         setVariable(QStringLiteral("DISPLAY"), display);
     }
+    // Later launches run without root's power to pass mode bits, so that a
+    // folder closed to the user is closed to the program whoever runs the
+    // tests.
+    void withoutPowerOverFileModes() { powerless_ = true; }
     // Starts the program with arguments in this home; the caller waits.
     void start(QProcess& process, const QStringList& arguments) const;
     // Runs the program to its end.
@@ -69,6 +73,7 @@ private:
     QTemporaryDir home_;
     QStringList removed_;
     QProcessEnvironment set_;
+    bool powerless_ = false;
 };
 
 // Starts the program with the options and a file name in Latin-1

@@ -1,6 +1,7 @@
 // The recording writer: refusals, queue budget, states, reuse, and that every
 // accepted block reaches the file bit-exact and in order.
 #include "tests/support/async_wait.h"
+#include "tests/support/file_mode_powers.h"
 #include "tests/support/refusing_disk.h"
 #include "recording/exclusive_file_output.h"
 #include "recording/recording_file_error.h"
@@ -214,9 +215,6 @@ private slots:
         const std::string base = folder.path().toStdString();
         std::string at;
         if (kind == "locked") {
-            if (::geteuid() == 0) {
-                QSKIP("the mode bits of a folder do not stop root; run the tests as a user to check this row");
-            }
             std::filesystem::create_directory(base + "/locked");
             ::chmod((base + "/locked").c_str(), 0);
             at = base + "/locked/x.tov";
@@ -234,6 +232,9 @@ private slots:
         }
         RecordingWriter writer(kEngineBudget);
         try {
+            // Root would pass the locked folder's mode bits.
+            const testsupport::WithoutPowerOverFileModes powerless;
+            QVERIFY(powerless.ready());
             writer.start(at, "{}");
             QFAIL("an unreachable path must be refused");
         } catch (const RecordingFileError& refusal) {

@@ -7,18 +7,17 @@
 #include "sources/vmt620/serial_enumeration.h"
 #include "sources/vmt620/serial_transport.h"
 #include "tests/desktop/window/window_rig.h"
+#include "tests/support/file_mode_powers.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <linux/capability.h>
 #include <optional>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace tovrin::desktop;
@@ -49,35 +48,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
-};
-
-// While it lives, this thread has no power to pass file modes (root's
-// override), so that a port closed to the user is closed to the test too.
-class WithoutPowerOverFileModes {
-public:
-    WithoutPowerOverFileModes() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) {
-            return;
-        }
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-            reduced[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
-        }
-        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~WithoutPowerOverFileModes() {
-        if (dropped_) {
-            ::syscall(SYS_capset, &header_, saved_);
-        }
-    }
-    WithoutPowerOverFileModes(const WithoutPowerOverFileModes&) = delete;
-    WithoutPowerOverFileModes& operator=(const WithoutPowerOverFileModes&) = delete;
-    bool ready() const { return dropped_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
 };
 
 QStringList pathsOf(const std::vector<SerialEndpoint>& endpoints) {
@@ -173,7 +143,7 @@ private slots:
         if (hold == u"locked") {
             QCOMPARE(::flock(terminal.slave(), LOCK_EX | LOCK_NB), 0);
         }
-        std::optional<WithoutPowerOverFileModes> powerless;
+        std::optional<testsupport::WithoutPowerOverFileModes> powerless;
         if (hold == u"no access") {
             QCOMPARE(::chmod(terminal.path().c_str(), 0), 0);
             powerless.emplace();

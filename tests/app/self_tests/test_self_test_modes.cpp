@@ -212,10 +212,10 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, said);
         const bool locked = folder == u"locked";
-        if (locked && ::geteuid() == 0) {
-            QSKIP("the mode bits of a folder do not stop root; run the tests as a user to check this row");
-        }
         ProgramHome home;
+        if (locked) {
+            home.withoutPowerOverFileModes();
+        }
         if (!folder.isEmpty()) {
             QVERIFY(QDir(home.path()).mkdir(folder));
         }
