@@ -6,6 +6,7 @@
 #include "tests/support/exception_text.h"
 #include "tests/support/fake_instrument.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -140,6 +141,9 @@ private slots:
             }
             return true;
         });
+        // A failed check returns early: the interface thread is told to stop
+        // before its future waits for it, so the test fails instead of hanging.
+        const auto stopInterface = qScopeGuard([&] { done = true; });
         constexpr std::size_t kFrames = 40;
         for (std::uint16_t cycle = 0; cycle < 3; ++cycle) {
             for (const auto& instrument : fixture.instruments) {

@@ -34,8 +34,20 @@ namespace {
 constexpr int kInstruments = 4;
 constexpr std::uint64_t kFrames = 48000; // per instrument: past the size read in one pass
 constexpr std::size_t kFrameSamples = 15;
-// The interface thread must answer within this, whatever has been loaded.
+// The interface thread must answer within this, whatever has been loaded:
+// in the optimised build users run; where the sanitizers slow every step
+// several times over, within five times that, still far below the seconds
+// that redraws growing with what has been loaded keep the thread busy there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVRIN_SANITIZED_BUILD 1
+#endif
+#endif
+#ifdef TOVRIN_SANITIZED_BUILD
+constexpr qint64 kAnswerMs = 500;
+#else
 constexpr qint64 kAnswerMs = 100;
+#endif
 // And a termination signal must end the window within this.
 constexpr qint64 kSignalEndMs = 1000;
 constexpr int kTickMs = 10;
