@@ -22,6 +22,7 @@
 #include "engine/utc_clock.h"
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,7 +100,9 @@ private:
     void prepareTask(TaskRecordingSettings settings, const ChannelTable& channelTable);
     void openRecording(double windowStart, double windowEnd);
     std::string nextFilePath() const;
-    void writeWindowPart(const SampleBlockPtr& block);
+    // The first sample of the block inside the current file's window.
+    std::uint64_t windowFrom(const ChannelBuffer& channel, const SampleBlock& block) const;
+    void writeWindowPart(const ChannelBuffer& channel, const SampleBlockPtr& block);
     void noteChannelProgress(ChannelBuffer& channel, const SampleBlock& block, double lastTime);
     bool everyChannelReached(double time) const;
     void closeCompleteWindow();
@@ -136,6 +139,7 @@ private:
     bool preTriggerCovered(double triggerTime) const;
     bool everyChannelDeliveredUpTo(double time) const;
     void openTriggeredFile();
+    void fixWindowFirstSamples(double trigger);
     // Returns false when the step ended (the file was finished).
     bool pollTriggeredRecording();
     void flushBufferedBlocks();
@@ -179,7 +183,9 @@ private:
     std::optional<double> endSince_;
     std::optional<double> latestConditionTime_;
 
-    double windowStart_ = 0.0; // samples with windowStart <= t < windowEnd go into the file
+    // Samples with windowStart <= t < windowEnd go into the file; a channel's
+    // windowFirstIndex, when set, takes the place of windowStart.
+    double windowStart_ = 0.0;
     double windowEnd_ = 0.0;
     double completionTimeout_ = 0.0; // seconds of steady time for every channel to reach windowEnd
     SteadyClock::TimePoint completionClockStart_{};
@@ -189,7 +195,8 @@ private:
     // Start conditions that are satisfied and have samples, kept up to date
     // sample by sample so that "all" and "at least n" need not count them.
     std::size_t holdingStartConditions_ = 0;
-    std::vector<BufferedBlock*> writeOrder_; // reused while writing buffered blocks
+    // Reused while writing buffered blocks: each with its channel.
+    std::vector<std::pair<BufferedBlock*, const ChannelBuffer*>> writeOrder_;
 };
 
 } // namespace tovrin

@@ -32,6 +32,9 @@ struct ChannelBuffer {
     std::optional<double> continuousSince; // first sample of the current uninterrupted stretch
     std::uint64_t nextIndex = 0;           // first index the next block should have
     std::deque<BufferedBlock> blocks;      // oldest first
+    // The stream index of the current triggered file's first sample of this
+    // channel, once the trigger has fixed it.
+    std::optional<std::uint64_t> windowFirstIndex;
 };
 
 } // namespace tovrin

@@ -42,12 +42,20 @@ void TaskRecorder::ingestBlock(const SampleBlockPtr& block, bool pairedVoltageCo
         bufferBlock(channel->second, block);
     }
     if (state_ == TaskState::Recording && (!trigger_ || !hasEndConditions())) {
-        writeWindowPart(block);
+        writeWindowPart(channel->second, block);
     }
 }
 
-void TaskRecorder::writeWindowPart(const SampleBlockPtr& block) {
-    const std::uint64_t from = firstSampleAtOrAfter(*block, windowStart_);
+std::uint64_t TaskRecorder::windowFrom(const ChannelBuffer& channel, const SampleBlock& block) const {
+    if (!channel.windowFirstIndex) {
+        return firstSampleAtOrAfter(block, windowStart_);
+    }
+    const std::uint64_t first = *channel.windowFirstIndex;
+    return first <= block.firstIndex ? 0 : std::min(first - block.firstIndex, block.sampleCount());
+}
+
+void TaskRecorder::writeWindowPart(const ChannelBuffer& channel, const SampleBlockPtr& block) {
+    const std::uint64_t from = windowFrom(channel, *block);
     const std::uint64_t to = firstSampleAtOrAfter(*block, windowEnd_);
     if (from >= to) {
         return;

@@ -127,10 +127,9 @@ void TaskRecorder::pollWaitingForTrigger() {
 void TaskRecorder::openTriggeredFile() {
     const double trigger = *triggerTime_;
     const double end = trigger_->postSeconds ? trigger + *trigger_->postSeconds : kInfinity;
-    // The trigger and the first sample of the window lie a whole number of
-    // sample periods apart, but trigger - pre computed in floating point can
-    // land just after that sample: the window starts the trigger slack early
-    // so that it always keeps it.
+    fixWindowFirstSamples(trigger);
+    // The window's start time only bounds a channel whose trigger sample has
+    // not come yet, which waits for it only without a pre-trigger time.
     try {
         openRecording(trigger - trigger_->preSeconds - kTriggerTimeSlack, end);
     } catch (const RecordingFileError& refusal) {
@@ -150,6 +149,27 @@ void TaskRecorder::openTriggeredFile() {
         writeBufferedBlocks(windowEnd_);
     }
     triggerTime_.reset();
+}
+
+// Each channel's file begins the pre-trigger time in whole samples before its
+// sample at the trigger, counted in stream indices: trigger - pre in floating
+// point can miss the sample exactly that far back on either side.
+void TaskRecorder::fixWindowFirstSamples(double trigger) {
+    for (auto& [id, channel] : channels_) {
+        channel.windowFirstIndex.reset();
+        for (const BufferedBlock& buffered : channel.blocks) {
+            const SampleBlock& block = *buffered.block;
+            const std::uint64_t atTrigger = firstSampleAtOrAfter(block, trigger - kTriggerTimeSlack);
+            if (atTrigger < block.sampleCount()) {
+                const std::uint64_t index = block.firstIndex + atTrigger;
+                // An instrument's blocks carry the period it measured.
+                const double rateHz = block.samplePeriod ? 1.0 / *block.samplePeriod : sampleRateHz(block.rate);
+                const std::uint64_t pre = wholeSamplesWithin(trigger_->preSeconds, rateHz);
+                channel.windowFirstIndex = index - std::min(pre, index);
+                break;
+            }
+        }
+    }
 }
 
 bool TaskRecorder::pollTriggeredRecording() {
@@ -193,17 +213,16 @@ void TaskRecorder::writeBufferedBlocks(double limit) {
     for (auto& [id, channel] : channels_) {
         for (BufferedBlock& buffered : channel.blocks) {
             if (buffered.writtenCount < buffered.block->sampleCount()) {
-                writeOrder_.push_back(&buffered);
+                writeOrder_.emplace_back(&buffered, &channel);
             }
         }
     }
     std::sort(writeOrder_.begin(), writeOrder_.end(),
-              [](const BufferedBlock* a, const BufferedBlock* b) { return a->sequence < b->sequence; });
-    for (BufferedBlock* buffered : writeOrder_) {
+              [](const auto& a, const auto& b) { return a.first->sequence < b.first->sequence; });
+    for (const auto& [buffered, channel] : writeOrder_) {
         const SampleBlockPtr& block = buffered->block;
         const std::uint64_t count = block->sampleCount();
-        const std::uint64_t from =
-            std::max(buffered->writtenCount, firstSampleAtOrAfter(*block, windowStart_));
+        const std::uint64_t from = std::max(buffered->writtenCount, windowFrom(*channel, *block));
         const std::uint64_t to = firstSampleAtOrAfter(*block, limit);
         if (from < to) {
             writer_.push(sliceBlock(block, from, to));

@@ -1,5 +1,6 @@
 #include "engine/task_recorder_window.h"
 
+#include <cmath>
 #include <variant>
 
 namespace tovrin {
@@ -16,6 +17,19 @@ std::uint64_t firstSampleAtOrAfter(const SampleBlock& block, double t) {
         }
     }
     return low;
+}
+
+std::uint64_t wholeSamplesWithin(double seconds, double rateHz) {
+    // Far above a double's rounding error for the sample counts a buffer can
+    // hold, far below the step between the times a user can set.
+    constexpr double kWholeSampleTolerance = 1e-6;
+    const double samples = seconds * rateHz;
+    if (!(samples > 0.0) || !std::isfinite(samples)) {
+        return 0;
+    }
+    const double nearest = std::round(samples);
+    const bool whole = std::abs(samples - nearest) <= kWholeSampleTolerance;
+    return static_cast<std::uint64_t>(whole ? nearest : std::floor(samples));
 }
 
 SampleBlockPtr sliceBlock(const SampleBlockPtr& block, std::uint64_t from, std::uint64_t to) {

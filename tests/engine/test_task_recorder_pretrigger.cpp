@@ -193,33 +193,88 @@ private slots:
         QCOMPARE(status.state, TaskState::WaitingForTrigger);
     }
 
-    // At 4800 S/s these trigger samples lie where trigger - pre, computed in
-    // floating point, comes out just after the sample exactly pre earlier:
-    // the file must still begin with that sample.
+    // A triggered file begins the pre-trigger time in whole samples before
+    // each channel's sample at the trigger, counted down to that number
+    // (0.205 s at 4800 S/s are 984 samples although 0.205 * 4800 comes out
+    // just below it). Trigger - pre in floating point misses that sample: at
+    // 4800 S/s at 9.934583 s, 14.819583 s and 130.768333 s it lies just after
+    // it, and after 400 days of acquisition by more than a nanosecond at any
+    // rate; a pre-trigger time a third of a nanosecond short of 14401
+    // samples is 14400 samples, not 14401. A second channel at another rate
+    // counts from its own first sample at or after the trigger.
     void theWindowBeginsExactlyPreSamplesBeforeTheTrigger_data() {
-        QTest::addColumn<double>("triggerSeconds");
-        QTest::newRow("9.934583 s") << 9.934583;
-        QTest::newRow("14.819583 s") << 14.819583;
-        QTest::newRow("130.768333 s") << 130.768333;
+        QTest::addColumn<quint32>("rate");
+        QTest::addColumn<quint64>("triggerIndex");
+        QTest::addColumn<double>("preSeconds");
+        QTest::addColumn<quint64>("preSamples");
+        QTest::addColumn<quint32>("otherRate"); // 0: the trigger channel alone
+        QTest::addColumn<quint64>("otherPreSamples");
+
+        const auto at4800 = [](double seconds) { return quint64(std::llround(seconds * 4800)); };
+        QTest::newRow("9.934583 s") << 4800u << at4800(9.934583) << 3.0 << quint64(14400) << 0u << quint64(0);
+        QTest::newRow("14.819583 s") << 4800u << at4800(14.819583) << 3.0 << quint64(14400) << 0u << quint64(0);
+        QTest::newRow("130.768333 s") << 4800u << at4800(130.768333) << 3.0 << quint64(14400) << 0u << quint64(0);
+        QTest::newRow("400 days at 4800 S/s")
+            << 4800u << quint64(165888000019) << 1.3 << quint64(6240) << 0u << quint64(0);
+        QTest::newRow("400 days at 38400 S/s")
+            << 38400u << quint64(1327104000002) << 1.3 << quint64(49920) << 0u << quint64(0);
+        QTest::newRow("400 days at 1200 S/s with 100 Hz beside")
+            << 1200u << quint64(41472000005) << 1.3 << quint64(1560) << 100u << quint64(130);
+        QTest::newRow("0.205 s at 4800 S/s") << 4800u << at4800(9.934583) << 0.205 << quint64(984) << 0u << quint64(0);
+        QTest::newRow("a third of a nanosecond short of 14401 samples")
+            << 4800u << at4800(9.934583) << 3.000208333 << quint64(14400) << 0u << quint64(0);
+        QTest::newRow("1.1 ms at 4800 S/s, 5.28 samples")
+            << 4800u << at4800(9.934583) << 0.0011 << quint64(5) << 0u << quint64(0);
+        QTest::newRow("100 Hz beside a trigger between its samples")
+            << 4800u << at4800(9.934583) << 3.0 << quint64(14400) << 100u << quint64(300);
+        QTest::newRow("1200 S/s beside, 0.205 s")
+            << 4800u << at4800(9.934583) << 0.205 << quint64(984) << 1200u << quint64(246);
     }
     void theWindowBeginsExactlyPreSamplesBeforeTheTrigger() {
-        QFETCH(double, triggerSeconds);
-        constexpr std::uint32_t kRate = 4800;
-        const auto triggerIndex = static_cast<std::uint64_t>(std::llround(triggerSeconds * kRate));
-        const double risesAt = static_cast<double>(triggerIndex) / kRate;
+        QFETCH(quint32, rate);
+        QFETCH(quint64, triggerIndex);
+        QFETCH(double, preSeconds);
+        QFETCH(quint64, preSamples);
+        QFETCH(quint32, otherRate);
+        QFETCH(quint64, otherPreSamples);
+        const double risesAt = static_cast<double>(triggerIndex) / rate;
 
+        // Acquisition has run until 2 s before the window begins.
         TriggerRig r;
-        r.addChannel("c", kRate, [risesAt](double t) { return t >= risesAt ? 6.0 : 0.0; });
+        const quint64 from = triggerIndex - preSamples - 2 * rate;
+        r.clockTime = static_cast<double>(from) / rate;
+        r.addChannel("c", rate, [risesAt](double t) { return t >= risesAt ? 6.0 : 0.0; }).next = from;
+        std::vector<std::string> recorded{"c"};
+        if (otherRate != 0) {
+            // The other channel's first sample at or after the trigger.
+            const quint64 atTrigger = (triggerIndex * otherRate + rate - 1) / rate;
+            r.addChannel("o", otherRate, timeItself()).next = (from * otherRate) / rate;
+            recorded.push_back("o");
+            QCOMPARE(static_cast<double>(atTrigger) / otherRate >= risesAt, true);
+        }
         r.trigger.triggerChannel = "c";
         r.trigger.threshold = 5.0;
-        r.trigger.preSeconds = 3.0;
+        r.trigger.preSeconds = preSeconds;
         r.trigger.postSeconds = 1.0;
-        r.start({"c"});
-        r.runTo(triggerSeconds + 1.5);
+        r.start(recorded);
+        r.runTo(risesAt + 1.5);
 
         QCOMPARE(r.rig.recorder.status().state, TaskState::Completed);
-        const std::vector<double> written = r.fileTimes(1, "c");
-        QVERIFY(written == times(triggerIndex - 3 * kRate, triggerIndex + kRate, kRate));
+        const auto check = [&](const std::string& channel, quint32 channelRate, quint64 atTrigger, quint64 pre) {
+            const std::vector<double> written = r.fileTimes(1, channel);
+            const double triggerTime = static_cast<double>(atTrigger) / channelRate;
+            QVERIFY2(!written.empty(), channel.c_str());
+            // As sample indices: at 400 days a double's fuzzy comparison
+            // cannot tell neighbouring samples apart.
+            QCOMPARE(std::llround(written.front() * channelRate), static_cast<long long>(atTrigger - pre));
+            const auto before = std::count_if(written.begin(), written.end(),
+                                              [&](double t) { return t < triggerTime; });
+            QCOMPARE(static_cast<quint64>(before), pre);
+        };
+        check("c", rate, triggerIndex, preSamples);
+        if (otherRate != 0) {
+            check("o", otherRate, (triggerIndex * otherRate + rate - 1) / rate, otherPreSamples);
+        }
     }
 
     // The trigger channel falls below 2 at 15 s; the end moment is where the
