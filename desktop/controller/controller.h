@@ -643,12 +643,15 @@ private:
     QTimer firstWakeAttemptTimer_;
     // Acquisition tasks (controller_task_*.cpp). Several tasks share the one
     // acquisition; each owns an engine task of the same id. The tasks are
-    // stepped by the 40 ms task tick on the UTC side of `utcClock` and the
-    // monotonic side of `clock`, which is the engine's.
+    // stepped by the task tick (every 40 ms while one records, else when one
+    // is next due) on the UTC side of `utcClock` and the monotonic side of
+    // `clock`, which is the engine's.
 public:
     // The task's status, kept after its end until it starts again; an
     // unknown id reads as not running with empty texts.
     TaskRuntimeStatus taskStatus(const std::string& taskId) const;
+    // The wall clock the tasks' start and end times follow, in UTC.
+    QDateTime taskUtcNow() const;
     // All tasks combined; `running` while any task runs.
     const TaskRuntimeStatus& taskSummary() const { return taskSummary_; }
     bool canStartTask() const;
@@ -663,7 +666,6 @@ public:
 private:
     // controller_task_start.cpp
     void updateTaskSummary();
-    QDateTime taskUtcNow() const;
     SteadyClock::TimePoint taskSteadyNow() const;
     // Whether a connected instrument's port has gone from the list; the
     // instrument connection fills this in (controller_seams.cpp).
@@ -674,6 +676,11 @@ private:
     // Rebuilds every running task's metadata after a scale change and hands it
     // to the waiting trigger tasks but the excluded one.
     void refreshTaskMetadata(const std::string& excludedTaskId);
+
+    // controller_task_wake.cpp
+    // Sets the task tick to come when some task next needs a step.
+    void scheduleTaskTick();
+    qint64 taskWakeMs(const AcquisitionTaskSettings& settings, const QDateTime& now) const;
 
     // controller_task_step.cpp
     void stepAcquisitionTask(const std::string& taskId);

@@ -15,7 +15,6 @@ namespace {
 constexpr int kPortMonitorIntervalMs = 1000;
 constexpr int kWakeRecoveryIntervalMs = 1000;
 constexpr int kTedsPollIntervalMs = 2000;
-constexpr int kTaskTickIntervalMs = 40;
 
 ControllerServices withDefaults(ControllerServices services) {
     if (!services.simulatedDevices) {
@@ -82,7 +81,6 @@ void Controller::createTimers() {
     wakeRecoveryTimer_.setInterval(kWakeRecoveryIntervalMs);
     connect(&wakeRecoveryTimer_, &QTimer::timeout, this, &Controller::retryWakeReconnect);
 
-    taskTimer_.setInterval(kTaskTickIntervalMs);
     taskTimer_.setTimerType(Qt::PreciseTimer);
     connect(&taskTimer_, &QTimer::timeout, this, &Controller::tickAcquisitionTasks);
 }

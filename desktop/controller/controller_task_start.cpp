@@ -118,10 +118,8 @@ bool Controller::startAcquisitionTask(AcquisitionTaskDefinition definition) {
         }
         return reportOperationError(error);
     }
-    if (!taskTimer_.isActive()) {
-        taskTimer_.start();
-    }
     stepAcquisitionTask(taskId);
+    scheduleTaskTick();
     return taskSettings_.count(taskId) != 0;
 }
 

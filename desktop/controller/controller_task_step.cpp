@@ -1,5 +1,4 @@
-// Acquisition tasks: the 40 ms tick and one step of a task through its
-// phases.
+// Acquisition tasks: the tick and one step of a task through its phases.
 
 #include "desktop/controller/controller.h"
 
@@ -32,6 +31,7 @@ void Controller::tickAcquisitionTasks() {
             stepAcquisitionTask(id);
         }
     }
+    scheduleTaskTick();
 }
 
 TaskStatus Controller::engineTaskStatus(const std::string& taskId) const {

@@ -229,6 +229,67 @@ private slots:
         }
     }
 
+    // A waiting task sleeps until it is due instead of ticking all the
+    // while: it wakes at the moment its countdown ends, its timed start or
+    // its next round comes, and meanwhile at most a second apart, so that the
+    // countdown's whole seconds and a step of the computer's clock are seen
+    // in time. The clock moves by each wait the controller sets.
+    void aWaitingTaskWakesWhenItIsDue_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("wallStepMs"); // as the wait begins
+        QTest::addColumn<int>("dueMs");         // steady ms since Start
+        const qint64 hour = 3600000;
+        QTest::newRow("countdown of 30.5 s") << int(AcquisitionTaskMode::countdown) << qint64(0) << 30500;
+        QTest::newRow("timed start in 30.25 s") << int(AcquisitionTaskMode::timed) << qint64(0) << 30250;
+        QTest::newRow("second round of 60 s") << int(AcquisitionTaskMode::periodic) << qint64(0) << 60000;
+        QTest::newRow("timed start, clock put forward an hour") << int(AcquisitionTaskMode::timed) << hour << 1000;
+        QTest::newRow("second round, clock put back an hour") << int(AcquisitionTaskMode::periodic) << -hour << 60000;
+    }
+    void aWaitingTaskWakesWhenItIsDue() {
+        QFETCH(int, mode);
+        QFETCH(qint64, wallStepMs);
+        QFETCH(int, dueMs);
+        const auto taskMode = static_cast<AcquisitionTaskMode>(mode);
+
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(taskMode);
+        d.delaySeconds = 30.5;
+        d.intervalSeconds = 60.0;
+        d.repeatCount = 2;
+        if (taskMode == AcquisitionTaskMode::timed) {
+            d.startsAt = t.utcNow().addMSecs(30250);
+        }
+        const tovrin::SteadyClock::TimePoint started = t.feed->clock()->now();
+        QVERIFY(t.c.startAcquisitionTask(d));
+        int rounds = 0;
+        if (taskMode == AcquisitionTaskMode::periodic) {
+            t.feed->waitForStarts(++rounds);
+            t.run(1100ms);
+            t.settle("task_1");
+        }
+        QCOMPARE(t.task()->phase, TaskPhase::WaitingForStart);
+        *t.rig.wallClockStep += wallStepMs;
+
+        const auto waitedFor = [&] { return t.feed->clock()->now() - started; };
+        const auto waitBegan = waitedFor();
+        QTimer& tick = ControllerProbe::taskTimer(t.c);
+        int wakes = 0;
+        while (t.task() && t.task()->phase == TaskPhase::WaitingForStart && wakes <= 100) {
+            QVERIFY(tick.isActive());
+            t.feed->clock()->advance(std::chrono::milliseconds(tick.interval()));
+            t.tick();
+            ++wakes;
+        }
+        QVERIFY(t.task());
+        QCOMPARE(t.task()->phase, TaskPhase::TimedRecording);
+        QCOMPARE(std::chrono::duration_cast<std::chrono::nanoseconds>(waitedFor()).count(), qint64(dueMs) * 1000000);
+        const auto waitedSeconds = std::chrono::ceil<std::chrono::seconds>(waitedFor() - waitBegan).count();
+        QVERIFY2(wakes <= waitedSeconds + 1, qPrintable(QString::number(wakes)));
+        QCOMPARE(tick.interval(), 40); // recording
+        t.feed->waitForStarts(++rounds);
+        t.c.stopAcquisitionTask("task_1");
+    }
+
     void onlyInstrumentsStabiliseFirst_data() {
         QTest::addColumn<bool>("instruments");
         QTest::addColumn<TaskPhase>("firstPhase");
