@@ -37,6 +37,7 @@ AcquisitionTaskPanel::AcquisitionTaskPanel(Controller* controller, QWidget* pare
     first.endsAt = ui_->endAt->dateTime();
     entries_.push_back(std::move(first));
     current_ = 0;
+    refreshDefaultStart();
     rebuildTaskTabs();
     rebuildChannelTable();
     updateSelectAllState();
@@ -49,6 +50,15 @@ void AcquisitionTaskPanel::connectEditors() {
     auto& header = static_cast<TaskChannelHeader&>(*w.channels->horizontalHeader());
     connect(header.selectAllBox(), &QCheckBox::clicked, this, &AcquisitionTaskPanel::selectAllChannels);
     connect(w.channels, &QTableWidget::itemChanged, this, &AcquisitionTaskPanel::storeChannelCheck);
+    // Before the editors' own updates: whoever comes to set a start time
+    // finds its default ahead of the clock.
+    connect(w.mode, &QComboBox::currentIndexChanged, this, &AcquisitionTaskPanel::refreshDefaultStart);
+    connect(w.startImmediately, &QCheckBox::toggled, this, &AcquisitionTaskPanel::refreshDefaultStart);
+    connect(w.startAt, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!entries_.empty()) {
+            entries_[static_cast<std::size_t>(current_)].startEdited = true;
+        }
+    });
     for (QComboBox* combo : {w.mode, w.triggerChannel, w.triggerCondition, w.triggerGroup, w.triggerLogic,
                              w.endCondition, w.endLogic}) {
         connect(combo, &QComboBox::currentIndexChanged, this, &AcquisitionTaskPanel::updateConditionEditor);

@@ -41,6 +41,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
+class QShowEvent;
 class QSpinBox;
 class QTableWidgetItem;
 class QVBoxLayout;
@@ -85,6 +86,7 @@ signals:
 protected:
     // Below 760 px the top row and the body are stacked.
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend struct AcquisitionTaskPanelProbe; // tests
@@ -141,6 +143,10 @@ private:
     // acquisition_task_panel.cpp
     void connectEditors();
     void takeControllerMessage(const QString& text);
+
+    // acquisition_task_panel_start_time.cpp
+    QDateTime defaultStartTime() const;
+    void refreshDefaultStart();
 
     // acquisition_task_panel_tabs.cpp
     void addTaskTab();

@@ -209,6 +209,7 @@ void AcquisitionTaskPanel::showTaskEntry() {
     autoZeroSecondsByChannel_ = entry.autoZeroSecondsByChannel;
     startMessage_ = entry.lastStartMessage;
     loading_ = false;
+    refreshDefaultStart();
 
     rebuildChannelTable();
     updateSelectAllState();

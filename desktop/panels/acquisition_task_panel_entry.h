@@ -37,6 +37,7 @@ struct AcquisitionTaskEntry {
     std::map<std::string, double> autoZeroSecondsByChannel;
     bool startImmediately = true;
     QDateTime startsAt;
+    bool startEdited = false; // the user set startsAt: it no longer follows the clock
     bool unlimitedDuration = false;
     double durationSeconds = 60.0;
     double intervalSeconds = 300.0;

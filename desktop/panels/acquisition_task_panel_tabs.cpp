@@ -25,7 +25,6 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr int kTabButtonHeight = 30;
-constexpr qint64 kStartDelaySeconds = 60;
 constexpr qint64 kEndDelaySeconds = 3600;
 
 // A task tab: the window's sheet sets the checked tab's text in a heavier
@@ -64,7 +63,7 @@ void AcquisitionTaskPanel::addTaskTab() {
         entry.outputDirectory = defaultRecordingFolder();
     }
     const QDateTime now = QDateTime::currentDateTime();
-    entry.startsAt = now.addSecs(kStartDelaySeconds);
+    entry.startsAt = defaultStartTime();
     entry.endsAt = now.addSecs(kEndDelaySeconds);
     for (const ChannelDescriptor& channel : controller_->visibleChannels()) {
         entry.includedChannels[channel.id] = true;

@@ -64,10 +64,17 @@ void periodicTask(PanelRig& rig) {
     rig.find<tovrin::desktop::DurationEdit>("acquisitionTaskIntervalSeconds")->setSeconds(2.0);
 }
 
-// The start time of a timed task lies before the rig's clock (2030).
+// The user sets the start time a minute before the rig's clock.
+void startBeforeTheClock(PanelRig& rig) {
+    rig.find<tovrin::desktop::DateTimeEdit>("acquisitionTaskStartAt")
+        ->setDateTime(rig.c.taskUtcNow().addSecs(-60).toLocalTime());
+}
+
+// A timed task whose start time lies before the rig's clock.
 void timedTaskStartingTooEarly(PanelRig& rig) {
     rig.choose("acquisitionTaskMode", 2);
     setFolder(rig, rig.folder.path());
+    startBeforeTheClock(rig);
 }
 
 QString outputDirectorySetting() {
@@ -294,6 +301,64 @@ private slots:
         rig.c.stopAcquisition();
     }
 
+    // A start time the user has not set is offered a minute ahead of the
+    // controller's clock, at a whole second, whenever the user comes to set
+    // the task, so that a window left open offers no start that has passed;
+    // one the user set stays. The clock moves ten minutes and a third of a
+    // second between opening the panel and coming back to it.
+    void anUnsetStartFollowsTheClock_data() {
+        QTest::addColumn<Step>("before");
+        QTest::addColumn<Step>("comeBack");
+        QTest::addColumn<bool>("userSetIt");
+        const Step nothing = [](PanelRig&) {};
+        const Step timed = [](PanelRig& rig) { rig.choose("acquisitionTaskMode", 2); };
+        const Step periodic = [](PanelRig& rig) { rig.choose("acquisitionTaskMode", 1); };
+        const Step notAtOnce = [](PanelRig& rig) {
+            rig.find<QCheckBox>("acquisitionTaskStartImmediately")->setChecked(false);
+        };
+        const Step anotherTab = [](PanelRig& rig) {
+            rig.click("addAcquisitionTask");
+            rig.click("acquisitionTaskTab_0");
+        };
+        const Step backToTheFirst = [](PanelRig& rig) {
+            rig.click("acquisitionTaskTab_1");
+            rig.click("acquisitionTaskTab_0");
+        };
+        const Step show = [](PanelRig& rig) { rig.panel.show(); };
+        for (const bool set : {false, true}) {
+            const char* how = set ? ", set by the user" : "";
+            QTest::newRow(qPrintable(QStringLiteral("panel shown%1").arg(how))) << nothing << show << set;
+            QTest::newRow(qPrintable(QStringLiteral("timed mode chosen%1").arg(how))) << nothing << timed << set;
+            QTest::newRow(qPrintable(QStringLiteral("periodic, not at once%1").arg(how)))
+                << periodic << notAtOnce << set;
+            QTest::newRow(qPrintable(QStringLiteral("back from another task%1").arg(how)))
+                << anotherTab << backToTheFirst << set;
+        }
+    }
+    void anUnsetStartFollowsTheClock() {
+        QFETCH(Step, before);
+        QFETCH(Step, comeBack);
+        QFETCH(bool, userSetIt);
+        PanelRig rig;
+        auto* start = rig.find<tovrin::desktop::DateTimeEdit>("acquisitionTaskStartAt");
+        const QDateTime typed(QDate(2031, 1, 2), QTime(3, 4, 5));
+        QCOMPARE(start->dateTime().toSecsSinceEpoch(), rig.c.taskUtcNow().toSecsSinceEpoch() + 60);
+        if (userSetIt) {
+            start->setDateTime(typed);
+        }
+        before(rig);
+
+        rig.feed->clock()->advance(600300ms);
+        comeBack(rig);
+
+        const QDateTime now = rig.c.taskUtcNow();
+        QCOMPARE(now.time().msec(), 300);
+        const QDateTime expected = userSetIt ? typed : QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + 60);
+        QCOMPARE(start->dateTime().toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        AcquisitionTaskPanelProbe::storeEntry(rig.panel);
+        QCOMPARE(rig.panel.taskEntries()[0].startsAt.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+    }
+
     void aLoneNormalTaskIsRefusedWithoutAMessage() {
         PanelRig rig;
         QSignalSpy started(&rig.panel, &AcquisitionTaskPanel::taskStarted);
@@ -367,7 +432,8 @@ private slots:
         timedTaskStartingTooEarly(rig);
         rig.click("addAcquisitionTask");
         rig.choose("acquisitionTaskMode", 1);
-        rig.find<QCheckBox>("acquisitionTaskStartImmediately")->setChecked(false); // also too early
+        rig.find<QCheckBox>("acquisitionTaskStartImmediately")->setChecked(false);
+        startBeforeTheClock(rig); // also too early
         rig.click("acquisitionTaskTab_0");
         rig.click("startAllAcquisitionTasks");
         QVERIFY(rig.c.taskStatus("").running);
