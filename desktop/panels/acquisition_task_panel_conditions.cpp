@@ -225,6 +225,7 @@ void AcquisitionTaskPanel::updateModeRows(int mode, bool rangeKind) {
     showRow(form, w.unlimitedDuration, timedOrCountdown || trigger);
     showRow(form, w.duration, periodic || (timedOrCountdown && !unlimited));
     showRow(form, w.postSeconds, trigger && !unlimited);
+    w.crossingNote->setVisible(trigger);
     showRow(form, w.interval, periodic);
     showRow(form, w.startImmediately, periodic);
     showRow(form, w.startAt, (periodic && !w.startImmediately->isChecked()) || is(Mode::timed));

@@ -6,6 +6,7 @@
 
 #include "core/translation.h"
 #include "desktop/displays/item_delegate.h"
+#include "desktop/displays/wrapping_label.h"
 #include "desktop/panels/acquisition_task_panel_options.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
 #include "desktop/panels/combo_options_model.h"
@@ -311,6 +312,11 @@ void AcquisitionTaskPanel::buildBody() {
     ui_->form = new QFormLayout;
     configureTaskForm(*ui_->form);
     sectionLayout->addLayout(ui_->form);
+    // Below the form, where a wrapping label gets the height of all its lines.
+    ui_->crossingNote = new WrappingLabel;
+    ui_->crossingNote->setText(desktop::tr("写入文件期间及开始后的触发前时长内，触发不另起文件。"));
+    ui_->crossingNote->setObjectName(QStringLiteral("acquisitionTaskCrossingNote"));
+    sectionLayout->addWidget(ui_->crossingNote);
     sectionLayout->addStretch();
     ui_->body->addWidget(ui_->conditionsSection, 0);
     buildTaskForm();

@@ -88,6 +88,7 @@ struct AcquisitionTaskPanelWidgets {
     QCheckBox* unlimitedDuration = nullptr;
     DurationEdit* duration = nullptr;
     DurationEdit* postSeconds = nullptr;
+    QLabel* crossingNote = nullptr; // which crossings start no file
     DurationEdit* interval = nullptr;
 
     // Schedule.

@@ -1,12 +1,14 @@
 // Readings and units as the user reads them in the window at its smaller
 // sizes and in each language: the task panel's duration fields show their
-// units and arrows, the calibration page keeps to its width, and on the
+// units and arrows, its note on the crossings that start no file shows whole
+// in trigger mode, the calibration page keeps to its width, and on the
 // replay page the spectrum reading keeps numbers with their units, the plot's
 // cursor reading keeps its value and a card's caption never ends in a torn
 // interval.
 #include "replay_rig.h"
 #include "styled_window.h"
 
+#include "core/translation.h"
 #include "desktop/displays/numeric_card.h"
 #include "desktop/displays/numeric_card_widgets.h"
 #include "desktop/displays/numeric_deck.h"
@@ -88,6 +90,27 @@ QString cutSpinBox(const QAbstractSpinBox& box) {
     return {};
 }
 
+// The configuration page with the acquisition-task panel's tab shown, its
+// task in the mode of the given code; null when the window has no such panel
+// in a tab.
+QWidget* showTaskPanel(MainWindow& window, int mode) {
+    window.setWorkspace(int(Workspace::Configuration));
+    auto* panel = window.findChild<QWidget*>(QStringLiteral("acquisitionTaskPanel"));
+    QTabWidget* tabs = nullptr;
+    for (QWidget* up = panel ? panel->parentWidget() : nullptr; up != nullptr && tabs == nullptr;
+         up = up->parentWidget()) {
+        tabs = qobject_cast<QTabWidget*>(up);
+    }
+    if (tabs == nullptr) {
+        return nullptr;
+    }
+    tabs->setCurrentIndex(tabs->indexOf(panel));
+    auto* modes = panel->findChild<QComboBox*>(QStringLiteral("acquisitionTaskMode"));
+    modes->setCurrentIndex(modes->findData(mode));
+    ShownWindow::settle();
+    return panel;
+}
+
 // The lines of text laid out in width: where one starts right after a
 // number, that number lost its unit to the line before.
 QStringList unitsParted(const QString& text, const QFont& font, int width) {
@@ -123,18 +146,8 @@ private slots:
         StyledWindow styled(language, false, size);
         QVERIFY(styled.shown());
         MainWindow& window = *styled.window;
-        window.setWorkspace(int(Workspace::Configuration));
-        auto* panel = window.findChild<QWidget*>(QStringLiteral("acquisitionTaskPanel"));
+        QWidget* panel = showTaskPanel(window, 1); // periodic: a duration and an interval
         QVERIFY(panel != nullptr);
-        QTabWidget* tabs = nullptr;
-        for (QWidget* up = panel->parentWidget(); up != nullptr && tabs == nullptr; up = up->parentWidget()) {
-            tabs = qobject_cast<QTabWidget*>(up);
-        }
-        QVERIFY(tabs != nullptr);
-        tabs->setCurrentIndex(tabs->indexOf(panel));
-        auto* mode = window.findChild<QComboBox*>(QStringLiteral("acquisitionTaskMode"));
-        mode->setCurrentIndex(mode->findData(1)); // periodic: a duration and an interval
-        ShownWindow::settle();
         QStringList cut;
         int fields = 0;
         for (const DurationEdit* edit : panel->findChildren<DurationEdit*>()) {
@@ -150,6 +163,36 @@ private slots:
         }
         QVERIFY(fields >= 6);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // A trigger task says which crossings start no file: the note shows every
+    // line of its translated text inside the panel's page, which does not
+    // scroll sideways.
+    void theCrossingNoteShowsWhole_data() { addLanguageSmallSizeColumns(); }
+    void theCrossingNoteShowsWhole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        StyledWindow styled(language, false, size);
+        QVERIFY(styled.shown());
+        MainWindow& window = *styled.window;
+        QVERIFY(showTaskPanel(window, 1) != nullptr);
+        auto* note = window.findChild<QLabel*>(QStringLiteral("acquisitionTaskCrossingNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY(!note->isVisibleTo(&window)); // periodic tasks have no crossings
+        QWidget* panel = showTaskPanel(window, 4);
+
+        QVERIFY(note->isVisibleTo(&window));
+        const char* source = "写入文件期间及开始后的触发前时长内，触发不另起文件。";
+        QCOMPARE(note->text(), desktop::tr(source));
+        QCOMPARE(note->text() == QString::fromUtf8(source), language == QStringLiteral("zh_CN"));
+        QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+                 qPrintable(QStringLiteral("%1 px tall, needs %2").arg(note->height()).arg(note->heightForWidth(note->width()))));
+        auto* area = panel->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        const int right = note->mapTo(area->viewport(), QPoint(note->width(), 0)).x();
+        QVERIFY2(right <= area->viewport()->width(),
+                 qPrintable(QStringLiteral("the note ends at %1 of %2").arg(right).arg(area->viewport()->width())));
     }
 
     // The calibration page fits its width: nothing scrolls sideways and the
