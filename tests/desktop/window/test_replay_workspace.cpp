@@ -108,6 +108,26 @@ struct GateOpenedAtEnd {
 template <typename Gate>
 GateOpenedAtEnd(std::shared_ptr<Gate>) -> GateOpenedAtEnd<Gate>;
 
+RigOptions onClock(SteadyClockPtr clock) {
+    RigOptions options;
+    options.controllerClock = std::move(clock);
+    return options;
+}
+
+// The replay page of a controller whose background loads are held by a
+// LoaderGateClock after their first batch, until the test opens the gate;
+// the gate opens before the controller, which waits for the load, goes.
+struct HeldLoad {
+    std::shared_ptr<LoaderGateClock> gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+    ControllerRig rig{onClock(gate)};
+    GateOpenedAtEnd<LoaderGateClock> opener{gate};
+    Controller& c = *rig.controller;
+    ShownReplay shown{c};
+
+    // Opens the recording and waits until its load is held.
+    [[nodiscard]] bool open(const QString& path) { return shown.open(c, path) && gate->waitUntilLoaderWaits(); }
+};
+
 std::vector<std::string> idsOf(const std::vector<ChannelDescriptor>& channels, std::size_t count) {
     std::vector<std::string> ids;
     for (std::size_t i = 0; i < count && i < channels.size(); ++i) {
@@ -352,16 +372,11 @@ private slots:
     // progress and the controls are usable; the end of the load hides the bar.
     void backgroundLoadGrowsThePage() {
         PrivateHome home;
-        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
-        RigOptions options;
-        options.controllerClock = gate;
-        ControllerRig rig(options);
-        const GateOpenedAtEnd opener{gate};
-        Controller& c = *rig.controller;
-        ShownReplay shown(c);
-        ReplayWorkspace& page = *shown.page;
-        QVERIFY(shown.open(c, archivePath_));
-        QVERIFY(gate->waitUntilLoaderWaits());
+        HeldLoad held;
+        Controller& c = held.c;
+        const std::shared_ptr<LoaderGateClock>& gate = held.gate;
+        ReplayWorkspace& page = *held.shown.page;
+        QVERIFY(held.open(archivePath_));
         page.updateReplayProgress();
 
         const ReplayLoadProgress loading = c.replayLoadProgress();
@@ -403,15 +418,10 @@ private slots:
     void loadProgressRedrawsThePlotsAtMostTwiceASecond() {
         QFETCH(int, reportMs);
         PrivateHome home;
-        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
-        RigOptions options;
-        options.controllerClock = gate;
-        ControllerRig rig(options);
-        const GateOpenedAtEnd opener{gate};
-        Controller& c = *rig.controller;
-        ShownReplay shown(c);
-        QVERIFY(shown.open(c, archivePath_));
-        QVERIFY(gate->waitUntilLoaderWaits());
+        HeldLoad held;
+        Controller& c = held.c;
+        ShownReplay& shown = held.shown;
+        QVERIFY(held.open(archivePath_));
         QVERIFY(c.replayLoadProgress().loading);
         const std::shared_ptr<const ReplayArchive> archive = c.replayArchive();
         // A redraw reads the entries of every curve it draws; nothing else
@@ -436,7 +446,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 redraws in second %2").arg(redraws).arg(second + 1)));
         }
 
-        gate->open();
+        held.gate->open();
         TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
         QVERIFY(reportRedraws());
     }
@@ -499,15 +509,11 @@ private slots:
         writeRecording(path, {ratiometricBridge(), late}, blocks);
         dropTailIndex(path);
 
-        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
-        RigOptions options;
-        options.controllerClock = gate;
-        ControllerRig rig(options);
-        const GateOpenedAtEnd opener{gate};
-        Controller& c = *rig.controller;
-        ShownReplay shown(c);
-        QVERIFY(shown.open(c, path));
-        QVERIFY(gate->waitUntilLoaderWaits());
+        HeldLoad held;
+        Controller& c = held.c;
+        const std::shared_ptr<LoaderGateClock>& gate = held.gate;
+        ShownReplay& shown = held.shown;
+        QVERIFY(held.open(path));
         shown.page->updateReplayProgress();
         ChannelModel& model = shown.link->model;
         QCOMPARE(model.exportableChannels(), std::set<std::string>{bridgeId()});
