@@ -42,10 +42,14 @@ void ReplayArchive::resolveChannels(const std::string& metadata, const Recording
 SampleBlockPtr ReplayArchive::loadBlock(const ReplayBlockEntry& entry) const {
     const std::lock_guard readerLock(readerMutex_);
     blocksRead_.fetch_add(1, std::memory_order_relaxed);
+    return readEntryBlock(reader_, entry);
+}
+
+SampleBlockPtr ReplayArchive::readEntryBlock(RecordingReader& reader, const ReplayBlockEntry& entry) const {
     if (entry.records <= 1) {
-        SampleBlockPtr block = reader_.readBlockAt(entry.blockLocation);
+        SampleBlockPtr block = reader.readBlockAt(entry.blockLocation);
         SampleBlockPtr companion =
-            entry.companionLocation.frameOffset != 0 ? reader_.readBlockAt(entry.companionLocation) : nullptr;
+            entry.companionLocation.frameOffset != 0 ? reader.readBlockAt(entry.companionLocation) : nullptr;
         return completeRecord(std::move(block), std::move(companion), entry.derived);
     }
     // The run's records of the channel follow each other in the page, each
@@ -64,7 +68,7 @@ SampleBlockPtr ReplayArchive::loadBlock(const ReplayBlockEntry& entry) const {
         }
         return run->records() < entry.records;
     };
-    reader_.readRecordsFrom(entry.blockLocation, [&](SampleBlockPtr record) {
+    reader.readRecordsFrom(entry.blockLocation, [&](SampleBlockPtr record) {
         if (main) {
             if (!isVoltageCompanion(*main, *record)) {
                 throw std::runtime_error("Recording changed after opening");

@@ -63,8 +63,10 @@ public:
     // Failures of the reader, the parser and the index propagate.
     ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser);
 
-    // Opens in the background: from the tail index when it can (no thread),
-    // else returns once the loader thread has published its first batch.
+    // Opens in the background: from the tail index when it can, else
+    // returns once the loader thread has published its first batch. After
+    // an open from the tail index the loader thread only learns the exact
+    // statistics the summaries lack; the archive is not loading meanwhile.
     // A failure before that batch is rethrown here after the loader has been
     // joined; a later one ends the load with its text as the stop reason.
     // The publication deadlines read `clock`.
@@ -79,7 +81,8 @@ public:
 
     // Asks a background load to stop before its next frame and waits for the
     // loader, which indexes what it has read, records "Cancelled" and calls
-    // the notifier before this returns.
+    // the notifier before this returns. The learning of statistics stops
+    // before its next block.
     void cancelLoading();
     // Read without a lock; all false and 0 for an archive not loading in the background.
     ReplayLoadProgress loadProgress() const;
@@ -161,6 +164,10 @@ private:
     };
     static constexpr std::size_t kEntryPointsKept = 4;
 
+    // What loadBlock reads, on the reader given; the caller holds whatever
+    // guards that reader.
+    SampleBlockPtr readEntryBlock(RecordingReader& reader, const ReplayBlockEntry& entry) const;
+
     // One record read back as the scan handed it on: the derived voltage
     // block, the block with its recorded companion, or the block with a
     // companion derived where its scale takes voltage input.
@@ -195,6 +202,22 @@ private:
 
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
+    // An entry whose summary gave no exact statistics (a voltage derived
+    // from the device table, a scale by points), with what walking its
+    // block needs.
+    struct UnlearnedEntry {
+        std::string id;
+        const ChannelDescriptor* descriptor = nullptr; // fixed once resolved
+        std::uint64_t firstSampleIndex = 0;
+        ReplayBlockEntry entry;
+    };
+    // Takes indexMutex.
+    std::vector<UnlearnedEntry> entriesWithoutStatistics() const;
+    // The loader thread's work after an open from the tail index: the
+    // entries learn their exact statistics from their blocks, read in file
+    // order with a reader of its own, so that statistics over a range read
+    // no block once this has passed.
+    void learnStatisticsInBackground(std::vector<UnlearnedEntry> entries);
     void signalReady();
 
     // The version-7 tail index, carried through the channels' scales; false

@@ -25,10 +25,7 @@ std::shared_ptr<const ReplayArchive::EntryPoints> ReplayArchive::entryPoints(con
     }
     auto walked = std::make_shared<EntryPoints>();
     const SampleBlockPtr block = loadBlock(entry);
-    walked->points.reserve(static_cast<std::size_t>(block->sampleCount()));
-    bool gapMark = entry.first.gap != 0;
-    walkReplayPoints(*block, descriptor, firstSampleIndex, gapMark,
-                     [&](const SeriesPoint& point, std::uint64_t, double) { walked->points.push_back(point); });
+    appendReplayPoints(*block, descriptor, firstSampleIndex, entry.first.gap != 0, walked->points);
     walked->ordered = std::is_sorted(walked->points.begin(), walked->points.end(),
                                      [](const SeriesPoint& a, const SeriesPoint& b) { return a.time < b.time; });
     walked->runs = statisticsRuns(walked->points);

@@ -54,6 +54,10 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
     : path_(path), reader_(path.string()), notifier_(std::move(notifier)),
       clock_(clock ? std::move(clock) : systemSteadyClock()) {
     if (openFromTailIndex(parser)) {
+        if (std::vector<UnlearnedEntry> unlearned = entriesWithoutStatistics(); !unlearned.empty()) {
+            loaderThread_ = std::thread(
+                [this, unlearned = std::move(unlearned)]() mutable { learnStatisticsInBackground(std::move(unlearned)); });
+        }
         return;
     }
     bytesTotal_.store(reader_.fileSize(), std::memory_order_relaxed);

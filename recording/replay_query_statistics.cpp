@@ -46,12 +46,10 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
         for (const ReplayBlockEntry& entry : selection.entries) {
             const std::shared_ptr<const EntryPoints> walked =
                 entryPoints(entry, *selection.descriptor, selection.firstSampleIndex);
-            if (!entry.statisticsValid && walked->points.size() == entry.count) {
-                LearnedStatistics whole{entry, {}};
-                for (const SeriesPoint& point : walked->points) {
-                    whole.statistics.add(point);
+            if (!entry.statisticsValid) {
+                if (std::optional<RangeAccumulator> whole = wholeEntryStatistics(entry, walked->points)) {
+                    learned.push_back({entry, *whole});
                 }
-                learned.push_back(std::move(whole));
             }
             if (walked->ordered) {
                 const auto first = std::partition_point(walked->points.begin(), walked->points.end(),

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 namespace tovrin::desktop {
 
@@ -66,6 +67,16 @@ void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel
             }
         },
         block.values);
+}
+
+// Every point of a block as the walk above makes them, after those already
+// in `points`; the walk starts with the gap mark of the block's entry.
+inline void appendReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel,
+                               std::uint64_t channelFirstSampleIndex, bool entryGapMark,
+                               std::vector<SeriesPoint>& points) {
+    points.reserve(points.size() + static_cast<std::size_t>(block.sampleCount()));
+    walkReplayPoints(block, channel, channelFirstSampleIndex, entryGapMark,
+                     [&points](const SeriesPoint& point, std::uint64_t, double) { points.push_back(point); });
 }
 
 // Single samples of a block as the walk above would make them, for a query

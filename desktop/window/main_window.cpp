@@ -13,6 +13,7 @@
 #include "desktop/window/badge_image.h"
 #include "desktop/window/screen_fit.h"
 #include "desktop/window/status_docking.h"
+#include "desktop/window/window_sizes.h"
 #include "resources/brand_resource.h"
 #include "resources/ui_resource.h"
 
@@ -33,10 +34,8 @@ namespace tovrin::desktop {
 namespace {
 
 constexpr int kNoticeMs = 8000;
-// The window's size at its first start and the least it may be made, where
-// its screen has room for them.
-constexpr QSize kBuiltSize(1440, 960);
-constexpr QSize kLeastSize(1000, 650);
+constexpr QSize kBuiltSize = kWindowBuiltSize;
+constexpr QSize kLeastSize = kWindowLeastSize;
 constexpr QStringView kLayoutLockedKey = u"measurementLayoutLocked";
 constexpr int kIconSizes[] = {16, 20, 24, 32, 48, 64, 128, 256, 512, 1024};
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Lets a test see that a cancel request has reached an archive, so that a
-// background load can be cancelled at a known point without timing, and how
-// much of the index and of the file the queries looked at.
+// background load can be cancelled at a known point without timing, how
+// much of the index and of the file the queries looked at, and when the
+// archive's background work is over.
 
 #include "recording/replay_archive.h"
 
@@ -12,6 +13,12 @@ struct ReplayArchiveProbe {
     static bool cancelRequested(const ReplayArchive& archive) { return archive.cancelRequested_.load(); }
     static std::uint64_t entriesTouched(const ReplayArchive& archive) { return archive.entriesTouched_.load(); }
     static std::uint64_t blocksRead(const ReplayArchive& archive) { return archive.blocksRead_.load(); }
+    // Waits until the archive's loader thread, if it has one, has ended.
+    static void waitForLoader(ReplayArchive& archive) {
+        if (archive.loaderThread_.joinable()) {
+            archive.loaderThread_.join();
+        }
+    }
 };
 
 } // namespace tovrin::desktop

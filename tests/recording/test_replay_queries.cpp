@@ -97,6 +97,42 @@ std::vector<Sample> samplesOf(const Recorded& r, const std::string& id) {
     return samples;
 }
 
+// A bridge scaled on its voltage: twelve blocks of 100 noisy codes, each
+// with its device voltage block when recordedVoltage, else with its voltage
+// left to be derived from the device table.
+Recorded electricalRecording(bool recordedVoltage) {
+    ChannelScale electrical = linearScale(-2.5e-3, 3.0);
+    electrical.voltageInput = true;
+    const ChannelDescriptor bridge = channel("dev/a", electrical);
+    const ChannelDescriptor voltage = voltageChannelOf(bridge);
+    Recorded r{{bridge, voltage}, {}};
+    std::mt19937 random(5);
+    std::normal_distribution<double> code(20000.0, 80000.0);
+    for (int k = 0; k < 12; ++k) {
+        std::vector<std::int32_t> codes(100);
+        for (auto& c : codes)
+            c = std::int32_t(code(random));
+        // Flags that change every block keep the writer from joining them.
+        const SampleBlockPtr raw = block(std::uint64_t(k) * 100, codes, k % 2 == 0 ? 0 : SampleFlags::simulated);
+        r.blocks.push_back(raw);
+        if (recordedVoltage)
+            r.blocks.push_back(deviceVoltage(raw, bridge, voltage));
+    }
+    return r;
+}
+
+// The statistics a scan of the same samples gives: counts, extremes and
+// flags exactly, mean and spread to rounding.
+void sameStatistics(const WindowStatistics& s, const WindowStatistics& expected) {
+    QCOMPARE(s.count, expected.count);
+    QCOMPARE(s.minimum, expected.minimum);
+    QCOMPARE(s.maximum, expected.maximum);
+    QVERIFY(std::fabs(s.mean - expected.mean) <= 1e-9 * std::max(1.0, std::fabs(expected.mean)));
+    QVERIFY(std::fabs(s.standardDeviation - expected.standardDeviation) <=
+            1e-9 * std::max(1.0, expected.standardDeviation));
+    QCOMPARE(s.flags, expected.flags);
+}
+
 } // namespace
 
 class ReplayQueriesTest : public QObject {
@@ -120,6 +156,8 @@ private slots:
     void rangeStatistics();
     void electricalScaleStatistics_data();
     void electricalScaleStatistics();
+    void firstRangeStatisticsOfAVoltageScaledBridge_data();
+    void firstRangeStatisticsOfAVoltageScaledBridge();
     void spectrum_data();
     void spectrum();
 
@@ -541,37 +579,12 @@ void ReplayQueriesTest::electricalScaleStatistics() {
     QFETCH(double, from);
     QFETCH(double, to);
     QFETCH(bool, readFirst);
-    ChannelScale electrical = linearScale(-2.5e-3, 3.0);
-    electrical.voltageInput = true;
-    const ChannelDescriptor bridge = channel("dev/a", electrical);
-    const ChannelDescriptor voltage = voltageChannelOf(bridge);
-    Recorded r{{bridge, voltage}, {}};
-    std::mt19937 random(5);
-    std::normal_distribution<double> code(20000.0, 80000.0);
-    for (int k = 0; k < 12; ++k) {
-        std::vector<std::int32_t> codes(100);
-        for (auto& c : codes)
-            c = std::int32_t(code(random));
-        // Flags that change every block keep the writer from joining them.
-        const SampleBlockPtr raw = block(std::uint64_t(k) * 100, codes, k % 2 == 0 ? 0 : SampleFlags::simulated);
-        r.blocks.push_back(raw);
-        if (recordedVoltage)
-            r.blocks.push_back(deviceVoltage(raw, bridge, voltage));
-    }
-    const QString path = write("electrical.tov", r);
+    const QString path = write("electrical.tov", electricalRecording(recordedVoltage));
     const ReplayArchive scanned(fsPath(copyWithoutTailIndex(path, dir_.filePath("electrical-scanned.tov"))), parser());
     const WindowStatistics expected = scanned.rangeStatistics("dev/a", at(from), at(to));
     QVERIFY(expected.count > 0);
     const ReplayArchive archive(fsPath(path), parser());
-    const auto sameAsScan = [&expected](const WindowStatistics& s) {
-        QCOMPARE(s.count, expected.count);
-        QCOMPARE(s.minimum, expected.minimum);
-        QCOMPARE(s.maximum, expected.maximum);
-        QVERIFY(std::fabs(s.mean - expected.mean) <= 1e-9 * std::max(1.0, std::fabs(expected.mean)));
-        QVERIFY(std::fabs(s.standardDeviation - expected.standardDeviation) <=
-                1e-9 * std::max(1.0, expected.standardDeviation));
-        QCOMPARE(s.flags, expected.flags);
-    };
+    const auto sameAsScan = [&expected](const WindowStatistics& s) { sameStatistics(s, expected); };
     if (readFirst) {
         sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
         if (QTest::currentTestFailed())
@@ -583,6 +596,50 @@ void ReplayQueriesTest::electricalScaleStatistics() {
     breakPageChecksums(path);
     sameAsScan(archive.rangeStatistics("dev/a", at(from), at(to)));
     QCOMPARE(ReplayArchiveProbe::blocksRead(archive), readBefore);
+}
+
+// Opened in the background from the tail index, a bridge scaled on its
+// voltage has the exact statistics of every block before statistics over a
+// range are first asked for: the recorded voltages' from their summaries, a
+// voltage derived from the device table from its blocks, read once in the
+// background. The first statistics over whole blocks then read no block, of
+// the bridge or of its voltage channel; a range inside one block reads that
+// block for the part it takes. Checked against a scan of the same pages.
+void ReplayQueriesTest::firstRangeStatisticsOfAVoltageScaledBridge_data() {
+    QTest::addColumn<bool>("recordedVoltage");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<double>("from"); // sample periods
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("blocksRead");
+    for (const bool recorded : {true, false}) {
+        const char* voltage = recorded ? "recorded voltage" : "derived voltage";
+        for (const QString& channel : {QStringLiteral("dev/a"), QStringLiteral("dev/a/voltage")}) {
+            const QByteArray name = QByteArray(voltage) + ", " + channel.toUtf8();
+            QTest::newRow((name + ", whole recording").constData()) << recorded << channel << -10.0 << 2000.0 << 0;
+            QTest::newRow((name + ", window on block edges").constData()) << recorded << channel << 200.0 << 799.0 << 0;
+            QTest::newRow((name + ", range inside one block").constData()) << recorded << channel << 230.0 << 260.0 << 1;
+        }
+    }
+}
+
+void ReplayQueriesTest::firstRangeStatisticsOfAVoltageScaledBridge() {
+    QFETCH(bool, recordedVoltage);
+    QFETCH(QString, channel);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, blocksRead);
+    const std::string id = channel.toStdString();
+    const QString path = write("electrical-first.tov", electricalRecording(recordedVoltage));
+    const ReplayArchive scanned(fsPath(copyWithoutTailIndex(path, dir_.filePath("electrical-first-scanned.tov"))),
+                                parser());
+    const WindowStatistics expected = scanned.rangeStatistics(id, at(from), at(to));
+    QVERIFY(expected.count > 0);
+
+    ReplayArchive archive(fsPath(path), parser(), ReplayLoadNotifier{});
+    QCOMPARE(archive.loadProgress().bytesTotal, std::uint64_t(0)); // from the tail index, no scan
+    ReplayArchiveProbe::waitForLoader(archive);
+    sameStatistics(archive.rangeStatistics(id, at(from), at(to)), expected);
+    QCOMPARE(ReplayArchiveProbe::blocksRead(archive), std::uint64_t(blocksRead));
 }
 
 // At 64 S/s the fast window is 32 samples and the high-resolution one 64.

@@ -9,6 +9,7 @@
 #include "loader_gate_clock.h"
 #include "replay_recordings.h"
 #include "tests/recording/replay_archive_probe.h"
+#include "tests/support/manual_clock.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -50,6 +51,24 @@ ChannelDescriptor atTableGain(ChannelDescriptor channel) {
 std::vector<ChannelDescriptor> bridgeAndMath() {
     return {ratiometricBridge(), mathChannel()};
 }
+
+// Each reading a loader thread takes comes 200 ms after the one before,
+// so that every block the loader reads is published at once; the interface
+// thread's readings do not move it.
+class LoaderSteppingClock final : public SteadyClock {
+public:
+    TimePoint now() override {
+        if (std::this_thread::get_id() != owner_) {
+            time_->advance(std::chrono::milliseconds(200));
+        }
+        return time_->now();
+    }
+    void sleepFor(std::chrono::nanoseconds duration) override { time_->sleepFor(duration); }
+
+private:
+    const std::shared_ptr<ManualClock> time_ = makeManualClock(false);
+    const std::thread::id owner_ = std::this_thread::get_id();
+};
 
 // The messages the controller emitted, in order.
 } // namespace
@@ -229,6 +248,32 @@ private slots:
             QCoreApplication::processEvents();  // its last notification
             QCOMPARE(messagesOf(messages).count(outcome), 1);
         }
+    }
+
+    // However often the loader publishes while the interface thread is busy,
+    // one adoption of its progress at most waits for that thread, and it
+    // takes the load's latest state: the page hears of the progress once.
+    void oneAdoptionWaitsForABusyInterfaceThread() {
+        PrivateHome home;
+        RigOptions options;
+        options.controllerClock = std::make_shared<LoaderSteppingClock>();
+        ControllerRig rig(options);
+        Controller& c = *rig.controller;
+        const QString path = pathOf(QStringLiteral("published-often.tov"));
+        BlockList blocks; // apart, so each is a record and a publication of its own
+        for (std::uint64_t i = 0; i < 40; ++i) {
+            blocks.push_back(rampBlock(i * 100, 50));
+        }
+        writeRecording(path, {ratiometricBridge()}, blocks);
+        cutEnd(path, 3); // no footer: loaded in the background
+        QVERIFY(c.openRecording(path));
+        QSignalSpy progress(&c, &Controller::replayProgressChanged);
+        ReplayArchiveProbe::waitForLoader(*c.replayArchive()); // the interface thread meanwhile answers nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(progress.count(), 1);
+        QVERIFY(!c.replayLoadProgress().loading);
+        QCOMPARE(c.replayArchive()->channelIndex(bridgeId())->nextSampleIndex,
+                 std::optional<std::uint64_t>(39 * 100 + 50));
     }
 
     // Cancelling while the load runs keeps what was read and says so once.

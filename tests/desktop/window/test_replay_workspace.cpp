@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -105,6 +107,26 @@ struct GateOpenedAtEnd {
 };
 template <typename Gate>
 GateOpenedAtEnd(std::shared_ptr<Gate>) -> GateOpenedAtEnd<Gate>;
+
+RigOptions onClock(SteadyClockPtr clock) {
+    RigOptions options;
+    options.controllerClock = std::move(clock);
+    return options;
+}
+
+// The replay page of a controller whose background loads are held by a
+// LoaderGateClock after their first batch, until the test opens the gate;
+// the gate opens before the controller, which waits for the load, goes.
+struct HeldLoad {
+    std::shared_ptr<LoaderGateClock> gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
+    ControllerRig rig{onClock(gate)};
+    GateOpenedAtEnd<LoaderGateClock> opener{gate};
+    Controller& c = *rig.controller;
+    ShownReplay shown{c};
+
+    // Opens the recording and waits until its load is held.
+    [[nodiscard]] bool open(const QString& path) { return shown.open(c, path) && gate->waitUntilLoaderWaits(); }
+};
 
 std::vector<std::string> idsOf(const std::vector<ChannelDescriptor>& channels, std::size_t count) {
     std::vector<std::string> ids;
@@ -350,16 +372,11 @@ private slots:
     // progress and the controls are usable; the end of the load hides the bar.
     void backgroundLoadGrowsThePage() {
         PrivateHome home;
-        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
-        RigOptions options;
-        options.controllerClock = gate;
-        ControllerRig rig(options);
-        const GateOpenedAtEnd opener{gate};
-        Controller& c = *rig.controller;
-        ShownReplay shown(c);
-        ReplayWorkspace& page = *shown.page;
-        QVERIFY(shown.open(c, archivePath_));
-        QVERIFY(gate->waitUntilLoaderWaits());
+        HeldLoad held;
+        Controller& c = held.c;
+        const std::shared_ptr<LoaderGateClock>& gate = held.gate;
+        ReplayWorkspace& page = *held.shown.page;
+        QVERIFY(held.open(archivePath_));
         page.updateReplayProgress();
 
         const ReplayLoadProgress loading = c.replayLoadProgress();
@@ -386,6 +403,52 @@ private slots:
         for (const WaveformBinding& binding : page.replayPlotDeck()->frameWaveforms()) {
             QCOMPARE(binding.waveform->replayRange().second, loadedLastTime(c));
         }
+    }
+
+    // However often a loading recording reports its progress, the plots are
+    // redrawn for it at most twice a second of the page's clock, and at least
+    // once, so that the page stays free for the user while they still grow;
+    // the load's end redraws them at once.
+    void loadProgressRedrawsThePlotsAtMostTwiceASecond_data() {
+        QTest::addColumn<int>("reportMs"); // between two reports of the load
+        QTest::newRow("ten reports a second") << 100;
+        QTest::newRow("three reports a second") << 333;
+        QTest::newRow("a report every 0.7 s") << 700;
+    }
+    void loadProgressRedrawsThePlotsAtMostTwiceASecond() {
+        QFETCH(int, reportMs);
+        PrivateHome home;
+        HeldLoad held;
+        Controller& c = held.c;
+        ShownReplay& shown = held.shown;
+        QVERIFY(held.open(archivePath_));
+        QVERIFY(c.replayLoadProgress().loading);
+        const std::shared_ptr<const ReplayArchive> archive = c.replayArchive();
+        // A redraw reads the entries of every curve it draws; nothing else
+        // that a report of progress does reads them.
+        const auto reportRedraws = [&] {
+            const std::uint64_t before = ReplayArchiveProbe::entriesTouched(*archive);
+            shown.page->updateReplayProgress();
+            return ReplayArchiveProbe::entriesTouched(*archive) > before;
+        };
+
+        constexpr int kSeconds = 4;
+        std::vector<int> redrawsInSecond(kSeconds, 0);
+        for (int at = reportMs; at <= kSeconds * 1000; at += reportMs) {
+            shown.advance(reportMs / 1000.0);
+            if (reportRedraws()) {
+                ++redrawsInSecond[std::size_t((at - 1) / 1000)];
+            }
+        }
+        for (int second = 0; second < kSeconds; ++second) {
+            const int redraws = redrawsInSecond[std::size_t(second)];
+            QVERIFY2(redraws >= 1 && redraws <= 2,
+                     qPrintable(QStringLiteral("%1 redraws in second %2").arg(redraws).arg(second + 1)));
+        }
+
+        held.gate->open();
+        TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading);
+        QVERIFY(reportRedraws());
     }
 
     // Cancelling keeps what was read: the page shows it and the bar goes.
@@ -446,15 +509,11 @@ private slots:
         writeRecording(path, {ratiometricBridge(), late}, blocks);
         dropTailIndex(path);
 
-        auto gate = std::make_shared<LoaderGateClock>(makeManualClock(false), 36);
-        RigOptions options;
-        options.controllerClock = gate;
-        ControllerRig rig(options);
-        const GateOpenedAtEnd opener{gate};
-        Controller& c = *rig.controller;
-        ShownReplay shown(c);
-        QVERIFY(shown.open(c, path));
-        QVERIFY(gate->waitUntilLoaderWaits());
+        HeldLoad held;
+        Controller& c = held.c;
+        const std::shared_ptr<LoaderGateClock>& gate = held.gate;
+        ShownReplay& shown = held.shown;
+        QVERIFY(held.open(path));
         shown.page->updateReplayProgress();
         ChannelModel& model = shown.link->model;
         QCOMPARE(model.exportableChannels(), std::set<std::string>{bridgeId()});
@@ -551,6 +610,57 @@ private slots:
         QCOMPARE(model.exportableChannels().size(), std::size_t(3));
         page->seekReplay(0.5, nullptr);
         QCOMPARE(model.readings().find(channels[2].id)->lastValue, (3000 + 50) / 2.0);
+    }
+
+    // Another recording opens at the top of the replay page, its heading in
+    // view, wherever the user had scrolled the page; the same recording
+    // opened again keeps the place the user scrolled to.
+    void anotherRecordingOpensAtTheTopOfThePage_data() {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("another recording") << true;
+        QTest::newRow("the same recording again") << false;
+    }
+    void anotherRecordingOpensAtTheTopOfThePage() {
+        QFETCH(bool, another);
+        ShownWindow shown;
+        MainWindow& window = *shown.window;
+        QVERIFY(shown.show());
+        window.resize(window.minimumSize()); // where the page has least room
+        auto* tabs = window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        auto* area = window.findChild<QScrollArea*>(QStringLiteral("replayPageScrollArea"));
+        auto* page = window.findChild<ReplayWorkspace*>();
+        QVERIFY(tabs != nullptr && area != nullptr && page != nullptr);
+        QLabel* heading = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("sectionTitle"))) {
+            heading = label->text() == QStringLiteral("回放分析") ? label : heading;
+        }
+        QVERIFY(heading != nullptr);
+        const std::vector<ChannelDescriptor> channels = linearChannels(3);
+        const QString first = pathOf(QStringLiteral("scrolled-first.tov"));
+        const QString second = pathOf(QStringLiteral("scrolled-second.tov"));
+        writeRecording(first, channels, risingBlocks(channels, 100));
+        writeRecording(second, channels, risingBlocks(channels, 150));
+        tabs->setCurrentIndex(3); // replay
+        QVERIFY(window.openRecordingFile(first));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("toggleReplaySpectrum")), Qt::LeftButton);
+        ShownWindow::settle();
+        const auto headingInView = [&] {
+            const QRect shownPart = area->viewport()->rect();
+            const QRect place(heading->mapTo(area->viewport(), QPoint(0, 0)), heading->size());
+            return shownPart.contains(place);
+        };
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the replay page does not scroll");
+        bar->setValue(bar->maximum());
+        QVERIFY(!headingInView());
+        const int scrolled = bar->value();
+
+        QVERIFY(window.openRecordingFile(another ? second : first));
+        ShownWindow::settle();
+        QCOMPARE(headingInView(), another);
+        // The same recording laid out again may leave the page shorter: its
+        // place is kept as far as the page still reaches.
+        QCOMPARE(bar->value(), another ? 0 : std::min(scrolled, bar->maximum()));
     }
 
     // A nine-channel recording made while another channel than the first was

@@ -1,0 +1,13 @@
+#pragma once
+
+// The main window's size at its first start and the least it may be made,
+// where its screen has room for them.
+
+#include <QSize>
+
+namespace tovrin::desktop {
+
+inline constexpr QSize kWindowBuiltSize(1440, 960);
+inline constexpr QSize kWindowLeastSize(1000, 650);
+
+} // namespace tovrin::desktop
