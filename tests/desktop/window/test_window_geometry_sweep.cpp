@@ -72,11 +72,14 @@ class WindowGeometrySweepTest : public QObject {
     const RisingRecordingFile recording_{3};
 
     QStringList faults_;
+    int looks_ = 0;
 
     // Every fault of the window as it is shown now, each line led by where.
     void look(MainWindow& window, const QString& where) {
         window.refresh();
         ShownWindow::settle();
+        // Numbered: a name of Chinese tabs alone would be lost in the file name.
+        keepGrabWhenAsked(window, QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(QTest::currentDataTag())).arg(++looks_).arg(where));
         for (const QString& fault : geometryFaults(window)) {
             faults_ << where + QStringLiteral(": ") + fault;
         }
