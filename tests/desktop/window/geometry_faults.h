@@ -187,35 +187,45 @@ inline QString comboCut(const QComboBox& combo) {
 }
 
 // A tab's title as the bar hands it to its style: the bar elides a title to
-// the room the style gives the tab's text in the bar's font.
+// the room the style gives the tab's text, measured in the bar's own font,
+// which the system font sets, while the style sheet sizes the tabs in a font
+// of its own: with a large system font a title may be cut although the bar
+// has every pixel it asks for.
+inline QString shownTabTitle(const QTabBar& tabs, int tab) {
+    QStyleOptionTab option;
+    option.initFrom(&tabs);
+    option.rect = tabs.tabRect(tab);
+    option.text = tabs.tabText(tab);
+    option.icon = tabs.tabIcon(tab);
+    option.iconSize = tabs.iconSize();
+    option.shape = tabs.shape();
+    option.documentMode = tabs.documentMode();
+    const QRect text = tabs.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &tabs);
+    return tabs.fontMetrics().elidedText(option.text, tabs.elideMode(), text.width(), Qt::TextShowMnemonic);
+}
+
+// Tabs outside their bar (a bar that does not shorten its titles sizes each
+// tab to its title), or whose titles the bar shortens without naming them
+// whole in the tab's tooltip.
 inline QStringList tabsCut(const QTabBar& tabs) {
     QStringList cut;
     for (int tab = 0; tab < tabs.count(); ++tab) {
         if (!tabs.isTabVisible(tab)) {
             continue;
         }
-        QStyleOptionTab option;
-        option.initFrom(&tabs);
-        option.rect = tabs.tabRect(tab);
-        option.text = tabs.tabText(tab);
-        option.icon = tabs.tabIcon(tab);
-        option.iconSize = tabs.iconSize();
-        option.shape = tabs.shape();
-        option.documentMode = tabs.documentMode();
+        const QRect place = tabs.tabRect(tab);
         const QString title = tabs.tabText(tab);
-        if (!tabs.rect().contains(option.rect)) {
+        if (!tabs.rect().contains(place)) {
             cut << QStringLiteral("tab \"%1\" at %2,%3 %4x%5 outside its bar: %6")
                        .arg(title)
-                       .arg(option.rect.x())
-                       .arg(option.rect.y())
-                       .arg(option.rect.width())
-                       .arg(option.rect.height())
+                       .arg(place.x())
+                       .arg(place.y())
+                       .arg(place.width())
+                       .arg(place.height())
                        .arg(describe(tabs));
             continue;
         }
-        const QRect text = tabs.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &tabs);
-        const Qt::TextElideMode mode = tabs.elideMode() == Qt::ElideNone ? Qt::ElideRight : tabs.elideMode();
-        const QString shown = tabs.fontMetrics().elidedText(title, mode, text.width(), Qt::TextShowMnemonic);
+        const QString shown = shownTabTitle(tabs, tab);
         if (shown != title && !tabs.tabToolTip(tab).contains(title)) {
             cut << QStringLiteral("tab \"%1\" shown as \"%2\": %3").arg(title, shown, describe(tabs));
         }

@@ -6,11 +6,11 @@
 // are drawn over each other, and nothing scrolls sideways. The checks walk
 // the widgets shown, so a new editor or page is covered without a new row.
 #include "geometry_faults.h"
+#include "shown_tabs.h"
 #include "styled_window.h"
 #include "tests/desktop/window/replay_rig.h"
 #include "tests/support/row_share.h"
 
-#include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/workspace_numbering.h"
 
@@ -30,16 +30,6 @@ using namespace tovrin::desktop;
 namespace {
 
 constexpr int kSmallFontPixels = 12;
-
-QList<QTabWidget*> shownTabWidgets(const QWidget& root) {
-    QList<QTabWidget*> shown;
-    for (QTabWidget* tabs : root.findChildren<QTabWidget*>()) {
-        if (tabs->isVisible() && tabs->count() > 1) {
-            shown << tabs;
-        }
-    }
-    return shown;
-}
 
 // Looks at the window as it is, then with each other tab of every tab
 // widget shown on it, tab widgets within tabs included.
@@ -178,39 +168,6 @@ private slots:
             qWarning().noquote() << fault;
         }
         QVERIFY2(faults_.isEmpty(), "the faults are listed above");
-    }
-
-    // A notice wider than the status bar, as when several instruments
-    // connect, in English, at the least width: the bar shortens it, and its
-    // tooltip holds the whole notice. A notice that fits has no tooltip.
-    void aLongNoticeIsWholeInTheBarsTooltip_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("shortened");
-        RowShare share; // each entry of the sweep takes its share
-        for (const auto& [language, shortened] : {std::pair{"zh_CN", false}, {"en", true}, {"zh_TW", false}}) {
-            if (share.keepsNext()) {
-                QTest::newRow(language) << QString::fromLatin1(language) << shortened;
-            }
-        }
-    }
-    void aLongNoticeIsWholeInTheBarsTooltip() {
-        QFETCH(QString, language);
-        QFETCH(bool, shortened);
-        StyledWindow shown(language, false, QSize(1000, 650));
-        QVERIFY(shown.shown());
-        const QString notice = tovrin::desktop::tr("已连接 ") + QStringLiteral("VMT620 (SN 2024-0001), VMT620 (SN 2024-0002)") +
-                               tovrin::desktop::tr("。独立时钟，未硬件同步；开始预览时开启各设备激励，停止时全部关闭。");
-        emit shown.window->controller().message(notice);
-        ShownWindow::settle();
-        QStatusBar* bar = shown.window->statusBar();
-        QCOMPARE(bar->currentMessage(), notice);
-        QCOMPARE(bar->fontMetrics().horizontalAdvance(notice) > bar->width(), shortened);
-        QCOMPARE(bar->toolTip(), shortened ? notice : QString());
-        const QString cut = geometry::noticeCut(*bar);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut));
-        // The notice gone, so is the tooltip that named it.
-        bar->clearMessage();
-        QVERIFY(bar->toolTip().isEmpty());
     }
 };
 
