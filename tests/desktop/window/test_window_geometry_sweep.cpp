@@ -154,6 +154,8 @@ private slots:
             window.refresh();
             return !taskLine->isHidden();
         }));
+        // A started task shows the live page; the user goes back to look.
+        window.setWorkspace(int(Workspace::Configuration));
         lookAtEveryTab(window, QStringLiteral("configuration, countdown running"));
         window.setWorkspace(int(Workspace::Live));
         lookAtEveryTab(window, QStringLiteral("live, countdown running"));
