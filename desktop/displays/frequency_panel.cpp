@@ -8,6 +8,7 @@
 #include "desktop/displays/frequency_plot.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
+#include "desktop/displays/whole_items_combo_box.h"
 #include "desktop/displays/wrapping_label.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ SpectrumPanel::SpectrumPanel(QWidget* parent, Mode mode) : QFrame(parent), mode_
     controls_ = new QWidget(this);
     limitLabel_ = new QLabel(desktop::tr("频率上限"), controls_);
 
-    frequencyLimit_ = new QComboBox(controls_);
+    frequencyLimit_ = new WholeItemsComboBox(controls_);
     frequencyLimit_->setObjectName(modeName(mode, "spectrumFrequencyLimit", "replaySpectrumFrequencyLimit"));
     frequencyLimit_->setAccessibleName(desktop::tr("频率上限"));
     frequencyLimit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);

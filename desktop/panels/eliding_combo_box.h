@@ -2,25 +2,19 @@
 
 // A combo box of a fixed width whose current text may be longer than the
 // width: the text is shown shortened with an ellipsis, and the whole text is
-// the combo box's tool tip while it is shortened.
+// the combo box's tool tip while it is shortened. Fitted to its contents, it
+// asks for the room its longest entry needs.
 
-#include <QComboBox>
-
-class QStyleOptionComboBox;
+#include "desktop/displays/whole_items_combo_box.h"
 
 namespace tovrin::desktop {
 
-class ElidingComboBox : public QComboBox {
+class ElidingComboBox : public WholeItemsComboBox {
 public:
     explicit ElidingComboBox(QWidget* parent = nullptr);
 
     // Whether the box draws its current text cut.
     bool isTextElided() const;
-
-    // Fitted to its contents, the box asks for the room its longest entry
-    // needs inside the frame, arrow and padding its style draws, so that at
-    // the width asked for no entry is cut.
-    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -29,7 +23,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    int textRoom(const QStyleOptionComboBox& option) const;
     // The current text as the box draws it: whole, or cut to its room.
     QString shownText(const QStyleOptionComboBox& option) const;
     void updateElidedToolTip();

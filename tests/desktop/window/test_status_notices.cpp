@@ -3,8 +3,12 @@
 // hint every second, and a notice the user needs (a file that would not
 // open, where a recording was saved, a task that finished) must stay in view
 // for its time all the same. The hint comes back once nothing else is shown.
+// A notice wider than the bar is shortened, whole in the bar's tooltip.
+#include "geometry_faults.h"
 #include "simulator_window.h"
+#include "styled_window.h"
 
+#include "core/translation.h"
 #include "desktop/controller/instrument_wait_hint.h"
 #include "desktop/window/workspace_numbering.h"
 #include "tests/desktop/controller/controller_rig.h"
@@ -157,6 +161,36 @@ private slots:
         // Any newer notice replaces it.
         window->showStatusMessage(QStringLiteral("x"));
         QCOMPARE(bar->currentMessage(), QStringLiteral("x"));
+    }
+
+    // A notice wider than the status bar, as when several instruments
+    // connect, in English, at the least width: the bar shortens it, and its
+    // tooltip holds the whole notice. A notice that fits has no tooltip.
+    void aLongNoticeIsWholeInTheBarsTooltip_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << false;
+        QTest::newRow("en") << QStringLiteral("en") << true;
+        QTest::newRow("zh_TW") << QStringLiteral("zh_TW") << false;
+    }
+    void aLongNoticeIsWholeInTheBarsTooltip() {
+        QFETCH(QString, language);
+        QFETCH(bool, shortened);
+        StyledWindow shown(language, false, QSize(1000, 650));
+        QVERIFY(shown.shown());
+        const QString notice = tovrin::desktop::tr("已连接 ") + QStringLiteral("VMT620 (SN 2024-0001), VMT620 (SN 2024-0002)") +
+                               tovrin::desktop::tr("。独立时钟，未硬件同步；开始预览时开启各设备激励，停止时全部关闭。");
+        emit shown.window->controller().message(notice);
+        ShownWindow::settle();
+        QStatusBar* bar = shown.window->statusBar();
+        QCOMPARE(bar->currentMessage(), notice);
+        QCOMPARE(bar->fontMetrics().horizontalAdvance(notice) > bar->width(), shortened);
+        QCOMPARE(bar->toolTip(), shortened ? notice : QString());
+        const QString cut = geometry::noticeCut(*bar);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // The notice gone, so is the tooltip that named it.
+        bar->clearMessage();
+        QVERIFY(bar->toolTip().isEmpty());
     }
 };
 

@@ -3,7 +3,7 @@
 // controls and the live page's rows of actions show whole texts side by
 // side, and the scenario box, where it is cut, names itself in its tooltip.
 #include "styled_window.h"
-#include "window_fit.h"
+#include "geometry_faults.h"
 #include "tests/desktop/window/replay_rig.h"
 
 #include "desktop/panels/eliding_combo_box.h"
@@ -11,7 +11,6 @@
 #include "desktop/window/toolbar_rows.h"
 
 #include <QComboBox>
-#include <QStyleOptionTab>
 #include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -24,27 +23,13 @@ namespace {
 
 constexpr int kLargeSystemFont = 12;
 
-// The titles the bar hands to its style cut short. The bar elides a title
-// to the room the style gives the tab's text, measured in the bar's own
-// font, which the system font sets, while the style sheet sizes the tabs in
-// a font of its own: with a large system font a title may be cut although
-// the bar has every pixel it asks for.
+// The titles the bar hands to its style cut short.
 QStringList elidedTabTitles(const QTabBar& tabs) {
     QStringList elided;
     for (int tab = 0; tab < tabs.count(); ++tab) {
-        QStyleOptionTab option;
-        option.initFrom(&tabs);
-        option.rect = tabs.tabRect(tab);
-        option.text = tabs.tabText(tab);
-        option.icon = tabs.tabIcon(tab);
-        option.iconSize = tabs.iconSize();
-        option.shape = tabs.shape();
-        option.documentMode = tabs.documentMode();
-        const QRect text = tabs.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &tabs);
-        const QString shown =
-            tabs.fontMetrics().elidedText(option.text, tabs.elideMode(), text.width(), Qt::TextShowMnemonic);
-        if (shown != option.text) {
-            elided << QStringLiteral("\"%1\" shown as \"%2\"").arg(option.text, shown);
+        const QString shown = geometry::shownTabTitle(tabs, tab);
+        if (shown != tabs.tabText(tab)) {
+            elided << QStringLiteral("\"%1\" shown as \"%2\"").arg(tabs.tabText(tab), shown);
         }
     }
     return elided;

@@ -3,6 +3,7 @@
 // a grid of points over the window change no combo or spin box the user did
 // not focus; the wheel scrolls the page instead, through the cards of values
 // at their ends as well. An editor the user focused takes the wheel.
+#include "shown_tabs.h"
 #include "window_rig.h"
 #include "tests/support/row_share.h"
 
@@ -189,16 +190,6 @@ QStringList sweepWheel(QWidget& window, const QString& where) {
         }
     }
     return faults;
-}
-
-QList<QTabWidget*> shownTabWidgets(const QWidget& root) {
-    QList<QTabWidget*> shown;
-    for (QTabWidget* tabs : root.findChildren<QTabWidget*>()) {
-        if (tabs->isVisible() && tabs->count() > 1) {
-            shown << tabs;
-        }
-    }
-    return shown;
 }
 
 // Sweeps the window as it is, then with each other tab of every tab widget
