@@ -1,0 +1,181 @@
+// The whole window at the sizes it allows, in every language, in the
+// default font and in a 12 px one: on every page, every tab within it and
+// every acquisition mode the configuration page shows, with several devices
+// connected, previewing, during a countdown task and replaying, no text is
+// cut (unless shortened with the whole text in its tooltip), no two controls
+// are drawn over each other, and nothing scrolls sideways. The checks walk
+// the widgets shown, so a new editor or page is covered without a new row.
+#include "geometry_faults.h"
+#include "styled_window.h"
+#include "tests/desktop/window/replay_rig.h"
+#include "tests/support/row_share.h"
+
+#include "desktop/controller/controller.h"
+#include "desktop/window/workspace_numbering.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <functional>
+
+using namespace testsupport;
+using namespace tovrin::desktop;
+
+namespace {
+
+constexpr int kSmallFontPixels = 12;
+
+QList<QTabWidget*> shownTabWidgets(const QWidget& root) {
+    QList<QTabWidget*> shown;
+    for (QTabWidget* tabs : root.findChildren<QTabWidget*>()) {
+        if (tabs->isVisible() && tabs->count() > 1) {
+            shown << tabs;
+        }
+    }
+    return shown;
+}
+
+// Looks at the window as it is, then with each other tab of every tab
+// widget shown on it, tab widgets within tabs included.
+void visitEveryTab(QWidget& window, const QString& where, QList<QTabWidget*>& visited,
+                   const std::function<void(const QString&)>& look) {
+    look(where);
+    for (QTabWidget* tabs : shownTabWidgets(window)) {
+        if (visited.contains(tabs)) {
+            continue;
+        }
+        visited << tabs;
+        const int first = tabs->currentIndex();
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (index == first || !tabs->isTabEnabled(index)) {
+                continue;
+            }
+            tabs->setCurrentIndex(index);
+            ShownWindow::settle();
+            visitEveryTab(window, where + QStringLiteral(" / \"%1\"").arg(tabs->tabText(index)), visited, look);
+        }
+        tabs->setCurrentIndex(first);
+        ShownWindow::settle();
+    }
+}
+
+} // namespace
+
+class WindowGeometrySweepTest : public QObject {
+    Q_OBJECT
+
+    const RisingRecordingFile recording_{3};
+
+    QStringList faults_;
+
+    // Every fault of the window as it is shown now, each line led by where.
+    void look(MainWindow& window, const QString& where) {
+        window.refresh();
+        ShownWindow::settle();
+        for (const QString& fault : geometryFaults(window)) {
+            faults_ << where + QStringLiteral(": ") + fault;
+        }
+    }
+
+    void lookAtEveryTab(MainWindow& window, const QString& where) {
+        QList<QTabWidget*> visited;
+        visitEveryTab(window, where, visited, [&](const QString& at) { look(window, at); });
+    }
+
+private slots:
+    void nothingCutOrOverlapping_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fontPixels");
+        RowShare share; // the sweep is long: each test entry takes its share
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            for (const QSize size : {QSize(1000, 650), QSize(1280, 720)}) {
+                for (const int pixels : {0, kSmallFontPixels}) {
+                    if (!share.keepsNext()) {
+                        continue;
+                    }
+                    QTest::addRow("%s, %dx%d, %s", language, size.width(), size.height(),
+                                  pixels == 0 ? "default font" : "12 px font")
+                        << QString::fromLatin1(language) << size << pixels;
+                }
+            }
+        }
+    }
+    void nothingCutOrOverlapping() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(int, fontPixels);
+        faults_.clear();
+        ProcessDefaults defaults;
+        if (fontPixels > 0) {
+            QFont font = QApplication::font();
+            font.setPixelSize(fontPixels);
+            QApplication::setFont(font);
+        }
+        StyledWindow shown(language, false, size);
+        QVERIFY(shown.shown());
+        MainWindow& window = *shown.window;
+        Controller& controller = window.controller();
+        QVERIFY(controller.useSimulatedDevices(true));
+        window.refresh();
+        ShownWindow::settle();
+
+        // The configuration page in each acquisition mode, every tab of it.
+        window.setWorkspace(int(Workspace::Configuration));
+        auto* mode = window.findChild<QComboBox*>(QStringLiteral("acquisitionTaskMode"));
+        QVERIFY(mode != nullptr);
+        for (int index = 0; index < mode->count(); ++index) {
+            mode->setCurrentIndex(index);
+            lookAtEveryTab(window, QStringLiteral("configuration, \"%1\"").arg(mode->itemText(index)));
+        }
+        window.setWorkspace(int(Workspace::Calibration));
+        lookAtEveryTab(window, QStringLiteral("calibration"));
+
+        // Previewing, with and without the spectrum.
+        QVERIFY(controller.startPreview());
+        QVERIFY(previewWithSamples(controller));
+        window.setWorkspace(int(Workspace::Live));
+        lookAtEveryTab(window, QStringLiteral("live"));
+        auto* spectrum = window.findChild<QPushButton*>(QStringLiteral("toggleLiveSpectrum"));
+        QVERIFY(spectrum != nullptr);
+        spectrum->setChecked(true);
+        lookAtEveryTab(window, QStringLiteral("live with the spectrum"));
+        spectrum->setChecked(false);
+        controller.stopAcquisition();
+
+        // A countdown task started from the configuration page, waiting.
+        window.setWorkspace(int(Workspace::Configuration));
+        mode->setCurrentIndex(mode->findData(3));
+        auto* start = window.findChild<QPushButton*>(QStringLiteral("startAcquisitionTask"));
+        QVERIFY(start != nullptr);
+        start->click();
+        auto* taskLine = window.findChild<QLabel*>(QStringLiteral("liveTaskHint"));
+        QVERIFY(taskLine != nullptr);
+        QVERIFY(refreshUntil(controller, [&] {
+            window.refresh();
+            return !taskLine->isHidden();
+        }));
+        lookAtEveryTab(window, QStringLiteral("configuration, countdown running"));
+        window.setWorkspace(int(Workspace::Live));
+        lookAtEveryTab(window, QStringLiteral("live, countdown running"));
+        controller.stopAcquisition();
+
+        // A recording replayed.
+        QVERIFY(shown.showingReplayOf(recording_.path));
+        lookAtEveryTab(window, QStringLiteral("replay"));
+
+        // One line each: a joined list would be cut short in the report.
+        for (const QString& fault : std::as_const(faults_)) {
+            qWarning().noquote() << fault;
+        }
+        QVERIFY2(faults_.isEmpty(), "the faults are listed above");
+    }
+};
+
+QTEST_MAIN(WindowGeometrySweepTest)
+#include "test_window_geometry_sweep.moc"
