@@ -99,7 +99,7 @@ QLineEdit* CalibrationPanel::addSensorSerialRow(QFormLayout* form, const QString
     if (trailing) {
         // The button goes under the editor where the card is too narrow for
         // both side by side.
-        auto* row = new FlowLayout(nullptr, kSerialRowGap, kSerialRowGap);
+        auto* row = new FlowLayout(nullptr, kSerialRowGap, kSerialRowGap, FlowLayout::Asks::WidestPreferringOneLine);
         row->addWidget(editor);
         row->addWidget(trailing);
         form->addRow(tr("传感器 SN"), row);
