@@ -22,6 +22,7 @@
 
 #include "desktop/controller/acquisition_task_definition.h"
 #include "desktop/panels/acquisition_task_panel_entry.h"
+#include "desktop/panels/acquisition_task_panel_options.h"
 
 #include <QList>
 #include <QStringList>
@@ -129,7 +130,9 @@ private:
     void buildChannelSection();
     void buildButtonRow();
     void applySharedLabelWidth();
-    static QWidget* fixedWidthField(QWidget* control, int width);
+    // A field of the form at most width wide, which gives way where the panel
+    // is narrow rather than run past it.
+    static QWidget* fieldHolder(QWidget* control, int width, int least = kFieldLeastWidth);
     static QWidget* sectionHeader(const QString& title, const QString& objectName, bool first);
     static QDoubleSpinBox* valueSpinBox(const QString& objectName);
     static QDoubleSpinBox* secondsSpinBox(const QString& objectName, double value);

@@ -40,8 +40,11 @@ namespace {
 constexpr int kRowChannelWidth = 220;
 constexpr int kMaxExtraTriggerRows = kMaxTaskConditions - 1; // C1 is the form's own
 
+// Asked of the field's own state: the form's answer follows what is on the
+// screen, and while the panel is on a hidden tab every row would read as
+// hidden, so a row to hide would stay shown over its neighbours.
 void showRow(QFormLayout& form, QWidget* field, bool visible) {
-    if (form.isRowVisible(field) != visible) {
+    if (field->isHidden() == visible) {
         form.setRowVisible(field, visible);
     }
 }
@@ -347,11 +350,11 @@ AcquisitionTaskPanel::ConditionRow AcquisitionTaskPanel::addConditionRow(const C
     row.channel->setCurrentIndex(row.channel->findData(initialChannel, Qt::UserRole));
 
     auto* channelHolder = new QWidget;
-    channelHolder->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(channelHolder, kFieldWidth);
     auto* holderLayout = new QHBoxLayout(channelHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->setSpacing(8);
-    holderLayout->addWidget(fixedWidthField(row.channel, kRowChannelWidth));
+    holderLayout->addWidget(fieldHolder(row.channel, kRowChannelWidth, kFieldLeastWidth - 80));
     row.remove = new QPushButton(desktop::tr("移除"));
     row.remove->setObjectName(QString::fromLatin1(kind.remove) + suffix);
     row.remove->setFixedSize(72, kFieldHeight);
@@ -364,7 +367,7 @@ AcquisitionTaskPanel::ConditionRow AcquisitionTaskPanel::addConditionRow(const C
     row.condition->setObjectName(QString::fromLatin1(kind.condition) + suffix);
     fillTriggerConditionOptions(row.condition);
     row.condition->setCurrentIndex(row.condition->findData(static_cast<int>(kind.initialCondition)));
-    row.form->addRow(new QLabel(kind.conditionLabel), fixedWidthField(row.condition, kFieldWidth));
+    row.form->addRow(new QLabel(kind.conditionLabel), fieldHolder(row.condition, kFieldWidth));
     row.threshold = valueSpinBox(QString::fromLatin1(kind.threshold) + suffix);
     row.thresholdLabel = new QLabel(kind.thresholdLabel);
     row.form->addRow(row.thresholdLabel, row.threshold);
@@ -374,7 +377,7 @@ AcquisitionTaskPanel::ConditionRow AcquisitionTaskPanel::addConditionRow(const C
     row.group = new QComboBox;
     row.group->setObjectName(QString::fromLatin1(kind.group) + suffix);
     fillGroupOptions(row.group);
-    row.form->addRow(new QLabel(desktop::tr("所属分组")), fixedWidthField(row.group, kFieldWidth));
+    row.form->addRow(new QLabel(desktop::tr("所属分组")), fieldHolder(row.group, kFieldWidth));
     for (int formRow = 0; formRow < row.form->rowCount(); ++formRow) {
         if (QLayoutItem* item = row.form->itemAt(formRow, QFormLayout::LabelRole)) {
             item->widget()->setMinimumWidth(labelWidth_);

@@ -55,9 +55,11 @@ void AcquisitionTaskPanel::resizeEvent(QResizeEvent* event) {
     ui_->topRow->setSpacing(wide ? 24 : 8);
     ui_->directoryLabel->setMinimumWidth(wide ? 0 : labelWidth_);
     ui_->body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // A narrow panel puts a field too wide for the room beside its label
-    // under the label, rather than scrolling the conditions sideways.
-    const QFormLayout::RowWrapPolicy wrap = wide ? QFormLayout::DontWrapRows : QFormLayout::WrapLongRows;
+    // A narrow panel puts every field under its label, rather than scrolling
+    // the conditions sideways. Every row: where only the long rows wrapped,
+    // the form was not given their height and the rows below them were drawn
+    // out of reach.
+    const QFormLayout::RowWrapPolicy wrap = wide ? QFormLayout::DontWrapRows : QFormLayout::WrapAllRows;
     if (ui_->form->rowWrapPolicy() != wrap) {
         ui_->form->setRowWrapPolicy(wrap);
     }

@@ -12,6 +12,7 @@
 #include "desktop/panels/date_time_edit.h"
 #include "desktop/panels/duration_edit.h"
 #include "desktop/panels/elided_path_edit.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/task_channel_header.h"
 
@@ -90,7 +91,7 @@ QSpinBox* minimumCountBox(const char* objectName) {
     box->setObjectName(QString::fromLatin1(objectName));
     box->setRange(1, kMaxTaskConditions);
     box->setValue(2);
-    box->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(box, kFieldWidth);
     return box;
 }
 
@@ -98,7 +99,7 @@ QLineEdit* expressionEdit(const char* objectName) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(objectName));
     edit->setPlaceholderText(desktop::tr("例如：(C1 && C2) || (C3 && !C4)"));
-    edit->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(edit, kFieldWidth);
     return edit;
 }
 
@@ -106,7 +107,7 @@ QLabel* logicHint(const char* objectName) {
     auto* hint = new QLabel;
     hint->setObjectName(QString::fromLatin1(objectName));
     hint->setWordWrap(true);
-    hint->setFixedWidth(kFieldWidth);
+    hint->setMaximumWidth(kFieldWidth);
     return hint;
 }
 
@@ -137,10 +138,10 @@ QComboBox* optionCombo(const char* objectName) {
 
 } // namespace
 
-QWidget* AcquisitionTaskPanel::fixedWidthField(QWidget* control, int width) {
-    control->setFixedSize(width, kFieldHeight);
+QWidget* AcquisitionTaskPanel::fieldHolder(QWidget* control, int width, int least) {
+    fitField(control, width, least);
     auto* holder = new QWidget;
-    holder->setFixedSize(width, kFieldHeight);
+    fitField(holder, width, least);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control);
@@ -174,7 +175,7 @@ QDoubleSpinBox* AcquisitionTaskPanel::valueSpinBox(const QString& objectName) {
     }
     box->setDecimals(6);
     box->setRange(-kValueLimit, kValueLimit);
-    box->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(box, kFieldWidth);
     return box;
 }
 
@@ -184,14 +185,14 @@ QDoubleSpinBox* AcquisitionTaskPanel::secondsSpinBox(const QString& objectName, 
     box->setDecimals(3);
     box->setRange(0.0, DurationEdit::kMaximumSeconds);
     box->setValue(value);
-    box->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(box, kFieldWidth);
     return box;
 }
 
 DateTimeEdit* AcquisitionTaskPanel::dateTimeField(const QString& objectName, int secondsFromNow) {
     auto* field = new DateTimeEdit(QDateTime::currentDateTime().addSecs(secondsFromNow), nullptr);
     field->setObjectName(objectName);
-    field->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(field, kFieldWidth);
     return field;
 }
 
@@ -216,31 +217,30 @@ void AcquisitionTaskPanel::fillLogicOptions(QComboBox* combo) {
 void AcquisitionTaskPanel::buildTaskBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("acquisitionTaskBar"));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 4);
-    layout->setSpacing(12);
+    // The tabs grow with the tasks and their modes' names: where the panel
+    // is narrow they wrap onto further lines rather than being cut.
+    ui_->taskBar = new FlowLayout(bar, 8, 8);
+    ui_->taskBar->setContentsMargins(0, 0, 0, 4);
     ui_->taskListLabel = new QLabel(desktop::tr("任务列表"));
-    auto* strip = new QWidget;
-    ui_->tabStrip = new QHBoxLayout(strip);
-    ui_->tabStrip->setContentsMargins(0, 0, 0, 0);
-    ui_->tabStrip->setSpacing(8);
     ui_->addTask = new QPushButton(QStringLiteral("+ ") + desktop::tr("新建任务"));
     ui_->addTask->setObjectName(QStringLiteral("addAcquisitionTask"));
     ui_->addTask->setFixedHeight(kTabButtonHeight);
     ui_->removeTask = new QPushButton(desktop::tr("删除任务"));
     ui_->removeTask->setObjectName(QStringLiteral("removeAcquisitionTask"));
     ui_->removeTask->setFixedHeight(kTabButtonHeight);
-    layout->addWidget(ui_->taskListLabel);
-    layout->addWidget(strip);
-    layout->addWidget(ui_->addTask);
-    layout->addWidget(ui_->removeTask);
-    layout->addStretch(1);
+    ui_->taskBar->addWidget(ui_->taskListLabel);
+    ui_->taskBar->addWidget(ui_->addTask);
+    ui_->taskBar->addWidget(ui_->removeTask);
     static_cast<QBoxLayout*>(this->layout())->addWidget(bar);
 }
 
 void AcquisitionTaskPanel::buildTopRow() {
     auto* modeRow = new QWidget;
-    modeRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Beside the shared label width the mode's box gives way where the
+    // panel is narrow, down to a width that still names the mode (the box
+    // shortens a longer name and shows it whole in its tooltip), rather
+    // than running past the panel.
+    modeRow->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* modeLayout = new QHBoxLayout(modeRow);
     modeLayout->setContentsMargins(0, 0, 0, 0);
     modeLayout->setSpacing(12);
@@ -250,7 +250,11 @@ void AcquisitionTaskPanel::buildTopRow() {
     }
     ui_->modeLabel = formLabel("采集模式", ui_->mode);
     modeLayout->addWidget(ui_->modeLabel);
-    modeLayout->addWidget(fixedWidthField(ui_->mode, kFieldWidth));
+    ui_->mode->setFixedHeight(kFieldHeight);
+    ui_->mode->setMinimumWidth(kFieldWidth / 2);
+    ui_->mode->setMaximumWidth(kFieldWidth);
+    ui_->mode->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    modeLayout->addWidget(ui_->mode, 1);
 
     ui_->directoryRow = new QWidget;
     auto* directoryLayout = new QHBoxLayout(ui_->directoryRow);
@@ -334,10 +338,10 @@ void AcquisitionTaskPanel::buildTaskForm() {
     w.triggerChannel->setModel(w.triggerChannelOptions);
     w.triggerChannel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     w.triggerChannel->setMinimumContentsLength(12);
-    w.triggerChannelLabel = addRow("触发通道", fixedWidthField(w.triggerChannel, kFieldWidth), w.triggerChannel);
+    w.triggerChannelLabel = addRow("触发通道", fieldHolder(w.triggerChannel, kFieldWidth), w.triggerChannel);
     w.triggerCondition = optionCombo("acquisitionTaskTriggerCondition");
     fillTriggerConditionOptions(w.triggerCondition);
-    addRow("触发条件", fixedWidthField(w.triggerCondition, kFieldWidth), w.triggerCondition);
+    addRow("触发条件", fieldHolder(w.triggerCondition, kFieldWidth), w.triggerCondition);
     w.threshold = valueSpinBox(QStringLiteral("acquisitionTaskThreshold"));
     w.thresholdLabel = addRow("触发值", w.threshold, w.threshold);
     w.upperThreshold = valueSpinBox(QStringLiteral("acquisitionTaskUpperThreshold"));
@@ -345,10 +349,10 @@ void AcquisitionTaskPanel::buildTaskForm() {
     addRow("区间上限", w.upperThreshold, w.upperThreshold);
     w.triggerGroup = optionCombo("acquisitionTaskTriggerGroup_0");
     fillGroupOptions(w.triggerGroup);
-    addRow("所属分组", fixedWidthField(w.triggerGroup, kFieldWidth), w.triggerGroup);
+    addRow("所属分组", fieldHolder(w.triggerGroup, kFieldWidth), w.triggerGroup);
     w.triggerLogic = optionCombo("acquisitionTaskTriggerLogic");
     fillLogicOptions(w.triggerLogic);
-    addRow("触发逻辑", fixedWidthField(w.triggerLogic, kFieldWidth), w.triggerLogic);
+    addRow("触发逻辑", fieldHolder(w.triggerLogic, kFieldWidth), w.triggerLogic);
     w.triggerMinCount = minimumCountBox("acquisitionTaskTriggerMinCount");
     addRow("至少满足数", w.triggerMinCount, w.triggerMinCount);
     w.triggerExpression = expressionEdit("acquisitionTaskTriggerExpression");
@@ -368,12 +372,12 @@ void AcquisitionTaskPanel::buildTaskForm() {
     for (const CodeOption& option : endConditionOptions()) {
         w.endCondition->addItem(option.text, option.code);
     }
-    addRow("结束条件", fixedWidthField(w.endCondition, kFieldWidth), w.endCondition);
+    addRow("结束条件", fieldHolder(w.endCondition, kFieldWidth), w.endCondition);
     w.endValue = valueSpinBox(QStringLiteral("acquisitionTaskEndValue"));
     addRow("结束值", w.endValue, w.endValue);
     w.endLogic = optionCombo("acquisitionTaskEndTriggerLogic");
     fillLogicOptions(w.endLogic);
-    addRow("结束逻辑", fixedWidthField(w.endLogic, kFieldWidth), w.endLogic);
+    addRow("结束逻辑", fieldHolder(w.endLogic, kFieldWidth), w.endLogic);
     w.endMinCount = minimumCountBox("acquisitionTaskEndTriggerMinCount");
     addRow("至少满足数", w.endMinCount, w.endMinCount);
     w.endExpression = expressionEdit("acquisitionTaskEndTriggerExpression");
@@ -414,7 +418,7 @@ void AcquisitionTaskPanel::buildTaskForm() {
     w.delay = new DurationEdit("acquisitionTaskDelaySeconds", nullptr, 10.0);
     addRow("等待时长", w.delay, w.delay);
     w.repeatRow = new QWidget;
-    w.repeatRow->setFixedSize(kFieldWidth, kFieldHeight);
+    fitField(w.repeatRow, kFieldWidth);
     auto* repeatLayout = new QHBoxLayout(w.repeatRow);
     repeatLayout->setContentsMargins(0, 0, 0, 0);
     repeatLayout->setSpacing(10);
@@ -455,7 +459,6 @@ void AcquisitionTaskPanel::applySharedLabelWidth() {
         }
     }
     labelWidth_ = width;
-    ui_->taskListLabel->setMinimumWidth(width);
     ui_->modeLabel->setMinimumWidth(width);
     for (QLabel* label : formLabels) {
         label->setMinimumWidth(width);

@@ -5,6 +5,9 @@
 #include "desktop/controller/settings_keys.h"
 
 #include <QFormLayout>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace tovrin::desktop {
 
@@ -48,10 +51,18 @@ QString autoZeroExplanation() {
               "• 多通道同时启用时，按最长调零时长同步等待");
 }
 
+void fitField(QWidget* field, int width, int least) {
+    field->setFixedHeight(kFieldHeight);
+    field->setMinimumWidth(std::min(width, least));
+    field->setMaximumWidth(width);
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
 void configureTaskForm(QFormLayout& form) {
     form.setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     form.setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form.setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // Each field grows to its greatest width where there is room for it.
+    form.setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form.setRowWrapPolicy(QFormLayout::DontWrapRows);
     form.setHorizontalSpacing(12);
     form.setVerticalSpacing(8);

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 class QFormLayout;
+class QWidget;
 
 namespace tovrin::desktop {
 
@@ -18,9 +19,14 @@ inline constexpr int kMaxTaskConditions = 8;
 inline constexpr int kTaskGroups = 4;
 inline constexpr int kMaxRepeatCount = 1000000;
 
-// The size of the panel's option fields.
+// The size of the panel's option fields: kFieldWidth where the panel has
+// the room, narrower down to kFieldLeastWidth where it has not.
 inline constexpr int kFieldWidth = 300;
+inline constexpr int kFieldLeastWidth = 200;
 inline constexpr int kFieldHeight = 36;
+
+// Sizes field as one of the panel's option fields at most width wide.
+void fitField(QWidget* field, int width, int least = kFieldLeastWidth);
 
 // The auto-zero averaging time a channel starts with.
 inline constexpr double kDefaultAutoZeroSeconds = 1.0;

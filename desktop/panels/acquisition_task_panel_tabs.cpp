@@ -9,6 +9,7 @@
 #include "desktop/panels/acquisition_task_panel_options.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
+#include "desktop/panels/flow_layout.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -91,7 +92,7 @@ void AcquisitionTaskPanel::removeTaskTab() {
 
 void AcquisitionTaskPanel::rebuildTaskTabs() {
     for (QPushButton* button : tabButtons_) {
-        ui_->tabStrip->removeWidget(button);
+        ui_->taskBar->removeWidget(button);
         delete button;
     }
     tabButtons_.clear();
@@ -103,7 +104,8 @@ void AcquisitionTaskPanel::rebuildTaskTabs() {
         button->setFixedHeight(kTabButtonHeight);
         const int position = static_cast<int>(i);
         connect(button, &QPushButton::clicked, this, [this, position] { selectTaskEntry(position); });
-        ui_->tabStrip->addWidget(button);
+        // After the label and the tabs before it, before the add button.
+        ui_->taskBar->insertWidget(1 + position, button);
         tabButtons_.push_back(button);
     }
     refreshTaskTabs();

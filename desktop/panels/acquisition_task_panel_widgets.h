@@ -24,11 +24,14 @@ namespace tovrin::desktop {
 class ComboOptionsModel;
 class DateTimeEdit;
 class DurationEdit;
+class FlowLayout;
 
 struct AcquisitionTaskPanelWidgets {
     // Task bar.
     QLabel* taskListLabel = nullptr;
-    QHBoxLayout* tabStrip = nullptr;
+    // The label, the task tabs, then the add and remove buttons, wrapping
+    // onto further lines where the panel is narrow.
+    FlowLayout* taskBar = nullptr;
     QPushButton* addTask = nullptr;
     QPushButton* removeTask = nullptr;
 

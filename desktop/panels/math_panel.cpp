@@ -5,6 +5,7 @@
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
 #include "desktop/panels/divided_table_header.h"
+#include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/math_formula_aids.h"
 #include "desktop/panels/math_panel_styles.h"
 #include "desktop/panels/table_item_delegate.h"
@@ -27,10 +28,11 @@ namespace {
 
 constexpr std::array<int, 5> kColumnWidths{52, 128, 360, 84, 150};
 
-QLabel* mutedLabel(const QString& text, QWidget* parent, bool wrap) {
+// Wrapped: the notes run longer than the panel is wide in some languages.
+QLabel* mutedLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("muted"));
-    label->setWordWrap(wrap);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -58,13 +60,14 @@ void MathPanel::buildWidgets() {
 
     root->addWidget(mutedLabel(tr("将任意通道直接写入公式按全速样本运算，生成独立运算通道；停止采集后应用。原始与运算通道均可显"
                                   "示、记录和回放。"),
-                               this, true));
+                               this));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     auto* add = namedButton(tr("添加运算"), "addMathChannel", this);
     auto* remove = namedButton(tr("删除所选"), "removeMathChannel", this);
-    templates_ = new QComboBox(this);
+    // Where the row is narrow the prompt is shortened, whole in the tooltip.
+    templates_ = new ElidingComboBox(this);
     templates_->setObjectName(QStringLiteral("mathTemplates"));
     templates_->addItem(tr(kMathTemplatePrompt));
     for (const MathTemplate& entry : kMathTemplates) {
@@ -128,6 +131,7 @@ QWidget* MathPanel::buildFormulaCard() {
     editingLabel_ = new QLabel(tr("请先添加或选择一条运算通道"), formulaCard_);
     editingLabel_->setObjectName(QStringLiteral("mathEditingLabel"));
     editingLabel_->setStyleSheet(mathEditingLabelStyle(isDarkTheme()));
+    editingLabel_->setWordWrap(true);
     heading->addWidget(editingLabel_);
     heading->addStretch();
     card->addLayout(heading);
@@ -143,7 +147,7 @@ QWidget* MathPanel::buildFormulaCard() {
     card->addLayout(editorRow);
 
     card->addWidget(buildOperatorBar());
-    card->addWidget(mutedLabel(tr("可用通道（点击直接插入到公式；同一公式中的通道须同设备/同采样率）"), formulaCard_, false));
+    card->addWidget(mutedLabel(tr("可用通道（点击直接插入到公式；同一公式中的通道须同设备/同采样率）"), formulaCard_));
 
     channelPalette_ = new QWidget(formulaCard_);
     channelPalette_->setObjectName(QStringLiteral("mathChannelPalette"));
@@ -156,7 +160,7 @@ QWidget* MathPanel::buildFormulaCard() {
     card->addWidget(mutedLabel(tr("可直接引用任意通道名（如 [AI1] + [AI2] 或 AI1 * 2 + 1），t 为采样时间（秒）；支持 "
                                   "min/max/sum/mean 多通道函数及 avg/rms/lowpass/diff/integral。窗口时长 = N / "
                                   "采样率，除零等无效结果会断线并标记。"),
-                               formulaCard_, true));
+                               formulaCard_));
     card->addStretch(1);
     return formulaCard_;
 }

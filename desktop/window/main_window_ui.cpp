@@ -10,7 +10,8 @@
 //      calibration (inserted at index 1), then the status dock's helpers;
 //      the devices dock (left) and the properties dock (right)
 //      with their width handles
-//   7. the status-bar label
+//   7. the status-bar label (the bar itself, which shortens long notices, is
+//      set first)
 //   8. the menus: 文件, 工作区, 视图, 设置 with the settings button's pop-up, 关于
 //   9. the late connections, once every part exists
 //  10. the page of the current tab, which runs the page-change handler once
@@ -23,6 +24,7 @@
 #include "desktop/window/configuration_page.h"
 #include "desktop/window/elided_line.h"
 #include "desktop/window/live_page.h"
+#include "desktop/window/notice_status_bar.h"
 #include "desktop/window/page_scroll_area.h"
 #include "desktop/window/plot_room_keeper.h"
 #include "desktop/window/replay_window_link.h"
@@ -51,6 +53,8 @@ namespace {
 void MainWindow::buildUi() {
     qApp->installEventFilter(new SpinEditorSpacing(this));
     setStyleSheet(mainWindowStyleSheet(darkThemeActive() ? Theme::Dark : Theme::Light));
+    // Before any part asks for the status bar, which would make a plain one.
+    setStatusBar(new NoticeStatusBar);
 
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("centralRoot"));

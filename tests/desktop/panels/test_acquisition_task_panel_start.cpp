@@ -582,7 +582,7 @@ private slots:
         QApplication::processEvents();
         QVERIFY(top(folder) > top(mode) + mode->height() - 1);
         QVERIFY(top(table) > top(threshold));
-        auto* modeLabel = qobject_cast<QLabel*>(mode->parentWidget()->parentWidget()->layout()->itemAt(0)->widget());
+        auto* modeLabel = qobject_cast<QLabel*>(mode->parentWidget()->layout()->itemAt(0)->widget());
         QVERIFY(modeLabel != nullptr && modeLabel->buddy() == mode);
         QVERIFY(modeLabel->minimumWidth() > 0);
         QCOMPARE(folderLabel->minimumWidth(), modeLabel->minimumWidth()); // the shared label width

@@ -354,6 +354,10 @@ inline QStringList cutControls(const QWidget& window) {
             const QRect room = inWindow(*holder, holder->rect());
             if (isScrollViewport(holder)) {
                 drawn &= room;
+            } else if (room.width() <= 1 || room.height() <= 1) {
+                // Squeezed to a line (a dock down to its title leaves its
+                // table a pixel): it shows nothing of what it holds.
+                break;
             } else if (!room.contains(drawn)) {
                 cut << QStringLiteral("%1 cut by %2").arg(describe(*control), describe(*holder));
                 break;

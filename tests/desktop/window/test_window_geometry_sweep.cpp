@@ -10,6 +10,7 @@
 #include "tests/desktop/window/replay_rig.h"
 #include "tests/support/row_share.h"
 
+#include "core/translation.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/workspace_numbering.h"
 
@@ -72,11 +73,14 @@ class WindowGeometrySweepTest : public QObject {
     const RisingRecordingFile recording_{3};
 
     QStringList faults_;
+    int looks_ = 0;
 
     // Every fault of the window as it is shown now, each line led by where.
     void look(MainWindow& window, const QString& where) {
         window.refresh();
         ShownWindow::settle();
+        // Numbered: a name of Chinese tabs alone would be lost in the file name.
+        keepGrabWhenAsked(window, QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(QTest::currentDataTag())).arg(++looks_).arg(where));
         for (const QString& fault : geometryFaults(window)) {
             faults_ << where + QStringLiteral(": ") + fault;
         }
@@ -174,6 +178,39 @@ private slots:
             qWarning().noquote() << fault;
         }
         QVERIFY2(faults_.isEmpty(), "the faults are listed above");
+    }
+
+    // A notice wider than the status bar, as when several instruments
+    // connect, in English, at the least width: the bar shortens it, and its
+    // tooltip holds the whole notice. A notice that fits has no tooltip.
+    void aLongNoticeIsWholeInTheBarsTooltip_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("shortened");
+        RowShare share; // each entry of the sweep takes its share
+        for (const auto& [language, shortened] : {std::pair{"zh_CN", false}, {"en", true}, {"zh_TW", false}}) {
+            if (share.keepsNext()) {
+                QTest::newRow(language) << QString::fromLatin1(language) << shortened;
+            }
+        }
+    }
+    void aLongNoticeIsWholeInTheBarsTooltip() {
+        QFETCH(QString, language);
+        QFETCH(bool, shortened);
+        StyledWindow shown(language, false, QSize(1000, 650));
+        QVERIFY(shown.shown());
+        const QString notice = tovrin::desktop::tr("已连接 ") + QStringLiteral("VMT620 (SN 2024-0001), VMT620 (SN 2024-0002)") +
+                               tovrin::desktop::tr("。独立时钟，未硬件同步；开始预览时开启各设备激励，停止时全部关闭。");
+        emit shown.window->controller().message(notice);
+        ShownWindow::settle();
+        QStatusBar* bar = shown.window->statusBar();
+        QCOMPARE(bar->currentMessage(), notice);
+        QCOMPARE(bar->fontMetrics().horizontalAdvance(notice) > bar->width(), shortened);
+        QCOMPARE(bar->toolTip(), shortened ? notice : QString());
+        const QString cut = geometry::noticeCut(*bar);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // The notice gone, so is the tooltip that named it.
+        bar->clearMessage();
+        QVERIFY(bar->toolTip().isEmpty());
     }
 };
 
