@@ -6,10 +6,10 @@
 #include "desktop/panels/calibration_panel.h"
 #include "desktop/panels/combo_options_model.h"
 #include "desktop/panels/fixed_height_cell.h"
+#include "desktop/panels/flow_layout.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -20,6 +20,8 @@
 namespace tovrin::desktop {
 
 namespace {
+
+constexpr int kSerialRowGap = 8;
 
 Theme currentTheme() {
     return isDarkTheme() ? Theme::Dark : Theme::Light;
@@ -95,8 +97,9 @@ QLineEdit* CalibrationPanel::addSensorSerialRow(QFormLayout* form, const QString
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), editor));
     editor->setToolTip(tr("填写传感器本体的数字 SN，范围 1 至 4294967295。留空可清除。已保存的加载曲线须与当前传感器 SN 匹配。"));
     if (trailing) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        // The button goes under the editor where the card is too narrow for
+        // both side by side.
+        auto* row = new FlowLayout(nullptr, kSerialRowGap, kSerialRowGap, FlowLayout::Asks::WidestPreferringOneLine);
         row->addWidget(editor);
         row->addWidget(trailing);
         form->addRow(tr("传感器 SN"), row);

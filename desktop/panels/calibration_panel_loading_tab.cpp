@@ -10,7 +10,9 @@
 #include "desktop/panels/calibration_panel_forms.h"
 #include "desktop/panels/calibration_point_columns.h"
 #include "desktop/panels/fixed_height_cell.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/panels/title_fitted_columns.h"
+#include "desktop/panels/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +33,7 @@ namespace {
 constexpr int kTableMinimumHeight = 124;
 constexpr int kVisibleUnits = 16;
 constexpr int kAcEditorWidth = 154;
+constexpr int kButtonGap = 8;
 
 QDoubleSpinBox* makeDoubleEditor(const QString& objectName, int decimals, double minimum, double maximum) {
     auto* editor = new QDoubleSpinBox;
@@ -79,10 +82,11 @@ QWidget* CalibrationPanel::buildLoadingTab() {
     loadingForm_ = makeCalibrationForm();
     buildLoadingForm(loadingForm_);
     fields.layout->addLayout(loadingForm_);
+    // Their long texts wrap in a narrow card rather than widen the page.
     calibrationBothDirections_ =
-        new QCheckBox(tr("双向：先正向，后反向（共用零点，每方向 6 点时共 11 点）"), fields.widget);
+        new WrappingCheckBox(tr("双向：先正向，后反向（共用零点，每方向 6 点时共 11 点）"), fields.widget);
     calibrationBothDirections_->setObjectName(QStringLiteral("calibrationBothDirections"));
-    useNaturalZero_ = new QCheckBox(tr("使用自然零点（NZ）修正夹具偏移"), fields.widget);
+    useNaturalZero_ = new WrappingCheckBox(tr("使用自然零点（NZ）修正夹具偏移"), fields.widget);
     useNaturalZero_->setObjectName(QStringLiteral("useNaturalZero"));
     fields.layout->addWidget(calibrationBothDirections_);
     fields.layout->addWidget(useNaturalZero_);
@@ -156,7 +160,9 @@ QWidget* CalibrationPanel::buildPointsCard() {
     loadingCalibrationStep_ = makeWrappedLabel(loadingPointsCard_, QStringLiteral("loadingCalibrationStep"));
     card.layout->addWidget(loadingCalibrationStep_);
 
-    auto* steps = new QHBoxLayout;
+    // The rows of buttons break into further lines where the card is too
+    // narrow for their texts side by side (English on the smallest window).
+    auto* steps = new FlowLayout(nullptr, kButtonGap, kButtonGap);
     generateCalibration_ = makeButton(tr("生成加载点表"), QStringLiteral("generateCalibration"));
     calibrationPreview_ = makeButton(tr("开始标定预览"), QStringLiteral("calibrationPreview"));
     captureCalibrationPoint_ = makeButton(tr("采集选中点（Enter）"), QStringLiteral("captureCalibrationPoint"));
@@ -164,7 +170,6 @@ QWidget* CalibrationPanel::buildPointsCard() {
     for (QPushButton* button : {generateCalibration_, calibrationPreview_, captureCalibrationPoint_, captureNaturalZero_}) {
         steps->addWidget(button);
     }
-    steps->addStretch();
     card.layout->addLayout(steps);
 
     auto* live = new QHBoxLayout;
@@ -201,7 +206,7 @@ QWidget* CalibrationPanel::buildPointsCard() {
     card.layout->addWidget(calibrationPoints_, 1);
 
     actionRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    auto* sessionButtons = new QHBoxLayout;
+    auto* sessionButtons = new FlowLayout(nullptr, kButtonGap, kButtonGap);
     saveCalibrationParameters_ = makeButton(tr("保存参数"), QStringLiteral("saveCalibrationParameters"));
     saveLoadingCalibration_ = makeButton(tr("保存标定"), QStringLiteral("saveLoadingCalibration"));
     recallLoadingCalibration_ = makeButton(tr("读取已保存标定"), QStringLiteral("recallLoadingCalibration"));
@@ -210,7 +215,6 @@ QWidget* CalibrationPanel::buildPointsCard() {
          {saveCalibrationParameters_, saveLoadingCalibration_, recallLoadingCalibration_, cancelCalibration_}) {
         sessionButtons->addWidget(button);
     }
-    sessionButtons->addStretch();
     actionRow_->addLayout(sessionButtons, 1);
     enableLoadingCalibration_ = makeButton(tr("启用多点标定"), QStringLiteral("enableLoadingCalibration"));
     actionRow_->addWidget(enableLoadingCalibration_, 0, Qt::AlignLeft);

@@ -41,6 +41,14 @@ Qt::Orientations FlowLayout::expandingDirections() const {
 }
 
 QSize FlowLayout::minimumSize() const {
+    return span(asks_ == Asks::OneLine);
+}
+
+QSize FlowLayout::sizeHint() const {
+    return span(asks_ != Asks::Widest);
+}
+
+QSize FlowLayout::span(bool oneLine) const {
     int width = -1;
     int height = -1;
     int shown = 0;
@@ -48,20 +56,16 @@ QSize FlowLayout::minimumSize() const {
         if (!takesRoom(*item)) {
             continue;
         }
-        const QSize size = asks_ == Asks::OneLine ? item->sizeHint() : item->minimumSize();
-        width = asks_ == Asks::OneLine ? std::max(width, 0) + size.width() : std::max(width, size.width());
+        const QSize size = oneLine ? item->sizeHint() : item->minimumSize();
+        width = oneLine ? std::max(width, 0) + size.width() : std::max(width, size.width());
         height = std::max(height, size.height());
         ++shown;
     }
-    if (asks_ == Asks::OneLine && shown > 1) {
+    if (oneLine && shown > 1) {
         width += (shown - 1) * horizontalSpacing_;
     }
     const QMargins margins = contentsMargins();
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
-}
-
-QSize FlowLayout::sizeHint() const {
-    return minimumSize();
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {

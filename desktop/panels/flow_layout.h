@@ -12,7 +12,9 @@
 // What it asks for: the widest item (Widest), so that its holder may be as
 // narrow as that; or all its items on one line (OneLine), so that a row of
 // buttons is laid out as one line wherever that fits, and breaks into
-// further lines only where the room given is narrower.
+// further lines only where the room given is narrower; or the widest item
+// at the least and one line by preference (WidestPreferringOneLine), for a
+// field of a form that gives its fields no more than they prefer.
 
 #include <QLayout>
 
@@ -22,7 +24,7 @@ namespace tovrin::desktop {
 
 class FlowLayout : public QLayout {
 public:
-    enum class Asks { Widest, OneLine };
+    enum class Asks { Widest, OneLine, WidestPreferringOneLine };
 
     // The creators set the contents margins (the panels use 0).
     FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing, Asks asks = Asks::Widest);
@@ -42,6 +44,8 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The room of the items on one line, or of the widest of them.
+    QSize span(bool oneLine) const;
     // Walks the items through rect as lines; places them when place is set.
     // Returns the bottom of the last line plus the bottom margin, relative to
     // rect's top.

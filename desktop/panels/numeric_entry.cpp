@@ -1,8 +1,10 @@
 #include "desktop/panels/numeric_entry.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -13,6 +15,15 @@ namespace tovrin::desktop {
 namespace {
 
 const char* const kGuardedProperty = "numberEntryWhole";
+// The value the field held when the user began the entry now typed; unset
+// between entries.
+const char* const kEntryStartProperty = "numberEntryStart";
+// Set while the field's keyboard tracking is held off for an unreadable text.
+const char* const kTrackingHeldProperty = "numberEntryTrackingHeld";
+
+QLineEdit* lineEditOf(const QAbstractSpinBox& field) {
+    return field.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 // The number between the field's prefix and suffix, as they are now.
 QStringView numberPart(const QAbstractSpinBox& field, const QString& text) {
@@ -35,7 +46,48 @@ QStringView numberPart(const QAbstractSpinBox& field, const QString& text) {
     return number;
 }
 
-// The field's own validator, with the thousands separator refused before it.
+// A number with a thousands separator in it is one the field cannot read
+// whole: the spin box itself would drop the separator and read "2,5", typed
+// by someone used to a decimal comma, as 25.
+bool unreadable(const QAbstractSpinBox& field, const QString& text) {
+    const QString separator = field.locale().groupSeparator();
+    return text != field.specialValueText() && !separator.isEmpty() && numberPart(field, text).contains(separator);
+}
+
+// While the text is unreadable the spin box reads none of it as it is typed,
+// so that no keystroke hands the model the value without the separator.
+void holdReading(QAbstractSpinBox& field) {
+    if (field.keyboardTracking()) {
+        field.setProperty(kTrackingHeldProperty, true);
+        field.setKeyboardTracking(false);
+    }
+}
+
+void resumeReading(QAbstractSpinBox& field) {
+    if (field.property(kTrackingHeldProperty).toBool()) {
+        field.setProperty(kTrackingHeldProperty, false);
+        field.setKeyboardTracking(true);
+    }
+}
+
+void endEntry(QAbstractSpinBox& field) {
+    field.setProperty(kEntryStartProperty, QVariant());
+}
+
+// An unreadable entry is refused whole: the field, and the model through its
+// signals, go back to the value they held before the user began typing it.
+void refuseUnreadableEntry(QAbstractSpinBox& field) {
+    const QLineEdit* edit = lineEditOf(field);
+    if (edit == nullptr || !unreadable(field, edit->text())) {
+        return;
+    }
+    const QVariant start = field.property(kEntryStartProperty);
+    field.setProperty("value", start.isValid() ? start : field.property("value"));
+}
+
+// The field's own validator, with an unreadable text kept in view as typed
+// (a keystroke dropped without a word would read "2,5" as 25) but never
+// taken as a value.
 class WholeNumberValidator final : public QValidator {
 public:
     WholeNumberValidator(QAbstractSpinBox* field, const QValidator* own) : QValidator(field), field_(field), own_(own) {}
@@ -44,11 +96,11 @@ public:
         if (own_ == nullptr) {
             return Acceptable;
         }
-        const QString separator = field_->locale().groupSeparator();
-        if (input != field_->specialValueText() && !separator.isEmpty() &&
-            numberPart(*field_, input).contains(separator)) {
-            return Invalid;
+        if (unreadable(*field_, input)) {
+            holdReading(*field_);
+            return Intermediate;
         }
+        resumeReading(*field_);
         return own_->validate(input, position);
     }
     void fixup(QString& input) const override {
@@ -62,41 +114,104 @@ private:
     QPointer<const QValidator> own_;
 };
 
-// Integer and decimal fields; date and time fields have no separator.
-void guardNumberField(QObject* object) {
-    auto* field = qobject_cast<QAbstractSpinBox*>(object);
-    if (field == nullptr || (qobject_cast<QSpinBox*>(object) == nullptr && qobject_cast<QDoubleSpinBox*>(object) == nullptr)) {
-        return;
+bool isEntryKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
     }
-    auto* edit = field->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-    if (edit == nullptr || edit->validator() == nullptr || field->property(kGuardedProperty).toBool()) {
-        return;
-    }
-    field->setProperty(kGuardedProperty, true);
-    edit->setValidator(new WholeNumberValidator(field, edit->validator()));
 }
 
-class NumberFieldGuard final : public QObject {
+// Whatever makes a spin box read its text: Enter, a step by key, wheel or
+// button, leaving the field or hiding it.
+bool readsTheText(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::KeyPress:
+        return isEntryKey(static_cast<const QKeyEvent&>(event).key());
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Watches the guarded fields: notes the value an entry starts from at its
+// first keystroke and refuses an unreadable entry before the spin box reads
+// it. Whatever ends an entry (Enter, a step, leaving or hiding the field, or
+// taking the focus anew) makes the next keystroke start a new one.
+class EntryWatch final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish) {
-            guardNumberField(watched);
+        auto* field = static_cast<QAbstractSpinBox*>(watched);
+        if (readsTheText(*event)) {
+            refuseUnreadableEntry(*field);
+            endEntry(*field);
+        } else if (event->type() == QEvent::FocusIn) {
+            endEntry(*field);
+        } else if (event->type() == QEvent::KeyPress && !field->property(kEntryStartProperty).isValid()) {
+            field->setProperty(kEntryStartProperty, field->property("value"));
         }
         return false;
     }
 };
 
+// Integer and decimal fields; date and time fields have no separator.
+void guardNumberField(QObject* object, EntryWatch* watch) {
+    auto* field = qobject_cast<QAbstractSpinBox*>(object);
+    if (field == nullptr || (qobject_cast<QSpinBox*>(object) == nullptr && qobject_cast<QDoubleSpinBox*>(object) == nullptr)) {
+        return;
+    }
+    QLineEdit* edit = lineEditOf(*field);
+    if (edit == nullptr || edit->validator() == nullptr || field->property(kGuardedProperty).toBool()) {
+        return;
+    }
+    field->setProperty(kGuardedProperty, true);
+    edit->setValidator(new WholeNumberValidator(field, edit->validator()));
+    field->installEventFilter(watch);
+    QObject::connect(field, &QAbstractSpinBox::editingFinished, field, [field] { endEntry(*field); });
+}
+
+class NumberFieldGuard final : public QObject {
+public:
+    explicit NumberFieldGuard(QObject* owner) : QObject(owner), watch_(new EntryWatch(this)) {}
+
+    EntryWatch* watch() const { return watch_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            guardNumberField(watched, watch_);
+        }
+        return false;
+    }
+
+private:
+    EntryWatch* watch_;
+};
+
 } // namespace
 
 void acceptNumbersWhole(QObject* owner) {
+    auto* guard = new NumberFieldGuard(owner);
     // Fields polished before now are not polished again.
     for (QWidget* widget : QApplication::allWidgets()) {
-        guardNumberField(widget);
+        guardNumberField(widget, guard->watch());
     }
-    QCoreApplication::instance()->installEventFilter(new NumberFieldGuard(owner));
+    QCoreApplication::instance()->installEventFilter(guard);
 }
 
 } // namespace tovrin::desktop

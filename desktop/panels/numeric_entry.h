@@ -2,9 +2,11 @@
 
 // What a number field takes from the keyboard. Every field reads and shows
 // numbers in the interface language's locale (core/interface_locale.h);
-// besides, a field refuses a thousands separator outright. A spin box would
-// otherwise drop it and read "2,5" typed by someone used to a decimal comma
-// as 25, a value ten times what was meant.
+// besides, a number with a thousands separator in it stays in view as typed
+// and is refused when the field would read it (Enter, a step, leaving the
+// field): the field and the model keep the value they had before the entry.
+// A spin box would otherwise drop the separator and read "2,5" typed by
+// someone used to a decimal comma as 25, a value ten times what was meant.
 
 class QObject;
 

@@ -42,7 +42,9 @@ void addUnits(QComboBox* box, std::span<const UnitInfo> units) {
 
 NameplateSettings::NameplateSettings() {
     setObjectName(QStringLiteral("nameplateSettings"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed in height: a fixed height is the one of the rows side by side,
+    // and where the rows wrap, each label would be drawn over the field above.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

@@ -10,6 +10,7 @@
 #include "desktop/panels/table_item_delegate.h"
 #include "tests/support/contrast_check.h"
 
+#include <QFormLayout>
 #include <QMainWindow>
 #include <QSpacerItem>
 #include <QStandardItemModel>
@@ -463,6 +464,50 @@ private slots:
         QCOMPARE(layout->heightForWidth(165), 36 + 6 + 20);
         layout->setGeometry(QRect(0, 0, 165, 100));
         QCOMPARE(low->geometry(), QRect(0, 42, 80, 20));
+    }
+
+    // A form that keeps its fields at their size hints gives a flow that
+    // prefers one line the room of that line where it has it, and, where it
+    // has not, the height of the lines the flow breaks into: the row below
+    // starts under the last of them.
+    void formFieldPreferringOneLine_data() {
+        QTest::addColumn<int>("formWidth");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("room for one line") << 260 << true;
+        QTest::newRow("exactly one line") << 166 + 60 << true;
+        QTest::newRow("one pixel short") << 165 + 60 << false;
+        QTest::newRow("the widest item") << 80 + 60 << false;
+    }
+    void formFieldPreferringOneLine() {
+        QFETCH(int, formWidth);
+        QFETCH(bool, oneLine);
+        QWidget host;
+        auto* form = new QFormLayout(&host);
+        form->setContentsMargins(0, 0, 0, 0);
+        form->setHorizontalSpacing(10);
+        form->setVerticalSpacing(4);
+        form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+        auto* flow = new FlowLayout(nullptr, 6, 6, FlowLayout::Asks::WidestPreferringOneLine);
+        flow->setContentsMargins(0, 0, 0, 0);
+        auto* first = new HintWidget(36);
+        auto* second = new HintWidget(20);
+        for (HintWidget* item : {first, second}) {
+            item->setMinimumWidth(80); // as a button is no narrower than its text
+            flow->addWidget(item);
+        }
+        auto* label = new QWidget;
+        label->setFixedSize(50, 20);
+        form->addRow(label, flow);
+        QCOMPARE(flow->sizeHint(), QSize(80 + 6 + 80, 36));
+        QCOMPARE(flow->minimumSize().width(), 80);
+        auto* below = new HintWidget(30);
+        form->addRow(new QWidget, below);
+        host.resize(formWidth, form->totalHeightForWidth(formWidth));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(second->y() == first->y() + 8, oneLine);
+        QVERIFY2(below->y() >= std::max(first->geometry().bottom(), second->geometry().bottom()) + 1,
+                 qPrintable(QStringLiteral("row below at %1, flow down to %2").arg(below->y()).arg(second->geometry().bottom())));
     }
 
     void sizesAndItemAccess() {

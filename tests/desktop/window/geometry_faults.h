@@ -146,6 +146,19 @@ inline QString buttonCut(const QAbstractButton& button) {
     if (elidedWithWholeTip(button.text(), button.toolTip())) {
         return {};
     }
+    // A button that wraps its text fits when it is as tall as its lines at
+    // its width and no narrower than its longest word.
+    if (button.hasHeightForWidth()) {
+        const int tall = button.heightForWidth(button.width());
+        if (tall > button.height() || button.minimumSizeHint().width() > button.width()) {
+            return QStringLiteral("wrapped button \"%1\" needs %2 px tall, %3 px wide: %4")
+                .arg(button.text())
+                .arg(tall)
+                .arg(button.minimumSizeHint().width())
+                .arg(describe(button));
+        }
+        return {};
+    }
     // A button's size hint is its text and icon with the room its style
     // keeps around them.
     const QSize needed(button.sizeHint().width(), button.fontMetrics().height());

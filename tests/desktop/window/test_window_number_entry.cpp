@@ -40,33 +40,55 @@ QString nameOf(const QWidget& field) {
 // Runs probe on the field as a user could type into it: polished, enabled, its
 // signals held back so that the window's handlers see nothing of it; then
 // puts back what it held.
-template <typename Field, typename Probe>
-void probeQuietly(Field& field, Probe probe) {
+template <typename Probe>
+void probeQuietly(QAbstractSpinBox& field, Probe probe) {
     field.ensurePolished(); // as shown, before the user can type into it
     const bool enabled = field.isEnabled();
-    const auto value = field.value();
+    const QVariant value = field.property("value");
     field.setEnabled(true);
     {
         const QSignalBlocker blocker(&field);
         probe();
-        field.setValue(value);
+        field.setProperty("value", value);
     }
     field.setEnabled(enabled);
 }
 
-// Types text over the field's whole text and lets it read the result.
-void typeInto(QAbstractSpinBox& field, const QString& text) {
-    field.selectAll();
-    QTest::keyClicks(&field, text);
-    field.interpretText();
+// Every whole-number and decimal field of the window, each with a value
+// written the way a German user would: a decimal comma where the field takes
+// decimals, thousands grouped where it takes whole numbers, and what the
+// field would read if it dropped the separator.
+template <typename Each>
+void forEachNumberField(const MainWindow& window, Each each) {
+    for (QAbstractSpinBox* field : window.findChildren<QAbstractSpinBox*>()) {
+        if (qobject_cast<QDoubleSpinBox*>(field) != nullptr) {
+            each(*field, QStringLiteral("2,5"), 25.0);
+        } else if (qobject_cast<QSpinBox*>(field) != nullptr) {
+            each(*field, QStringLiteral("1,000"), 1000.0);
+        }
+    }
 }
 
-// Pastes text over the field's whole text.
-void pasteInto(QAbstractSpinBox& field, const QString& text) {
-    auto* edit = field.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-    edit->selectAll();
-    edit->insert(text);
-    field.interpretText();
+// Writes text over the field's whole text, key by key as typed or at once
+// as pasted, and leaves the entry open.
+void writeInto(QAbstractSpinBox& field, const QString& text, bool typed) {
+    field.selectAll();
+    if (typed) {
+        QTest::keyClicks(&field, text);
+    } else {
+        auto* edit = field.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        edit->insert(text);
+    }
+}
+
+// Ends the entry as the user does: Enter, or leaving the field by Tab.
+void endEntry(QAbstractSpinBox& field, bool byEnter) {
+    if (byEnter) {
+        QTest::keyClick(&field, Qt::Key_Return);
+    } else {
+        QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&field, &leaving);
+    }
 }
 
 void everyLanguage() {
@@ -115,7 +137,8 @@ private slots:
             ++decimalFields;
             probeQuietly(*field, [&] {
                 const QString text = QString::number(*typed, 'f', 3).remove(QRegularExpression(QStringLiteral("0+$")));
-                typeInto(*field, text);
+                writeInto(*field, text, true);
+                endEntry(*field, true);
                 if (field->value() != *typed) {
                     faults << QStringLiteral("%1: \"%2\" typed reads %3").arg(nameOf(*field), text).arg(field->value());
                 }
@@ -132,34 +155,58 @@ private slots:
     }
 
     // A value written with a separator the field does not read (a German
-    // decimal comma, thousands grouped) is refused whole, in every number
-    // field, whole numbers and decimals alike.
-    void aValueWithASeparatorIsRefusedWhole_data() { everyLanguage(); }
+    // decimal comma, thousands grouped), typed key by key or pasted, stays in
+    // view as written, is never read without its separator, and is refused
+    // whole when the entry ends: the field goes back to the value it had.
+    // Every number field, whole numbers and decimals alike.
+    void aValueWithASeparatorIsRefusedWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("byEnter");
+        for (const char* language : {"en", "zh_CN", "zh_TW"}) {
+            QTest::addRow("%s, typed, Enter", language) << QString::fromLatin1(language) << true << true;
+            QTest::addRow("%s, typed, leaving", language) << QString::fromLatin1(language) << true << false;
+            QTest::addRow("%s, pasted, Enter", language) << QString::fromLatin1(language) << false << true;
+        }
+    }
     void aValueWithASeparatorIsRefusedWhole() {
         QFETCH(QString, language);
+        QFETCH(bool, typed);
+        QFETCH(bool, byEnter);
         PrivateWindowHome home;
         const std::unique_ptr<MainWindow> window = shownWindowIn(language);
         QVERIFY(window != nullptr);
 
         QStringList faults;
         int fields = 0;
-        const auto refuses = [&](auto& field, const QString& pasted) {
-            const auto before = field.value();
-            pasteInto(field, pasted);
-            if (field.value() != before || field.text().contains(QLatin1Char(','))) {
-                faults << QStringLiteral("%1: \"%2\" pasted over %3 shows \"%4\"")
-                              .arg(nameOf(field), pasted)
-                              .arg(before)
-                              .arg(field.text());
+        forEachNumberField(*window, [&](QAbstractSpinBox& field, const QString& written, double dropped) {
+            if (field.isReadOnly()) {
+                return;
             }
             ++fields;
-        };
-        for (QDoubleSpinBox* field : window->findChildren<QDoubleSpinBox*>()) {
-            probeQuietly(*field, [&] { refuses(*field, QStringLiteral("2,5")); });
-        }
-        for (QSpinBox* field : window->findChildren<QSpinBox*>()) {
-            probeQuietly(*field, [&] { refuses(*field, QStringLiteral("1,000")); });
-        }
+            probeQuietly(field, [&] {
+                const QVariant before = field.property("value");
+                // What the field holds after each keystroke.
+                QList<double> read;
+                const QMetaObject::Connection reading =
+                    QObject::connect(field.findChild<QLineEdit*>(), &QLineEdit::textChanged, &field,
+                                     [&] { read << field.property("value").toDouble(); });
+                writeInto(field, written, typed);
+                QObject::disconnect(reading);
+                const QString shown = field.text();
+                endEntry(field, byEnter);
+                if (!shown.contains(QLatin1Char(','))) {
+                    faults << QStringLiteral("%1: \"%2\" written shows \"%3\"").arg(nameOf(field), written, shown);
+                }
+                if (read.contains(dropped)) {
+                    faults << QStringLiteral("%1: \"%2\" read as %3").arg(nameOf(field), written).arg(dropped);
+                }
+                if (field.property("value") != before || field.text().contains(QLatin1Char(','))) {
+                    faults << QStringLiteral("%1: \"%2\" written over %3 ends as \"%4\"")
+                                  .arg(nameOf(field), written, before.toString(), field.text());
+                }
+            });
+        });
         QVERIFY(fields > 10);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
