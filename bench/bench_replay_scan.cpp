@@ -227,7 +227,7 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
                 static_cast<std::uintmax_t>(seconds), double(std::filesystem::file_size(path)) / 1e6,
                 static_cast<std::uintmax_t>(entries), heldBytes / 1e6);
     if (hasTailIndex) {
-        std::printf("open from the tail index %.3f s\n", tailOpenSeconds);
+        std::printf("open from the tail index %.1f ms\n", tailOpenSeconds * 1e3);
     } else {
         std::printf("no tail index: the writer's file opens by a scan\n");
     }
