@@ -3,11 +3,11 @@
 // scan with a sink that appends every block to a fresh index), run
 // alternately; and the heap bytes the opened archive holds, counted by a
 // global allocator, against the bytes of the samples (4 per raw code).
-#include "recording/recording_writer.h"
 #include "recording/replay_archive.h"
 #include "recording/replay_index.h"
 
 #include "live_heap_bytes.h"
+#include "paced_recording_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,6 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 using benchheap::liveHeapBytes;
@@ -58,15 +57,11 @@ std::vector<ChannelDescriptor> benchChannels() {
 std::vector<ChannelDescriptor> benchParser(const std::string&) { return benchChannels(); }
 
 // Frames of 32 codes per channel, anchored on the host time base with the
-// device clock, a slow signal with some noise; pushed at the pace the writer
-// takes them so the queue stays small.
+// device clock, a slow signal with some noise.
 void writeHour(const std::string& path) {
-    std::filesystem::remove(path);
-    tovrin::RecordingWriter writer(std::uint64_t(1) << 32);
-    writer.start(path, "{\"schemaVersion\":5,\"channels\":[]}");
+    bench::PacedRecordingWriter writer(path, "{\"schemaVersion\":5,\"channels\":[]}");
     std::uint32_t noise = 12345;
     const double period = 1.0 / double(kRate);
-    std::uint64_t pushed = 0;
     for (std::uint64_t first = 0; first < kRate * kSeconds; first += kSamplesPerFrame) {
         for (std::size_t c = 0; c < kChannels; ++c) {
             auto block = std::make_shared<SampleBlock>();
@@ -84,19 +79,9 @@ void writeHour(const std::string& path) {
             }
             block->values = std::move(codes);
             writer.push(std::move(block));
-            ++pushed;
-        }
-        // A merged record holds about 2048 frames; keep at most ~0.5 million frames queued.
-        while (pushed > writer.status().blocksWritten * 2048 + 500000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    writer.stop();
-    writer.join();
-    if (writer.status().state != tovrin::RecordingWriter::State::Finished) {
-        std::fprintf(stderr, "writing failed: %s\n", writer.status().error.c_str());
-        std::exit(1);
-    }
+    writer.finish();
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

@@ -14,15 +14,15 @@
 
 #include "core/voltage_companion.h"
 #include "recording/recording_decoding.h"
-#include "recording/recording_writer.h"
+#include "recording/recording_reader.h"
 #include "recording/replay_archive.h"
 
 #include "live_heap_bytes.h"
+#include "paced_recording_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +30,6 @@
 #include <fstream>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 using benchheap::liveHeapBytes;
@@ -95,15 +94,10 @@ std::vector<ChannelDescriptor> benchParser(const std::string&) { return benchCha
 
 // Frames timed as the instrument source times them, a slow signal with noise.
 void writeRecording(const std::string& path, Layout layout, std::uint64_t seconds) {
-    std::filesystem::remove(path);
     const std::vector<ChannelDescriptor> channels = benchChannels();
-    tovrin::RecordingWriter writer(std::uint64_t(1) << 32);
-    writer.start(path, "{\"schemaVersion\":5,\"channels\":[]}");
+    bench::PacedRecordingWriter writer(path, "{\"schemaVersion\":5,\"channels\":[]}");
     std::uint32_t noise = 12345;
     const double period = 1.0 / double(kRate);
-    std::uint64_t pushed = 0;
-    std::uint64_t nextCheck = 100000;
-    std::uint64_t writtenAtCheck = 0;
     for (std::uint64_t first = 0; first < kRate * seconds; first += kFrameSamples) {
         for (std::size_t k = 0; k < kInstruments; ++k) {
             auto raw = std::make_shared<SampleBlock>();
@@ -125,29 +119,24 @@ void writeRecording(const std::string& path, Layout layout, std::uint64_t second
                 raw->companion = volts;
             }
             writer.push(SampleBlockPtr(raw));
-            ++pushed;
             if (layout != kVoltageLeftOut) {
                 writer.push(std::move(volts));
-                ++pushed;
             }
         }
-        // At most some 100,000 blocks queued: past each such step the writer
-        // must have written a page since the step before.
-        if (pushed >= nextCheck) {
-            while (writer.status().blocksWritten == writtenAtCheck) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            writtenAtCheck = writer.status().blocksWritten;
-            nextCheck = pushed + 100000;
+    }
+    writer.finish();
+}
+
+// The process's resident set (VmRSS), in bytes.
+double residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atof(line.c_str() + 6) * 1024.0;
         }
     }
-    writer.stop();
-    writer.join();
-    if (writer.status().state != tovrin::RecordingWriter::State::Finished) {
-        std::fprintf(stderr, "writing failed: %s\n", writer.status().error.c_str());
-        std::filesystem::remove(path);
-        std::exit(1);
-    }
+    return 0.0;
 }
 
 // The same file without its tail index: its footer names none.
@@ -200,6 +189,10 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
                               ("bench_replay_scan_" + std::to_string(state.range(0)) + ".tov"))
                                  .string();
     writeRecording(path, layout, seconds);
+    // The open as it comes from the writer, from its tail index where it has one.
+    const bool hasTailIndex = tovrin::RecordingReader(path).loadTailIndex().has_value();
+    const double tailOpenSeconds = benchtiming::threadSeconds(
+        [&] { const tovrin::desktop::ReplayArchive archive(path, &benchParser); });
     dropTailIndex(path);
 
     std::vector<double> floorSeconds;
@@ -233,6 +226,12 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
     std::printf("%s, %ju s: file %.1f MB, %ju entries, archive holds %.1f MB\n", kLayoutNames[layout],
                 static_cast<std::uintmax_t>(seconds), double(std::filesystem::file_size(path)) / 1e6,
                 static_cast<std::uintmax_t>(entries), heldBytes / 1e6);
+    if (hasTailIndex) {
+        std::printf("open from the tail index %.1f ms\n", tailOpenSeconds * 1e3);
+    } else {
+        std::printf("no tail index: the writer's file opens by a scan\n");
+    }
+    std::printf("resident after the last load %.1f MB\n", residentBytes() / 1e6);
     std::printf("scanned load %.3f s (min %.3f, max %.3f); reading %.3f s (min %.3f, max %.3f)\n", load.median,
                 load.minimum, load.maximum, floor.median, floor.minimum, floor.maximum);
     benchtiming::printAgainstGoal("scanned load / reading", ratio, ratios.size(), "<=", kGoal,

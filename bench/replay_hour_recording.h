@@ -5,20 +5,15 @@
 // anchored on the host time base with the device clock, a slow sine with a
 // faster one on top and some noise.
 
+#include "bench/paced_recording_writer.h"
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
-#include "recording/recording_writer.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bench {
@@ -28,16 +23,12 @@ inline constexpr std::uint64_t kHourSeconds = 3600;
 inline constexpr std::size_t kHourSamplesPerBlock = 64; // as the instrument source hands them on
 inline const std::string kHourChannelId = "VMT620-0001/bridge1";
 
-// Pushed at the pace the writer takes them, so that the queue stays small.
 inline void writeHour(const std::string& path, const std::string& metadata) {
-    std::filesystem::remove(path);
-    tovrin::RecordingWriter writer(std::uint64_t(1) << 32);
-    writer.start(path, metadata);
+    PacedRecordingWriter writer(path, metadata);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> noise(-150, 150);
     constexpr double kPi = 3.14159265358979323846;
     const double period = 1.0 / double(kHourRate);
-    std::uint64_t pushed = 0;
     for (std::uint64_t first = 0; first < kHourRate * kHourSeconds; first += kHourSamplesPerBlock) {
         auto block = std::make_shared<tovrin::SampleBlock>();
         block->channelId = kHourChannelId;
@@ -55,20 +46,8 @@ inline void writeHour(const std::string& path, const std::string& metadata) {
         }
         block->values = std::move(codes);
         writer.push(std::move(block));
-        ++pushed;
-        // A page holds one merged record of 4096 such blocks. Keep some 200000
-        // queued: enough that the writer never waits for a page's deadline,
-        // which would cut the records short.
-        while (pushed > writer.status().blocksWritten * 4096 + 200000) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
     }
-    writer.stop();
-    writer.join();
-    if (writer.status().state != tovrin::RecordingWriter::State::Finished) {
-        std::fprintf(stderr, "writing failed: %s\n", writer.status().error.c_str());
-        std::exit(1);
-    }
+    writer.finish();
 }
 
 } // namespace bench

@@ -12,6 +12,18 @@
 namespace tovrin {
 namespace {
 
+bool hasNonFallingInputs(const std::vector<ScalePoint>& points) {
+    if (points.size() < 2) {
+        return false;
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (!(points[i - 1].first <= points[i].first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool scaleNeverOverRange(const ChannelScale& scale) {
     const double inf = std::numeric_limits<double>::infinity();
     return !scaleOverRange(scale, inf) && !scaleOverRange(scale, -inf) &&
@@ -190,7 +202,9 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
     }
     const ChannelScale& scale = channel.scale;
     if (scale.valid) {
-        scaling_ = scale.points.empty() || scale.referenceFrequencyHz ? Scaling::Linear : Scaling::Table;
+        scaling_ = scale.points.empty() || scale.referenceFrequencyHz ? Scaling::Linear
+                   : hasNonFallingInputs(scale.points)                 ? Scaling::SortedTable
+                                                                       : Scaling::Table;
         factor_ = scale.factor;
         offset_ = scale.offset;
     }
@@ -222,8 +236,21 @@ void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, Sam
     }
     const double* input = out.raw;
     if (voltageInput_) {
-        for (std::uint64_t k = 0; k < count; ++k) {
-            out.voltageInput[k] = scaleInput(from + k);
+        // scaleInput of each, with the companion's kind chosen once.
+        if (companionReal_) {
+            const double* nanovolts = companionReal_ + from;
+            for (std::uint64_t k = 0; k < count; ++k) {
+                out.voltageInput[k] = nanovolts[k] / 1000.0;
+            }
+        } else if (companionRaw_) {
+            const std::int32_t* nanovolts = companionRaw_ + from;
+            for (std::uint64_t k = 0; k < count; ++k) {
+                out.voltageInput[k] = static_cast<double>(nanovolts[k]) / 1000.0;
+            }
+        } else {
+            for (std::uint64_t k = 0; k < count; ++k) {
+                out.voltageInput[k] = scaleInput(from + k);
+            }
         }
         input = out.voltageInput;
     }
@@ -256,10 +283,39 @@ void BlockSampleReader::scaleColumn(std::uint64_t count, const double* input, do
             scaleColumnBy<Scaling::Linear>(count, input, value);
         }
         break;
+    case Scaling::SortedTable:
+        sortedTableColumn(count, input, value);
+        break;
     case Scaling::Table:
     default:
         scaleColumnBy<Scaling::Table>(count, input, value);
         break;
+    }
+}
+
+// applyScale's interpolation with the same arithmetic: in a table whose
+// inputs never fall, the first point above x is the one after every point at
+// or below it, so counting those finds the segment without branching.
+void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* input, double* value) const {
+    const std::vector<ScalePoint>& points = channel_->scale.points;
+    const std::size_t n = points.size();
+    const double offset = channel_->scale.offset;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double x = input[k];
+        if (!std::isfinite(x)) {
+            value[k] = x;
+            continue;
+        }
+        std::size_t upper = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            upper += points[i].first <= x ? 1U : 0U;
+        }
+        const std::size_t end = std::clamp<std::size_t>(upper, 1, n - 1);
+        const auto& [x0, y0] = points[end - 1];
+        const auto& [x1, y1] = points[end];
+        const double along = x1 == x0 ? std::numeric_limits<double>::quiet_NaN()
+                                      : y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+        value[k] = offset + along;
     }
 }
 

@@ -63,6 +63,7 @@ public:
         case Scaling::Linear:
             return scaled<Scaling::Linear>(x);
         case Scaling::Table:
+        case Scaling::SortedTable:
         default:
             return scaled<Scaling::Table>(x);
         }
@@ -116,7 +117,9 @@ private:
     // The scale's rules, worked out once per block: the rules of applyScale,
     // channelOverRange and isOverRange that depend on the channel, the scale
     // or the block's flags only.
-    enum class Scaling : std::uint8_t { PassThrough, Linear, Table };
+    // SortedTable: a table of at least two points whose inputs never fall,
+    // interpolated in columns without the search of an unordered one.
+    enum class Scaling : std::uint8_t { PassThrough, Linear, Table, SortedTable };
     enum class RangeRule : std::uint8_t { None, OutputRange, TableInputs };
 
     template <Scaling kind>
@@ -146,6 +149,7 @@ private:
     void scaleColumn(std::uint64_t count, const double* input, double* value) const;
     template <Scaling kind>
     void scaleColumnBy(std::uint64_t count, const double* input, double* value) const;
+    void sortedTableColumn(std::uint64_t count, const double* input, double* value) const;
     template <RangeRule rule>
     void markColumn(std::uint64_t count, const double* input, SampleColumns& out) const;
 

@@ -1,5 +1,6 @@
 #include "core/voltage_companion.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@ namespace {
 
 // A wider intermediate for the table interpolation (GCC and clang both have it).
 __extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
 
 constexpr std::int32_t kPositiveRail = 8388607;  // at or beyond either rail of the 24-bit range
 constexpr std::int32_t kNegativeRail = -8388608;
@@ -72,6 +74,27 @@ ElectricalTableConversion::ElectricalTableConversion(const DeviceElectricalTable
         x_.push_back(*xi);
         y_.push_back(*yi);
     }
+    segments_.assign(x_.size(), Segment{});
+    for (std::size_t k = 1; k < x_.size(); ++k) {
+        const Int128 dy = static_cast<Int128>(y_[k]) - y_[k - 1];
+        const Int128 dx = static_cast<Int128>(x_[k]) - x_[k - 1];
+        const Int128 rise = dy < 0 ? -dy : dy;
+        constexpr Int128 largest = std::numeric_limits<std::int64_t>::max();
+        if (rise > largest || dx > largest || rise * dx > largest) {
+            continue;
+        }
+        // Granlund and Montgomery's division by an invariant: with
+        // l = ceil(log2 d) and m = floor(2^64 (2^l - d) / d) + 1, every
+        // 64-bit n divides as (t + ((n - t) >> 1)) >> (l - 1), t = (m n) >> 64.
+        const auto divisor = static_cast<std::uint64_t>(dx);
+        Segment& segment = segments_[k];
+        segment.narrow = true;
+        segment.falling = dy < 0;
+        segment.rise = static_cast<std::uint64_t>(rise);
+        segment.shift = static_cast<std::uint8_t>(divisor == 1 ? 0 : 64 - std::countl_zero(divisor - 1));
+        const UInt128 above = (UInt128(1) << segment.shift) - divisor;
+        segment.multiplier = static_cast<std::uint64_t>((above << 64) / divisor + 1);
+    }
     usable_ = true;
 }
 
@@ -93,6 +116,24 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
     std::size_t k = 1;
     while (k < x_.size() - 1 && m > x_[k]) {
         ++k;
+    }
+    // Within a segment 0 <= m - x[k-1] <= dx, so a narrow segment's
+    // product fits 63 bits, its quotient (truncated toward zero as the
+    // 128-bit one) is that of the magnitudes, and the value lies between
+    // the segment's ends.
+    if (const Segment& segment = segments_[k]; segment.narrow) {
+        const std::uint64_t n = segment.rise * static_cast<std::uint64_t>(m - x_[k - 1]);
+        std::uint64_t quotient = n;
+        if (segment.shift != 0) {
+            const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
+            quotient = (t + ((n - t) >> 1)) >> (segment.shift - 1);
+        }
+        const auto step = static_cast<std::int64_t>(quotient);
+        const std::int64_t value = y_[k - 1] + (segment.falling ? -step : step);
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return Value{static_cast<double>(static_cast<std::int32_t>(value)), false};
     }
     // 128-bit intermediate: the product of two 64-bit differences of a
     // crafted table must not overflow; the instrument's own tables fit in 64.

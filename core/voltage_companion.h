@@ -38,6 +38,17 @@ private:
     Point lastSegment_[2];
     std::vector<std::int64_t> x_; // raw code × 256
     std::vector<std::int64_t> y_; // nanovolts
+    // Per segment k (from 1 on), ending at point k. A segment whose
+    // |dy| × dx fits 63 bits interpolates in 64 bits, dividing by dx through
+    // a multiply and shifts; any other in 128 bits.
+    struct Segment {
+        bool narrow = false;
+        bool falling = false;
+        std::uint64_t rise = 0;       // |dy|
+        std::uint64_t multiplier = 0; // of the division by dx
+        std::uint8_t shift = 0;       // ceil(log2 dx)
+    };
+    std::vector<Segment> segments_;
     bool usable_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace tovrin::desktop {
@@ -53,6 +54,50 @@ template <typename Term> double sumOf(const std::vector<double>& values, double 
         sums[0] += term(values[i], about);
     }
     return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
+// A stretch of columns whose every value is finite: where its first smallest
+// and first largest values lie, and whether any of its samples is over range.
+struct FiniteStretch {
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
+    bool alarm = false;
+};
+
+std::optional<FiniteStretch> allFiniteStretch(const SampleColumns& columns, std::uint64_t count) {
+    std::uint8_t every = SampleMarks::finite;
+    std::uint8_t any = 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        every &= columns.marks[k];
+        any |= columns.marks[k];
+    }
+    if ((every & SampleMarks::finite) == 0) {
+        return std::nullopt;
+    }
+    // The extreme values first, then the first sample equal to each (the
+    // values are finite, so equality finds it whatever the sign of a zero).
+    // In four running lanes, so that the comparisons need not wait for each other.
+    double lows[4] = {columns.value[0], columns.value[0], columns.value[0], columns.value[0]};
+    double highs[4] = {lows[0], lows[0], lows[0], lows[0]};
+    std::uint64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            lows[lane] = std::min(lows[lane], columns.value[k + lane]);
+            highs[lane] = std::max(highs[lane], columns.value[k + lane]);
+        }
+    }
+    for (; k < count; ++k) {
+        lows[0] = std::min(lows[0], columns.value[k]);
+        highs[0] = std::max(highs[0], columns.value[k]);
+    }
+    const double low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+    const double high = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    FiniteStretch stretch;
+    stretch.lowest = static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, low) - columns.value);
+    stretch.highest =
+        static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, high) - columns.value);
+    stretch.alarm = (any & SampleMarks::alarm) != 0;
+    return stretch;
 }
 
 } // namespace
@@ -159,6 +204,30 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
         const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
         reader.readColumns(from, count, columns);
+        if (const auto stretch = allFiniteStretch(columns, count)) {
+            // Only its first sample can follow a gap; its extremes are the first of
+            // its smallest and largest values, and replace the block's only when beyond them.
+            const auto keep = [&](std::uint64_t k) {
+                return Kept{from + k, columns.value[k], k == 0 && gapMark,
+                            (columns.marks[k] & SampleMarks::alarm) != 0};
+            };
+            const Kept low = keep(stretch->lowest);
+            const Kept high = keep(stretch->highest);
+            if (finiteValues_.empty()) {
+                first = keep(0);
+                minimum = low;
+                maximum = high;
+            } else {
+                minimum = low.value < minimum.value ? low : minimum;
+                maximum = high.value > maximum.value ? high : maximum;
+            }
+            last = keep(count - 1);
+            entry.hasGap = entry.hasGap || gapMark;
+            entry.overRange = entry.overRange || stretch->alarm;
+            finiteValues_.insert(finiteValues_.end(), columns.value, columns.value + count);
+            gapMark = false;
+            continue;
+        }
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t marks = columns.marks[k];
             if ((marks & SampleMarks::finite) == 0) {

@@ -8,6 +8,24 @@
 #include <limits>
 
 namespace tovrin::desktop {
+namespace {
+
+// The block with its voltage companion attached. The reader makes every block
+// it hands to the scan afresh (never as a const object), so while the scan
+// holds the only reference, the block gives up its samples and id to the
+// new one instead of having them copied.
+SampleBlockPtr attachCompanion(SampleBlockPtr& block, SampleBlockPtr companion) {
+    if (block.use_count() != 1) {
+        return withVoltageCompanion(*block, std::move(companion));
+    }
+    auto attached = std::make_shared<SampleBlock>(std::move(*std::const_pointer_cast<SampleBlock>(block)));
+    block.reset();
+    attached->companion = std::move(companion);
+    return attached;
+}
+
+} // namespace
+
 RecordingScanResult ReplayArchive::scanWithReader(RecordingReader& reader, const ReplayBlockSink& sink,
                                                   const RecordingMetadataParser& parser,
                                                   const ScanControl& control) {
@@ -39,7 +57,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
                 SampleBlockPtr joinable =
                     nextLocation.frameOffset == pendingLocation.frameOffset ? next : nullptr;
                 if (channel->scale.voltageInput) {
-                    sink({pendingLocation, nextLocation, withVoltageCompanion(*pending, next), false,
+                    sink({pendingLocation, nextLocation, attachCompanion(pending, next), false,
                           std::move(joinable)});
                 } else {
                     sink({pendingLocation, none, pending, false, std::move(joinable)});
@@ -49,7 +67,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
             if (const ChannelDescriptor* voltage = index_.voltageChannelOf(pending->channelId)) {
                 if (SampleBlockPtr derived = deriveVoltageBlock(*pending, *channel, *voltage)) {
                     sink({pendingLocation, none,
-                          channel->scale.voltageInput ? withVoltageCompanion(*pending, derived) : pending,
+                          channel->scale.voltageInput ? attachCompanion(pending, derived) : pending,
                           false, nullptr});
                     sink({pendingLocation, none, derived, true, nullptr});
                     return;

@@ -33,7 +33,9 @@ SampleBlockPtr withValues(SampleValues values, std::uint32_t flags, SampleBlockP
 // with NaN (and, past the first twelve, infinities); companion: 0 none, 1 raw,
 // 2 doubles, 3 two samples shorter than the block; scale: 0 linear,
 // 1 voltage linear, 2 points, 3 output range, 4 invalid, 5 points with a
-// reference frequency, 6 a single point (no line: NaN of any input);
+// reference frequency, 6 a single point (no line: NaN of any input),
+// 7 voltage through three points, 8 points with a repeated input,
+// 9 points out of order, 10 two points at one input (no line);
 // limit: 0 none, 1 a bridge limit, 2 a voltage input with a limit,
 // 3 a calculated channel with a bridge limit.
 struct ReaderFixture {
@@ -93,6 +95,13 @@ ReaderFixture readerFixture(int values, int companion, int scale, uint flags, in
         channel.scale.referenceFrequencyHz = 160.0;
         break;
     case 6: channel.scale.points = {{0.0, 1.0}}; break;
+    case 7:
+        channel.scale.voltageInput = true;
+        channel.scale.points = {{-1000.0, -1.0}, {0.0, 0.25}, {1500.0, 2.0}};
+        break;
+    case 8: channel.scale.points = {{-200000.0, -1.0}, {0.0, 0.0}, {0.0, 0.5}, {180000.0, 1.0}}; break;
+    case 9: channel.scale.points = {{200000.0, 1.0}, {-200000.0, -1.0}, {0.0, 0.1}}; break;
+    case 10: channel.scale.points = {{0.0, 1.0}, {0.0, 2.0}}; break;
     default: break;
     }
     return {block, channel};
@@ -178,9 +187,9 @@ private slots:
         QTest::addColumn<int>("limit");
         const uint unusable = SampleFlags::deviceInvalid | SampleFlags::gap;
         for (int values = 0; values < 2; ++values) {
-            for (int scale = 0; scale < 7; ++scale) {
+            for (int scale = 0; scale < 11; ++scale) {
                 for (int companion = 0; companion < 4; ++companion) {
-                    if (scale != 1 && companion != 1) {
+                    if (scale != 1 && scale != 7 && companion != 1) {
                         continue;
                     }
                     for (uint flags : {0u, uint(SampleFlags::overRange), unusable}) {
@@ -207,7 +216,7 @@ private slots:
         channel.scale.offset = 0.1;
         channel.scale.baseOffset = 0.04;
         const BlockSampleReader reader(*block, channel);
-        const std::uint64_t readable = companion == 3 && scale == 1 ? n - 2 : n;
+        const std::uint64_t readable = companion == 3 && (scale == 1 || scale == 7) ? n - 2 : n;
         QCOMPARE(reader.readableCount(), readable);
         constexpr std::uint64_t stretch = SampleColumns::kLength;
         const std::pair<std::uint64_t, std::uint64_t> reads[] = {

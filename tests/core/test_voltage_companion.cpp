@@ -187,6 +187,80 @@ private slots:
         QCOMPARE(derived->flags, SampleFlags::invalidValue);
     }
 
+    // Every in-table code against the integer rule worked out at full width
+    // here: y0 + (y1 - y0) × (code × 256 − x0) / (x1 − x0) truncated toward
+    // zero, NaN outside 32 bits; for tables whose segments' products fit 64
+    // bits, just do not, or fall, each swept across its points and between.
+    void interpolationFollowsTheIntegerRule_data() {
+        QTest::addColumn<QList<double>>("inputs");  // raw codes of the table's points
+        QTest::addColumn<QList<double>>("outputs"); // microvolts
+        QTest::newRow("the instrument's three points")
+            << QList<double>{-8000000.0, 0.0, 8000000.0} << QList<double>{-250000.0, 10.0, 250020.0};
+        QTest::newRow("products just inside 64 bits")
+            << QList<double>{-8000000.0, 8000000.0} << QList<double>{-1.1e6, 1.1e6};
+        QTest::newRow("products just beyond 64 bits")
+            << QList<double>{-8000000.0, 8000000.0} << QList<double>{-1.2e6, 1.2e6};
+        QTest::newRow("a steep middle between flat ends")
+            << QList<double>{-8000000.0, -10.0, 10.0, 8000000.0} << QList<double>{-1.0, -1.0e9, 1.0e9, 1.0};
+        QTest::newRow("falling") << QList<double>{-6000000.0, 6000000.0} << QList<double>{1.0e6, -1.0e6};
+        QTest::newRow("a power-of-two width") << QList<double>{-65536.0, 0.0, 65536.0}
+                                               << QList<double>{-7.0, 0.5, 9.0};
+        QTest::newRow("inputs between codes") << QList<double>{-0.5, 0.00390625, 3.75}
+                                               << QList<double>{-1.0, 0.0, 1.0};
+    }
+    void interpolationFollowsTheIntegerRule() {
+        QFETCH(QList<double>, inputs);
+        QFETCH(QList<double>, outputs);
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectrical->points.clear();
+        for (qsizetype k = 0; k < inputs.size(); ++k) {
+            voltage.deviceElectrical->points.push_back({inputs[k], outputs[k]});
+        }
+        RawSamples codes;
+        for (qsizetype k = 0; k < inputs.size(); ++k) {
+            const auto at = static_cast<std::int32_t>(inputs[k]);
+            for (const std::int32_t step : {-1000003, -77, -1, 0, 1, 77, 1000003}) {
+                const std::int64_t code = std::int64_t(at) + step;
+                if (code * 256 >= std::int64_t(inputs.front() * 256.0) &&
+                    code * 256 <= std::int64_t(inputs.back() * 256.0)) {
+                    codes.push_back(static_cast<std::int32_t>(code));
+                }
+            }
+        }
+        // And codes spread over the whole table.
+        const auto lowest = static_cast<std::int64_t>(std::ceil(inputs.front()));
+        const auto span = static_cast<std::uint64_t>(std::int64_t(std::floor(inputs.back())) - lowest + 1);
+        std::uint64_t draw = 88172645463325252ULL;
+        for (int k = 0; k < 4000; ++k) {
+            draw ^= draw << 13;
+            draw ^= draw >> 7;
+            draw ^= draw << 17;
+            codes.push_back(static_cast<std::int32_t>(lowest + std::int64_t(draw % span)));
+        }
+        const SampleBlockPtr derived = deriveVoltageBlock(rawBlock(codes), bridgeChannel(), voltage);
+        QVERIFY(derived);
+        __extension__ typedef __int128 Wide;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const Wide m = Wide(codes[i]) * 256;
+            qsizetype k = 1;
+            while (k < inputs.size() - 1 && m > Wide(inputs[k] * 256.0)) {
+                ++k;
+            }
+            const Wide x0 = Wide(inputs[k - 1] * 256.0);
+            const Wide x1 = Wide(inputs[k] * 256.0);
+            const Wide y0 = Wide(outputs[k - 1] * 1000.0);
+            const Wide y1 = Wide(outputs[k] * 1000.0);
+            const Wide expected = y0 + (y1 - y0) * (m - x0) / (x1 - x0);
+            const QByteArray where = QByteArray::number(codes[i]);
+            if (expected < std::numeric_limits<std::int32_t>::min() ||
+                expected > std::numeric_limits<std::int32_t>::max()) {
+                QVERIFY2(std::isnan(reals(derived)[i]), where);
+            } else {
+                QVERIFY2(reals(derived)[i] == double(expected), where);
+            }
+        }
+    }
+
     void extrapolatesFirstSegmentBelowTable() {
         ChannelDescriptor voltage = voltageChannel();
         voltage.deviceElectrical->points = {{-1000.0, -1.0}, {1000.0, 1.0}};

@@ -4,6 +4,7 @@
 #include "replay_test_metadata.h"
 #include "replay_test_recordings.h"
 
+#include "core/block_sample_reader.h"
 #include "core/translation.h"
 #include "core/voltage_companion.h"
 #include "recording/replay_index.h"
@@ -13,7 +14,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace tovrin;
 using namespace tovrin::desktop;
@@ -63,6 +66,8 @@ private slots:
     void allNonFiniteBlockLeavesGapPending();
     void statisticsWalk_data();
     void statisticsWalk();
+    void longBlocksSummariseAsTheWalk_data();
+    void longBlocksSummariseAsTheWalk();
     void replayTimeRule_data();
     void replayTimeRule();
     void resolveVoltageCompanions_data();
@@ -240,6 +245,108 @@ void ReplayIndexTest::statisticsWalk() {
     QVERIFY(state->overRange);
     QCOMPARE(state->first->value, 7.0);
     QCOMPARE(state->last->value, 19.0);
+}
+
+// Blocks of several stretches of columns against the walk taken sample by
+// sample: the first, last and extreme points (the first of equal extremes,
+// wherever in the block the equal ones lie), the gap carried to the first
+// finite point, over range, the count, and the mean and spread.
+void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
+    QTest::addColumn<QString>("channel"); // "a": codes through 2x + 1 with a bridge limit; "m": calculated values
+    QTest::addColumn<int>("pattern");
+    QTest::addColumn<bool>("gapBefore"); // a block of invalid values comes first
+    QTest::newRow("codes repeating their extremes in every stretch") << "a" << 0 << false;
+    QTest::newRow("codes reaching new extremes in the last stretch") << "a" << 1 << false;
+    QTest::newRow("codes over the limit here and there") << "a" << 2 << true;
+    QTest::newRow("signed zeros and equal values") << "m" << 3 << false;
+    QTest::newRow("invalid values, one whole stretch of them") << "m" << 4 << false;
+    QTest::newRow("a gap before a finite block") << "m" << 0 << true;
+}
+
+void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
+    QFETCH(QString, channel);
+    QFETCH(int, pattern);
+    QFETCH(bool, gapBefore);
+    ChannelDescriptor bridge = bridgeChannel("a", linearScale(2.0, 1.0));
+    bridge.bridgeLimitMvPerV = 40.5 * 1000.0 / (32 * 8388608.0);
+    const std::vector<ChannelDescriptor> channels{bridge, calculatedChannel("m")};
+    ReplayIndex index;
+    index.resolveChannels(metadataFor(channels), parser());
+    const std::uint64_t n = 3 * SampleColumns::kLength + 37;
+    QList<double> values;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double wave = double(std::int64_t(i * 37 % 101) - 50);
+        switch (pattern) {
+        case 1: values << (i + 20 >= n ? wave * 3.0 : wave); break;
+        case 2: values << (i % 97 == 5 ? 41.0 + double(i % 3) : wave / 2.0); break;
+        case 3: values << (i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : 0.5); break;
+        case 4: values << (i % 50 == 7 || (i >= 128 && i < 256) ? kNaN : wave); break;
+        default: values << wave; break;
+        }
+    }
+    const uint flags = channel == "m" ? uint(SampleFlags::invalidValue) : 0u;
+    std::uint64_t first = 0;
+    if (gapBefore) {
+        index.appendBlock({8, 0}, {}, blockOf("m", 0, {kNaN}, SampleFlags::invalidValue, 100), false);
+        first = channel == "m" ? 1 : 0;
+    }
+    const SampleBlockPtr block = blockOf(channel, first, values, flags, 100);
+    index.appendBlock({16, 0}, {}, block, false);
+
+    const ChannelDescriptor& descriptor = channel == "a" ? channels[0] : channels[1];
+    const BlockSampleReader reader(*block, descriptor);
+    bool gapMark = gapBefore && channel == "m";
+    std::optional<SeriesPoint> firstPoint;
+    SeriesPoint lastPoint;
+    SeriesPoint lowest;
+    SeriesPoint highest;
+    bool hasGap = false;
+    bool overRange = false;
+    std::vector<double> finite;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double x = reader.scaleInput(i);
+        const double value = std::isfinite(x) ? reader.engineeringValue(x) : x;
+        if (!std::isfinite(value)) {
+            gapMark = true;
+            continue;
+        }
+        const SeriesPoint point{double(first + i) / 100.0, value, std::uint8_t(gapMark ? 1 : 0),
+                                std::uint8_t(reader.overRange(i, x) ? 1 : 0)};
+        if (!firstPoint) {
+            firstPoint = lowest = highest = point;
+        }
+        lowest = value < lowest.value ? point : lowest;
+        highest = value > highest.value ? point : highest;
+        lastPoint = point;
+        hasGap = hasGap || gapMark;
+        overRange = overRange || point.overRange != 0;
+        finite.push_back(value);
+        gapMark = false;
+    }
+    QVERIFY(firstPoint);
+    const ReplayBlockEntry& entry = index.find(channel.toStdString())->entries.back();
+    const auto samePoint = [](const SeriesPoint& a, const SeriesPoint& b) {
+        return std::memcmp(&a.value, &b.value, sizeof a.value) == 0 && a.time == b.time && a.gap == b.gap &&
+               a.overRange == b.overRange;
+    };
+    QVERIFY(samePoint(entry.first, *firstPoint));
+    QVERIFY(samePoint(entry.last, lastPoint));
+    QVERIFY(samePoint(entry.minimum, lowest));
+    QVERIFY(samePoint(entry.maximum, highest));
+    QCOMPARE(entry.hasGap, hasGap);
+    QCOMPARE(entry.overRange, overRange);
+    QCOMPARE(entry.count, std::uint64_t(finite.size()));
+    double mean = 0.0;
+    for (const double v : finite) {
+        mean += v;
+    }
+    mean /= double(finite.size());
+    double m2 = 0.0;
+    for (const double v : finite) {
+        m2 += (v - mean) * (v - mean);
+    }
+    QVERIFY(std::fabs(entry.mean - mean) <= 1e-12 * (1.0 + std::fabs(mean)));
+    QVERIFY(std::fabs(entry.m2 - m2) <= 1e-12 * (1.0 + m2));
 }
 
 void ReplayIndexTest::replayTimeRule_data() {
