@@ -10,8 +10,10 @@
 #include "app/launch/program_entry.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/main_window.h"
+#include "recording/recording_reader.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -37,14 +39,41 @@ int runWindowRecordingTo(int argc, char* argv[], const QString& path) {
     });
 }
 
-// Until the writer puts its next page down, or the program has ended: the
-// page after it is then about a second away.
-bool waitForNextPage(QProcess& process, const QString& path) {
-    const qint64 before = QFileInfo(path).size();
-    static_cast<void>(QTest::qWaitFor(
-        [&] { return QFileInfo(path).size() != before || process.state() == QProcess::NotRunning; },
-        tovrin::test::kAsyncLimitMs));
-    return process.state() == QProcess::Running && QFileInfo(path).size() != before;
+// The file read so far ends where a page ends: the writer, which writes a
+// page in several pieces, is not in the middle of one.
+bool endsWithAWholePage(const QString& path) {
+    try {
+        // What the reader finds where the frames stop and no footer follows.
+        return tovrin::readRecording(path.toStdString()).stopReason == "Missing final footer or truncated frame";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Until the writer has just put a page down, the program stopped right
+// after it (false when the program ended first): the next page is about a
+// second away from then. A page the test saw late, its machine being busy,
+// or in the middle of its writing, is let go for the next one.
+bool stopJustAfterAPage(QProcess& process, const QString& path) {
+    constexpr qint64 kFreshMs = 100;
+    constexpr int kPagesToTry = 30;
+    const auto pid = static_cast<pid_t>(process.processId());
+    for (int page = 0; page < kPagesToTry; ++page) {
+        const qint64 before = QFileInfo(path).size();
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return QFileInfo(path).size() != before || process.state() == QProcess::NotRunning; },
+            tovrin::test::kAsyncLimitMs));
+        if (process.state() != QProcess::Running || QFileInfo(path).size() == before) {
+            return false;
+        }
+        ::kill(pid, SIGSTOP);
+        if (QFileInfo(path).lastModified().msecsTo(QDateTime::currentDateTime()) < kFreshMs &&
+            endsWithAWholePage(path)) {
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+    }
+    return false;
 }
 
 } // namespace
@@ -54,8 +83,9 @@ class WindowRecordingRefusedTest : public QObject {
 
 private slots:
     // The file size limit drops to the recording's size just after a page,
-    // and the signal follows at once: the next write the system refuses is
-    // the one of the ending, which no window is left to show.
+    // while the program is stopped, and the signal comes as it goes on: the
+    // next write the system refuses is the one of the ending, which no
+    // window is left to show.
     void aSignalMeetingARefusedRecordingEndsWithItsCode_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
@@ -74,11 +104,12 @@ private slots:
         home.start(process, QCoreApplication::applicationFilePath(), {QStringLiteral("--simulate-multi")});
         const auto program = static_cast<pid_t>(process.processId());
         bool refused = false;
-        if (waitForRecordedBlocks(process, recording) && waitForNextPage(process, recording)) {
+        if (waitForRecordedBlocks(process, recording) && stopJustAfterAPage(process, recording)) {
             const auto size = static_cast<rlim_t>(QFileInfo(recording).size());
             const rlimit limit{size, size};
             refused = ::prlimit(program, RLIMIT_FSIZE, &limit, nullptr) == 0;
             ::kill(program, signalNumber);
+            ::kill(program, SIGCONT);
         }
         const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
         endProcess(process);
