@@ -4,30 +4,22 @@
 #include "app/launch/terminal_lines.h"
 #include "core/translation.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
+#include <QGuiApplication>
 #include <QThread>
-#include <QtGlobal>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <set>
-#include <string>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace tovrin::desktop {
 
 namespace {
 
-QtMessageHandler messagesBeforeWatch = nullptr;
-QLoggingCategory::CategoryFilter filterBeforeWatch = nullptr;
-// The categories whose warnings the user's logging rules turned off: they
-// still reach the watch, and go no further.
-std::mutex quietedMutex;
-std::set<std::string> quietedWarnings;
 std::function<void()> endInOrder;
+std::atomic<bool> armed{false};
 std::atomic<bool> ending{false};
 
 [[noreturn]] void endWithOwnCode() {
@@ -36,75 +28,59 @@ std::atomic<bool> ending{false};
     ::_exit(kExitDisplayLost);
 }
 
-// Registered once; only acts while the loss is being handled.
-extern "C" void exitDuringLoss() {
-    if (ending.load()) {
-        endWithOwnCode();
-    }
-}
-
 bool onMainThread() {
     const QCoreApplication* application = QCoreApplication::instance();
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
-// The framework drops a warning of a category that the logging rules turn
-// off before any handler sees it, the loss's among them; so every category
-// keeps its warnings on, and the user's rule is kept by the watch instead.
-void keepWarningsForTheWatch(QLoggingCategory* category) {
-    // Not yet known while the filter is being installed: the categories
-    // there have had the previous filter already.
-    if (filterBeforeWatch != nullptr) {
-        filterBeforeWatch(category);
-    }
-    if (!category->isWarningEnabled()) {
-        category->setEnabled(QtWarningMsg, true);
-        const std::lock_guard lock(quietedMutex);
-        quietedWarnings.insert(category->categoryName());
-    }
+// The connection to the X server is there and has failed for good; on any
+// other platform, or before the application exists, it is not.
+bool x11ConnectionBroken() {
+    const auto* x11 =
+        qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
 }
 
-bool userQuieted(QtMsgType type, const QMessageLogContext& context) {
-    if (type != QtWarningMsg) {
-        return false;
-    }
-    const std::lock_guard lock(quietedMutex);
-    return quietedWarnings.count(context.category != nullptr ? context.category : "default") != 0;
-}
-
-void watchConnection(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")) && onMainThread()) {
-        if (ending.exchange(true)) {
-            return; // the end under way came back into the event processing
-        }
-        sayWhyItEnds(tr("与显示器的连接已断开"));
-        if (endInOrder) {
-            endInOrder();
-        }
+// An exit during the end below (it came back into the plug-in's event
+// processing) goes on with the handlers registered before the one running:
+// this one, registered just before it, gives the process its code.
+extern "C" void exitDuringEnd() {
+    if (ending.load()) {
         endWithOwnCode();
     }
-    if (!userQuieted(type, context)) {
-        messagesBeforeWatch(type, context, text);
+}
+
+// Registered once, when the first watch begins: the framework and its
+// platform plug-in are loaded by then, so the exit handlers that run before
+// this one are only those of what the run first used later.
+extern "C" void exitWithBrokenConnection() {
+    if (ending.load()) {
+        endWithOwnCode();
     }
+    if (!armed.load() || !onMainThread() || !x11ConnectionBroken()) {
+        return;
+    }
+    ending.store(true);
+    sayWhyItEnds(tr("与显示器的连接已断开"));
+    if (endInOrder) {
+        endInOrder();
+    }
+    endWithOwnCode();
 }
 
 } // namespace
 
 DisplayConnectionLoss::DisplayConnectionLoss(std::function<void()> orderlyEnd) {
-    static const bool exitHandlerSet = std::atexit(exitDuringLoss) == 0;
+    static const bool exitHandlerSet =
+        std::atexit(exitDuringEnd) == 0 && std::atexit(exitWithBrokenConnection) == 0;
     static_cast<void>(exitHandlerSet);
     endInOrder = std::move(orderlyEnd);
-    messagesBeforeWatch = qInstallMessageHandler(watchConnection);
-    filterBeforeWatch = QLoggingCategory::installFilter(keepWarningsForTheWatch);
+    armed.store(true);
 }
 
 DisplayConnectionLoss::~DisplayConnectionLoss() {
-    QLoggingCategory::installFilter(filterBeforeWatch);
-    {
-        const std::lock_guard lock(quietedMutex);
-        quietedWarnings.clear();
-    }
-    qInstallMessageHandler(messagesBeforeWatch);
+    armed.store(false);
     endInOrder = nullptr;
 }
 

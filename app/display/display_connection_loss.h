@@ -1,23 +1,21 @@
 #pragma once
 
 // When the connection to the X server breaks (the server died, an ssh -X
-// link dropped), Qt's X11 plug-in says "The X11 connection broke" and calls
-// exit(1) at once, from the main thread, deep inside its event processing:
-// no destructor runs, so a recording would be left without its footer, the
-// session log without its end and the instance socket in place, and the
-// code would be the one of a command-line error.
+// link dropped), Qt's X11 plug-in calls exit(1) at once, from the main
+// thread, deep inside its event processing: no destructor runs, so a
+// recording would be left without its footer, the session log without its
+// end and the instance socket in place, and the code would be the one of a
+// command-line error.
 //
-// The warning comes from the same call, just before the exit. The handler
-// here recognises it on the main thread and runs the program's orderly end
-// right there, while every object of the run still exists, then ends the
-// process itself with its own code and one line, so that the plug-in's
-// exit is never reached. Logging rules that quiet warnings
-// (QT_LOGGING_RULES="*.warning=false") would have the framework drop that
-// warning before any handler: the watch keeps every category's warnings
-// coming to it and drops the quieted ones itself, after looking at them.
-// Should the end itself come back into the plug-in's
-// event processing and reach that exit, an exit handler still gives the
-// process its own code.
+// That exit is the evidence of the loss, whatever the plug-in said before
+// it: its warning is text that the user's logging rules, or anything that
+// handles Qt's messages, may drop. An exit handler armed while the watch
+// lives looks at the connection itself when the process exits; when the
+// connection has broken, it runs the program's orderly end right there,
+// while every object of the run still exists (an exit unwinds nothing),
+// then ends the process with its own code and one line. Should the end
+// itself come back into the plug-in's event processing and exit again, the
+// handler gives the process its code at once.
 
 #include <functional>
 

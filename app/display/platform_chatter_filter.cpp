@@ -16,7 +16,9 @@ bool isPlatformChatter(QtMsgType type, const QMessageLogContext& context, const 
         return false;
     }
     const char* category = context.category != nullptr ? context.category : "";
-    return std::strncmp(category, "qt.qpa", 6) == 0 || text.startsWith(QLatin1String("This plugin does not support"));
+    // The lost X link is said by the program in its own words.
+    return std::strncmp(category, "qt.qpa", 6) == 0 || text.startsWith(QLatin1String("This plugin does not support")) ||
+           text.startsWith(QLatin1String("The X11 connection broke"));
 }
 
 void dropPlatformChatter(QtMsgType type, const QMessageLogContext& context, const QString& text) {

@@ -34,6 +34,37 @@ double secondsBetween(SteadyClock::TimePoint from, SteadyClock::TimePoint to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// The slewed and the unslewed host clock read at one instant, as a frame's
+// times need them. Read one after the other, a thread preempted between the
+// two readings (a loaded machine, a sanitizer build) pairs instants that lie
+// milliseconds apart, and the slew measured from two such pairs a few
+// milliseconds apart is wild, enough to give a block a negative sample
+// period. So the slewed clock is read between two readings of the unslewed
+// one, and read again while those lie apart: two readings within 20 us are
+// one instant for a slew, which moves the clocks apart by well under a
+// microsecond in that time.
+struct ClockReadings {
+    SteadyClock::TimePoint slewed;
+    SteadyClock::TimePoint unslewed;
+};
+
+ClockReadings readClocksTogether(SteadyClock& clock) {
+    constexpr auto kTogetherWithin = std::chrono::microseconds(20);
+    constexpr int kTries = 8;
+    ClockReadings closest{};
+    auto closestSpan = SteadyClock::TimePoint::duration::max();
+    for (int tried = 0; tried < kTries && closestSpan > kTogetherWithin; ++tried) {
+        const SteadyClock::TimePoint before = clock.unslewedNow();
+        const SteadyClock::TimePoint slewed = clock.now();
+        const SteadyClock::TimePoint after = clock.unslewedNow();
+        if (after - before < closestSpan) {
+            closestSpan = after - before;
+            closest = {slewed, before + closestSpan / 2};
+        }
+    }
+    return closest;
+}
+
 } // namespace
 
 void Source::start() {
@@ -69,8 +100,9 @@ void Source::start() {
         stopLocked();
         throw;
     }
-    startInstant_ = clock_->now();
-    startUnslewed_ = clock_->unslewedNow();
+    const ClockReadings start = readClocksTogether(*clock_);
+    startInstant_ = start.slewed;
+    startUnslewed_ = start.unslewed;
     lastFrameInstant_ = startInstant_;
 }
 
@@ -185,11 +217,12 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     raw->deviceTimeMs = frame.deviceMs;
     raw->flags = (samplesMarkedInvalid(frame) ? SampleFlags::deviceInvalid : 0U) | (lost > 0 ? SampleFlags::gap : 0U);
     raw->values = RawSamples(frame.codes.begin(), frame.codes.begin() + static_cast<std::ptrdiff_t>(count));
-    const SteadyClock::TimePoint now = clock_->now();
+    const ClockReadings readings = readClocksTogether(*clock_);
+    const SteadyClock::TimePoint now = readings.slewed;
     if (features_.countedFrames) {
         const FrameTime time =
             timing_.stamp(frame.deviceMs, count, nextSampleIndex_, rateHz, secondsBetween(startInstant_, now),
-                          secondsBetween(startUnslewed_, clock_->unslewedNow()));
+                          secondsBetween(startUnslewed_, readings.unslewed));
         raw->timeAnchor = time.anchor;
         raw->samplePeriod = time.samplePeriod;
         noteDepartingRate(rateHz);

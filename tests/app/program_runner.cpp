@@ -99,12 +99,16 @@ QProcessEnvironment ProgramHome::environment() const {
 }
 
 void ProgramHome::start(QProcess& process, const QStringList& arguments) const {
+    start(process, QStringLiteral(TOVRIN_PROGRAM_PATH), arguments);
+}
+
+void ProgramHome::start(QProcess& process, const QString& executable, const QStringList& arguments) const {
     process.setProcessEnvironment(environment());
     process.setWorkingDirectory(path());
     if (powerless_) {
         process.setChildProcessModifier(&dropPowerOverFileModesInChild);
     }
-    process.start(QStringLiteral(TOVRIN_PROGRAM_PATH), arguments);
+    process.start(executable, arguments);
 }
 
 ProgramRun ProgramHome::run(const QStringList& arguments) const {

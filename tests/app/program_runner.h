@@ -66,6 +66,8 @@ public:
     void withoutPowerOverFileModes() { powerless_ = true; }
     // Starts the program with arguments in this home; the caller waits.
     void start(QProcess& process, const QStringList& arguments) const;
+    // Starts another executable in this home as the program is started.
+    void start(QProcess& process, const QString& executable, const QStringList& arguments) const;
     // Runs the program to its end.
     ProgramRun run(const QStringList& arguments) const;
 

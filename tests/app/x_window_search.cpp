@@ -44,12 +44,18 @@ bool XWindowSearch::connected() const {
 }
 
 std::optional<quint32> XWindowSearch::shownWithTitle(const char* title) {
+    const std::vector<quint32> shown = allShownWithTitle(title);
+    return shown.empty() ? std::nullopt : std::optional<quint32>(shown.front());
+}
+
+std::vector<quint32> XWindowSearch::allShownWithTitle(const char* title) {
+    std::vector<quint32> shown;
     if (!connected()) {
-        return std::nullopt;
+        return shown;
     }
     const auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree) {
-        return std::nullopt;
+        return shown;
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
@@ -65,11 +71,12 @@ std::optional<quint32> XWindowSearch::shownWithTitle(const char* title) {
                 connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_ANY, 0, 256), nullptr));
             if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
                                    xcb_get_property_value_length(name.get())) == title) {
-                return window;
+                shown.push_back(window);
+                break;
             }
         }
     }
-    return std::nullopt;
+    return shown;
 }
 
 void XWindowSearch::askToClose(quint32 window) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -22,6 +23,8 @@ public:
     // A shown top-level window whose title is the text (UTF-8); none when
     // none is.
     std::optional<quint32> shownWithTitle(const char* title);
+    // Every shown top-level window with that title, in stacking order.
+    std::vector<quint32> allShownWithTitle(const char* title);
     // Asks the window to close, as a click on its close button does.
     void askToClose(quint32 window);
 

@@ -30,7 +30,17 @@ public:
     }
     TimePoint unslewedNow() override {
         const std::lock_guard lock(mutex_);
+        now_ += preempted_;
+        unslewed_ += preempted_;
+        preempted_ = {};
         return unslewed_;
+    }
+    // The next reading of the unslewed clock comes this much after the
+    // reading before it, as when the thread reading the clocks is preempted
+    // between the two: both clocks move on first.
+    void preemptBeforeNextUnslewedReading(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        preempted_ = duration;
     }
     void advance(std::chrono::nanoseconds duration) {
         const std::lock_guard lock(mutex_);
@@ -51,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     TimePoint now_{std::chrono::hours(1)};
     TimePoint unslewed_{std::chrono::hours(1)};
+    std::chrono::nanoseconds preempted_{};
     bool advanceOnSleep_;
     int sleeps_ = 0;
 };

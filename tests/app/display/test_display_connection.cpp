@@ -301,27 +301,33 @@ private slots:
     // gone.
     // The server is named as ":N" or as "unix:N", each a display that the
     // program takes before it is lost. Logging rules that quiet Qt's
-    // warnings, as users set them to quiet Qt, change nothing.
+    // warnings, as users set them to quiet Qt, change nothing; nor does a
+    // plug-in's warning that never reaches the program at all.
     void aLostDisplayEndsTheRunInOrder_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("recording");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("loggingRules"); // QT_LOGGING_RULES; empty: not set
+        QTest::addColumn<bool>("warningsUnsaid");  // Qt's warnings end before any handler
         const QStringList recordDemo{"--record-demo", "demo.tov"};
         const QStringList window{"--no-auto-connect"};
         const QString demo = QStringLiteral("demo.tov");
-        QTest::newRow("recording") << recordDemo << demo << QString() << QString();
-        QTest::newRow("window, unix form") << window << QString() << QStringLiteral("unix") << QString();
+        QTest::newRow("recording") << recordDemo << demo << QString() << QString() << false;
+        QTest::newRow("window, unix form") << window << QString() << QStringLiteral("unix") << QString() << false;
         QTest::newRow("recording, every warning quieted")
-            << recordDemo << demo << QString() << QStringLiteral("*.warning=false");
+            << recordDemo << demo << QString() << QStringLiteral("*.warning=false") << false;
         QTest::newRow("window, default warnings quieted")
-            << window << QString() << QString() << QStringLiteral("default.warning=false");
+            << window << QString() << QString() << QStringLiteral("default.warning=false") << false;
+        QTest::newRow("recording, no warning said") << recordDemo << demo << QString() << QString() << true;
+        QTest::newRow("window, no warning said, everything quieted")
+            << window << QString() << QString() << QStringLiteral("*=false") << true;
     }
     void aLostDisplayEndsTheRunInOrder() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, recording);
         QFETCH(QString, host);
         QFETCH(QString, loggingRules);
+        QFETCH(bool, warningsUnsaid);
         PrivateXServer server;
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
@@ -329,6 +335,13 @@ private slots:
         home.setVariable(QStringLiteral("DISPLAY"), host + server.display());
         if (!loggingRules.isEmpty()) {
             home.setVariable(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        }
+        if (warningsUnsaid) {
+            home.setVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOVRIN_WITHOUT_QT_WARNINGS));
+            // A sanitizer runtime that is not the first library loaded may
+            // refuse to start otherwise.
+            home.setVariable(QStringLiteral("ASAN_OPTIONS"),
+                             qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
         }
         home.useInThisProcess();
         QProcess process;

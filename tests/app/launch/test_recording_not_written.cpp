@@ -57,27 +57,24 @@ private slots:
         QFETCH(bool, diskFull);
         QFETCH(int, exitCode);
         QFETCH(int, endsWith);
-        PrivateWindowHome home;
-        QTemporaryDir folder;
-        const QString recorded = folder.filePath(QStringLiteral("closing.tov"));
-        tovrin::test::RefusingDisk disk(ENOSPC);
-        auto window = makeWindowOnDisk(disk);
-        Controller& controller = window->controller();
-        QVERIFY(startRecordingOnDisk(controller, disk, recorded));
+        WindowRecordingOnDisk rig(QStringLiteral("closing.tov"));
+        const QString& recorded = rig.recorded;
+        Controller& controller = rig.window->controller();
+        QVERIFY(rig.start());
         if (diskFull) {
-            disk.refuseNow();
+            rig.disk.refuseNow();
         }
-        window->close();
+        rig.window->close();
         int ended = -1;
         const QByteArray said = standardErrorOf([&] { ended = concludeRecordingsAtExit(controller, exitCode); });
         QCOMPARE(ended, endsWith);
         const QStringList expected =
             diskFull ? QStringList{"TovrinMeasurement: 记录文件 " + QDir::toNativeSeparators(recorded) +
-                                   " 未能写入：磁盘空间不足；文件保留了已写入的 " + QString::number(disk.written()) +
+                                   " 未能写入：磁盘空间不足；文件保留了已写入的 " + QString::number(rig.disk.written()) +
                                    " 字节"}
                      : QStringList{};
         QCOMPARE(programLines(said), expected);
-        QCOMPARE(QFileInfo(recorded).size(), qint64(disk.written()));
+        QCOMPARE(QFileInfo(recorded).size(), qint64(rig.disk.written()));
         // Said once: the window's own ending has nothing more to say.
         QCOMPARE(programLines(standardErrorOf([&] { concludeRecordingsAtExit(controller, exitCode); })),
                  QStringList());

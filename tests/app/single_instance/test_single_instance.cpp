@@ -345,36 +345,40 @@ private slots:
 
     // A launch that gave up on a window that did not take its request (the
     // window was stopped) has ended with its code; when the window goes on,
-    // it does not carry the request out: the user may have asked again. The
-    // request here names a file that is no recording, which the window would
-    // answer with an error box on its display.
+    // it does not carry the request out: the user may have asked again. Each
+    // request names a file that is no recording, which the window answers
+    // with an error box on its display; the next launch's box comes after
+    // the one the window would have shown for the launch that gave up, so
+    // once it shows, a second box would show too.
     void aRequestWhoseLaunchGaveUpIsDropped() {
         PrivateXServer server;
         QVERIFY2(!server.display().isEmpty(), qPrintable(server.failure()));
         ProgramHome home;
         home.useInThisProcess();
         home.useX11Display(server.display());
-        writeContentAt(home.file(QStringLiteral("notes.tov")), QStringLiteral("text"));
+        writeContentAt(home.file(QStringLiteral("given-up.tov")), QStringLiteral("text"));
+        writeContentAt(home.file(QStringLiteral("next.tov")), QStringLiteral("text"));
         QProcess window;
         home.start(window, {QStringLiteral("--no-auto-connect")});
         QTRY_VERIFY_WITH_TIMEOUT(handOffToRunningInstance({}).outcome == OpenOutcome::Opened ||
                                      window.state() == QProcess::NotRunning,
                                  kProgramLimitMs);
         QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGSTOP), 0);
-        const ProgramRun second = home.run({QStringLiteral("notes.tov")});
+        const ProgramRun gaveUp = home.run({QStringLiteral("given-up.tov")});
         QCOMPARE(::kill(static_cast<pid_t>(window.processId()), SIGCONT), 0);
-        QVERIFY(second.finished);
-        QCOMPARE(second.exitCode, 19);
-        // The window goes on and takes the next launch; the one that gave
-        // up came before it.
-        const ProgramRun third = home.run({});
+        QVERIFY(gaveUp.finished);
+        QCOMPARE(gaveUp.exitCode, 19);
+        const ProgramRun next = home.run({QStringLiteral("next.tov")});
         XWindowSearch windows(server.display());
-        const bool errorShown = windows.shownWithTitle("无法打开记录").has_value();
+        std::vector<quint32> boxes;
+        const bool shown = QTest::qWaitFor(
+            [&] { return !(boxes = windows.allShownWithTitle("无法打开记录")).empty(); }, kProgramLimitMs);
         window.kill();
         window.waitForFinished();
-        QVERIFY2(third.finished && third.exitCode == 0, third.standardError.constData());
+        QVERIFY2(next.finished && next.exitCode == 13, next.standardError.constData());
         QVERIFY(windows.connected());
-        QVERIFY(!errorShown);
+        QVERIFY(shown);
+        QCOMPARE(boxes.size(), std::size_t{1});
     }
 
     void withoutARunningWindowTheLaunchRunsNormally() {

@@ -6,7 +6,10 @@
 #include "window_rig.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
+#include <cerrno>
+#include <memory>
 #include <thread>
 
 namespace testsupport {
@@ -32,5 +35,20 @@ inline bool startRecordingOnDisk(tovrin::desktop::Controller& controller, const 
     }
     return disk.written() > 0;
 }
+
+// A window of a private home recording to a file in a folder of its own, on
+// a disk that fills when the test says so: how a recording ends as the
+// window closes.
+struct WindowRecordingOnDisk {
+    explicit WindowRecordingOnDisk(const QString& fileName) : recorded(folder.filePath(fileName)) {}
+    // True once the recording holds its first bytes.
+    bool start() { return startRecordingOnDisk(window->controller(), disk, recorded); }
+
+    PrivateWindowHome home;
+    QTemporaryDir folder;
+    QString recorded;
+    tovrin::test::RefusingDisk disk{ENOSPC};
+    std::unique_ptr<tovrin::desktop::MainWindow> window = makeWindowOnDisk(disk);
+};
 
 } // namespace testsupport

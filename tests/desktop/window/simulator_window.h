@@ -15,8 +15,10 @@
 
 namespace testsupport {
 
-inline std::unique_ptr<tovrin::desktop::MainWindow> makeSimulatorWindow() {
-    const std::shared_ptr<ManualClock> clock = makeManualClock(true);
+// The simulator's pacing moves the clock given, unless it was made not to
+// move on sleeps: then the devices produce only the time the test adds.
+inline std::unique_ptr<tovrin::desktop::MainWindow> makeSimulatorWindow(
+    const std::shared_ptr<ManualClock>& clock = makeManualClock(true)) {
     tovrin::desktop::ControllerServices services;
     services.clock = clock;
     services.simulatedDevices = [clock](bool multi) { return tovrin::desktop::makeSimulatedDevices(multi, clock); };

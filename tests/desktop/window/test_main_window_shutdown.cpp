@@ -148,21 +148,18 @@ private slots:
     void quittingLogsHowTheRecordingEndedBeforeTheSession() {
         QFETCH(bool, diskFull);
         QFETCH(QString, outcome);
-        PrivateWindowHome home;
-        QTemporaryDir folder;
-        const QString recorded = folder.filePath(QStringLiteral("quit.tov"));
-        tovrin::test::RefusingDisk disk(ENOSPC);
-        auto window = makeWindowOnDisk(disk);
-        Controller& controller = window->controller();
-        const QString sessionLog = controller.sessionLogPath();
-        QVERIFY(startRecordingOnDisk(controller, disk, recorded));
+        WindowRecordingOnDisk rig(QStringLiteral("quit.tov"));
+        const QString& recorded = rig.recorded;
+        tovrin::test::RefusingDisk& disk = rig.disk;
+        const QString sessionLog = rig.window->controller().sessionLogPath();
+        QVERIFY(rig.start());
 
         disk.hold();
         if (diskFull) {
             disk.refuseNow();
         }
         QAction* quit = nullptr;
-        for (QAction* action : window->findChildren<QAction*>()) {
+        for (QAction* action : rig.window->findChildren<QAction*>()) {
             if (action->text() == QStringLiteral("退出")) {
                 quit = action;
             }
@@ -170,7 +167,7 @@ private slots:
         QVERIFY(quit != nullptr);
         quit->trigger();
         disk.release();
-        window.reset();
+        rig.window.reset();
 
         const QStringList events = loggedEvents(sessionLog);
         QCOMPARE(events.constLast(), QStringLiteral("session_end"));

@@ -4,6 +4,7 @@
 // channel or its quantity, the calibration panel needs a measured
 // channel, and an idle window's tick does no work.
 #include "simulator_window.h"
+#include "tests/support/async_wait.h"
 
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/theme.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 using namespace testsupport;
 using namespace tovrin;
@@ -265,11 +267,14 @@ private slots:
     // While nothing runs the 33 ms tick neither polls the engine nor hands
     // the window a refresh; the tick after the preview button refreshes
     // again, and so does every tick until a recording's file is finished
-    // and reported.
+    // and reported. The devices produce only the time the test adds: left
+    // to run as fast as the worker goes, they would give the recording as
+    // much as its queue holds, which a slow writer takes long to finish.
     void anIdleTickDoesNoWork() {
         PrivateWindowHome home;
         QTemporaryDir folder;
-        auto window = makeSimulatorWindow();
+        const std::shared_ptr<ManualClock> clock = makeManualClock(false);
+        auto window = makeSimulatorWindow(clock);
         window->show();
         Controller& c = window->controller();
         QSignalSpy updates(&c, &Controller::updated);
@@ -290,18 +295,25 @@ private slots:
         primary->click();
         QVERIFY(c.snapshot().running);
         QCOMPARE(ticks(1).first, 1);
-        QVERIFY(previewWithSamples(c));
+        QVERIFY(refreshUntil(c, [&] {
+            clock->advance(std::chrono::milliseconds(10));
+            return !c.snapshot().channels.empty() && c.snapshot().channels.front().samples > 0;
+        }));
         QCOMPARE(ticks(5).first, 5);
 
         const QString path = folder.filePath(QStringLiteral("idle.tov"));
         QVERIFY(c.startRecording(path));
+        clock->advance(std::chrono::milliseconds(200));
         QCOMPARE(ticks(3).first, 3);
         primary->click(); // stops the preview and with it the recording
         QVERIFY(!c.snapshot().running);
+        // The writer finishes a fifth of a second's samples; the limit only
+        // ends a hung test.
         QElapsedTimer waited;
         waited.start();
-        while (!c.isIdle() && waited.elapsed() < 20000) {
+        while (!c.isIdle() && waited.elapsed() < tovrin::test::kAsyncLimitMs) {
             QCOMPARE(ticks(1).first, 1);
+            std::this_thread::yield();
         }
         QVERIFY(c.isIdle());
         QVERIFY2(std::any_of(messages.begin(), messages.end(),

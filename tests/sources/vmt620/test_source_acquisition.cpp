@@ -451,6 +451,32 @@ private slots:
         QCOMPARE(*blocks[0]->samplePeriod, period);
     }
 
+    // The reading thread is preempted between its readings of the two host
+    // clocks, as on a loaded machine, for longer than a frame lasts: the
+    // slew the pair would show is no slew, and the times go on forward at
+    // about the nominal period.
+    void aReaderPreemptedBetweenItsClockReadingsKeepsThePeriods() {
+        constexpr int preemptedFrame = 2;
+        constexpr auto preempted = 20ms;
+        StreamingBench bench(0, 14, 3, k4800);
+        bench.source->start();
+        const double period = 1.0 / 4800.0;
+        double previousEnd = -1.0;
+        for (std::uint16_t frame = 1; frame <= 8; ++frame) {
+            bench.instrument->stream({rawFrame(frame, 7U * frame)});
+            bench.clock->advance(7ms);
+            if (frame == preemptedFrame) {
+                bench.clock->preemptBeforeNextUnslewedReading(preempted);
+            }
+            for (const SampleBlockPtr& block : readAll(*bench.source)) {
+                QVERIFY2(block->samplePeriod && std::abs(*block->samplePeriod / period - 1.0) < 0.01,
+                         qPrintable(QString::number(block->samplePeriod.value_or(0.0))));
+                QVERIFY(*block->timeAnchor > previousEnd);
+                previousEnd = sampleTimestamp(*block, block->sampleCount() - 1);
+            }
+        }
+    }
+
     // An instrument whose samples come faster or slower than the rate it
     // reports, its millisecond clock keeping time, each frame read as its
     // newest sample is taken, for an hour: the times follow the samples'
