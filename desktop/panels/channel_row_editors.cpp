@@ -4,6 +4,7 @@
 #include "core/physical_quantities.h"
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/displays/whole_items_combo_box.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/channel_editor_rules.h"
 #include "desktop/panels/channel_model.h"
@@ -180,7 +181,9 @@ QComboBox* ChannelRowEditors::comboIn(QPointer<QComboBox>& slot, int row, int co
     if (!created) {
         return slot;
     }
-    auto* box = new QComboBox(table_->viewport());
+    // Measured as the style draws its items: QComboBox's own measure leaves
+    // a rate such as "12800 SPS" a pixel or two short under the style sheet.
+    auto* box = new WholeItemsComboBox(table_->viewport());
     // A wheel notch would activate the next item and rewrite the
     // instrument's configuration: the wheel scrolls the table instead.
     refuseWheel(box);

@@ -7,6 +7,7 @@
 #include "desktop/window/status_dock_resize_handle.h"
 #include "desktop/window/status_table_header.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
@@ -33,6 +34,7 @@ StatusDock::StatusDock(QMainWindow* window) : QDockWidget(desktop::tr("通道数
     setUpValuesTable();
     layout->addWidget(valuesTable_);
     setWidget(channelStatusContent_);
+    channelStatusContent_->installEventFilter(this);
 
     // The window puts it into the dock's title bar; the page change shows it
     // on the replay page.
@@ -45,6 +47,25 @@ StatusDock::StatusDock(QMainWindow* window) : QDockWidget(desktop::tr("通道数
 }
 
 StatusDock::~StatusDock() = default;
+
+bool StatusDock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == channelStatusContent_ && event->type() == QEvent::Resize) {
+        showTableWhereARowFits();
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+// A dock squeezed below its header and one row would show a slice of the
+// header cut off mid-word: it then shows its title bar alone, and the table
+// comes back as soon as the user or the window gives it the room.
+void StatusDock::showTableWhereARowFits() {
+    const int needed = header_->height() + valuesTable_->verticalHeader()->defaultSectionSize() +
+                       2 * valuesTable_->frameWidth();
+    const bool fits = channelStatusContent_->height() >= needed;
+    if (valuesTable_->isVisibleTo(channelStatusContent_) != fits) {
+        valuesTable_->setVisible(fits);
+    }
+}
 
 void StatusDock::setUpValuesTable() {
     header_ = new StatusTableHeader(valuesTable_, statusModel_);

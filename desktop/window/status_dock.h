@@ -79,8 +79,14 @@ public:
     // The value and status columns, while the display is not frozen.
     void refreshValues(const WindowTick& tick);
 
+protected:
+    // Watches the dock's content: the table shows only where it has room
+    // for its header and a row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setUpValuesTable();
+    void showTableWhereARowFits();
     // status_dock_alignment.cpp
     QScrollArea* currentPageScrollArea() const;
     bool alignedWithCentralWidget() const;
