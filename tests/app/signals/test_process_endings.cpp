@@ -4,6 +4,7 @@
 #include "program_runner.h"
 #include "served_instrument.h"
 #include "tests/support/async_wait.h"
+#include "tests/support/row_share.h"
 
 #include "recording/recording_reader.h"
 
@@ -141,6 +142,16 @@ private:
     QString path_;
 };
 
+// Adds the row when it is this test entry's share of its table: the
+// endings run the program once per row, too long for one entry under the
+// sanitizers.
+template <typename... Values>
+void addSharedRow(testsupport::RowShare& share, const char* name, const Values&... values) {
+    if (share.keepsNext()) {
+        (QTest::newRow(name) << ... << values);
+    }
+}
+
 } // namespace
 
 class ProcessEndingsTest : public QObject {
@@ -175,9 +186,10 @@ private slots:
     // passed: 17.
     void aSignalEndsTheRunLikeClosingTheWindow_data() {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        testsupport::RowShare share;
+        addSharedRow(share, "SIGTERM", SIGTERM);
+        addSharedRow(share, "SIGINT", SIGINT);
+        addSharedRow(share, "SIGHUP", SIGHUP);
     }
     void aSignalEndsTheRunLikeClosingTheWindow() {
         QFETCH(int, signalNumber);
@@ -232,9 +244,10 @@ private slots:
     // it, having stored its layout.
     void aSignalEndsTheWindowWithZero_data() {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        testsupport::RowShare share;
+        addSharedRow(share, "SIGTERM", SIGTERM);
+        addSharedRow(share, "SIGINT", SIGINT);
+        addSharedRow(share, "SIGHUP", SIGHUP);
     }
     void aSignalEndsTheWindowWithZero() {
         QFETCH(int, signalNumber);
@@ -284,14 +297,15 @@ private slots:
             {"startup-screenshot", {"--startup-screenshot", "s.png"}, kAsItStarts, ""},
             {"config-screenshot", {"--config-screenshot", "s.png"}, kAsItStarts, ""},
         };
+        testsupport::RowShare share;
         for (const Mode& mode : modes) {
             for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-                QTest::addRow("%s, %s", mode.name, sigabbrev_np(signalNumber))
-                    << mode.arguments << mode.when << mode.recording << signalNumber;
+                const QByteArray name = QByteArray(mode.name) + ", " + sigabbrev_np(signalNumber);
+                addSharedRow(share, name.constData(), mode.arguments, mode.when, mode.recording, signalNumber);
             }
         }
-        QTest::newRow("record-demo before it records, SIGTERM")
-            << QStringList{"--record-demo", "demo.tov"} << kAsItStarts << QString() << SIGTERM;
+        addSharedRow(share, "record-demo before it records, SIGTERM", QStringList{"--record-demo", "demo.tov"},
+                     kAsItStarts, QString(), SIGTERM);
     }
     void anInterruptedSelfTestDoesNotPass() {
         QFETCH(QStringList, arguments);
@@ -358,10 +372,11 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("lines");
         const QStringList interrupted{QStringLiteral("TovrinMeasurement: 自检被 SIGTERM 信号中断，未通过")};
-        QTest::newRow("record-hardware") << QStringList{"--record-hardware", "h.tov"} << 17 << interrupted;
-        QTest::newRow("verify-sensor-settings") << QStringList{"--verify-sensor-settings", "r.json"} << 17
-                                                << interrupted;
-        QTest::newRow("window") << QStringList{"--connect-vmt620"} << 0 << QStringList();
+        testsupport::RowShare share;
+        addSharedRow(share, "record-hardware", QStringList{"--record-hardware", "h.tov"}, 17, interrupted);
+        addSharedRow(share, "verify-sensor-settings", QStringList{"--verify-sensor-settings", "r.json"}, 17,
+                     interrupted);
+        addSharedRow(share, "window", QStringList{"--connect-vmt620"}, 0, QStringList());
     }
     void aSignalCutsTheConnectionShort() {
         QFETCH(QStringList, arguments);
@@ -397,9 +412,10 @@ private slots:
     void theRuntimeFolderIsSettledQuietly_data() {
         QTest::addColumn<QString>("named"); // "none", "open" (to others) or "link" (to a private folder)
         QTest::addColumn<bool>("said");
-        QTest::newRow("none named") << QStringLiteral("none") << false;
-        QTest::newRow("open to others") << QStringLiteral("open") << true;
-        QTest::newRow("a link to a private folder") << QStringLiteral("link") << true;
+        testsupport::RowShare share;
+        addSharedRow(share, "none named", QStringLiteral("none"), false);
+        addSharedRow(share, "open to others", QStringLiteral("open"), true);
+        addSharedRow(share, "a link to a private folder", QStringLiteral("link"), true);
     }
     void theRuntimeFolderIsSettledQuietly() {
         QFETCH(QString, named);
