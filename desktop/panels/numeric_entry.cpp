@@ -156,7 +156,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* field = static_cast<QAbstractSpinBox*>(watched);
+        // A field being destroyed still sends events (its hiding) after it
+        // stopped being a spin box.
+        auto* field = qobject_cast<QAbstractSpinBox*>(watched);
+        if (field == nullptr) {
+            return false;
+        }
         if (readsTheText(*event)) {
             refuseUnreadableEntry(*field);
             endEntry(*field);

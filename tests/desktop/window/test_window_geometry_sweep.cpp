@@ -69,6 +69,10 @@ class WindowGeometrySweepTest : public QObject {
     void look(MainWindow& window, const QString& where) {
         window.refresh();
         ShownWindow::settle();
+        // A live value that came in the last turn has resized its card's row
+        // and asked for a layout that runs before the card is drawn: the
+        // check looks at the window as it is drawn, not halfway.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Numbered: a name of Chinese tabs alone would be lost in the file name.
         keepGrabWhenAsked(window, QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(QTest::currentDataTag())).arg(++looks_).arg(where));
         for (const QString& fault : geometryFaults(window)) {
