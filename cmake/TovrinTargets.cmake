@@ -33,7 +33,9 @@ set(TOVRIN_TEST_PRECOMPILED <QtTest> ${TOVRIN_PRECOMPILED})
 set(TOVRIN_PRECOMPILED_OPTIONS ${TOVRIN_WARNINGS})
 # Extra options of the test programs' own code (not of the libraries they
 # test): the optimised build runs the tests against libraries built as users
-# build them, while the tests' large tables of cases need no -O2 of their own;
+# build them, while the tests' large tables of cases need no -O2 of their own
+# (-Og: a fifth less compile than -O1, and still optimised, as the build's
+# _FORTIFY_SOURCE needs);
 # the sanitizer build leaves out the fuzzers' coverage counters, which only the
 # libraries under fuzzing need and which cost a fifth of a test's compile, and
 # compiles the tests' code unoptimised: its libraries are built at -O1, which
@@ -120,13 +122,17 @@ function(tovrin_library target)
   set_property(GLOBAL APPEND PROPERTY TOVRIN_LIBRARIES ${target})
 endfunction()
 
-# tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...>]
+# tovrin_tests(<folder> LINKS <libs...> [PRECOMPILE <headers...> | PRECOMPILED_FROM <target>]
 #              [SHARES <name> <count>...] [SCREENS <file>])
 # One Qt Test executable per tests/<folder>/test_*.cpp. Other .cpp files of the
 # folder are shared fixtures, compiled once into a library of that folder that
 # each of its executables links: compiled into every executable, they cost a
 # cold build several hundred needless compiles. PRECOMPILE adds headers to the
-# folder's precompiled set. SHARES registers the test <name> (test_<name>.cpp)
+# folder's precompiled set; PRECOMPILED_FROM reuses the precompiled headers of
+# another folder's target instead (one with the same compile flags and
+# definitions, as a folder linking that folder's fixtures has): each set of
+# headers costs more than a test's own compile, so a folder of one or two
+# tests would otherwise pay more for it than it saves. SHARES registers the test <name> (test_<name>.cpp)
 # as <count> entries, <folder>/<name>/1of<count> and on, each running the
 # executable with its share of the rows of the tables that read
 # TOVRIN_TEST_ROW_SHARE (tests/support/row_share.h): a table too long for one
@@ -134,7 +140,10 @@ endfunction()
 # tests on the offscreen platform with the screens the file lists instead of
 # its one screen of 800 × 600, smaller than the main window may be.
 function(tovrin_tests folder)
-  cmake_parse_arguments(ARG "" "SCREENS" "LINKS;PRECOMPILE;SHARES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCREENS;PRECOMPILED_FROM" "LINKS;PRECOMPILE;SHARES" ${ARGN})
+  if(ARG_PRECOMPILED_FROM AND ARG_PRECOMPILE)
+    message(FATAL_ERROR "tovrin_tests(${folder}): PRECOMPILE and PRECOMPILED_FROM exclude each other")
+  endif()
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/test_*.cpp")
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -146,7 +155,7 @@ function(tovrin_tests folder)
   set(links ${ARG_LINKS} Qt6::Test)
   # The first target of the folder owns the precompiled headers; the others
   # reuse them, which needs the same compile flags (they link the same).
-  set(precompiled_owner "")
+  set(precompiled_owner "${ARG_PRECOMPILED_FROM}")
   if(fixtures)
     set(fixture_library "test_${prefix}_fixtures")
     add_library(${fixture_library} STATIC ${fixtures})
@@ -154,8 +163,12 @@ function(tovrin_tests folder)
     target_include_directories(${fixture_library} PUBLIC "${PROJECT_SOURCE_DIR}" "${dir}")
     target_compile_options(${fixture_library} PRIVATE ${TOVRIN_TEST_COMPILE_OPTIONS})
     target_link_libraries(${fixture_library} PUBLIC ${links})
-    target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
-    set(precompiled_owner ${fixture_library})
+    if(precompiled_owner)
+      target_precompile_headers(${fixture_library} REUSE_FROM ${precompiled_owner})
+    else()
+      target_precompile_headers(${fixture_library} PRIVATE ${TOVRIN_TEST_PRECOMPILED} ${ARG_PRECOMPILE})
+      set(precompiled_owner ${fixture_library})
+    endif()
     set(links ${fixture_library})
   endif()
   foreach(test_source IN LISTS tests)
