@@ -151,15 +151,16 @@ private:
 
     // The blocks statistics queries read for the entries their windows cut,
     // kept for the queries that follow: a playing cursor's window, which
-    // moves a little at a time, cuts the same entries again. Kept up to
-    // kEdgeBlockSamplesKept samples (the newest block always), about 25 MB
-    // with voltage companions: the edges of many cards.
+    // moves a little at a time, cuts the same entries again. The two edges
+    // of eight cards are kept, at most kEdgeBlockSamplesKept samples (the
+    // newest block always): about 25 MB with voltage companions.
     struct EdgeBlockKey {
         std::uint64_t frameOffset = 0;
         std::uint32_t recordOffset = 0;
         bool derived = false;
         bool operator==(const EdgeBlockKey&) const = default;
     };
+    static constexpr std::size_t kEdgeBlocksKept = 16;
     static constexpr std::uint64_t kEdgeBlockSamplesKept = std::uint64_t(1) << 21;
 
     // What loadBlock reads, on the reader given; the caller holds whatever

@@ -29,7 +29,8 @@ SampleBlockPtr ReplayArchive::edgeBlock(const ReplayBlockEntry& entry) const {
     }
     // The oldest go first; the block just read stays whatever its size.
     auto oldest = edgeBlocks_.begin();
-    while (kept > kEdgeBlockSamplesKept && oldest + 1 < edgeBlocks_.end()) {
+    while ((kept > kEdgeBlockSamplesKept || edgeBlocks_.end() - oldest > std::ptrdiff_t(kEdgeBlocksKept)) &&
+           oldest + 1 < edgeBlocks_.end()) {
         kept -= oldest->second->sampleCount();
         ++oldest;
     }
