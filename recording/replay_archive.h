@@ -13,7 +13,7 @@
 // Locks: readerMutex guards the archive's own reader, indexMutex the index
 // and the scan result. Where both are held, readerMutex is taken first; a
 // block read never holds indexMutex, and a query never holds both.
-// entryPointsMutex guards the entries kept for statistics queries and is
+// edgeBlocksMutex guards the blocks kept for statistics queries and is
 // never held together with another.
 
 #include "core/channel_descriptor.h"
@@ -22,6 +22,7 @@
 #include "core/series_point.h"
 #include "core/steady_clock.h"
 #include "recording/recording_reader.h"
+#include "recording/replay_entry_slices.h"
 #include "recording/replay_index.h"
 #include "recording/replay_query_records.h"
 #include "recording/replay_range_accumulator.h"
@@ -66,7 +67,8 @@ public:
     // Opens in the background: from the tail index when it can, else
     // returns once the loader thread has published its first batch. After
     // an open from the tail index the loader thread only learns the exact
-    // statistics the summaries lack; the archive is not loading meanwhile.
+    // statistics the summaries lack and the entries' slices; the archive is
+    // not loading meanwhile.
     // A failure before that batch is rethrown here after the loader has been
     // joined; a later one ends the load with its text as the stop reason.
     // The publication deadlines read `clock`.
@@ -147,22 +149,19 @@ private:
     // Tests watch the cancel request to cancel at a known point of a load.
     friend struct ReplayArchiveProbe;
 
-    // The points of an entry a statistics query walked, with their runs,
-    // kept for the next queries that cut through the same entry (a playing
-    // cursor's window moves a little at a time).
-    struct EntryPoints {
-        std::vector<SeriesPoint> points;
-        std::vector<RangeAccumulator> runs;
-        bool ordered = true; // times never decrease, so the points can be searched
-    };
-    struct EntryPointsKey {
-        const ChannelDescriptor* descriptor = nullptr;
+    // The blocks statistics queries read for the entries their windows cut,
+    // kept for the queries that follow: a playing cursor's window, which
+    // moves a little at a time, cuts the same entries again. The two edges
+    // of eight cards are kept, at most kEdgeBlockSamplesKept samples (the
+    // newest block always): about 25 MB with voltage companions.
+    struct EdgeBlockKey {
         std::uint64_t frameOffset = 0;
         std::uint32_t recordOffset = 0;
         bool derived = false;
-        bool operator==(const EntryPointsKey&) const = default;
+        bool operator==(const EdgeBlockKey&) const = default;
     };
-    static constexpr std::size_t kEntryPointsKept = 4;
+    static constexpr std::size_t kEdgeBlocksKept = 16;
+    static constexpr std::uint64_t kEdgeBlockSamplesKept = std::uint64_t(1) << 21;
 
     // What loadBlock reads, on the reader given; the caller holds whatever
     // guards that reader.
@@ -186,25 +185,26 @@ private:
     void visitWith(RecordingReader& reader, const std::function<void(const SampleBlockPtr&)>& callback,
                    const ScanControl& control);
 
-    // The entry's points and runs, from the kept ones or walked now. Takes
-    // entryPointsMutex only to look up and to keep, never while reading.
-    std::shared_ptr<const EntryPoints> entryPoints(const ReplayBlockEntry& entry, const ChannelDescriptor& descriptor,
-                                                   std::uint64_t firstSampleIndex) const;
+    // The entry's block, a kept one or loaded now. Takes edgeBlocksMutex
+    // only to look up and to keep, never while reading.
+    SampleBlockPtr edgeBlock(const ReplayBlockEntry& entry) const;
 
-    // Statistics a query computed over whole blocks whose entries lacked
-    // exact ones, kept in those entries so that later windows merge them
-    // instead of reading the blocks again. Takes indexMutex.
+    // Statistics a query or the loader computed over whole blocks whose
+    // entries lacked exact ones or slices, kept in those entries so that
+    // later windows merge them instead of reading the blocks again. Takes
+    // indexMutex.
     struct LearnedStatistics {
         ReplayBlockEntry entry; // as the query copied it
         RangeAccumulator statistics;
+        std::shared_ptr<const ReplayEntrySlices> slices;
     };
     void keepLearnedStatistics(const std::string& id, const std::vector<LearnedStatistics>& learned) const;
 
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
     // An entry whose summary gave no exact statistics (a voltage derived
-    // from the device table, a scale by points), with what walking its
-    // block needs.
+    // from the device table, a scale by points) or that has no slices yet,
+    // with what walking its block needs.
     struct UnlearnedEntry {
         std::string id;
         const ChannelDescriptor* descriptor = nullptr; // fixed once resolved
@@ -214,9 +214,10 @@ private:
     // Takes indexMutex.
     std::vector<UnlearnedEntry> entriesWithoutStatistics() const;
     // The loader thread's work after an open from the tail index: the
-    // entries learn their exact statistics from their blocks, read in file
-    // order with a reader of its own, so that statistics over a range read
-    // no block once this has passed.
+    // entries learn their exact statistics and slices from their blocks,
+    // read in file order with a reader of its own, so that statistics over a
+    // range read no block once this has passed but those its edges cut, and
+    // walk only the slices they cut.
     void learnStatisticsInBackground(std::vector<UnlearnedEntry> entries);
     void signalReady();
 
@@ -238,14 +239,16 @@ private:
     // Descriptors and channels. Mutable: the queries keep in the entries
     // the exact statistics they learn.
     mutable ReplayIndex index_;
-    // The entries statistics queries walked last, the newest at the end.
-    mutable std::mutex entryPointsMutex_;
-    mutable std::vector<std::pair<EntryPointsKey, std::shared_ptr<const EntryPoints>>> entryPoints_;
+    // The blocks statistics queries read last, the newest at the end.
+    mutable std::mutex edgeBlocksMutex_;
+    mutable std::vector<std::pair<EdgeBlockKey, SampleBlockPtr>> edgeBlocks_;
     // How many entries (or summaries of entries) the queries have looked at
     // under indexMutex, which is what their time under the lock grows with.
     mutable std::atomic<std::uint64_t> entriesTouched_{0};
-    // How many blocks the queries have read back from the file.
+    // How many blocks the queries have read back from the file, and how
+    // many samples the statistics queries have walked.
     mutable std::atomic<std::uint64_t> blocksRead_{0};
+    mutable std::atomic<std::uint64_t> samplesWalked_{0};
 
     // The background load. The flags and counters are single words written
     // by one thread and read by others without a lock.

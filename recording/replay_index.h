@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ namespace tovrin::desktop {
 // Turns a recording's metadata text into its channels, in metadata order with
 // unique ids; its exceptions fail the open. The application hands in its own.
 using RecordingMetadataParser = std::function<std::vector<ChannelDescriptor>(const std::string&)>;
+
+// The statistics of an entry's block slice by slice (replay_entry_slices.h).
+struct ReplayEntrySlices;
 
 // One indexed block with at least one finite value. Points are on the replay
 // time axis (replayTime) and hold engineering values.
@@ -45,6 +49,10 @@ struct ReplayBlockEntry {
     bool hasGap = false;
     bool derived = false;         // a voltage block made again from the raw block at blockLocation
     bool statisticsValid = false; // count, mean and m2 are exact, so the block need not be read for them
+    // Learned with exact statistics for a block of more than one slice whose
+    // times are in order, so that a window cutting the block walks only the
+    // slices it cuts; none until then. Shared, never changed once made.
+    std::shared_ptr<const ReplayEntrySlices> slices;
 };
 
 struct ReplayChannelIndex {

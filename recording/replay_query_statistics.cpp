@@ -1,25 +1,51 @@
 // Statistics of a channel over a time window: entries wholly inside the
-// window with exact statistics are merged whole; of the others the points
-// inside the window are taken, whole runs of them at a time. A block read
-// for an entry without exact statistics gives them, and the entry keeps
-// them: a playing cursor's window, which moves a little at a time, reads
-// only the blocks it newly reaches.
+// window with exact statistics are merged whole; of an entry the window cuts
+// the slices inside it are merged and only the samples of the slices its
+// edges cut are walked, from a block kept for the windows that follow. A
+// block walked whole (its entry lacked exact statistics or slices) gives
+// them, and the entry keeps them: a playing cursor's window, which moves a
+// little at a time, walks only a slice at each edge.
 #include "recording/replay_archive.h"
 #include "recording/replay_query_support.h"
-#include "recording/replay_point_runs.h"
 #include "recording/replay_range_accumulator.h"
 
-#include <algorithm>
-
 namespace tovrin::desktop {
+namespace {
+
+// A slice of an entry that a window's edge cuts.
+struct CutSlice {
+    ReplayBlockEntry entry;
+    std::size_t slice = 0;
+};
+
+// Merges the slices of an entry that lie inside the window and notes the
+// ones it cuts.
+void takeSlices(const ReplayBlockEntry& entry, double from, double to, RangeAccumulator& accumulator,
+                std::vector<CutSlice>& cut) {
+    const std::vector<ReplaySliceSummary>& slices = entry.slices->slices;
+    for (std::size_t k = 0; k < slices.size(); ++k) {
+        const ReplaySliceSummary& slice = slices[k];
+        if (slice.statistics.count == 0 || slice.lastTime < from || slice.firstTime > to) {
+            continue;
+        }
+        if (slice.firstTime >= from && slice.lastTime <= to) {
+            accumulator.merge(slice.statistics);
+        } else {
+            cut.push_back({entry, k});
+        }
+    }
+}
+
+} // namespace
 
 WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double from, double to) const {
     return emptyOnReadFailure(WindowStatistics{}, [&] {
-        // Entries whole inside the window with exact statistics are merged
-        // under the lock, which costs less than copying them; only the others
-        // are copied, to be read without it.
+        // What the entries' statistics and slices answer is merged under the
+        // lock, which costs less than copying the entries; only the entries
+        // to walk are copied, to be read without it.
         RangeAccumulator accumulator;
-        EntrySelection selection;
+        EntrySelection whole;
+        std::vector<CutSlice> cut;
         {
             const std::lock_guard indexLock(indexMutex_);
             const ReplayChannelIndex* channel = usableChannel(id);
@@ -29,39 +55,38 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
             const std::vector<ReplayBlockEntry>& entries = channel->entries;
             const std::size_t lo = firstEntryEndingAtOrAfter(entries, from);
             const std::size_t hi = firstEntryStartingAfter(entries, lo, to);
-            selection.descriptor = &index_.descriptorOf(*channel);
-            selection.firstSampleIndex = *channel->firstSampleIndex;
+            whole.descriptor = &index_.descriptorOf(*channel);
+            whole.firstSampleIndex = *channel->firstSampleIndex;
             for (std::size_t k = lo; k < hi; ++k) {
                 const ReplayBlockEntry& entry = entries[k];
                 if (entry.statisticsValid && entry.first.time >= from && entry.last.time <= to) {
                     accumulator.merge(entry);
+                } else if (entry.slices) {
+                    takeSlices(entry, from, to, accumulator, cut);
                 } else {
-                    selection.entries.push_back(entry);
+                    whole.entries.push_back(entry);
                 }
             }
             entriesTouched_.fetch_add(hi - lo, std::memory_order_relaxed);
         }
 
+        for (const CutSlice& each : cut) {
+            const SampleBlockPtr block = edgeBlock(each.entry);
+            samplesWalked_.fetch_add(sliceSampleCount(block->sampleCount(), each.slice),
+                                     std::memory_order_relaxed);
+            accumulator.merge(
+                walkSliceWindow(*block, *whole.descriptor, whole.firstSampleIndex, each.slice, from, to));
+        }
         std::vector<LearnedStatistics> learned;
-        for (const ReplayBlockEntry& entry : selection.entries) {
-            const std::shared_ptr<const EntryPoints> walked =
-                entryPoints(entry, *selection.descriptor, selection.firstSampleIndex);
-            if (!entry.statisticsValid) {
-                if (std::optional<RangeAccumulator> whole = wholeEntryStatistics(entry, walked->points)) {
-                    learned.push_back({entry, *whole});
-                }
-            }
-            if (walked->ordered) {
-                const auto first = std::partition_point(walked->points.begin(), walked->points.end(),
-                                                        [from](const SeriesPoint& point) { return point.time < from; });
-                accumulator.merge(accumulateWindow(walked->points, walked->runs,
-                                                   static_cast<std::size_t>(first - walked->points.begin()), to));
-                continue;
-            }
-            for (const SeriesPoint& point : walked->points) {
-                if (point.time >= from && point.time <= to) {
-                    accumulator.add(point);
-                }
+        for (const ReplayBlockEntry& entry : whole.entries) {
+            const SampleBlockPtr block = edgeBlock(entry);
+            samplesWalked_.fetch_add(block->sampleCount(), std::memory_order_relaxed);
+            ReplayEntryWalk walked = walkEntry(*block, *whole.descriptor, whole.firstSampleIndex, from, to);
+            accumulator.merge(walked.window);
+            // A block that gives another number of points than its entry
+            // counts is not the one the entry was made from.
+            if (walked.whole.count == entry.count) {
+                learned.push_back({entry, walked.whole, std::move(walked.slices)});
             }
         }
         if (!learned.empty()) {
@@ -71,7 +96,8 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
     });
 }
 
-void ReplayArchive::keepLearnedStatistics(const std::string& id, const std::vector<LearnedStatistics>& learned) const {
+void ReplayArchive::keepLearnedStatistics(const std::string& id,
+                                          const std::vector<LearnedStatistics>& learned) const {
     const std::lock_guard indexLock(indexMutex_);
     ReplayChannelIndex* channel = index_.find(id);
     if (channel == nullptr) {
@@ -81,7 +107,8 @@ void ReplayArchive::keepLearnedStatistics(const std::string& id, const std::vect
     for (const LearnedStatistics& each : learned) {
         // Entries follow each other in time: the one learned is the first
         // from where its first point lies that has the same block.
-        for (std::size_t k = firstEntryEndingAtOrAfter(entries, each.entry.first.time); k < entries.size(); ++k) {
+        for (std::size_t k = firstEntryEndingAtOrAfter(entries, each.entry.first.time); k < entries.size();
+             ++k) {
             ReplayBlockEntry& entry = entries[k];
             if (entry.first.time > each.entry.first.time) {
                 break;
@@ -89,9 +116,12 @@ void ReplayArchive::keepLearnedStatistics(const std::string& id, const std::vect
             if (entry.blockLocation.frameOffset == each.entry.blockLocation.frameOffset &&
                 entry.blockLocation.recordOffset == each.entry.blockLocation.recordOffset &&
                 entry.derived == each.entry.derived && entry.count == each.statistics.count) {
-                entry.mean = each.statistics.mean;
-                entry.m2 = each.statistics.m2;
-                entry.statisticsValid = true;
+                if (!entry.statisticsValid) {
+                    entry.mean = each.statistics.mean;
+                    entry.m2 = each.statistics.m2;
+                    entry.statisticsValid = true;
+                }
+                entry.slices = each.slices;
                 break;
             }
         }

@@ -65,16 +65,4 @@ WindowStatistics RangeAccumulator::statistics() const {
                             static_cast<std::uint8_t>(overRange ? 1 : 0)};
 }
 
-std::optional<RangeAccumulator> wholeEntryStatistics(const ReplayBlockEntry& entry,
-                                                     const std::vector<SeriesPoint>& points) {
-    if (points.size() != entry.count) {
-        return std::nullopt;
-    }
-    RangeAccumulator whole;
-    for (const SeriesPoint& point : points) {
-        whole.add(point);
-    }
-    return whole;
-}
-
 } // namespace tovrin::desktop

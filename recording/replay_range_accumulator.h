@@ -7,8 +7,6 @@
 #include "core/series_point.h"
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 namespace tovrin::desktop {
 
@@ -31,11 +29,5 @@ struct RangeAccumulator {
     // flags 1 when a point taken in is over range.
     WindowStatistics statistics() const;
 };
-
-// The exact statistics of a whole entry from every point its block gave;
-// none when the block gave another number of points than the entry counts
-// (it is not the block the entry was made from).
-std::optional<RangeAccumulator> wholeEntryStatistics(const ReplayBlockEntry& entry,
-                                                     const std::vector<SeriesPoint>& points);
 
 } // namespace tovrin::desktop

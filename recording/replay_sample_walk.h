@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,19 +42,20 @@ inline SeriesPoint replayPoint(double time, double value, bool gapMark, bool ove
                        static_cast<std::uint8_t>(overRange ? 1 : 0)};
 }
 
-// Calls onPoint(point, i, stored) for each sample i whose engineering value is
-// finite, in order; stored is the sample as recorded (a raw code or an f64).
-// A sample whose value is not finite only sets gapMark; each point carries
-// gapMark and clears it. The loop is instantiated once per sample kind.
+// Calls onPoint(point, i, stored) for each sample i from `begin` up to `end`
+// (both within the block) whose engineering value is finite, in order; stored
+// is the sample as recorded (a raw code or an f64). A sample whose value is
+// not finite only sets gapMark; each point carries gapMark and clears it. The
+// loop is instantiated once per sample kind.
 template <typename OnPoint>
-void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel,
-                      std::uint64_t channelFirstSampleIndex, bool& gapMark, OnPoint&& onPoint) {
+void walkReplayPointsIn(const SampleBlock& block, const ChannelDescriptor& channel,
+                        std::uint64_t channelFirstSampleIndex, std::uint64_t begin, std::uint64_t end,
+                        bool& gapMark, OnPoint&& onPoint) {
     const ChannelScale& scale = channel.scale;
     const ReplayTiming timing = replayTiming(block, channelFirstSampleIndex);
     std::visit(
         [&](const auto& samples) {
-            const std::uint64_t count = samples.size();
-            for (std::uint64_t i = 0; i < count; ++i) {
+            for (std::uint64_t i = begin; i < end; ++i) {
                 const double stored = static_cast<double>(samples[i]);
                 const auto [input, value] = replaySampleValue(block, scale, i, stored);
                 if (!std::isfinite(value)) {
@@ -67,6 +69,14 @@ void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel
             }
         },
         block.values);
+}
+
+// The walk above over every sample of the block.
+template <typename OnPoint>
+void walkReplayPoints(const SampleBlock& block, const ChannelDescriptor& channel,
+                      std::uint64_t channelFirstSampleIndex, bool& gapMark, OnPoint&& onPoint) {
+    walkReplayPointsIn(block, channel, channelFirstSampleIndex, 0, block.sampleCount(), gapMark,
+                       std::forward<OnPoint>(onPoint));
 }
 
 // Every point of a block as the walk above makes them, after those already

@@ -1,13 +1,13 @@
 // After an open from the tail index, the entries whose summaries could not
-// give exact statistics learn them in the background: their blocks are read
-// once, in file order so that every page is decoded once, and walked as a
-// statistics query would walk them. A numeric card's window, or statistics
-// over an hour, then merge whole entries instead of reading their blocks on
-// the interface thread.
+// give exact statistics learn them in the background, and every entry of
+// more than one slice learns its slices: their blocks are read once, in file
+// order so that every page is decoded once, and walked as a statistics query
+// would walk them. A numeric card's window, or statistics over an hour, then
+// merge whole entries and slices instead of reading and walking whole blocks
+// on the interface thread.
 #include "core/thread_name.h"
 #include "recording/replay_archive.h"
 #include "recording/replay_query_support.h"
-#include "recording/replay_sample_walk.h"
 
 #include <algorithm>
 #include <map>
@@ -32,7 +32,7 @@ std::vector<ReplayArchive::UnlearnedEntry> ReplayArchive::entriesWithoutStatisti
     const std::lock_guard indexLock(indexMutex_);
     for (const auto& [id, channel] : index_.channels()) {
         for (const ReplayBlockEntry& entry : channel.entries) {
-            if (!entry.statisticsValid) {
+            if (!entry.statisticsValid || (!entry.slices && entry.count > kSliceSamples)) {
                 unlearned.push_back({id, &index_.descriptorOf(channel), *channel.firstSampleIndex, entry});
             }
         }
@@ -55,23 +55,21 @@ void ReplayArchive::learnStatisticsInBackground(std::vector<UnlearnedEntry> entr
     };
     try {
         RecordingReader reader(path_.string());
-        std::vector<SeriesPoint> points;
         for (const UnlearnedEntry& unlearned : entries) {
             if (cancelRequested_.load(std::memory_order_relaxed)) {
                 break;
             }
             // A block that cannot be read is left to the queries, which
-            // answer it as they answer any read failure.
-            const std::optional<RangeAccumulator> whole =
-                emptyOnReadFailure(std::optional<RangeAccumulator>{}, [&] {
-                    const SampleBlockPtr block = readEntryBlock(reader, unlearned.entry);
-                    points.clear();
-                    appendReplayPoints(*block, *unlearned.descriptor, unlearned.firstSampleIndex,
-                                       unlearned.entry.first.gap != 0, points);
-                    return wholeEntryStatistics(unlearned.entry, points);
-                });
-            if (whole) {
-                learned[unlearned.id].push_back({unlearned.entry, *whole});
+            // answer it as they answer any read failure; a block that gives
+            // another number of points than its entry counts is not the one
+            // the entry was made from.
+            std::optional<ReplayEntryWalk> walked = emptyOnReadFailure(std::optional<ReplayEntryWalk>{}, [&] {
+                const SampleBlockPtr block = readEntryBlock(reader, unlearned.entry);
+                return std::optional<ReplayEntryWalk>(walkEntry(
+                    *block, *unlearned.descriptor, unlearned.firstSampleIndex, 0.0, -1.0)); // no window
+            });
+            if (walked && walked->whole.count == unlearned.entry.count) {
+                learned[unlearned.id].push_back({unlearned.entry, walked->whole, std::move(walked->slices)});
                 if (++pending >= kLearnedPerHandOver) {
                     handOver();
                 }

@@ -2,8 +2,9 @@
 
 // Lets a test see that a cancel request has reached an archive, so that a
 // background load can be cancelled at a known point without timing, how
-// much of the index and of the file the queries looked at, and when the
-// archive's background work is over.
+// much of the index and of the file the queries looked at (entries, blocks
+// read, samples the statistics walked), and when the archive's background
+// work is over.
 
 #include "recording/replay_archive.h"
 
@@ -13,6 +14,7 @@ struct ReplayArchiveProbe {
     static bool cancelRequested(const ReplayArchive& archive) { return archive.cancelRequested_.load(); }
     static std::uint64_t entriesTouched(const ReplayArchive& archive) { return archive.entriesTouched_.load(); }
     static std::uint64_t blocksRead(const ReplayArchive& archive) { return archive.blocksRead_.load(); }
+    static std::uint64_t samplesWalked(const ReplayArchive& archive) { return archive.samplesWalked_.load(); }
     // Waits until the archive's loader thread, if it has one, has ended.
     static void waitForLoader(ReplayArchive& archive) {
         if (archive.loaderThread_.joinable()) {
