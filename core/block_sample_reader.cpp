@@ -300,6 +300,37 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
     const std::vector<ScalePoint>& points = channel_->scale.points;
     const std::size_t n = points.size();
     const double offset = channel_->scale.offset;
+    const auto segmentEnd = [&points, n](double x) {
+        std::size_t upper = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            upper += points[i].first <= x ? 1U : 0U;
+        }
+        return std::clamp<std::size_t>(upper, 1, n - 1);
+    };
+    // A slow signal's column mostly lies in one segment: when every input is
+    // finite and the smallest and largest share a segment, so do all between
+    // them, and the column is interpolated with that segment's ends in lanes.
+    if (count != 0) {
+        double low = input[0];
+        double high = input[0];
+        bool finite = true;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            finite &= std::fabs(input[k]) <= std::numeric_limits<double>::max();
+            low = std::min(low, input[k]);
+            high = std::max(high, input[k]);
+        }
+        const std::size_t end = finite ? segmentEnd(low) : 0;
+        if (end != 0 && end == segmentEnd(high) && points[end].first != points[end - 1].first) {
+            const auto& [x0, y0] = points[end - 1];
+            const auto& [x1, y1] = points[end];
+            const double rise = y1 - y0;
+            const double run = x1 - x0;
+            for (std::uint64_t k = 0; k < count; ++k) {
+                value[k] = offset + (y0 + (input[k] - x0) * rise / run);
+            }
+            return;
+        }
+    }
     for (std::uint64_t k = 0; k < count; ++k) {
         const double x = input[k];
         if (!std::isfinite(x)) {

@@ -1,5 +1,6 @@
 #include "core/voltage_companion.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -113,10 +114,7 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
         return Value{(p0.second + (code - p0.first) * (p1.second - p0.second) / (p1.first - p0.first)) * 1000.0,
                      true};
     }
-    std::size_t k = 1;
-    while (k < x_.size() - 1 && m > x_[k]) {
-        ++k;
-    }
+    const std::size_t k = segmentOf(m);
     // Within a segment 0 <= m - x[k-1] <= dx, so a narrow segment's
     // product fits 63 bits, its quotient (truncated toward zero as the
     // 128-bit one) is that of the magnitudes, and the value lies between
@@ -144,6 +142,58 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
         return std::nullopt;
     }
     return Value{static_cast<double>(static_cast<std::int32_t>(value)), false};
+}
+
+std::size_t ElectricalTableConversion::segmentOf(std::int64_t m) const {
+    if (m < x_.front() || m > x_.back()) {
+        return 0;
+    }
+    std::size_t k = 1;
+    while (k < x_.size() - 1 && m > x_[k]) {
+        ++k;
+    }
+    return k;
+}
+
+bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, std::size_t count,
+                                                     double* nanovolts) const {
+    if (!usable_ || count == 0) {
+        return false;
+    }
+    std::int32_t low = codes[0];
+    std::int32_t high = codes[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        low = std::min(low, codes[i]);
+        high = std::max(high, codes[i]);
+    }
+    if (low <= kNegativeRail || high >= kPositiveRail) {
+        return false;
+    }
+    // The segments of the smallest and largest code bound those of every code between them.
+    const std::size_t k = segmentOf(static_cast<std::int64_t>(low) * 256);
+    if (k == 0 || k != segmentOf(static_cast<std::int64_t>(high) * 256) || !segments_[k].narrow) {
+        return false;
+    }
+    // Every value lies between the segment's ends, so those decide whether all fit 32 bits.
+    constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    if (std::min(y_[k - 1], y_[k]) < least || std::max(y_[k - 1], y_[k]) > most) {
+        return false;
+    }
+    const Segment& segment = segments_[k];
+    const std::int64_t origin = x_[k - 1];
+    const std::int64_t start = y_[k - 1];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t n = segment.rise * static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
+        std::uint64_t quotient = n;
+        if (segment.shift != 0) {
+            const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
+            quotient = (t + ((n - t) >> 1)) >> (segment.shift - 1);
+        }
+        const auto step = static_cast<std::int64_t>(quotient);
+        nanovolts[i] = static_cast<double>(static_cast<std::int32_t>(start + (segment.falling ? -step : step)));
+    }
+    return true;
 }
 
 bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b) {
@@ -178,21 +228,29 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
         return nullptr;
     }
 
-    RealSamples out;
-    out.reserve(codes->size());
+    RealSamples out(codes->size());
     std::uint32_t flags = 0;
     const bool deviceInvalid = (a.flags & SampleFlags::deviceInvalid) != 0;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const std::int32_t code : *codes) {
-        const auto value = deviceInvalid ? std::nullopt : conversion.convert(code);
-        if (!value) {
-            out.push_back(nan);
-            flags |= SampleFlags::invalidValue;
+    // Runs of codes at a time, each within one segment where it can be;
+    // code by code where a run reaches beyond one.
+    constexpr std::size_t kRun = 128;
+    for (std::size_t from = 0; from < codes->size(); from += kRun) {
+        const std::size_t count = std::min(kRun, codes->size() - from);
+        if (!deviceInvalid && conversion.convertWithinSegment(codes->data() + from, count, out.data() + from)) {
             continue;
         }
-        out.push_back(value->nanovolts);
-        if (value->outOfTable) {
-            flags |= SampleFlags::overRange;
+        for (std::size_t i = from; i < from + count; ++i) {
+            const auto value = deviceInvalid ? std::nullopt : conversion.convert((*codes)[i]);
+            if (!value) {
+                out[i] = nan;
+                flags |= SampleFlags::invalidValue;
+                continue;
+            }
+            out[i] = value->nanovolts;
+            if (value->outOfTable) {
+                flags |= SampleFlags::overRange;
+            }
         }
     }
 

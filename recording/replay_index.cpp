@@ -3,6 +3,7 @@
 #include "core/block_sample_reader.h"
 #include "core/translation.h"
 #include "recording/replay_sample_walk.h"
+#include "recording/replay_value_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,23 +40,6 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
     }
 }
 
-// The sum of term(v, about) over the values, in four running sums so that the
-// additions need not wait for each other.
-template <typename Term> double sumOf(const std::vector<double>& values, double about, Term&& term) {
-    double sums[4] = {0.0, 0.0, 0.0, 0.0};
-    const std::size_t n = values.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            sums[lane] += term(values[i + lane], about);
-        }
-    }
-    for (; i < n; ++i) {
-        sums[0] += term(values[i], about);
-    }
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-}
-
 // A stretch of columns whose every value is finite: where its first smallest
 // and first largest values lie, and whether any of its samples is over range.
 struct FiniteStretch {
@@ -74,28 +58,10 @@ std::optional<FiniteStretch> allFiniteStretch(const SampleColumns& columns, std:
     if ((every & SampleMarks::finite) == 0) {
         return std::nullopt;
     }
-    // The extreme values first, then the first sample equal to each (the
-    // values are finite, so equality finds it whatever the sign of a zero).
-    // In four running lanes, so that the comparisons need not wait for each other.
-    double lows[4] = {columns.value[0], columns.value[0], columns.value[0], columns.value[0]};
-    double highs[4] = {lows[0], lows[0], lows[0], lows[0]};
-    std::uint64_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            lows[lane] = std::min(lows[lane], columns.value[k + lane]);
-            highs[lane] = std::max(highs[lane], columns.value[k + lane]);
-        }
-    }
-    for (; k < count; ++k) {
-        lows[0] = std::min(lows[0], columns.value[k]);
-        highs[0] = std::max(highs[0], columns.value[k]);
-    }
-    const double low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
-    const double high = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    const ValueExtremes extremes = firstExtremesOf(columns.value, count);
     FiniteStretch stretch;
-    stretch.lowest = static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, low) - columns.value);
-    stretch.highest =
-        static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, high) - columns.value);
+    stretch.lowest = extremes.lowest;
+    stretch.highest = extremes.highest;
     stretch.alarm = (any & SampleMarks::alarm) != 0;
     return stretch;
 }
@@ -261,8 +227,8 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     entry.last = pointOf(last);
     entry.minimum = pointOf(minimum);
     entry.maximum = pointOf(maximum);
-    entry.mean = sumOf(finiteValues_, 0.0, [](double v, double) { return v; }) / static_cast<double>(entry.count);
-    entry.m2 = sumOf(finiteValues_, entry.mean, [](double v, double mean) { return (v - mean) * (v - mean); });
+    entry.mean = laneSumOf(finiteValues_.data(), entry.count) / static_cast<double>(entry.count);
+    entry.m2 = laneSquaredDeviationsOf(finiteValues_.data(), entry.count, entry.mean);
 }
 
 void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry) {

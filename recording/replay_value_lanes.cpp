@@ -1,0 +1,134 @@
+#include "recording/replay_value_lanes.h"
+
+#include "core/processor_features.h"
+
+#include <cstring>
+
+namespace tovrin::desktop {
+namespace {
+
+// No function here takes or gives lanes (which the baseline's calling
+// convention passes differently), and nothing here multiplies and adds in
+// one expression: the AVX2 copies must not fuse what the scalar rule rounds twice.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+constexpr std::uint64_t kLanes = 4;
+
+[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count) {
+    // Every lane starts at the first value, index 0: a later equal value never replaces it.
+    Lanes low = Lanes{} + values[0];
+    Lanes high = low;
+    LaneBits lowAt{};
+    LaneBits highAt{};
+    LaneBits index{0, 1, 2, 3};
+    std::uint64_t k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        Lanes v;
+        std::memcpy(&v, values + k, sizeof v);
+        const LaneBits lower = v < low;
+        const LaneBits higher = v > high;
+        LaneBits bits;
+        LaneBits lowBits;
+        LaneBits highBits;
+        std::memcpy(&bits, &v, sizeof bits);
+        std::memcpy(&lowBits, &low, sizeof lowBits);
+        std::memcpy(&highBits, &high, sizeof highBits);
+        lowBits = (bits & lower) | (lowBits & ~lower);
+        highBits = (bits & higher) | (highBits & ~higher);
+        std::memcpy(&low, &lowBits, sizeof low);
+        std::memcpy(&high, &highBits, sizeof high);
+        lowAt = (index & lower) | (lowAt & ~lower);
+        highAt = (index & higher) | (highAt & ~higher);
+        index += static_cast<std::int64_t>(kLanes);
+    }
+    double lows[kLanes];
+    double highs[kLanes];
+    std::int64_t lowIndex[kLanes];
+    std::int64_t highIndex[kLanes];
+    std::memcpy(lows, &low, sizeof lows);
+    std::memcpy(highs, &high, sizeof highs);
+    std::memcpy(lowIndex, &lowAt, sizeof lowIndex);
+    std::memcpy(highIndex, &highAt, sizeof highIndex);
+    for (; k < count; ++k) {
+        if (values[k] < lows[0]) {
+            lows[0] = values[k];
+            lowIndex[0] = static_cast<std::int64_t>(k);
+        }
+        if (values[k] > highs[0]) {
+            highs[0] = values[k];
+            highIndex[0] = static_cast<std::int64_t>(k);
+        }
+    }
+    // The smallest of the lanes' extremes, and of equal ones the earliest.
+    std::uint64_t lane = 0;
+    std::uint64_t highLane = 0;
+    for (std::uint64_t other = 1; other < kLanes; ++other) {
+        if (lows[other] < lows[lane] || (lows[other] == lows[lane] && lowIndex[other] < lowIndex[lane])) {
+            lane = other;
+        }
+        if (highs[other] > highs[highLane] ||
+            (highs[other] == highs[highLane] && highIndex[other] < highIndex[highLane])) {
+            highLane = other;
+        }
+    }
+    return ValueExtremes{static_cast<std::uint64_t>(lowIndex[lane]), static_cast<std::uint64_t>(highIndex[highLane])};
+}
+
+template <bool kSquares>
+[[gnu::always_inline]] inline double sumBody(const double* values, std::uint64_t count, double about) {
+    Lanes sums{};
+    std::uint64_t k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        Lanes v;
+        std::memcpy(&v, values + k, sizeof v);
+        if constexpr (kSquares) {
+            const Lanes d = v - about;
+            const Lanes square = d * d;
+            sums += square;
+        } else {
+            sums += v;
+        }
+    }
+    double lanes[kLanes];
+    std::memcpy(lanes, &sums, sizeof lanes);
+    for (; k < count; ++k) {
+        if constexpr (kSquares) {
+            const double d = values[k] - about;
+            const double square = d * d;
+            lanes[0] += square;
+        } else {
+            lanes[0] += values[k];
+        }
+    }
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+ValueExtremes extremesBaseline(const double* values, std::uint64_t count) { return extremesBody(values, count); }
+__attribute__((target("avx2"))) ValueExtremes extremesAvx2(const double* values, std::uint64_t count) {
+    return extremesBody(values, count);
+}
+
+template <bool kSquares>
+double sumBaseline(const double* values, std::uint64_t count, double about) {
+    return sumBody<kSquares>(values, count, about);
+}
+template <bool kSquares>
+__attribute__((target("avx2"))) double sumAvx2(const double* values, std::uint64_t count, double about) {
+    return sumBody<kSquares>(values, count, about);
+}
+
+} // namespace
+
+ValueExtremes firstExtremesOf(const double* values, std::uint64_t count) {
+    return processorHasAvx2() ? extremesAvx2(values, count) : extremesBaseline(values, count);
+}
+
+double laneSumOf(const double* values, std::uint64_t count) {
+    return processorHasAvx2() ? sumAvx2<false>(values, count, 0.0) : sumBaseline<false>(values, count, 0.0);
+}
+
+double laneSquaredDeviationsOf(const double* values, std::uint64_t count, double about) {
+    return processorHasAvx2() ? sumAvx2<true>(values, count, about) : sumBaseline<true>(values, count, about);
+}
+
+} // namespace tovrin::desktop
