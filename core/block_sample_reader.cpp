@@ -48,6 +48,33 @@ __attribute__((target("fma"))) void fusedLinearColumn(std::uint64_t count, doubl
     }
 }
 
+// One segment of a point table: applyScale's interpolation of inputs inside
+// it, offset + (y0 + (x - x0) * rise / run), with the same roundings. Inlined
+// into each target below; AVX without fused multiply-add, so that nothing is fused.
+struct SegmentLine {
+    double x0;
+    double y0;
+    double rise;
+    double run;
+    double offset;
+};
+
+[[gnu::always_inline]] inline void segmentColumnBody(const SegmentLine& line, std::uint64_t count,
+                                                     const double* input, double* value) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        value[k] = line.offset + (line.y0 + (input[k] - line.x0) * line.rise / line.run);
+    }
+}
+
+void segmentColumn(const SegmentLine& line, std::uint64_t count, const double* input, double* value) {
+    segmentColumnBody(line, count, input, value);
+}
+
+__attribute__((target("avx"))) void segmentColumnAvx(const SegmentLine& line, std::uint64_t count,
+                                                     const double* input, double* value) {
+    segmentColumnBody(line, count, input, value);
+}
+
 // Largest sample count timesOf counts in doubles (the counter's type), and
 // the first integer from which not every one is a double.
 constexpr std::uint64_t kCountableSamples = std::numeric_limits<std::int32_t>::max();
@@ -323,10 +350,11 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
         if (end != 0 && end == segmentEnd(high) && points[end].first != points[end - 1].first) {
             const auto& [x0, y0] = points[end - 1];
             const auto& [x1, y1] = points[end];
-            const double rise = y1 - y0;
-            const double run = x1 - x0;
-            for (std::uint64_t k = 0; k < count; ++k) {
-                value[k] = offset + (y0 + (input[k] - x0) * rise / run);
+            const SegmentLine line{x0, y0, y1 - y0, x1 - x0, offset};
+            if (processorHasAvx()) {
+                segmentColumnAvx(line, count, input, value);
+            } else {
+                segmentColumn(line, count, input, value);
             }
             return;
         }

@@ -1,5 +1,7 @@
 #include "core/voltage_companion.h"
 
+#include "core/processor_features.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -40,6 +42,67 @@ bool sameBits(double a, double b) {
     std::memcpy(&ba, &a, sizeof a);
     std::memcpy(&bb, &b, sizeof b);
     return ba == bb;
+}
+
+// One 64-bit segment's interpolation, value = start ± floor(rise × (code ×
+// 256 - origin) / run), for codes inside it, four at a time in lanes of 64
+// bits. The quotient is first estimated in doubles: rise × d is rounded once
+// and divided, rounded again, so for rise below 2^48 (and run below 2^53, so
+// that both are exact doubles) the estimate lies within 1/16 of the true
+// quotient, and its nearest integer is the floor or one above it; the
+// remainder, exact in 64-bit arithmetic, tells which. Integers below 2^51 in
+// magnitude pass to and from doubles by adding 2^52 + 2^51 to their bits.
+// AVX2 without fused multiply-add, so that the estimate's roundings stay two.
+struct LaneSegment {
+    std::int64_t origin = 0;
+    std::int64_t start = 0;
+    std::uint64_t rise = 0;
+    std::uint64_t run = 0;
+    bool falling = false;
+};
+
+constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
+constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 53;
+
+// How many of the codes were converted (a multiple of four); the rest is left to the caller.
+__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
+                                                             const std::int32_t* codes, std::size_t count,
+                                                             double* nanovolts) {
+    using Codes = std::int32_t __attribute__((vector_size(16)));
+    using Wide = std::int64_t __attribute__((vector_size(32)));
+    using WideUnsigned = std::uint64_t __attribute__((vector_size(32)));
+    using Reals = double __attribute__((vector_size(32)));
+    constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
+    const auto magicBits = std::bit_cast<std::int64_t>(magic);
+    const auto rise = static_cast<double>(segment.rise);
+    const auto run = static_cast<double>(segment.run);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Codes code;
+        std::memcpy(&code, codes + i, sizeof code);
+        const Wide d = __builtin_convertvector(code, Wide) * 256 - segment.origin; // 0 <= d <= run
+        Wide bits = d + magicBits;
+        Reals estimate;
+        std::memcpy(&estimate, &bits, sizeof estimate);
+        estimate -= magic;
+        estimate *= rise;
+        estimate /= run;
+        estimate += magic;
+        Wide quotient;
+        std::memcpy(&quotient, &estimate, sizeof quotient);
+        quotient -= magicBits;
+        const WideUnsigned product = reinterpret_cast<const WideUnsigned&>(d) * segment.rise;
+        const WideUnsigned taken = reinterpret_cast<const WideUnsigned&>(quotient) * segment.run;
+        const WideUnsigned remainder = product - taken; // |remainder| <= run, exact modulo 2^64
+        quotient += reinterpret_cast<const Wide&>(remainder) < 0;    // -1 where one above the floor
+        const Wide value = segment.falling ? segment.start - quotient : segment.start + quotient;
+        bits = value + magicBits;
+        Reals result;
+        std::memcpy(&result, &bits, sizeof result);
+        result -= magic;
+        std::memcpy(nanovolts + i, &result, sizeof result);
+    }
+    return i;
 }
 
 } // namespace
@@ -183,7 +246,12 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
     const Segment& segment = segments_[k];
     const std::int64_t origin = x_[k - 1];
     const std::int64_t start = y_[k - 1];
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto run = static_cast<std::uint64_t>(x_[k] - origin);
+    std::size_t i = 0;
+    if (segment.rise < kLaneRiseBound && run < kLaneRunBound && processorHasAvx2()) {
+        i = segmentLanesAvx2({origin, start, segment.rise, run, segment.falling}, codes, count, nanovolts);
+    }
+    for (; i < count; ++i) {
         const std::uint64_t n = segment.rise * static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
         std::uint64_t quotient = n;
         if (segment.shift != 0) {

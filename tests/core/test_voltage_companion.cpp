@@ -261,6 +261,55 @@ private slots:
         }
     }
 
+    // Blocks of consecutive codes, so that long runs lie within one segment
+    // (and some reach its ends or cross into the next): every value is what
+    // the table gives that code alone, whichever way the block was converted.
+    void runsOfCodesGiveEachCodesOwnValue_data() {
+        QTest::addColumn<QList<double>>("inputs");  // raw codes of the table's points
+        QTest::addColumn<QList<double>>("outputs"); // microvolts
+        QTest::addColumn<QList<int>>("starts");     // first codes of the blocks
+        QTest::newRow("the instrument's three points")
+            << QList<double>{-8000000.0, 0.0, 8000000.0} << QList<double>{-250000.0, 10.0, 250020.0}
+            << QList<int>{-8000000, -2000, 1234567, 7995904};
+        QTest::newRow("falling") << QList<double>{-6000000.0, 6000000.0} << QList<double>{1.0e6, -1.0e6}
+                                 << QList<int>{-6000000, -3001, 5995904};
+        QTest::newRow("products just inside 64 bits")
+            << QList<double>{-8000000.0, 8000000.0} << QList<double>{-1.1e6, 1.1e6} << QList<int>{-8000000, 17};
+        QTest::newRow("an odd width")
+            << QList<double>{-4099.0, 4097.0} << QList<double>{-2.000001, 2.000003} << QList<int>{-4099, 0};
+        QTest::newRow("a steep middle between flat ends")
+            << QList<double>{-8000000.0, -10.0, 10.0, 8000000.0} << QList<double>{-1.0, -1.0e9, 1.0e9, 1.0}
+            << QList<int>{-4000, -10, 5000};
+        QTest::newRow("a flat segment") << QList<double>{-100000.0, 100000.0} << QList<double>{3.5, 3.5}
+                                        << QList<int>{-100000, -7};
+        QTest::newRow("inputs between codes") << QList<double>{-5000.5, 0.00390625, 5000.75}
+                                               << QList<double>{-1.0, 0.0, 1.0} << QList<int>{-5000, -2048};
+    }
+    void runsOfCodesGiveEachCodesOwnValue() {
+        QFETCH(QList<double>, inputs);
+        QFETCH(QList<double>, outputs);
+        QFETCH(QList<int>, starts);
+        ChannelDescriptor voltage = voltageChannel();
+        voltage.deviceElectrical->points.clear();
+        for (qsizetype k = 0; k < inputs.size(); ++k) {
+            voltage.deviceElectrical->points.push_back({inputs[k], outputs[k]});
+        }
+        const ElectricalTableConversion conversion(*voltage.deviceElectrical);
+        for (const int start : starts) {
+            RawSamples codes(4096 + 3); // not a whole number of runs
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                codes[i] = start + static_cast<std::int32_t>(i);
+            }
+            const SampleBlockPtr derived = deriveVoltageBlock(rawBlock(codes), bridgeChannel(), voltage);
+            QVERIFY(derived);
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const auto value = conversion.convert(codes[i]);
+                const QByteArray where = QByteArray::number(codes[i]);
+                QVERIFY2(value ? reals(derived)[i] == value->nanovolts : std::isnan(reals(derived)[i]), where);
+            }
+        }
+    }
+
     void extrapolatesFirstSegmentBelowTable() {
         ChannelDescriptor voltage = voltageChannel();
         voltage.deviceElectrical->points = {{-1000.0, -1.0}, {1000.0, 1.0}};
