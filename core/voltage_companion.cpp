@@ -252,7 +252,8 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
         i = segmentLanesAvx2({origin, start, segment.rise, run, segment.falling}, codes, count, nanovolts);
     }
     for (; i < count; ++i) {
-        const std::uint64_t n = segment.rise * static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
+        const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
+        const std::uint64_t n = segment.rise * d;
         std::uint64_t quotient = n;
         if (segment.shift != 0) {
             const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
@@ -296,30 +297,33 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
         return nullptr;
     }
 
-    RealSamples out(codes->size());
+    RealSamples out;
+    out.reserve(codes->size());
     std::uint32_t flags = 0;
     const bool deviceInvalid = (a.flags & SampleFlags::deviceInvalid) != 0;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    // Runs of codes at a time, each within one segment where it can be;
-    // code by code where a run reaches beyond one.
+    // Runs of codes at a time, each within one segment where it can be and
+    // code by code where a run reaches beyond one, into a small buffer that
+    // is then appended (the block's memory is written once).
     constexpr std::size_t kRun = 128;
+    double run[kRun];
     for (std::size_t from = 0; from < codes->size(); from += kRun) {
         const std::size_t count = std::min(kRun, codes->size() - from);
-        if (!deviceInvalid && conversion.convertWithinSegment(codes->data() + from, count, out.data() + from)) {
-            continue;
-        }
-        for (std::size_t i = from; i < from + count; ++i) {
-            const auto value = deviceInvalid ? std::nullopt : conversion.convert((*codes)[i]);
-            if (!value) {
-                out[i] = nan;
-                flags |= SampleFlags::invalidValue;
-                continue;
+        if (deviceInvalid || !conversion.convertWithinSegment(codes->data() + from, count, run)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto value = deviceInvalid ? std::nullopt : conversion.convert((*codes)[from + i]);
+                if (!value) {
+                    run[i] = nan;
+                    flags |= SampleFlags::invalidValue;
+                    continue;
+                }
+                run[i] = value->nanovolts;
+                if (value->outOfTable) {
+                    flags |= SampleFlags::overRange;
+                }
             }
-            out[i] = value->nanovolts;
-            if (value->outOfTable) {
-                flags |= SampleFlags::overRange;
-            }
         }
+        out.insert(out.end(), run, run + count);
     }
 
     auto result = std::make_shared<SampleBlock>();

@@ -3,7 +3,7 @@
 #include "core/block_sample_reader.h"
 #include "core/translation.h"
 #include "recording/replay_sample_walk.h"
-#include "recording/replay_value_lanes.h"
+#include "core/value_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +32,22 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
     if (values == nullptr) {
         return;
     }
+    // Looked for over the whole block without stopping, so that the common
+    // block of finite values is checked in lanes.
     const bool nanAllowed = channel.calculated && (block.flags & SampleFlags::invalidValue) != 0;
-    for (const double v : *values) {
-        if (!std::isfinite(v) && (std::isinf(v) || !nanAllowed)) {
-            throw std::runtime_error("Non-finite recorded sample");
+    constexpr double largest = std::numeric_limits<double>::max();
+    bool refused = false;
+    if (nanAllowed) {
+        for (const double v : *values) {
+            refused |= std::fabs(v) > largest; // an infinity; NaN fails the comparison
         }
+    } else {
+        for (const double v : *values) {
+            refused |= !(std::fabs(v) <= largest);
+        }
+    }
+    if (refused) {
+        throw std::runtime_error("Non-finite recorded sample");
     }
 }
 

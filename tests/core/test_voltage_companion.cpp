@@ -36,6 +36,16 @@ ChannelDescriptor voltageChannel() {
     return channel;
 }
 
+// The same channel with the table of the given raw codes and microvolts.
+ChannelDescriptor voltageChannelWithTable(const QList<double>& inputs, const QList<double>& outputs) {
+    ChannelDescriptor channel = voltageChannel();
+    channel.deviceElectrical->points.clear();
+    for (qsizetype k = 0; k < inputs.size(); ++k) {
+        channel.deviceElectrical->points.push_back({inputs[k], outputs[k]});
+    }
+    return channel;
+}
+
 SampleBlock rawBlock(RawSamples codes, std::uint32_t flags = 0) {
     SampleBlock block;
     block.channelId = "dev/ch1";
@@ -211,11 +221,7 @@ private slots:
     void interpolationFollowsTheIntegerRule() {
         QFETCH(QList<double>, inputs);
         QFETCH(QList<double>, outputs);
-        ChannelDescriptor voltage = voltageChannel();
-        voltage.deviceElectrical->points.clear();
-        for (qsizetype k = 0; k < inputs.size(); ++k) {
-            voltage.deviceElectrical->points.push_back({inputs[k], outputs[k]});
-        }
+        const ChannelDescriptor voltage = voltageChannelWithTable(inputs, outputs);
         RawSamples codes;
         for (qsizetype k = 0; k < inputs.size(); ++k) {
             const auto at = static_cast<std::int32_t>(inputs[k]);
@@ -289,11 +295,7 @@ private slots:
         QFETCH(QList<double>, inputs);
         QFETCH(QList<double>, outputs);
         QFETCH(QList<int>, starts);
-        ChannelDescriptor voltage = voltageChannel();
-        voltage.deviceElectrical->points.clear();
-        for (qsizetype k = 0; k < inputs.size(); ++k) {
-            voltage.deviceElectrical->points.push_back({inputs[k], outputs[k]});
-        }
+        const ChannelDescriptor voltage = voltageChannelWithTable(inputs, outputs);
         const ElectricalTableConversion conversion(*voltage.deviceElectrical);
         for (const int start : starts) {
             RawSamples codes(4096 + 3); // not a whole number of runs

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tovrin::desktop {
+namespace tovrin {
 
 // Where the first smallest and the first largest of count finite values lie
 // (equal values compared as equal, so either zero is the first of the zeros).
@@ -23,4 +23,4 @@ ValueExtremes firstExtremesOf(const double* values, std::uint64_t count);
 double laneSumOf(const double* values, std::uint64_t count);
 double laneSquaredDeviationsOf(const double* values, std::uint64_t count, double about);
 
-} // namespace tovrin::desktop
+} // namespace tovrin

@@ -1,10 +1,10 @@
-#include "recording/replay_value_lanes.h"
+#include "core/value_lanes.h"
 
 #include "core/processor_features.h"
 
 #include <cstring>
 
-namespace tovrin::desktop {
+namespace tovrin {
 namespace {
 
 // No function here takes or gives lanes (which the baseline's calling
@@ -131,4 +131,4 @@ double laneSquaredDeviationsOf(const double* values, std::uint64_t count, double
     return processorHasAvx2() ? sumAvx2<true>(values, count, about) : sumBaseline<true>(values, count, about);
 }
 
-} // namespace tovrin::desktop
+} // namespace tovrin
