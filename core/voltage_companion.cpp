@@ -47,8 +47,8 @@ bool sameBits(double a, double b) {
 // One 64-bit segment's interpolation, value = start ± floor(rise × (code ×
 // 256 - origin) / run), for codes inside it, four at a time in lanes of 64
 // bits. The quotient is first estimated in doubles: rise × d is rounded once
-// and divided, rounded again, so for rise below 2^48 (and run below 2^53, so
-// that both are exact doubles) the estimate lies within 1/16 of the true
+// and divided, rounded again, so for rise below 2^48 (and run below 2^51, so
+// that d and run pass as exact doubles) the estimate lies within 1/16 of the true
 // quotient, and its nearest integer is the floor or one above it; the
 // remainder, exact in 64-bit arithmetic, tells which. Integers below 2^51 in
 // magnitude pass to and from doubles by adding 2^52 + 2^51 to their bits.
@@ -62,7 +62,7 @@ struct LaneSegment {
 };
 
 constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
-constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 53;
+constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
 
 // How many of the codes were converted (a multiple of four); the rest is left to the caller.
 __attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,

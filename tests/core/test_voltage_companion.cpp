@@ -286,6 +286,8 @@ private slots:
         QTest::newRow("a steep middle between flat ends")
             << QList<double>{-8000000.0, -10.0, 10.0, 8000000.0} << QList<double>{-1.0, -1.0e9, 1.0e9, 1.0}
             << QList<int>{-4000, -10, 5000};
+        QTest::newRow("a segment reaching far below the codes")
+            << QList<double>{-1.0e13, 8000000.0} << QList<double>{-3.0, 0.5} << QList<int>{-8000000, 7995000};
         QTest::newRow("a flat segment") << QList<double>{-100000.0, 100000.0} << QList<double>{3.5, 3.5}
                                         << QList<int>{-100000, -7};
         QTest::newRow("inputs between codes") << QList<double>{-5000.5, 0.00390625, 5000.75}
