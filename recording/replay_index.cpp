@@ -2,8 +2,8 @@
 
 #include "core/block_sample_reader.h"
 #include "core/translation.h"
-#include "recording/replay_sample_walk.h"
 #include "core/value_lanes.h"
+#include "recording/replay_sample_walk.h"
 
 #include <algorithm>
 #include <cmath>
