@@ -51,11 +51,9 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
     }
 }
 
-// A stretch of columns whose every value is finite: where its first smallest
-// and first largest values lie, and whether any of its samples is over range.
+// Whether every value of a stretch of columns is finite, and whether any of
+// its samples is then over range.
 struct FiniteStretch {
-    std::uint64_t lowest = 0;
-    std::uint64_t highest = 0;
     bool alarm = false;
 };
 
@@ -69,12 +67,7 @@ std::optional<FiniteStretch> allFiniteStretch(const SampleColumns& columns, std:
     if ((every & SampleMarks::finite) == 0) {
         return std::nullopt;
     }
-    const ValueExtremes extremes = firstExtremesOf(columns.value, count);
-    FiniteStretch stretch;
-    stretch.lowest = extremes.lowest;
-    stretch.highest = extremes.highest;
-    stretch.alarm = (any & SampleMarks::alarm) != 0;
-    return stretch;
+    return FiniteStretch{(any & SampleMarks::alarm) != 0};
 }
 
 } // namespace
@@ -177,27 +170,56 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     Kept minimum;
     Kept maximum;
     finiteValues_.clear();
+    // Stretches whose every value is finite join a run, whose extremes are
+    // found in one pass when it ends: the first of its smallest and largest
+    // values, replacing the block's only when beyond them. Only a run's first
+    // sample can follow a gap, and a sample is looked at again for its range
+    // only where the run has one over range.
+    struct FiniteRun {
+        std::uint64_t from = 0; // the block's sample of its first value
+        std::size_t offset = 0; // where its values begin in finiteValues_
+        bool gap = false;
+        bool alarm = false;
+    };
+    std::optional<FiniteRun> run;
+    const auto closeRun = [&] {
+        if (!run) {
+            return;
+        }
+        const ValueExtremes extremes =
+            firstExtremesOf(finiteValues_.data() + run->offset, finiteValues_.size() - run->offset);
+        const auto keep = [&](std::uint64_t k) {
+            const std::uint64_t i = run->from + k;
+            return Kept{i, finiteValues_[run->offset + k], k == 0 && run->gap,
+                        run->alarm && reader.overRange(i, reader.scaleInput(i))};
+        };
+        const Kept low = keep(extremes.lowest);
+        const Kept high = keep(extremes.highest);
+        if (run->offset == 0) {
+            minimum = low;
+            maximum = high;
+        } else {
+            minimum = low.value < minimum.value ? low : minimum;
+            maximum = high.value > maximum.value ? high : maximum;
+        }
+        run.reset();
+    };
     SampleColumns columns;
     for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
         const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
         reader.readColumns(from, count, columns);
         if (const auto stretch = allFiniteStretch(columns, count)) {
-            // Only its first sample can follow a gap; its extremes are the first of
-            // its smallest and largest values, and replace the block's only when beyond them.
             const auto keep = [&](std::uint64_t k) {
                 return Kept{from + k, columns.value[k], k == 0 && gapMark,
                             (columns.marks[k] & SampleMarks::alarm) != 0};
             };
-            const Kept low = keep(stretch->lowest);
-            const Kept high = keep(stretch->highest);
             if (finiteValues_.empty()) {
                 first = keep(0);
-                minimum = low;
-                maximum = high;
-            } else {
-                minimum = low.value < minimum.value ? low : minimum;
-                maximum = high.value > maximum.value ? high : maximum;
             }
+            if (!run) {
+                run = FiniteRun{from, finiteValues_.size(), gapMark, false};
+            }
+            run->alarm = run->alarm || stretch->alarm;
             last = keep(count - 1);
             entry.hasGap = entry.hasGap || gapMark;
             entry.overRange = entry.overRange || stretch->alarm;
@@ -205,6 +227,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             gapMark = false;
             continue;
         }
+        closeRun();
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t marks = columns.marks[k];
             if ((marks & SampleMarks::finite) == 0) {
@@ -226,6 +249,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             gapMark = false;
         }
     }
+    closeRun();
     entry.count = finiteValues_.size();
     if (entry.count == 0) {
         return;
