@@ -14,41 +14,67 @@ using Lanes = double __attribute__((vector_size(32)));
 using LaneBits = std::int64_t __attribute__((vector_size(32)));
 constexpr std::uint64_t kLanes = 4;
 
-[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count) {
-    // Every lane starts at the first value, index 0: a later equal value never replaces it.
-    Lanes low = Lanes{} + values[0];
-    Lanes high = low;
+// One set of four lanes: each keeps its smallest and largest value and
+// where they lie, a later equal value never replacing an earlier one.
+struct ExtremeLanes {
+    Lanes low;
+    Lanes high;
     LaneBits lowAt{};
     LaneBits highAt{};
+};
+
+[[gnu::always_inline]] inline void foldExtremes(ExtremeLanes& lanes, const double* values, const LaneBits& index) {
+    Lanes v;
+    std::memcpy(&v, values, sizeof v);
+    const LaneBits lower = v < lanes.low;
+    const LaneBits higher = v > lanes.high;
+    LaneBits bits;
+    LaneBits lowBits;
+    LaneBits highBits;
+    std::memcpy(&bits, &v, sizeof bits);
+    std::memcpy(&lowBits, &lanes.low, sizeof lowBits);
+    std::memcpy(&highBits, &lanes.high, sizeof highBits);
+    lowBits = (bits & lower) | (lowBits & ~lower);
+    highBits = (bits & higher) | (highBits & ~higher);
+    std::memcpy(&lanes.low, &lowBits, sizeof lanes.low);
+    std::memcpy(&lanes.high, &highBits, sizeof lanes.high);
+    lanes.lowAt = (index & lower) | (lanes.lowAt & ~lower);
+    lanes.highAt = (index & higher) | (lanes.highAt & ~higher);
+}
+
+[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count) {
+    // Every lane starts at the first value, index 0. Two sets of lanes keep
+    // the compare-and-select chains apart; the answer does not depend on the
+    // lanes, since of equal extremes the earliest index wins.
+    constexpr std::uint64_t kSets = 2;
+    ExtremeLanes first;
+    first.low = Lanes{} + values[0];
+    first.high = first.low;
+    ExtremeLanes second = first;
     LaneBits index{0, 1, 2, 3};
+    const LaneBits step = LaneBits{} + static_cast<std::int64_t>(kLanes);
     std::uint64_t k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
-        Lanes v;
-        std::memcpy(&v, values + k, sizeof v);
-        const LaneBits lower = v < low;
-        const LaneBits higher = v > high;
-        LaneBits bits;
-        LaneBits lowBits;
-        LaneBits highBits;
-        std::memcpy(&bits, &v, sizeof bits);
-        std::memcpy(&lowBits, &low, sizeof lowBits);
-        std::memcpy(&highBits, &high, sizeof highBits);
-        lowBits = (bits & lower) | (lowBits & ~lower);
-        highBits = (bits & higher) | (highBits & ~higher);
-        std::memcpy(&low, &lowBits, sizeof low);
-        std::memcpy(&high, &highBits, sizeof high);
-        lowAt = (index & lower) | (lowAt & ~lower);
-        highAt = (index & higher) | (highAt & ~higher);
-        index += static_cast<std::int64_t>(kLanes);
+    for (; k + kSets * kLanes <= count; k += kSets * kLanes) {
+        foldExtremes(first, values + k, index);
+        foldExtremes(second, values + k + kLanes, index + step);
+        index += step + step;
     }
-    double lows[kLanes];
-    double highs[kLanes];
-    std::int64_t lowIndex[kLanes];
-    std::int64_t highIndex[kLanes];
-    std::memcpy(lows, &low, sizeof lows);
-    std::memcpy(highs, &high, sizeof highs);
-    std::memcpy(lowIndex, &lowAt, sizeof lowIndex);
-    std::memcpy(highIndex, &highAt, sizeof highIndex);
+    if (k + kLanes <= count) {
+        foldExtremes(first, values + k, index);
+        k += kLanes;
+    }
+    double lows[kSets * kLanes];
+    double highs[kSets * kLanes];
+    std::int64_t lowIndex[kSets * kLanes];
+    std::int64_t highIndex[kSets * kLanes];
+    std::memcpy(lows, &first.low, sizeof first.low);
+    std::memcpy(lows + kLanes, &second.low, sizeof second.low);
+    std::memcpy(highs, &first.high, sizeof first.high);
+    std::memcpy(highs + kLanes, &second.high, sizeof second.high);
+    std::memcpy(lowIndex, &first.lowAt, sizeof first.lowAt);
+    std::memcpy(lowIndex + kLanes, &second.lowAt, sizeof second.lowAt);
+    std::memcpy(highIndex, &first.highAt, sizeof first.highAt);
+    std::memcpy(highIndex + kLanes, &second.highAt, sizeof second.highAt);
     for (; k < count; ++k) {
         if (values[k] < lows[0]) {
             lows[0] = values[k];
@@ -62,7 +88,7 @@ constexpr std::uint64_t kLanes = 4;
     // The smallest of the lanes' extremes, and of equal ones the earliest.
     std::uint64_t lane = 0;
     std::uint64_t highLane = 0;
-    for (std::uint64_t other = 1; other < kLanes; ++other) {
+    for (std::uint64_t other = 1; other < kSets * kLanes; ++other) {
         if (lows[other] < lows[lane] || (lows[other] == lows[lane] && lowIndex[other] < lowIndex[lane])) {
             lane = other;
         }
