@@ -7,9 +7,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tovrin {
 namespace {
+
+// Whether `id` is channelId followed by the voltage suffix, compared in
+// place: it is asked of every block a scan reads.
+bool isVoltageIdOf(std::string_view id, std::string_view channelId) {
+    const std::string_view suffix = kVoltageChannelSuffix;
+    return id.size() == channelId.size() + suffix.size() && id.starts_with(channelId) && id.ends_with(suffix);
+}
 
 // A wider intermediate for the table interpolation (GCC and clang both have it).
 __extension__ typedef __int128 Int128;
@@ -266,7 +274,7 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
 }
 
 bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b) {
-    return b.channelId == a.channelId + kVoltageChannelSuffix && a.firstIndex == b.firstIndex &&
+    return isVoltageIdOf(b.channelId, a.channelId) && a.firstIndex == b.firstIndex &&
            a.sampleCount() == b.sampleCount() && sameSampleRate(a.rate, b.rate) &&
            sameOptional(a.timeAnchor, b.timeAnchor) && sameOptional(a.samplePeriod, b.samplePeriod) &&
            sameOptional(a.deviceTimeMs, b.deviceTimeMs);
@@ -277,7 +285,7 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     if (a.channelId != bridgeChannel.id) {
         return nullptr;
     }
-    if (voltageChannel.id != bridgeChannel.id + kVoltageChannelSuffix || !voltageChannel.deviceCalculated ||
+    if (!isVoltageIdOf(voltageChannel.id, bridgeChannel.id) || !voltageChannel.deviceCalculated ||
         !voltageChannel.deviceElectrical) {
         return nullptr;
     }

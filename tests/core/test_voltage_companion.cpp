@@ -362,6 +362,9 @@ private slots:
         QTest::newRow("same timing") << 0 << true;
         QTest::newRow("equivalent rate") << 1 << true;
         QTest::newRow("wrong id") << 2 << false;
+        QTest::newRow("another channel's voltage") << 7 << false;
+        QTest::newRow("the voltage's own voltage") << 8 << false;
+        QTest::newRow("the channel itself") << 9 << false;
         QTest::newRow("count differs") << 3 << false;
         QTest::newRow("device time differs") << 4 << false;
         QTest::newRow("period on one only") << 5 << false;
@@ -381,6 +384,9 @@ private slots:
         case 4: voltage.deviceTimeMs = 6; break;
         case 5: voltage.samplePeriod = 0.1; break;
         case 6: voltage.rate = {2400, 1}; break;
+        case 7: voltage.channelId = "dev/ch2/voltage"; break;
+        case 8: voltage.channelId = "dev/ch1/voltage/voltage"; break;
+        case 9: voltage.channelId = raw.channelId; break;
         }
         QCOMPARE(isVoltageCompanion(raw, voltage), companion);
     }
