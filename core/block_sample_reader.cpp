@@ -2,6 +2,7 @@
 
 #include "core/processor_features.h"
 #include "core/sample_flags.h"
+#include "core/value_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,6 +47,51 @@ __attribute__((target("fma"))) void fusedLinearColumn(std::uint64_t count, doubl
         const double x = input[k];
         value[k] = std::isfinite(x) ? std::fma(factor, x, offset) : x;
     }
+}
+
+// One segment of a point table: applyScale's interpolation of inputs inside
+// it, offset + (y0 + (x - x0) * rise / run), with the same roundings. Inlined
+// into each target below; AVX without fused multiply-add, so that nothing is fused.
+struct SegmentLine {
+    double x0;
+    double y0;
+    double rise;
+    double run;
+    double offset;
+};
+
+[[gnu::always_inline]] inline void segmentColumnBody(const SegmentLine& line, std::uint64_t count,
+                                                     const double* input, double* value) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        value[k] = line.offset + (line.y0 + (input[k] - line.x0) * line.rise / line.run);
+    }
+}
+
+void segmentColumn(const SegmentLine& line, std::uint64_t count, const double* input, double* value) {
+    segmentColumnBody(line, count, input, value);
+}
+
+__attribute__((target("avx"))) void segmentColumnAvx(const SegmentLine& line, std::uint64_t count,
+                                                     const double* input, double* value) {
+    segmentColumnBody(line, count, input, value);
+}
+
+// A voltage companion's nanovolts as the microvolts a voltage-input scale
+// takes, each divided by 1000 as SampleBlock::scaleInput divides it.
+[[gnu::always_inline]] inline void microvoltsBody(const double* nanovolts, std::uint64_t count,
+                                                  double* microvolts) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        microvolts[k] = nanovolts[k] / 1000.0;
+    }
+}
+
+void microvoltsOf(const double* nanovolts, std::uint64_t count, double* microvolts) {
+    microvoltsBody(nanovolts, count, microvolts);
+}
+
+__attribute__((target("avx"))) void microvoltsAvx(const double* nanovolts, std::uint64_t count,
+                                                  double* microvolts) {
+    microvoltsBody(nanovolts, count, microvolts);
 }
 
 // Largest sample count timesOf counts in doubles (the counter's type), and
@@ -179,6 +225,35 @@ __attribute__((target("avx2"))) std::uint64_t markLanesAvx2(LaneRule rule, const
     return markLanesBody(rule, limits, count, values, raws, inputs, wide);
 }
 
+// Whether every one of count inputs is finite, in four lanes.
+[[gnu::always_inline]] inline bool allFiniteBody(const double* input, std::uint64_t count) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    LaneBits finite = LaneBits{} - 1;
+    std::uint64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        LaneBits bits;
+        std::memcpy(&bits, input + k, sizeof bits);
+        bits &= magnitudeBits;
+        Lanes magnitude;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        finite &= magnitude <= largest;
+    }
+    std::int64_t finites[4];
+    std::memcpy(finites, &finite, sizeof finites);
+    bool all = (finites[0] & finites[1] & finites[2] & finites[3]) != 0;
+    for (; k < count; ++k) {
+        all = all && std::fabs(input[k]) <= largest;
+    }
+    return all;
+}
+
+bool allFinite(const double* input, std::uint64_t count) { return allFiniteBody(input, count); }
+
+__attribute__((target("avx"))) bool allFiniteAvx(const double* input, std::uint64_t count) {
+    return allFiniteBody(input, count);
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -238,9 +313,10 @@ void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, Sam
     if (voltageInput_) {
         // scaleInput of each, with the companion's kind chosen once.
         if (companionReal_) {
-            const double* nanovolts = companionReal_ + from;
-            for (std::uint64_t k = 0; k < count; ++k) {
-                out.voltageInput[k] = nanovolts[k] / 1000.0;
+            if (processorHasAvx()) {
+                microvoltsAvx(companionReal_ + from, count, out.voltageInput);
+            } else {
+                microvoltsOf(companionReal_ + from, count, out.voltageInput);
             }
         } else if (companionRaw_) {
             const std::int32_t* nanovolts = companionRaw_ + from;
@@ -300,6 +376,32 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
     const std::vector<ScalePoint>& points = channel_->scale.points;
     const std::size_t n = points.size();
     const double offset = channel_->scale.offset;
+    const auto segmentEnd = [&points, n](double x) {
+        std::size_t upper = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            upper += points[i].first <= x ? 1U : 0U;
+        }
+        return std::clamp<std::size_t>(upper, 1, n - 1);
+    };
+    // A slow signal's column mostly lies in one segment: when every input is
+    // finite and the smallest and largest share a segment, so do all between
+    // them, and the column is interpolated with that segment's ends in lanes.
+    const bool finite = count != 0 && (processorHasAvx() ? allFiniteAvx(input, count) : allFinite(input, count));
+    if (finite) {
+        const ValueExtremes extremes = firstExtremesOf(input, count);
+        const std::size_t end = segmentEnd(input[extremes.lowest]);
+        if (end == segmentEnd(input[extremes.highest]) && points[end].first != points[end - 1].first) {
+            const auto& [x0, y0] = points[end - 1];
+            const auto& [x1, y1] = points[end];
+            const SegmentLine line{x0, y0, y1 - y0, x1 - x0, offset};
+            if (processorHasAvx()) {
+                segmentColumnAvx(line, count, input, value);
+            } else {
+                segmentColumn(line, count, input, value);
+            }
+            return;
+        }
+    }
     for (std::uint64_t k = 0; k < count; ++k) {
         const double x = input[k];
         if (!std::isfinite(x)) {

@@ -1,12 +1,23 @@
 #include "core/voltage_companion.h"
 
+#include "core/processor_features.h"
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tovrin {
 namespace {
+
+// Whether `id` is channelId followed by the voltage suffix, compared in
+// place: it is asked of every block a scan reads.
+bool isVoltageIdOf(std::string_view id, std::string_view channelId) {
+    const std::string_view suffix = kVoltageChannelSuffix;
+    return id.size() == channelId.size() + suffix.size() && id.starts_with(channelId) && id.ends_with(suffix);
+}
 
 // A wider intermediate for the table interpolation (GCC and clang both have it).
 __extension__ typedef __int128 Int128;
@@ -39,6 +50,67 @@ bool sameBits(double a, double b) {
     std::memcpy(&ba, &a, sizeof a);
     std::memcpy(&bb, &b, sizeof b);
     return ba == bb;
+}
+
+// One 64-bit segment's interpolation, value = start ± floor(rise × (code ×
+// 256 - origin) / run), for codes inside it, four at a time in lanes of 64
+// bits. The quotient is first estimated in doubles: rise × d is rounded once
+// and divided, rounded again, so for rise below 2^48 (and run below 2^51, so
+// that d and run pass as exact doubles) the estimate lies within 1/16 of the true
+// quotient, and its nearest integer is the floor or one above it; the
+// remainder, exact in 64-bit arithmetic, tells which. Integers below 2^51 in
+// magnitude pass to and from doubles by adding 2^52 + 2^51 to their bits.
+// AVX2 without fused multiply-add, so that the estimate's roundings stay two.
+struct LaneSegment {
+    std::int64_t origin = 0;
+    std::int64_t start = 0;
+    std::uint64_t rise = 0;
+    std::uint64_t run = 0;
+    bool falling = false;
+};
+
+constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
+constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
+
+// How many of the codes were converted (a multiple of four); the rest is left to the caller.
+__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
+                                                             const std::int32_t* codes, std::size_t count,
+                                                             double* nanovolts) {
+    using Codes = std::int32_t __attribute__((vector_size(16)));
+    using Wide = std::int64_t __attribute__((vector_size(32)));
+    using WideUnsigned = std::uint64_t __attribute__((vector_size(32)));
+    using Reals = double __attribute__((vector_size(32)));
+    constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
+    const auto magicBits = std::bit_cast<std::int64_t>(magic);
+    const auto rise = static_cast<double>(segment.rise);
+    const auto run = static_cast<double>(segment.run);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Codes code;
+        std::memcpy(&code, codes + i, sizeof code);
+        const Wide d = __builtin_convertvector(code, Wide) * 256 - segment.origin; // 0 <= d <= run
+        Wide bits = d + magicBits;
+        Reals estimate;
+        std::memcpy(&estimate, &bits, sizeof estimate);
+        estimate -= magic;
+        estimate *= rise;
+        estimate /= run;
+        estimate += magic;
+        Wide quotient;
+        std::memcpy(&quotient, &estimate, sizeof quotient);
+        quotient -= magicBits;
+        const WideUnsigned product = reinterpret_cast<const WideUnsigned&>(d) * segment.rise;
+        const WideUnsigned taken = reinterpret_cast<const WideUnsigned&>(quotient) * segment.run;
+        const WideUnsigned remainder = product - taken; // |remainder| <= run, exact modulo 2^64
+        quotient += reinterpret_cast<const Wide&>(remainder) < 0;    // -1 where one above the floor
+        const Wide value = segment.falling ? segment.start - quotient : segment.start + quotient;
+        bits = value + magicBits;
+        Reals result;
+        std::memcpy(&result, &bits, sizeof result);
+        result -= magic;
+        std::memcpy(nanovolts + i, &result, sizeof result);
+    }
+    return i;
 }
 
 } // namespace
@@ -113,10 +185,7 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
         return Value{(p0.second + (code - p0.first) * (p1.second - p0.second) / (p1.first - p0.first)) * 1000.0,
                      true};
     }
-    std::size_t k = 1;
-    while (k < x_.size() - 1 && m > x_[k]) {
-        ++k;
-    }
+    const std::size_t k = segmentOf(m);
     // Within a segment 0 <= m - x[k-1] <= dx, so a narrow segment's
     // product fits 63 bits, its quotient (truncated toward zero as the
     // 128-bit one) is that of the magnitudes, and the value lies between
@@ -146,8 +215,66 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
     return Value{static_cast<double>(static_cast<std::int32_t>(value)), false};
 }
 
+std::size_t ElectricalTableConversion::segmentOf(std::int64_t m) const {
+    if (m < x_.front() || m > x_.back()) {
+        return 0;
+    }
+    std::size_t k = 1;
+    while (k < x_.size() - 1 && m > x_[k]) {
+        ++k;
+    }
+    return k;
+}
+
+bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, std::size_t count,
+                                                     double* nanovolts) const {
+    if (!usable_ || count == 0) {
+        return false;
+    }
+    std::int32_t low = codes[0];
+    std::int32_t high = codes[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        low = std::min(low, codes[i]);
+        high = std::max(high, codes[i]);
+    }
+    if (low <= kNegativeRail || high >= kPositiveRail) {
+        return false;
+    }
+    // The segments of the smallest and largest code bound those of every code between them.
+    const std::size_t k = segmentOf(static_cast<std::int64_t>(low) * 256);
+    if (k == 0 || k != segmentOf(static_cast<std::int64_t>(high) * 256) || !segments_[k].narrow) {
+        return false;
+    }
+    // Every value lies between the segment's ends, so those decide whether all fit 32 bits.
+    constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    if (std::min(y_[k - 1], y_[k]) < least || std::max(y_[k - 1], y_[k]) > most) {
+        return false;
+    }
+    const Segment& segment = segments_[k];
+    const std::int64_t origin = x_[k - 1];
+    const std::int64_t start = y_[k - 1];
+    const auto run = static_cast<std::uint64_t>(x_[k] - origin);
+    std::size_t i = 0;
+    if (segment.rise < kLaneRiseBound && run < kLaneRunBound && processorHasAvx2()) {
+        i = segmentLanesAvx2({origin, start, segment.rise, run, segment.falling}, codes, count, nanovolts);
+    }
+    for (; i < count; ++i) {
+        const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
+        const std::uint64_t n = segment.rise * d;
+        std::uint64_t quotient = n;
+        if (segment.shift != 0) {
+            const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
+            quotient = (t + ((n - t) >> 1)) >> (segment.shift - 1);
+        }
+        const auto step = static_cast<std::int64_t>(quotient);
+        nanovolts[i] = static_cast<double>(static_cast<std::int32_t>(start + (segment.falling ? -step : step)));
+    }
+    return true;
+}
+
 bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b) {
-    return b.channelId == a.channelId + kVoltageChannelSuffix && a.firstIndex == b.firstIndex &&
+    return isVoltageIdOf(b.channelId, a.channelId) && a.firstIndex == b.firstIndex &&
            a.sampleCount() == b.sampleCount() && sameSampleRate(a.rate, b.rate) &&
            sameOptional(a.timeAnchor, b.timeAnchor) && sameOptional(a.samplePeriod, b.samplePeriod) &&
            sameOptional(a.deviceTimeMs, b.deviceTimeMs);
@@ -158,7 +285,7 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     if (a.channelId != bridgeChannel.id) {
         return nullptr;
     }
-    if (voltageChannel.id != bridgeChannel.id + kVoltageChannelSuffix || !voltageChannel.deviceCalculated ||
+    if (!isVoltageIdOf(voltageChannel.id, bridgeChannel.id) || !voltageChannel.deviceCalculated ||
         !voltageChannel.deviceElectrical) {
         return nullptr;
     }
@@ -183,17 +310,28 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     std::uint32_t flags = 0;
     const bool deviceInvalid = (a.flags & SampleFlags::deviceInvalid) != 0;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const std::int32_t code : *codes) {
-        const auto value = deviceInvalid ? std::nullopt : conversion.convert(code);
-        if (!value) {
-            out.push_back(nan);
-            flags |= SampleFlags::invalidValue;
-            continue;
+    // Runs of codes at a time, each within one segment where it can be and
+    // code by code where a run reaches beyond one, into a small buffer that
+    // is then appended (the block's memory is written once).
+    constexpr std::size_t kRun = 128;
+    double run[kRun];
+    for (std::size_t from = 0; from < codes->size(); from += kRun) {
+        const std::size_t count = std::min(kRun, codes->size() - from);
+        if (deviceInvalid || !conversion.convertWithinSegment(codes->data() + from, count, run)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto value = deviceInvalid ? std::nullopt : conversion.convert((*codes)[from + i]);
+                if (!value) {
+                    run[i] = nan;
+                    flags |= SampleFlags::invalidValue;
+                    continue;
+                }
+                run[i] = value->nanovolts;
+                if (value->outOfTable) {
+                    flags |= SampleFlags::overRange;
+                }
+            }
         }
-        out.push_back(value->nanovolts);
-        if (value->outOfTable) {
-            flags |= SampleFlags::overRange;
-        }
+        out.insert(out.end(), run, run + count);
     }
 
     auto result = std::make_shared<SampleBlock>();

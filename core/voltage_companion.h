@@ -3,6 +3,7 @@
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -32,6 +33,12 @@ public:
     // raw values, or an in-table value that does not fit 32 bits.
     std::optional<Value> convert(std::int32_t code) const;
 
+    // The values of count codes into nanovolts, the same as convert gives
+    // each, where every code lies inside the table within one of its 64-bit
+    // segments (as a slow signal's codes mostly do): the segment is found
+    // once for the run. Answers false, writing nothing, anywhere else.
+    bool convertWithinSegment(const std::int32_t* codes, std::size_t count, double* nanovolts) const;
+
 private:
     using Point = std::pair<double, double>;
     Point firstSegment_[2];       // the end segments, for extrapolation
@@ -50,6 +57,9 @@ private:
     };
     std::vector<Segment> segments_;
     bool usable_ = false;
+
+    // The segment that code × 256 falls in when it lies inside the table (0 otherwise).
+    std::size_t segmentOf(std::int64_t m) const;
 };
 
 // Whether the table was made at the rate: its millisamples per second equal

@@ -2,6 +2,7 @@
 
 #include "core/block_sample_reader.h"
 #include "core/translation.h"
+#include "core/value_lanes.h"
 #include "recording/replay_sample_walk.h"
 
 #include <algorithm>
@@ -31,36 +32,28 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
     if (values == nullptr) {
         return;
     }
+    // Looked for over the whole block without stopping, so that the common
+    // block of finite values is checked in lanes.
     const bool nanAllowed = channel.calculated && (block.flags & SampleFlags::invalidValue) != 0;
-    for (const double v : *values) {
-        if (!std::isfinite(v) && (std::isinf(v) || !nanAllowed)) {
-            throw std::runtime_error("Non-finite recorded sample");
+    constexpr double largest = std::numeric_limits<double>::max();
+    bool refused = false;
+    if (nanAllowed) {
+        for (const double v : *values) {
+            refused |= std::fabs(v) > largest; // an infinity; NaN fails the comparison
         }
+    } else {
+        for (const double v : *values) {
+            refused |= !(std::fabs(v) <= largest);
+        }
+    }
+    if (refused) {
+        throw std::runtime_error("Non-finite recorded sample");
     }
 }
 
-// The sum of term(v, about) over the values, in four running sums so that the
-// additions need not wait for each other.
-template <typename Term> double sumOf(const std::vector<double>& values, double about, Term&& term) {
-    double sums[4] = {0.0, 0.0, 0.0, 0.0};
-    const std::size_t n = values.size();
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            sums[lane] += term(values[i + lane], about);
-        }
-    }
-    for (; i < n; ++i) {
-        sums[0] += term(values[i], about);
-    }
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-}
-
-// A stretch of columns whose every value is finite: where its first smallest
-// and first largest values lie, and whether any of its samples is over range.
+// Whether every value of a stretch of columns is finite, and whether any of
+// its samples is then over range.
 struct FiniteStretch {
-    std::uint64_t lowest = 0;
-    std::uint64_t highest = 0;
     bool alarm = false;
 };
 
@@ -74,30 +67,7 @@ std::optional<FiniteStretch> allFiniteStretch(const SampleColumns& columns, std:
     if ((every & SampleMarks::finite) == 0) {
         return std::nullopt;
     }
-    // The extreme values first, then the first sample equal to each (the
-    // values are finite, so equality finds it whatever the sign of a zero).
-    // In four running lanes, so that the comparisons need not wait for each other.
-    double lows[4] = {columns.value[0], columns.value[0], columns.value[0], columns.value[0]};
-    double highs[4] = {lows[0], lows[0], lows[0], lows[0]};
-    std::uint64_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            lows[lane] = std::min(lows[lane], columns.value[k + lane]);
-            highs[lane] = std::max(highs[lane], columns.value[k + lane]);
-        }
-    }
-    for (; k < count; ++k) {
-        lows[0] = std::min(lows[0], columns.value[k]);
-        highs[0] = std::max(highs[0], columns.value[k]);
-    }
-    const double low = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
-    const double high = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
-    FiniteStretch stretch;
-    stretch.lowest = static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, low) - columns.value);
-    stretch.highest =
-        static_cast<std::uint64_t>(std::find(columns.value, columns.value + count, high) - columns.value);
-    stretch.alarm = (any & SampleMarks::alarm) != 0;
-    return stretch;
+    return FiniteStretch{(any & SampleMarks::alarm) != 0};
 }
 
 } // namespace
@@ -200,27 +170,56 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     Kept minimum;
     Kept maximum;
     finiteValues_.clear();
+    // Stretches whose every value is finite join a run, whose extremes are
+    // found in one pass when it ends: the first of its smallest and largest
+    // values, replacing the block's only when beyond them. Only a run's first
+    // sample can follow a gap, and a sample is looked at again for its range
+    // only where the run has one over range.
+    struct FiniteRun {
+        std::uint64_t from = 0; // the block's sample of its first value
+        std::size_t offset = 0; // where its values begin in finiteValues_
+        bool gap = false;
+        bool alarm = false;
+    };
+    std::optional<FiniteRun> run;
+    const auto closeRun = [&] {
+        if (!run) {
+            return;
+        }
+        const ValueExtremes extremes =
+            firstExtremesOf(finiteValues_.data() + run->offset, finiteValues_.size() - run->offset);
+        const auto keep = [&](std::uint64_t k) {
+            const std::uint64_t i = run->from + k;
+            return Kept{i, finiteValues_[run->offset + k], k == 0 && run->gap,
+                        run->alarm && reader.overRange(i, reader.scaleInput(i))};
+        };
+        const Kept low = keep(extremes.lowest);
+        const Kept high = keep(extremes.highest);
+        if (run->offset == 0) {
+            minimum = low;
+            maximum = high;
+        } else {
+            minimum = low.value < minimum.value ? low : minimum;
+            maximum = high.value > maximum.value ? high : maximum;
+        }
+        run.reset();
+    };
     SampleColumns columns;
     for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
         const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
         reader.readColumns(from, count, columns);
         if (const auto stretch = allFiniteStretch(columns, count)) {
-            // Only its first sample can follow a gap; its extremes are the first of
-            // its smallest and largest values, and replace the block's only when beyond them.
             const auto keep = [&](std::uint64_t k) {
                 return Kept{from + k, columns.value[k], k == 0 && gapMark,
                             (columns.marks[k] & SampleMarks::alarm) != 0};
             };
-            const Kept low = keep(stretch->lowest);
-            const Kept high = keep(stretch->highest);
             if (finiteValues_.empty()) {
                 first = keep(0);
-                minimum = low;
-                maximum = high;
-            } else {
-                minimum = low.value < minimum.value ? low : minimum;
-                maximum = high.value > maximum.value ? high : maximum;
             }
+            if (!run) {
+                run = FiniteRun{from, finiteValues_.size(), gapMark, false};
+            }
+            run->alarm = run->alarm || stretch->alarm;
             last = keep(count - 1);
             entry.hasGap = entry.hasGap || gapMark;
             entry.overRange = entry.overRange || stretch->alarm;
@@ -228,6 +227,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             gapMark = false;
             continue;
         }
+        closeRun();
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t marks = columns.marks[k];
             if ((marks & SampleMarks::finite) == 0) {
@@ -249,6 +249,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             gapMark = false;
         }
     }
+    closeRun();
     entry.count = finiteValues_.size();
     if (entry.count == 0) {
         return;
@@ -261,8 +262,8 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     entry.last = pointOf(last);
     entry.minimum = pointOf(minimum);
     entry.maximum = pointOf(maximum);
-    entry.mean = sumOf(finiteValues_, 0.0, [](double v, double) { return v; }) / static_cast<double>(entry.count);
-    entry.m2 = sumOf(finiteValues_, entry.mean, [](double v, double mean) { return (v - mean) * (v - mean); });
+    entry.mean = laneSumOf(finiteValues_.data(), entry.count) / static_cast<double>(entry.count);
+    entry.m2 = laneSquaredDeviationsOf(finiteValues_.data(), entry.count, entry.mean);
 }
 
 void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry) {

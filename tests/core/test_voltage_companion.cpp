@@ -36,6 +36,16 @@ ChannelDescriptor voltageChannel() {
     return channel;
 }
 
+// The same channel with the table of the given raw codes and microvolts.
+ChannelDescriptor voltageChannelWithTable(const QList<double>& inputs, const QList<double>& outputs) {
+    ChannelDescriptor channel = voltageChannel();
+    channel.deviceElectrical->points.clear();
+    for (qsizetype k = 0; k < inputs.size(); ++k) {
+        channel.deviceElectrical->points.push_back({inputs[k], outputs[k]});
+    }
+    return channel;
+}
+
 SampleBlock rawBlock(RawSamples codes, std::uint32_t flags = 0) {
     SampleBlock block;
     block.channelId = "dev/ch1";
@@ -211,11 +221,7 @@ private slots:
     void interpolationFollowsTheIntegerRule() {
         QFETCH(QList<double>, inputs);
         QFETCH(QList<double>, outputs);
-        ChannelDescriptor voltage = voltageChannel();
-        voltage.deviceElectrical->points.clear();
-        for (qsizetype k = 0; k < inputs.size(); ++k) {
-            voltage.deviceElectrical->points.push_back({inputs[k], outputs[k]});
-        }
+        const ChannelDescriptor voltage = voltageChannelWithTable(inputs, outputs);
         RawSamples codes;
         for (qsizetype k = 0; k < inputs.size(); ++k) {
             const auto at = static_cast<std::int32_t>(inputs[k]);
@@ -257,6 +263,53 @@ private slots:
                 QVERIFY2(std::isnan(reals(derived)[i]), where);
             } else {
                 QVERIFY2(reals(derived)[i] == double(expected), where);
+            }
+        }
+    }
+
+    // Blocks of consecutive codes, so that long runs lie within one segment
+    // (and some reach its ends or cross into the next): every value is what
+    // the table gives that code alone, whichever way the block was converted.
+    void runsOfCodesGiveEachCodesOwnValue_data() {
+        QTest::addColumn<QList<double>>("inputs");  // raw codes of the table's points
+        QTest::addColumn<QList<double>>("outputs"); // microvolts
+        QTest::addColumn<QList<int>>("starts");     // first codes of the blocks
+        QTest::newRow("the instrument's three points")
+            << QList<double>{-8000000.0, 0.0, 8000000.0} << QList<double>{-250000.0, 10.0, 250020.0}
+            << QList<int>{-8000000, -2000, 1234567, 7995904};
+        QTest::newRow("falling") << QList<double>{-6000000.0, 6000000.0} << QList<double>{1.0e6, -1.0e6}
+                                 << QList<int>{-6000000, -3001, 5995904};
+        QTest::newRow("products just inside 64 bits")
+            << QList<double>{-8000000.0, 8000000.0} << QList<double>{-1.1e6, 1.1e6} << QList<int>{-8000000, 17};
+        QTest::newRow("an odd width")
+            << QList<double>{-4099.0, 4097.0} << QList<double>{-2.000001, 2.000003} << QList<int>{-4099, 0};
+        QTest::newRow("a steep middle between flat ends")
+            << QList<double>{-8000000.0, -10.0, 10.0, 8000000.0} << QList<double>{-1.0, -1.0e9, 1.0e9, 1.0}
+            << QList<int>{-4000, -10, 5000};
+        QTest::newRow("a segment reaching far below the codes")
+            << QList<double>{-1.0e13, 8000000.0} << QList<double>{-3.0, 0.5} << QList<int>{-8000000, 7995000};
+        QTest::newRow("a flat segment") << QList<double>{-100000.0, 100000.0} << QList<double>{3.5, 3.5}
+                                        << QList<int>{-100000, -7};
+        QTest::newRow("inputs between codes") << QList<double>{-5000.5, 0.00390625, 5000.75}
+                                               << QList<double>{-1.0, 0.0, 1.0} << QList<int>{-5000, -2048};
+    }
+    void runsOfCodesGiveEachCodesOwnValue() {
+        QFETCH(QList<double>, inputs);
+        QFETCH(QList<double>, outputs);
+        QFETCH(QList<int>, starts);
+        const ChannelDescriptor voltage = voltageChannelWithTable(inputs, outputs);
+        const ElectricalTableConversion conversion(*voltage.deviceElectrical);
+        for (const int start : starts) {
+            RawSamples codes(4096 + 3); // not a whole number of runs
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                codes[i] = start + static_cast<std::int32_t>(i);
+            }
+            const SampleBlockPtr derived = deriveVoltageBlock(rawBlock(codes), bridgeChannel(), voltage);
+            QVERIFY(derived);
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                const auto value = conversion.convert(codes[i]);
+                const QByteArray where = QByteArray::number(codes[i]);
+                QVERIFY2(value ? reals(derived)[i] == value->nanovolts : std::isnan(reals(derived)[i]), where);
             }
         }
     }
@@ -309,6 +362,9 @@ private slots:
         QTest::newRow("same timing") << 0 << true;
         QTest::newRow("equivalent rate") << 1 << true;
         QTest::newRow("wrong id") << 2 << false;
+        QTest::newRow("another channel's voltage") << 7 << false;
+        QTest::newRow("the voltage's own voltage") << 8 << false;
+        QTest::newRow("the channel itself") << 9 << false;
         QTest::newRow("count differs") << 3 << false;
         QTest::newRow("device time differs") << 4 << false;
         QTest::newRow("period on one only") << 5 << false;
@@ -328,6 +384,9 @@ private slots:
         case 4: voltage.deviceTimeMs = 6; break;
         case 5: voltage.samplePeriod = 0.1; break;
         case 6: voltage.rate = {2400, 1}; break;
+        case 7: voltage.channelId = "dev/ch2/voltage"; break;
+        case 8: voltage.channelId = "dev/ch1/voltage/voltage"; break;
+        case 9: voltage.channelId = raw.channelId; break;
         }
         QCOMPARE(isVoltageCompanion(raw, voltage), companion);
     }

@@ -260,6 +260,8 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
     QTest::newRow("codes over the limit here and there") << "a" << 2 << true;
     QTest::newRow("signed zeros and equal values") << "m" << 3 << false;
     QTest::newRow("invalid values, one whole stretch of them") << "m" << 4 << false;
+    QTest::newRow("finite stretches on both sides of invalid values, new extremes after them") << "m" << 5 << false;
+    QTest::newRow("finite stretches on both sides of invalid values, the extremes before them") << "m" << 6 << false;
     QTest::newRow("a gap before a finite block") << "m" << 0 << true;
 }
 
@@ -281,6 +283,8 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         case 2: values << (i % 97 == 5 ? 41.0 + double(i % 3) : wave / 2.0); break;
         case 3: values << (i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : 0.5); break;
         case 4: values << (i % 50 == 7 || (i >= 128 && i < 256) ? kNaN : wave); break;
+        case 5: values << (i == 157 || i == 255 ? kNaN : i >= 256 ? wave * 3.0 : wave); break;
+        case 6: values << (i == 157 || i == 255 ? kNaN : i >= 256 ? wave / 3.0 : wave); break;
         default: values << wave; break;
         }
     }
