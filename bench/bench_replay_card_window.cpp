@@ -42,7 +42,8 @@ void BM_ReplayCardWindow(benchmark::State& state) {
     const std::uint64_t seconds = recordingSeconds();
     const std::string path =
         (std::filesystem::temp_directory_path() / "bench_replay_card_window.tov").string();
-    bench::writeInstrumentRecording(path, instruments, voltageRecorded, seconds);
+    bench::writeInstrumentRecording(
+        path, instruments, voltageRecorded ? bench::VoltageBlocks::recorded : bench::VoltageBlocks::leftOut, seconds);
     const std::vector<ChannelDescriptor> channels = bench::instrumentChannels(instruments);
     const auto parser = [channels](const std::string&) { return channels; };
 

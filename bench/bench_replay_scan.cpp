@@ -12,18 +12,16 @@
 // TOVRIN_BENCH_SCAN_PAIRS the number of pairs (9 by default).
 #include "paired_timing.h"
 
-#include "core/voltage_companion.h"
 #include "recording/recording_decoding.h"
 #include "recording/recording_reader.h"
 #include "recording/replay_archive.h"
 
+#include "instrument_recording.h"
 #include "live_heap_bytes.h"
-#include "paced_recording_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,12 +35,8 @@ using benchheap::liveHeapBytes;
 namespace {
 
 using tovrin::ChannelDescriptor;
-using tovrin::SampleBlock;
-using tovrin::SampleBlockPtr;
 
-constexpr std::uint64_t kRate = 38400;
 constexpr std::size_t kInstruments = 4;
-constexpr std::size_t kFrameSamples = 15;
 constexpr double kGoal = 3.0;
 
 enum Layout { kVoltageMerged = 0, kVoltageRecordPerFrame = 1, kVoltageLeftOut = 2 };
@@ -54,77 +48,15 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
     return text != nullptr && std::atoi(text) > 0 ? static_cast<std::uint64_t>(std::atoi(text)) : fallback;
 }
 
-std::vector<ChannelDescriptor> benchChannels() {
-    std::vector<ChannelDescriptor> channels;
-    for (std::size_t k = 0; k < kInstruments; ++k) {
-        ChannelDescriptor bridge;
-        bridge.id = "VMT620-000" + std::to_string(k + 1) + "/bridge1";
-        bridge.input = tovrin::InputKind::bridge;
-        bridge.rate = {kRate, 1};
-        bridge.gain = 32;
-        bridge.scale.revision = "bench-points";
-        bridge.scale.valid = true;
-        bridge.scale.voltageInput = true;
-        bridge.scale.points = {{-100000.0, -5.0}, {0.0, 0.0}, {100000.0, 5.0}};
-        bridge.bridgeLimitMvPerV = 2.0;
-        ChannelDescriptor voltage;
-        voltage.id = bridge.id + tovrin::kVoltageChannelSuffix;
-        voltage.input = tovrin::InputKind::voltage;
-        voltage.rate = bridge.rate;
-        voltage.gain = bridge.gain;
-        voltage.calculated = true;
-        voltage.deviceCalculated = true;
-        voltage.deviceElectricalByChop = true;
-        tovrin::DeviceElectricalTable table;
-        table.rateMsps = static_cast<std::uint32_t>(kRate * 1000);
-        table.gain = bridge.gain;
-        table.chop = true;
-        table.points = {{-8000000.0, -250000.0}, {0.0, 10.0}, {8000000.0, 250020.0}};
-        voltage.deviceElectrical = table;
-        voltage.scale.revision = "bench-volts";
-        voltage.scale.valid = true;
-        voltage.scale.factor = 1.0;
-        channels.push_back(bridge);
-        channels.push_back(voltage);
-    }
-    return channels;
-}
+std::vector<ChannelDescriptor> benchChannels() { return bench::instrumentChannels(kInstruments); }
 
 std::vector<ChannelDescriptor> benchParser(const std::string&) { return benchChannels(); }
 
-// Frames timed as the instrument source times them, a slow signal with noise.
 void writeRecording(const std::string& path, Layout layout, std::uint64_t seconds) {
-    const std::vector<ChannelDescriptor> channels = benchChannels();
-    bench::PacedRecordingWriter writer(path, "{\"schemaVersion\":5,\"channels\":[]}");
-    std::uint32_t noise = 12345;
-    const double period = 1.0 / double(kRate);
-    for (std::uint64_t first = 0; first < kRate * seconds; first += kFrameSamples) {
-        for (std::size_t k = 0; k < kInstruments; ++k) {
-            auto raw = std::make_shared<SampleBlock>();
-            raw->channelId = channels[2 * k].id;
-            raw->firstIndex = first;
-            raw->rate = {kRate, 1};
-            raw->timeAnchor = 5.0 + double(first) * period;
-            raw->samplePeriod = period;
-            raw->deviceTimeMs = static_cast<std::uint32_t>(first * 1000 / kRate);
-            std::vector<std::int32_t> codes(kFrameSamples);
-            for (std::size_t i = 0; i < kFrameSamples; ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                const double slow = 2.0e6 * std::sin(double(first + i) * period * 0.7 + double(k));
-                codes[i] = static_cast<std::int32_t>(slow) + std::int32_t(noise >> 22) - 512;
-            }
-            raw->values = std::move(codes);
-            SampleBlockPtr volts = tovrin::deriveVoltageBlock(*raw, channels[2 * k], channels[2 * k + 1]);
-            if (layout != kVoltageRecordPerFrame) {
-                raw->companion = volts;
-            }
-            writer.push(SampleBlockPtr(raw));
-            if (layout != kVoltageLeftOut) {
-                writer.push(std::move(volts));
-            }
-        }
-    }
-    writer.finish();
+    const bench::VoltageBlocks voltageBlocks[] = {bench::VoltageBlocks::recorded,
+                                                  bench::VoltageBlocks::recordedOnePairPerFrame,
+                                                  bench::VoltageBlocks::leftOut};
+    bench::writeInstrumentRecording(path, kInstruments, voltageBlocks[layout], seconds);
 }
 
 // The process's resident set (VmRSS), in bytes.

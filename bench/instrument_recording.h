@@ -4,8 +4,9 @@
 // 15-sample frames timed as the instrument source times them (anchor and
 // measured period), each bridge channel scaled from its voltage by points,
 // its voltage computed by the device from the chop table, pushed frame by
-// frame through RecordingWriter with every voltage block recorded or with
-// the voltage blocks left out (verified).
+// frame through RecordingWriter with every voltage block recorded (merged by
+// the writer, or one record pair per frame as recordings written before that
+// merge hold them) or with the voltage blocks left out (verified).
 
 #include "core/channel_descriptor.h"
 #include "core/sample_block.h"
@@ -60,8 +61,10 @@ inline std::vector<tovrin::ChannelDescriptor> instrumentChannels(std::size_t ins
     return channels;
 }
 
+enum class VoltageBlocks { recorded, recordedOnePairPerFrame, leftOut };
+
 // `seconds` of every instrument: a slow signal with noise.
-inline void writeInstrumentRecording(const std::string& path, std::size_t instruments, bool voltageRecorded,
+inline void writeInstrumentRecording(const std::string& path, std::size_t instruments, VoltageBlocks voltageBlocks,
                                      std::uint64_t seconds) {
     const std::vector<tovrin::ChannelDescriptor> channels = instrumentChannels(instruments);
     PacedRecordingWriter writer(path, "{\"schemaVersion\":5,\"channels\":[]}");
@@ -85,9 +88,12 @@ inline void writeInstrumentRecording(const std::string& path, std::size_t instru
             raw->values = std::move(codes);
             tovrin::SampleBlockPtr volts =
                 tovrin::deriveVoltageBlock(*raw, channels[2 * k], channels[2 * k + 1]);
-            raw->companion = volts;
+            // A raw block pushed with its companion is written with its voltage block in one record.
+            if (voltageBlocks != VoltageBlocks::recordedOnePairPerFrame) {
+                raw->companion = volts;
+            }
             writer.push(tovrin::SampleBlockPtr(raw));
-            if (voltageRecorded) {
+            if (voltageBlocks != VoltageBlocks::leftOut) {
                 writer.push(std::move(volts));
             }
         }
