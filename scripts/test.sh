@@ -72,10 +72,15 @@ cmake --build --preset asan
 # The optimised build goes on beside the fuzzing and the sanitizer tests, at
 # the lowest priority: those tests leave a good part of the processors idle
 # while they wait on the programs, timers and sockets they test, and the build
-# takes only what they leave (on two cores, several minutes of its half hour).
+# takes only what they leave. It stays in this session: a new session is a
+# new scheduling group under Linux's autogroups, which would weigh the build
+# equal to the tests whatever its niceness. Job control gives it a process
+# group of its own, so that an early end stops all of it.
 cmake --preset relwithdebinfo
-setsid nice -n 19 cmake --build --preset relwithdebinfo --parallel "$(nproc)" >"$scratch/optimised-build.log" 2>&1 &
+set -m
+nice -n 19 cmake --build --preset relwithdebinfo --parallel "$(nproc)" >"$scratch/optimised-build.log" 2>&1 &
 background_build=$!
+set +m
 
 scripts/fuzz-check.sh
 run_tests --preset asan -j "$(nproc)"
