@@ -3,8 +3,7 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the fuzz
 # targets), fuzzes every target (corpus replay, then a fixed number of runs
 # from a fixed seed), runs every test, then does the same tests in the
-# optimised GCC build users run (built meanwhile, at the lowest priority), and
-# builds and lists its Debian package.
+# optimised GCC build users run, and builds and lists its Debian package.
 # The tests run with HOME and the XDG folders in a scratch folder, and the run
 # fails if they left anything of this program's in the real home.
 # TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
@@ -12,15 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scratch=$(mktemp -d)
-background_build=""
-finish() {
-  if [ -n "$background_build" ]; then
-    kill -- -"$background_build" 2>/dev/null || true
-    wait "$background_build" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap finish EXIT
+trap 'rm -rf "$scratch"' EXIT
 real_home=${HOME:?HOME names the home the tests must leave alone}
 real_folders=("${XDG_CONFIG_HOME:-$real_home/.config}" "${XDG_DATA_HOME:-$real_home/.local/share}"
   "${XDG_CACHE_HOME:-$real_home/.cache}" "${XDG_STATE_HOME:-$real_home/.local/state}" "$real_home/.qttest")
@@ -68,31 +59,11 @@ fi
 
 cmake --preset asan
 cmake --build --preset asan
-
-# The optimised build goes on beside the fuzzing and the sanitizer tests, at
-# the lowest priority: those tests leave a good part of the processors idle
-# while they wait on the programs, timers and sockets they test, and the build
-# takes only what they leave. It stays in this session: a new session is a
-# new scheduling group under Linux's autogroups, which would weigh the build
-# equal to the tests whatever its niceness. Job control gives it a process
-# group of its own, so that an early end stops all of it.
-cmake --preset relwithdebinfo
-set -m
-nice -n 19 cmake --build --preset relwithdebinfo --parallel "$(nproc)" >"$scratch/optimised-build.log" 2>&1 &
-background_build=$!
-set +m
-
 scripts/fuzz-check.sh
 run_tests --preset asan -j "$(nproc)"
 
-built=0
-wait "$background_build" || built=$?
-background_build=""
-cat "$scratch/optimised-build.log"
-if [ "$built" != 0 ]; then
-  echo "test.sh: the optimised build failed" >&2
-  exit 1
-fi
+cmake --preset relwithdebinfo
+cmake --build --preset relwithdebinfo
 run_tests --preset relwithdebinfo -j "$(nproc)"
 
 scripts/package.sh
