@@ -64,12 +64,17 @@ endfunction()
 # a test needs moc. Running moc directly costs a few milliseconds; automoc's
 # per-target step (a cmake process, a compiler run for the predefined macros,
 # the scan) costs over a second of CPU per test program in every build.
+# moc gets no include paths: given the target's, it reads every header the
+# test includes, Qt's among them, which is a second of CPU per test, and the
+# test's own classes need nothing from them (the output is the same byte for
+# byte). A test class that used a macro of a project header in its
+# declaration would need them back.
 function(tovrin_test_moc target source)
   get_filename_component(base "${source}" NAME_WE)
   set(moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_moc")
   set(moc_file "${moc_dir}/${base}.moc")
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
-  qt_generate_moc("${source}" "${moc_file}" TARGET ${target})
+  qt_generate_moc("${source}" "${moc_file}")
   set_source_files_properties("${moc_file}" PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE "${moc_file}")
   target_include_directories(${target} PRIVATE "${moc_dir}")
