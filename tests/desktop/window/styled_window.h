@@ -19,6 +19,8 @@
 #include <QSize>
 #include <QtTest>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 
 namespace testsupport {
@@ -112,20 +114,46 @@ inline void addLanguageSizeColumns() {
     }
 }
 
+// Under the sanitizers a window costs several times what it costs optimised,
+// and what they look for (memory and undefined behaviour) does not hang on
+// which language meets which theme and size. There the grid keeps the half of
+// its rows in which every language still meets every theme and every size,
+// and every theme every size; the optimised build checks every row.
+inline bool checksWholeGrid() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) // GCC
+    return false;
+#elif defined(__has_feature) // clang
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 // The rows of language, theme and window size the window is checked over.
 inline void addLanguageThemeSizeColumns() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QSize>("size");
     RowShare share;
-    for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+    const bool wholeGrid = checksWholeGrid();
+    const std::array<const char*, 3> languages{"zh_CN", "en", "zh_TW"};
+    const std::array<QSize, 3> sizes{QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)};
+    for (std::size_t language = 0; language < languages.size(); ++language) {
         for (const bool dark : {false, true}) {
-            for (const QSize size : {QSize(1000, 650), QSize(1280, 720), QSize(1440, 960)}) {
-                if (!share.keepsNext()) {
+            for (std::size_t size = 0; size < sizes.size(); ++size) {
+                // The theme that follows the parity of language and size:
+                // each language and size meet once, and each meets both themes.
+                const bool pairRow = (language + size) % 2 == std::size_t(dark);
+                if ((!wholeGrid && !pairRow) || !share.keepsNext()) {
                     continue;
                 }
-                QTest::addRow("%s, %s, %dx%d", language, dark ? "dark" : "light", size.width(), size.height())
-                    << QString::fromLatin1(language) << dark << size;
+                QTest::addRow("%s, %s, %dx%d", languages[language], dark ? "dark" : "light", sizes[size].width(),
+                              sizes[size].height())
+                    << QString::fromLatin1(languages[language]) << dark << sizes[size];
             }
         }
     }
