@@ -60,8 +60,9 @@ bool sameBits(double a, double b) {
 // the estimate lies within 1/16 of the true quotient, and its nearest integer
 // is the floor or one above it; the remainder, exact in 64-bit arithmetic,
 // tells which. Integers below 2^51 in magnitude pass to and from doubles by
-// adding 2^52 + 2^51 to their bits. AVX2 without fused multiply-add, so that
-// the estimate's roundings stay two.
+// adding 2^52 + 2^51 to their bits. A target that fuses the product with
+// the addition of 2^52 + 2^51 rounds once instead of twice, which only brings
+// the estimate nearer.
 struct LaneSegment {
     std::int64_t origin = 0;
     std::int64_t start = 0;
@@ -73,10 +74,10 @@ struct LaneSegment {
 constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
 constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
 
-// How many of the codes were converted (a multiple of four); the rest is left to the caller.
-__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
-                                                             const std::int32_t* codes, std::size_t count,
-                                                             double* nanovolts) {
+// How many of the codes were converted (a multiple of four); the rest is left
+// to the caller. Built for AVX2 and again with AVX-512's multiply of 64-bit lanes.
+[[gnu::always_inline]] inline std::size_t segmentLanesBody(const LaneSegment& segment, const std::int32_t* codes,
+                                                           std::size_t count, double* nanovolts) {
     using Codes = std::int32_t __attribute__((vector_size(16)));
     using Wide = std::int64_t __attribute__((vector_size(32)));
     using WideUnsigned = std::uint64_t __attribute__((vector_size(32)));
@@ -110,6 +111,17 @@ __attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& 
         std::memcpy(nanovolts + i, &result, sizeof result);
     }
     return i;
+}
+
+__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
+                                                             const std::int32_t* codes, std::size_t count,
+                                                             double* nanovolts) {
+    return segmentLanesBody(segment, codes, count, nanovolts);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl,avx512dq"))) std::size_t
+segmentLanesAvx512(const LaneSegment& segment, const std::int32_t* codes, std::size_t count, double* nanovolts) {
+    return segmentLanesBody(segment, codes, count, nanovolts);
 }
 
 // The smallest and largest of count codes (count above 0); the AVX2 copy takes eight at a time.
@@ -271,8 +283,13 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
     const std::int64_t start = y_[k - 1];
     const auto run = static_cast<std::uint64_t>(x_[k] - origin);
     std::size_t i = 0;
-    if (segment.rise < kLaneRiseBound && run < kLaneRunBound && processorHasAvx2()) {
-        i = segmentLanesAvx2({origin, start, segment.rise, run, segment.falling}, codes, count, nanovolts);
+    if (segment.rise < kLaneRiseBound && run < kLaneRunBound) {
+        const LaneSegment lanes{origin, start, segment.rise, run, segment.falling};
+        if (processorHasAvx512()) {
+            i = segmentLanesAvx512(lanes, codes, count, nanovolts);
+        } else if (processorHasAvx2()) {
+            i = segmentLanesAvx2(lanes, codes, count, nanovolts);
+        }
     }
     for (; i < count; ++i) {
         const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
