@@ -180,11 +180,20 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     };
     std::optional<FiniteRun> run;
     const auto overRange = [&reader](std::uint64_t i) { return reader.overRange(i, reader.scaleInput(i)); };
-    const auto closeRun = [&] {
+    // The last close also takes the sum of the values where its run holds them all.
+    std::optional<double> sum;
+    const auto closeRun = [&](bool last = false) {
         if (!run) {
             return;
         }
-        const ValueExtremes extremes = firstExtremesOf(finite + run->offset, kept - run->offset);
+        ValueExtremes extremes;
+        if (last && run->offset == 0) {
+            double total = 0.0;
+            extremes = firstExtremesAndSumOf(finite, kept, total);
+            sum = total;
+        } else {
+            extremes = firstExtremesOf(finite + run->offset, kept - run->offset);
+        }
         const auto keep = [&](std::uint64_t k) {
             const std::uint64_t i = run->from + k;
             return Kept{i, finite[run->offset + k], k == 0 && run->gap, run->alarm && overRange(i)};
@@ -244,7 +253,7 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             gapMark = false;
         }
     }
-    closeRun();
+    closeRun(true);
     entry.count = kept;
     if (entry.count == 0) {
         return n == 0;
@@ -257,7 +266,7 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     entry.last = pointOf(last);
     entry.minimum = pointOf(minimum);
     entry.maximum = pointOf(maximum);
-    entry.mean = laneSumOf(finite, entry.count) / static_cast<double>(entry.count);
+    entry.mean = (sum ? *sum : laneSumOf(finite, entry.count)) / static_cast<double>(entry.count);
     entry.m2 = laneSquaredDeviationsOf(finite, entry.count, entry.mean);
     return entry.count == n;
 }

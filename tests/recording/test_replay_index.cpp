@@ -5,6 +5,7 @@
 #include "replay_test_recordings.h"
 
 #include "core/block_sample_reader.h"
+#include "core/value_lanes.h"
 #include "core/translation.h"
 #include "core/voltage_companion.h"
 #include "recording/replay_index.h"
@@ -13,6 +14,7 @@
 
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,6 +281,7 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
     // interpolated at once, one that crosses a point sample by sample.
     QTest::newRow("table codes, one stretch crossing a point") << "p" << 7 << false;
     QTest::newRow("table codes, the last few of the block beyond a point") << "p" << 8 << false;
+    QTest::newRow("values whose sum depends on its order") << "m" << 9 << false;
 }
 
 void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
@@ -304,6 +307,7 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         case 6: values << (i == 157 || i == 255 ? kNaN : i >= 256 ? wave / 3.0 : wave); break;
         case 7: values << (i >= 256 && i < 384 ? wave : wave + 1000.0); break;
         case 8: values << (i + 3 >= n ? -1000.0 - double(i % 7) : wave + 1000.0); break;
+        case 9: values << 1.0 / double(i + 3); break;
         default: values << wave; break;
         }
     }
@@ -369,6 +373,9 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         m2 += (v - mean) * (v - mean);
     }
     QVERIFY(std::fabs(entry.mean - mean) <= 1e-12 * (1.0 + std::fabs(mean)));
+    // Bit for bit the lanes' sum of the finite values, however the block was read.
+    const double laneMean = laneSumOf(finite.data(), finite.size()) / double(finite.size());
+    QCOMPARE(std::bit_cast<std::uint64_t>(entry.mean), std::bit_cast<std::uint64_t>(laneMean));
     QVERIFY(std::fabs(entry.m2 - m2) <= 1e-12 * (1.0 + m2));
 }
 
