@@ -379,41 +379,50 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
                      (scale.voltageInput && companion && (companion->flags & SampleFlags::overRange) != 0);
 }
 
-const double* BlockSampleReader::readInputs(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
+const double* BlockSampleReader::rawColumn(std::uint64_t from, std::uint64_t count, double* column,
+                                           bool copied) const {
     // rawValue of each, with the kind of samples chosen once.
     if (raw_) {
         const std::int32_t* codes = raw_ + from;
         for (std::uint64_t k = 0; k < count; ++k) {
-            out.raw[k] = static_cast<double>(codes[k]);
+            column[k] = static_cast<double>(codes[k]);
         }
-    } else {
-        std::copy_n(real_ + from, count, out.raw);
+        return column;
     }
+    if (!copied) {
+        return real_ + from;
+    }
+    std::copy_n(real_ + from, count, column);
+    return column;
+}
+
+const double* BlockSampleReader::scaleInputs(std::uint64_t from, std::uint64_t count, const double* raw,
+                                             double* voltage) const {
     if (!voltageInput_) {
-        return out.raw;
+        return raw;
     }
     // scaleInput of each, with the companion's kind chosen once.
     if (companionReal_) {
         if (processorHasAvx()) {
-            microvoltsAvx(companionReal_ + from, count, out.voltageInput);
+            microvoltsAvx(companionReal_ + from, count, voltage);
         } else {
-            microvoltsOf(companionReal_ + from, count, out.voltageInput);
+            microvoltsOf(companionReal_ + from, count, voltage);
         }
     } else if (companionRaw_) {
         const std::int32_t* nanovolts = companionRaw_ + from;
         for (std::uint64_t k = 0; k < count; ++k) {
-            out.voltageInput[k] = static_cast<double>(nanovolts[k]) / 1000.0;
+            voltage[k] = static_cast<double>(nanovolts[k]) / 1000.0;
         }
     } else {
         for (std::uint64_t k = 0; k < count; ++k) {
-            out.voltageInput[k] = scaleInput(from + k);
+            voltage[k] = scaleInput(from + k);
         }
     }
-    return out.voltageInput;
+    return voltage;
 }
 
 void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
-    const double* input = readInputs(from, count, out);
+    const double* input = scaleInputs(from, count, rawColumn(from, count, out.raw, true), out.voltageInput);
     scaleColumn(count, input, out.value);
     switch (rangeRule_) {
     case RangeRule::OutputRange:
@@ -431,20 +440,21 @@ void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, Sam
 
 std::optional<bool> BlockSampleReader::readFiniteValues(std::uint64_t from, std::uint64_t count, double* value,
                                                         SampleColumns& scratch) const {
-    const double* input = readInputs(from, count, scratch);
+    const double* raw = rawColumn(from, count, scratch.raw, false);
+    const double* input = scaleInputs(from, count, raw, scratch.voltageInput);
     scaleColumn(count, input, value);
     std::uint8_t every = SampleMarks::finite;
     std::uint8_t any = 0;
     switch (rangeRule_) {
     case RangeRule::OutputRange:
-        combineMarks<RangeRule::OutputRange>(count, input, scratch.raw, value, every, any);
+        combineMarks<RangeRule::OutputRange>(count, input, raw, value, every, any);
         break;
     case RangeRule::TableInputs:
-        combineMarks<RangeRule::TableInputs>(count, input, scratch.raw, value, every, any);
+        combineMarks<RangeRule::TableInputs>(count, input, raw, value, every, any);
         break;
     case RangeRule::None:
     default:
-        combineMarks<RangeRule::None>(count, input, scratch.raw, value, every, any);
+        combineMarks<RangeRule::None>(count, input, raw, value, every, any);
         break;
     }
     if ((every & SampleMarks::finite) == 0) {

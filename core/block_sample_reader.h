@@ -106,7 +106,7 @@ public:
     // readColumns of a stretch, when every value it reads is finite: writes
     // the values to `value` and answers whether any sample is marked
     // SampleMarks::alarm. Empty when a value is not finite (`value` then holds
-    // what readColumns would have). `scratch` holds the inputs on the way.
+    // what readColumns would have). `scratch` holds converted inputs on the way.
     std::optional<bool> readFiniteValues(std::uint64_t from, std::uint64_t count, double* value,
                                          SampleColumns& scratch) const;
 
@@ -153,9 +153,12 @@ private:
         }
     }
 
-    // The steps of readColumns. readInputs fills the raw column, and a voltage
-    // input's column, and answers the scale's inputs.
-    const double* readInputs(std::uint64_t from, std::uint64_t count, SampleColumns& out) const;
+    // The steps of readColumns. rawColumn answers the raw values: codes
+    // converted into `column`, a block's values read in place unless copied
+    // there. scaleInputs answers the scale's inputs: the raw values
+    // themselves, or a voltage input's, written to `voltage`.
+    const double* rawColumn(std::uint64_t from, std::uint64_t count, double* column, bool copied) const;
+    const double* scaleInputs(std::uint64_t from, std::uint64_t count, const double* raw, double* voltage) const;
     void scaleColumn(std::uint64_t count, const double* input, double* value) const;
     template <Scaling kind>
     void scaleColumnBy(std::uint64_t count, const double* input, double* value) const;
