@@ -377,6 +377,8 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
     }
     flagOverRange_ = (scale.points.empty() && (block.flags & SampleFlags::overRange) != 0) ||
                      (scale.voltageInput && companion && (companion->flags & SampleFlags::overRange) != 0);
+    neverAlarmed_ = rangeRule_ == RangeRule::None && !flagOverRange_ &&
+                    !(rawLimit_ < std::numeric_limits<double>::infinity());
 }
 
 const double* BlockSampleReader::rawColumn(std::uint64_t from, std::uint64_t count, double* column,
@@ -443,6 +445,13 @@ std::optional<bool> BlockSampleReader::readFiniteValues(std::uint64_t from, std:
     const double* raw = rawColumn(from, count, scratch.raw, false);
     const double* input = scaleInputs(from, count, raw, scratch.voltageInput);
     scaleColumn(count, input, value);
+    if (neverAlarmed_) {
+        double low = 0.0;
+        double high = 0.0;
+        const bool finite = count == 0 || (processorHasAvx2() ? finiteRangeAvx2(value, count, low, high)
+                                                              : finiteRange(value, count, low, high));
+        return finite ? std::optional<bool>(false) : std::nullopt;
+    }
     std::uint8_t every = SampleMarks::finite;
     std::uint8_t any = 0;
     switch (rangeRule_) {

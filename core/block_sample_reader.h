@@ -178,6 +178,9 @@ private:
     Scaling scaling_ = Scaling::PassThrough;
     RangeRule rangeRule_ = RangeRule::None;
     bool flagOverRange_ = false; // the block's (or its companion's) flags say over range
+    // No raw value can pass the limit and neither the scale nor the flags
+    // put a sample over range: a finite sample is never marked alarm.
+    bool neverAlarmed_ = false;
     double factor_ = 1.0;
     double offset_ = 0.0;
     double rawLimit_ = 0.0;     // raw magnitudes above it are over range (infinity: none is)
