@@ -2,9 +2,9 @@
 
 #include "core/processor_features.h"
 #include "core/sample_flags.h"
-#include "core/value_lanes.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -168,46 +168,60 @@ struct MarkLimits {
 };
 enum class LaneRule : std::uint8_t { None, OutputRange, TableInputs };
 
+// The lanes' rule of a reader's range rule, whose values have the same names.
+template <typename RangeRule>
+constexpr LaneRule laneRuleOf(RangeRule rule) {
+    return rule == RangeRule::OutputRange   ? LaneRule::OutputRange
+           : rule == RangeRule::TableInputs ? LaneRule::TableInputs
+                                            : LaneRule::None;
+}
+
 // No function here takes or gives lanes (which the baseline's calling
 // convention passes differently): they are loaded and their magnitudes taken
-// by copies of their bits.
+// by copies of their bits. The marks of samples k to k + 3.
+[[gnu::always_inline]] inline void groupMarks(LaneRule rule, const MarkLimits& limits, const double* values,
+                                              const double* raws, const double* inputs, std::uint64_t k,
+                                              LaneBits& marks) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
+    const LaneBits flagged = LaneBits{} - (limits.flagged ? 1 : 0);
+    LaneBits bits;
+    Lanes value;
+    Lanes magnitude;
+    std::memcpy(&value, values + k, sizeof value);
+    std::memcpy(&bits, values + k, sizeof bits);
+    bits &= magnitudeBits;
+    std::memcpy(&magnitude, &bits, sizeof magnitude);
+    const LaneBits finite = magnitude <= largest;
+    std::memcpy(&bits, raws + k, sizeof bits);
+    bits &= magnitudeBits;
+    std::memcpy(&magnitude, &bits, sizeof magnitude);
+    const LaneBits inputOver = magnitude > limits.raw;
+    LaneBits byScale{};
+    if (rule == LaneRule::OutputRange) {
+        // !std::isfinite(d) || |d| > range
+        const Lanes shifted = value - limits.zeroShift;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        bits &= magnitudeBits;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        byScale = ~(magnitude <= largest) | (magnitude > limits.outputRange);
+    } else if (rule == LaneRule::TableInputs) {
+        Lanes x;
+        std::memcpy(&x, inputs + k, sizeof x);
+        byScale = (x < limits.lowestInput) | (x > limits.highestInput);
+    }
+    const LaneBits alarm = finite & (inputOver | flagged | byScale);
+    marks = (finite & SampleMarks::finite) | (inputOver & SampleMarks::inputOverRange) | (alarm & SampleMarks::alarm);
+}
+
 [[gnu::always_inline]] inline std::uint64_t markLanesBody(LaneRule rule, const MarkLimits& limits,
                                                           std::uint64_t count, const double* values,
                                                           const double* raws, const double* inputs,
                                                           std::uint64_t* wide) {
-    constexpr double largest = std::numeric_limits<double>::max();
-    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
-    const LaneBits flagged = LaneBits{} - (limits.flagged ? 1 : 0);
     std::uint64_t k = 0;
     for (; k + 4 <= count; k += 4) {
-        LaneBits bits;
-        Lanes value;
-        Lanes magnitude;
-        std::memcpy(&value, values + k, sizeof value);
-        std::memcpy(&bits, values + k, sizeof bits);
-        bits &= magnitudeBits;
-        std::memcpy(&magnitude, &bits, sizeof magnitude);
-        const LaneBits finite = magnitude <= largest;
-        std::memcpy(&bits, raws + k, sizeof bits);
-        bits &= magnitudeBits;
-        std::memcpy(&magnitude, &bits, sizeof magnitude);
-        const LaneBits inputOver = magnitude > limits.raw;
-        LaneBits byScale{};
-        if (rule == LaneRule::OutputRange) {
-            // !std::isfinite(d) || |d| > range
-            const Lanes shifted = value - limits.zeroShift;
-            std::memcpy(&bits, &shifted, sizeof bits);
-            bits &= magnitudeBits;
-            std::memcpy(&magnitude, &bits, sizeof magnitude);
-            byScale = ~(magnitude <= largest) | (magnitude > limits.outputRange);
-        } else if (rule == LaneRule::TableInputs) {
-            Lanes x;
-            std::memcpy(&x, inputs + k, sizeof x);
-            byScale = (x < limits.lowestInput) | (x > limits.highestInput);
-        }
-        const LaneBits alarm = finite & (inputOver | flagged | byScale);
-        const LaneBits marks = (finite & SampleMarks::finite) | (inputOver & SampleMarks::inputOverRange) |
-                               (alarm & SampleMarks::alarm);
+        LaneBits marks;
+        groupMarks(rule, limits, values, raws, inputs, k, marks);
         std::memcpy(wide + k, &marks, sizeof marks);
     }
     return k;
@@ -225,33 +239,99 @@ __attribute__((target("avx2"))) std::uint64_t markLanesAvx2(LaneRule rule, const
     return markLanesBody(rule, limits, count, values, raws, inputs, wide);
 }
 
-// Whether every one of count inputs is finite, in four lanes.
-[[gnu::always_inline]] inline bool allFiniteBody(const double* input, std::uint64_t count) {
-    constexpr double largest = std::numeric_limits<double>::max();
-    constexpr std::int64_t magnitudeBits = std::numeric_limits<std::int64_t>::max();
-    LaneBits finite = LaneBits{} - 1;
+// The marks of samples in fours combined: those every one has (every) and
+// those any one has (any). Returns how many samples it took in.
+struct CombinedMarks {
+    std::uint64_t every = ~std::uint64_t{0};
+    std::uint64_t any = 0;
+};
+
+[[gnu::always_inline]] inline std::uint64_t combineLanesBody(LaneRule rule, const MarkLimits& limits,
+                                                             std::uint64_t count, const double* values,
+                                                             const double* raws, const double* inputs,
+                                                             CombinedMarks& combined) {
+    LaneBits every = LaneBits{} - 1;
+    LaneBits any{};
     std::uint64_t k = 0;
     for (; k + 4 <= count; k += 4) {
-        LaneBits bits;
-        std::memcpy(&bits, input + k, sizeof bits);
-        bits &= magnitudeBits;
-        Lanes magnitude;
-        std::memcpy(&magnitude, &bits, sizeof magnitude);
-        finite &= magnitude <= largest;
+        LaneBits marks;
+        groupMarks(rule, limits, values, raws, inputs, k, marks);
+        every &= marks;
+        any |= marks;
     }
-    std::int64_t finites[4];
-    std::memcpy(finites, &finite, sizeof finites);
-    bool all = (finites[0] & finites[1] & finites[2] & finites[3]) != 0;
-    for (; k < count; ++k) {
-        all = all && std::fabs(input[k]) <= largest;
+    std::int64_t everyLane[4];
+    std::int64_t anyLane[4];
+    std::memcpy(everyLane, &every, sizeof everyLane);
+    std::memcpy(anyLane, &any, sizeof anyLane);
+    combined.every = static_cast<std::uint64_t>(everyLane[0] & everyLane[1] & everyLane[2] & everyLane[3]);
+    combined.any = static_cast<std::uint64_t>(anyLane[0] | anyLane[1] | anyLane[2] | anyLane[3]);
+    return k;
+}
+
+std::uint64_t combineLanes(LaneRule rule, const MarkLimits& limits, std::uint64_t count, const double* values,
+                           const double* raws, const double* inputs, CombinedMarks& combined) {
+    return combineLanesBody(rule, limits, count, values, raws, inputs, combined);
+}
+
+__attribute__((target("avx2"))) std::uint64_t combineLanesAvx2(LaneRule rule, const MarkLimits& limits,
+                                                               std::uint64_t count, const double* values,
+                                                               const double* raws, const double* inputs,
+                                                               CombinedMarks& combined) {
+    return combineLanesBody(rule, limits, count, values, raws, inputs, combined);
+}
+
+// Whether every one of count inputs (count above 0) is finite, and if so
+// their smallest and largest (either zero where both are).
+bool finiteRange(const double* input, std::uint64_t count, double& low, double& high) {
+    bool all = true;
+    low = input[0];
+    high = input[0];
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double x = input[k];
+        all = all && std::fabs(x) <= std::numeric_limits<double>::max();
+        low = x < low ? x : low;
+        high = x > high ? x : high;
     }
     return all;
 }
 
-bool allFinite(const double* input, std::uint64_t count) { return allFiniteBody(input, count); }
-
-__attribute__((target("avx"))) bool allFiniteAvx(const double* input, std::uint64_t count) {
-    return allFiniteBody(input, count);
+// The same eight inputs a step, in two sets of four lanes. The minimum and
+// maximum instructions give the second operand where the first is not
+// beyond it (NaN among them), so only a finite run's range is used.
+__attribute__((target("avx2"))) bool finiteRangeAvx2(const double* input, std::uint64_t count, double& low,
+                                                     double& high) {
+    const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
+    const __m256d magnitudeBits = _mm256_castsi256_pd(_mm256_set1_epi64x(std::numeric_limits<std::int64_t>::max()));
+    __m256d finite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d lows[2] = {_mm256_set1_pd(input[0]), _mm256_set1_pd(input[0])};
+    __m256d highs[2] = {lows[0], lows[0]};
+    std::uint64_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        for (std::uint64_t set = 0; set < 2; ++set) {
+            const __m256d v = _mm256_loadu_pd(input + k + 4 * set);
+            finite = _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_and_pd(v, magnitudeBits), largest, _CMP_LE_OQ));
+            lows[set] = _mm256_min_pd(v, lows[set]);
+            highs[set] = _mm256_max_pd(v, highs[set]);
+        }
+    }
+    double lowLanes[4];
+    double highLanes[4];
+    _mm256_storeu_pd(lowLanes, _mm256_min_pd(lows[0], lows[1]));
+    _mm256_storeu_pd(highLanes, _mm256_max_pd(highs[0], highs[1]));
+    bool all = _mm256_movemask_pd(finite) == 0xF;
+    low = lowLanes[0];
+    high = highLanes[0];
+    for (std::uint64_t lane = 1; lane < 4; ++lane) {
+        low = lowLanes[lane] < low ? lowLanes[lane] : low;
+        high = highLanes[lane] > high ? highLanes[lane] : high;
+    }
+    for (; k < count; ++k) {
+        const double x = input[k];
+        all = all && std::fabs(x) <= std::numeric_limits<double>::max();
+        low = x < low ? x : low;
+        high = x > high ? x : high;
+    }
+    return all;
 }
 
 } // namespace
@@ -297,39 +377,54 @@ BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDesc
     }
     flagOverRange_ = (scale.points.empty() && (block.flags & SampleFlags::overRange) != 0) ||
                      (scale.voltageInput && companion && (companion->flags & SampleFlags::overRange) != 0);
+    neverAlarmed_ = rangeRule_ == RangeRule::None && !flagOverRange_ &&
+                    !(rawLimit_ < std::numeric_limits<double>::infinity());
 }
 
-void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
+const double* BlockSampleReader::rawColumn(std::uint64_t from, std::uint64_t count, double* column,
+                                           bool copied) const {
     // rawValue of each, with the kind of samples chosen once.
     if (raw_) {
         const std::int32_t* codes = raw_ + from;
         for (std::uint64_t k = 0; k < count; ++k) {
-            out.raw[k] = static_cast<double>(codes[k]);
+            column[k] = static_cast<double>(codes[k]);
+        }
+        return column;
+    }
+    if (!copied) {
+        return real_ + from;
+    }
+    std::copy_n(real_ + from, count, column);
+    return column;
+}
+
+const double* BlockSampleReader::scaleInputs(std::uint64_t from, std::uint64_t count, const double* raw,
+                                             double* voltage) const {
+    if (!voltageInput_) {
+        return raw;
+    }
+    // scaleInput of each, with the companion's kind chosen once.
+    if (companionReal_) {
+        if (processorHasAvx()) {
+            microvoltsAvx(companionReal_ + from, count, voltage);
+        } else {
+            microvoltsOf(companionReal_ + from, count, voltage);
+        }
+    } else if (companionRaw_) {
+        const std::int32_t* nanovolts = companionRaw_ + from;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            voltage[k] = static_cast<double>(nanovolts[k]) / 1000.0;
         }
     } else {
-        std::copy_n(real_ + from, count, out.raw);
-    }
-    const double* input = out.raw;
-    if (voltageInput_) {
-        // scaleInput of each, with the companion's kind chosen once.
-        if (companionReal_) {
-            if (processorHasAvx()) {
-                microvoltsAvx(companionReal_ + from, count, out.voltageInput);
-            } else {
-                microvoltsOf(companionReal_ + from, count, out.voltageInput);
-            }
-        } else if (companionRaw_) {
-            const std::int32_t* nanovolts = companionRaw_ + from;
-            for (std::uint64_t k = 0; k < count; ++k) {
-                out.voltageInput[k] = static_cast<double>(nanovolts[k]) / 1000.0;
-            }
-        } else {
-            for (std::uint64_t k = 0; k < count; ++k) {
-                out.voltageInput[k] = scaleInput(from + k);
-            }
+        for (std::uint64_t k = 0; k < count; ++k) {
+            voltage[k] = scaleInput(from + k);
         }
-        input = out.voltageInput;
     }
+    return voltage;
+}
+
+void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const {
+    const double* input = scaleInputs(from, count, rawColumn(from, count, out.raw, true), out.voltageInput);
     scaleColumn(count, input, out.value);
     switch (rangeRule_) {
     case RangeRule::OutputRange:
@@ -343,6 +438,38 @@ void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, Sam
         markColumn<RangeRule::None>(count, input, out);
         break;
     }
+}
+
+std::optional<bool> BlockSampleReader::readFiniteValues(std::uint64_t from, std::uint64_t count, double* value,
+                                                        SampleColumns& scratch) const {
+    const double* raw = rawColumn(from, count, scratch.raw, false);
+    const double* input = scaleInputs(from, count, raw, scratch.voltageInput);
+    scaleColumn(count, input, value);
+    if (neverAlarmed_) {
+        double low = 0.0;
+        double high = 0.0;
+        const bool finite = count == 0 || (processorHasAvx2() ? finiteRangeAvx2(value, count, low, high)
+                                                              : finiteRange(value, count, low, high));
+        return finite ? std::optional<bool>(false) : std::nullopt;
+    }
+    std::uint8_t every = SampleMarks::finite;
+    std::uint8_t any = 0;
+    switch (rangeRule_) {
+    case RangeRule::OutputRange:
+        combineMarks<RangeRule::OutputRange>(count, input, raw, value, every, any);
+        break;
+    case RangeRule::TableInputs:
+        combineMarks<RangeRule::TableInputs>(count, input, raw, value, every, any);
+        break;
+    case RangeRule::None:
+    default:
+        combineMarks<RangeRule::None>(count, input, raw, value, every, any);
+        break;
+    }
+    if ((every & SampleMarks::finite) == 0) {
+        return std::nullopt;
+    }
+    return (any & SampleMarks::alarm) != 0;
 }
 
 void BlockSampleReader::scaleColumn(std::uint64_t count, const double* input, double* value) const {
@@ -386,11 +513,13 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
     // A slow signal's column mostly lies in one segment: when every input is
     // finite and the smallest and largest share a segment, so do all between
     // them, and the column is interpolated with that segment's ends in lanes.
-    const bool finite = count != 0 && (processorHasAvx() ? allFiniteAvx(input, count) : allFinite(input, count));
+    double low = 0.0;
+    double high = 0.0;
+    const bool finite = count != 0 && (processorHasAvx2() ? finiteRangeAvx2(input, count, low, high)
+                                                          : finiteRange(input, count, low, high));
     if (finite) {
-        const ValueExtremes extremes = firstExtremesOf(input, count);
-        const std::size_t end = segmentEnd(input[extremes.lowest]);
-        if (end == segmentEnd(input[extremes.highest]) && points[end].first != points[end - 1].first) {
+        const std::size_t end = segmentEnd(low);
+        if (end == segmentEnd(high) && points[end].first != points[end - 1].first) {
             const auto& [x0, y0] = points[end - 1];
             const auto& [x1, y1] = points[end];
             const SegmentLine line{x0, y0, y1 - y0, x1 - x0, offset};
@@ -430,27 +559,47 @@ void BlockSampleReader::scaleColumnBy(std::uint64_t count, const double* input, 
 }
 
 template <BlockSampleReader::RangeRule rule>
+std::uint8_t BlockSampleReader::sampleMarks(double input, double raw, double value) const {
+    const std::uint64_t finite = std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
+    const std::uint64_t inputOver = std::fabs(raw) > rawLimit_ ? 1U : 0U;
+    const std::uint64_t byScale = overRangeBy<rule>(input, value) ? 1U : 0U;
+    const std::uint64_t flagged = flagOverRange_ ? 1U : 0U;
+    const std::uint64_t alarm = finite & (inputOver | flagged | byScale);
+    return static_cast<std::uint8_t>((finite * SampleMarks::finite) | (inputOver * SampleMarks::inputOverRange) |
+                                     (alarm * SampleMarks::alarm));
+}
+
+template <BlockSampleReader::RangeRule rule>
 void BlockSampleReader::markColumn(std::uint64_t count, const double* input, SampleColumns& out) const {
     const MarkLimits limits{rawLimit_, zeroShift_, outputRange_, lowestInput_, highestInput_, flagOverRange_};
-    constexpr LaneRule laneRule = rule == RangeRule::OutputRange   ? LaneRule::OutputRange
-                                  : rule == RangeRule::TableInputs ? LaneRule::TableInputs
-                                                                   : LaneRule::None;
     std::uint64_t wide[SampleColumns::kLength];
     const std::uint64_t done = processorHasAvx2()
-                                   ? markLanesAvx2(laneRule, limits, count, out.value, out.raw, input, wide)
-                                   : markLanes(laneRule, limits, count, out.value, out.raw, input, wide);
-    const std::uint64_t flagged = flagOverRange_ ? 1U : 0U;
+                                   ? markLanesAvx2(laneRuleOf(rule), limits, count, out.value, out.raw, input, wide)
+                                   : markLanes(laneRuleOf(rule), limits, count, out.value, out.raw, input, wide);
     for (std::uint64_t k = done; k < count; ++k) {
-        const double value = out.value[k];
-        const std::uint64_t finite = std::fabs(value) <= std::numeric_limits<double>::max() ? 1U : 0U;
-        const std::uint64_t inputOver = std::fabs(out.raw[k]) > rawLimit_ ? 1U : 0U;
-        const std::uint64_t byScale = overRangeBy<rule>(input[k], value) ? 1U : 0U;
-        const std::uint64_t alarm = finite & (inputOver | flagged | byScale);
-        wide[k] = (finite * SampleMarks::finite) | (inputOver * SampleMarks::inputOverRange) |
-                  (alarm * SampleMarks::alarm);
+        wide[k] = sampleMarks<rule>(input[k], out.raw[k], out.value[k]);
     }
     for (std::uint64_t k = 0; k < count; ++k) {
         out.marks[k] = static_cast<std::uint8_t>(wide[k]);
+    }
+}
+
+template <BlockSampleReader::RangeRule rule>
+void BlockSampleReader::combineMarks(std::uint64_t count, const double* input, const double* raw,
+                                     const double* value, std::uint8_t& every, std::uint8_t& any) const {
+    const MarkLimits limits{rawLimit_, zeroShift_, outputRange_, lowestInput_, highestInput_, flagOverRange_};
+    CombinedMarks combined;
+    const std::uint64_t done =
+        processorHasAvx2() ? combineLanesAvx2(laneRuleOf(rule), limits, count, value, raw, input, combined)
+                           : combineLanes(laneRuleOf(rule), limits, count, value, raw, input, combined);
+    if (done != 0) {
+        every &= static_cast<std::uint8_t>(combined.every);
+        any |= static_cast<std::uint8_t>(combined.any);
+    }
+    for (std::uint64_t k = done; k < count; ++k) {
+        const std::uint8_t marks = sampleMarks<rule>(input[k], raw[k], value[k]);
+        every &= marks;
+        any |= marks;
     }
 }
 

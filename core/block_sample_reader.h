@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace tovrin {
 
@@ -102,6 +103,13 @@ public:
     // call instead of once per sample.
     void readColumns(std::uint64_t from, std::uint64_t count, SampleColumns& out) const;
 
+    // readColumns of a stretch, when every value it reads is finite: writes
+    // the values to `value` and answers whether any sample is marked
+    // SampleMarks::alarm. Empty when a value is not finite (`value` then holds
+    // what readColumns would have). `scratch` holds converted inputs on the way.
+    std::optional<bool> readFiniteValues(std::uint64_t from, std::uint64_t count, double* value,
+                                         SampleColumns& scratch) const;
+
     // Whether sample i, with scale input x, is over range.
     bool overRange(std::uint64_t i, double x) const {
         return rawOverRange(rawValue(i)) || scaleOverRange(x, engineeringValue(x));
@@ -145,19 +153,34 @@ private:
         }
     }
 
-    // The steps of readColumns.
+    // The steps of readColumns. rawColumn answers the raw values: codes
+    // converted into `column`, a block's values read in place unless copied
+    // there. scaleInputs answers the scale's inputs: the raw values
+    // themselves, or a voltage input's, written to `voltage`.
+    const double* rawColumn(std::uint64_t from, std::uint64_t count, double* column, bool copied) const;
+    const double* scaleInputs(std::uint64_t from, std::uint64_t count, const double* raw, double* voltage) const;
     void scaleColumn(std::uint64_t count, const double* input, double* value) const;
     template <Scaling kind>
     void scaleColumnBy(std::uint64_t count, const double* input, double* value) const;
     void sortedTableColumn(std::uint64_t count, const double* input, double* value) const;
     template <RangeRule rule>
     void markColumn(std::uint64_t count, const double* input, SampleColumns& out) const;
+    // The marks every sample has and those any one has.
+    template <RangeRule rule>
+    void combineMarks(std::uint64_t count, const double* input, const double* raw, const double* value,
+                      std::uint8_t& every, std::uint8_t& any) const;
+    // The marks of one sample, markColumn's rule taken sample by sample.
+    template <RangeRule rule>
+    std::uint8_t sampleMarks(double input, double raw, double value) const;
 
     const SampleBlock* block_;
     const ChannelDescriptor* channel_;
     Scaling scaling_ = Scaling::PassThrough;
     RangeRule rangeRule_ = RangeRule::None;
     bool flagOverRange_ = false; // the block's (or its companion's) flags say over range
+    // No raw value can pass the limit and neither the scale nor the flags
+    // put a sample over range: a finite sample is never marked alarm.
+    bool neverAlarmed_ = false;
     double factor_ = 1.0;
     double offset_ = 0.0;
     double rawLimit_ = 0.0;     // raw magnitudes above it are over range (infinity: none is)

@@ -42,7 +42,15 @@ struct ExtremeLanes {
     lanes.highAt = (index & higher) | (lanes.highAt & ~higher);
 }
 
-[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count) {
+[[gnu::always_inline]] inline void addLanes(Lanes& sums, const double* values) {
+    Lanes v;
+    std::memcpy(&v, values, sizeof v);
+    sums += v;
+}
+
+// With kSum, also sumBody's sum of the values, added in the same order.
+template <bool kSum>
+[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count, double& sum) {
     // Every lane starts at the first value, index 0. Two sets of lanes keep
     // the compare-and-select chains apart; the answer does not depend on the
     // lanes, since of equal extremes the earliest index wins.
@@ -53,16 +61,26 @@ struct ExtremeLanes {
     ExtremeLanes second = first;
     LaneBits index{0, 1, 2, 3};
     const LaneBits step = LaneBits{} + static_cast<std::int64_t>(kLanes);
+    Lanes sums{};
     std::uint64_t k = 0;
     for (; k + kSets * kLanes <= count; k += kSets * kLanes) {
         foldExtremes(first, values + k, index);
         foldExtremes(second, values + k + kLanes, index + step);
+        if constexpr (kSum) {
+            addLanes(sums, values + k);
+            addLanes(sums, values + k + kLanes);
+        }
         index += step + step;
     }
     if (k + kLanes <= count) {
         foldExtremes(first, values + k, index);
+        if constexpr (kSum) {
+            addLanes(sums, values + k);
+        }
         k += kLanes;
     }
+    double sumLanes[kLanes];
+    std::memcpy(sumLanes, &sums, sizeof sumLanes);
     double lows[kSets * kLanes];
     double highs[kSets * kLanes];
     std::int64_t lowIndex[kSets * kLanes];
@@ -76,6 +94,9 @@ struct ExtremeLanes {
     std::memcpy(highIndex, &first.highAt, sizeof first.highAt);
     std::memcpy(highIndex + kLanes, &second.highAt, sizeof second.highAt);
     for (; k < count; ++k) {
+        if constexpr (kSum) {
+            sumLanes[0] += values[k];
+        }
         if (values[k] < lows[0]) {
             lows[0] = values[k];
             lowIndex[0] = static_cast<std::int64_t>(k);
@@ -96,6 +117,9 @@ struct ExtremeLanes {
             (highs[other] == highs[highLane] && highIndex[other] < highIndex[highLane])) {
             highLane = other;
         }
+    }
+    if constexpr (kSum) {
+        sum = (sumLanes[0] + sumLanes[1]) + (sumLanes[2] + sumLanes[3]);
     }
     return ValueExtremes{static_cast<std::uint64_t>(lowIndex[lane]), static_cast<std::uint64_t>(highIndex[highLane])};
 }
@@ -129,9 +153,13 @@ template <bool kSquares>
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-ValueExtremes extremesBaseline(const double* values, std::uint64_t count) { return extremesBody(values, count); }
-__attribute__((target("avx2"))) ValueExtremes extremesAvx2(const double* values, std::uint64_t count) {
-    return extremesBody(values, count);
+template <bool kSum>
+ValueExtremes extremesBaseline(const double* values, std::uint64_t count, double& sum) {
+    return extremesBody<kSum>(values, count, sum);
+}
+template <bool kSum>
+__attribute__((target("avx2"))) ValueExtremes extremesAvx2(const double* values, std::uint64_t count, double& sum) {
+    return extremesBody<kSum>(values, count, sum);
 }
 
 template <bool kSquares>
@@ -146,7 +174,13 @@ __attribute__((target("avx2"))) double sumAvx2(const double* values, std::uint64
 } // namespace
 
 ValueExtremes firstExtremesOf(const double* values, std::uint64_t count) {
-    return processorHasAvx2() ? extremesAvx2(values, count) : extremesBaseline(values, count);
+    double unused = 0.0;
+    return processorHasAvx2() ? extremesAvx2<false>(values, count, unused)
+                              : extremesBaseline<false>(values, count, unused);
+}
+
+ValueExtremes firstExtremesAndSumOf(const double* values, std::uint64_t count, double& sum) {
+    return processorHasAvx2() ? extremesAvx2<true>(values, count, sum) : extremesBaseline<true>(values, count, sum);
 }
 
 double laneSumOf(const double* values, std::uint64_t count) {

@@ -16,6 +16,8 @@ struct ValueExtremes {
     std::uint64_t highest = 0;
 };
 ValueExtremes firstExtremesOf(const double* values, std::uint64_t count);
+// firstExtremesOf and laneSumOf of the same values in one pass.
+ValueExtremes firstExtremesAndSumOf(const double* values, std::uint64_t count, double& sum);
 
 // (s0 + s1) + (s2 + s3) of the four lanes' running sums of the values
 // (the rest after the last whole four added to lane 0), and the same of

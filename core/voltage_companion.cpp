@@ -54,13 +54,15 @@ bool sameBits(double a, double b) {
 
 // One 64-bit segment's interpolation, value = start ± floor(rise × (code ×
 // 256 - origin) / run), for codes inside it, four at a time in lanes of 64
-// bits. The quotient is first estimated in doubles: rise × d is rounded once
-// and divided, rounded again, so for rise below 2^48 (and run below 2^51, so
-// that d and run pass as exact doubles) the estimate lies within 1/16 of the true
-// quotient, and its nearest integer is the floor or one above it; the
-// remainder, exact in 64-bit arithmetic, tells which. Integers below 2^51 in
-// magnitude pass to and from doubles by adding 2^52 + 2^51 to their bits.
-// AVX2 without fused multiply-add, so that the estimate's roundings stay two.
+// bits. The quotient is first estimated in doubles as d × (rise / run), the
+// ratio rounded once for the segment and the product once more, so for rise
+// below 2^48 (and run below 2^51, so that d and run pass as exact doubles)
+// the estimate lies within 1/16 of the true quotient, and its nearest integer
+// is the floor or one above it; the remainder, exact in 64-bit arithmetic,
+// tells which. Integers below 2^51 in magnitude pass to and from doubles by
+// adding 2^52 + 2^51 to their bits. A target that fuses the product with
+// the addition of 2^52 + 2^51 rounds once instead of twice, which only brings
+// the estimate nearer.
 struct LaneSegment {
     std::int64_t origin = 0;
     std::int64_t start = 0;
@@ -72,18 +74,17 @@ struct LaneSegment {
 constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
 constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
 
-// How many of the codes were converted (a multiple of four); the rest is left to the caller.
-__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
-                                                             const std::int32_t* codes, std::size_t count,
-                                                             double* nanovolts) {
+// How many of the codes were converted (a multiple of four); the rest is left
+// to the caller. Built for AVX2 and again with AVX-512's multiply of 64-bit lanes.
+[[gnu::always_inline]] inline std::size_t segmentLanesBody(const LaneSegment& segment, const std::int32_t* codes,
+                                                           std::size_t count, double* nanovolts) {
     using Codes = std::int32_t __attribute__((vector_size(16)));
     using Wide = std::int64_t __attribute__((vector_size(32)));
     using WideUnsigned = std::uint64_t __attribute__((vector_size(32)));
     using Reals = double __attribute__((vector_size(32)));
     constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
     const auto magicBits = std::bit_cast<std::int64_t>(magic);
-    const auto rise = static_cast<double>(segment.rise);
-    const auto run = static_cast<double>(segment.run);
+    const double ratio = static_cast<double>(segment.rise) / static_cast<double>(segment.run);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Codes code;
@@ -93,8 +94,7 @@ __attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& 
         Reals estimate;
         std::memcpy(&estimate, &bits, sizeof estimate);
         estimate -= magic;
-        estimate *= rise;
-        estimate /= run;
+        estimate *= ratio;
         estimate += magic;
         Wide quotient;
         std::memcpy(&quotient, &estimate, sizeof quotient);
@@ -111,6 +111,38 @@ __attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& 
         std::memcpy(nanovolts + i, &result, sizeof result);
     }
     return i;
+}
+
+__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
+                                                             const std::int32_t* codes, std::size_t count,
+                                                             double* nanovolts) {
+    return segmentLanesBody(segment, codes, count, nanovolts);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl,avx512dq"))) std::size_t
+segmentLanesAvx512(const LaneSegment& segment, const std::int32_t* codes, std::size_t count, double* nanovolts) {
+    return segmentLanesBody(segment, codes, count, nanovolts);
+}
+
+// The smallest and largest of count codes (count above 0); the AVX2 copy takes eight at a time.
+struct CodeRange {
+    std::int32_t low;
+    std::int32_t high;
+};
+
+[[gnu::always_inline]] inline CodeRange codeRangeBody(const std::int32_t* codes, std::size_t count) {
+    CodeRange range{codes[0], codes[0]};
+    for (std::size_t i = 1; i < count; ++i) {
+        range.low = std::min(range.low, codes[i]);
+        range.high = std::max(range.high, codes[i]);
+    }
+    return range;
+}
+
+CodeRange codeRange(const std::int32_t* codes, std::size_t count) { return codeRangeBody(codes, count); }
+
+__attribute__((target("avx2"))) CodeRange codeRangeAvx2(const std::int32_t* codes, std::size_t count) {
+    return codeRangeBody(codes, count);
 }
 
 } // namespace
@@ -231,12 +263,7 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
     if (!usable_ || count == 0) {
         return false;
     }
-    std::int32_t low = codes[0];
-    std::int32_t high = codes[0];
-    for (std::size_t i = 1; i < count; ++i) {
-        low = std::min(low, codes[i]);
-        high = std::max(high, codes[i]);
-    }
+    const auto [low, high] = processorHasAvx2() ? codeRangeAvx2(codes, count) : codeRange(codes, count);
     if (low <= kNegativeRail || high >= kPositiveRail) {
         return false;
     }
@@ -256,8 +283,13 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
     const std::int64_t start = y_[k - 1];
     const auto run = static_cast<std::uint64_t>(x_[k] - origin);
     std::size_t i = 0;
-    if (segment.rise < kLaneRiseBound && run < kLaneRunBound && processorHasAvx2()) {
-        i = segmentLanesAvx2({origin, start, segment.rise, run, segment.falling}, codes, count, nanovolts);
+    if (segment.rise < kLaneRiseBound && run < kLaneRunBound) {
+        const LaneSegment lanes{origin, start, segment.rise, run, segment.falling};
+        if (processorHasAvx512()) {
+            i = segmentLanesAvx512(lanes, codes, count, nanovolts);
+        } else if (processorHasAvx2()) {
+            i = segmentLanesAvx2(lanes, codes, count, nanovolts);
+        }
     }
     for (; i < count; ++i) {
         const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);

@@ -1,12 +1,14 @@
 #include "recording/recording_decoding.h"
 
 #include "core/little_endian.h"
+#include "core/processor_features.h"
 
 #include <zstd.h>
 
 #include <bit>
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <stdexcept>
 
@@ -42,6 +44,39 @@ std::uint64_t planeWord(const std::uint8_t* area, std::size_t count, std::size_t
     return word;
 }
 
+// decodePlanes32's long form in one pass, eight words a step: the planes
+// gathered and the zigzag undone in lanes, the running sum taken across the
+// eight by shifted adds and carried from step to step (wrapping as the scalar
+// sum wraps). Returns how many words it wrote; the rest is left to the caller,
+// whose running sum starts at the last one written.
+__attribute__((target("avx2"))) std::size_t planes32Avx2(const std::uint8_t* area, std::size_t count,
+                                                         std::uint32_t* words) {
+    __m256i running = _mm256_setzero_si256();
+    const __m256i last = _mm256_set1_epi32(7);
+    const __m256i one = _mm256_set1_epi32(1);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i word = _mm256_setzero_si256();
+        for (unsigned k = 0; k < 4; ++k) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, area + k * count + i, sizeof bytes);
+            const __m256i plane = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes)));
+            word = _mm256_or_si256(word, _mm256_sll_epi32(plane, _mm_cvtsi32_si128(static_cast<int>(8 * k))));
+        }
+        __m256i x = _mm256_xor_si256(_mm256_srli_epi32(word, 1),
+                                     _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_and_si256(word, one)));
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+        // Each half now holds its own running sum: the upper one takes the lower's total.
+        const __m256i lowerTotal = _mm256_shuffle_epi32(x, 0xFF);
+        x = _mm256_add_epi32(x, _mm256_permute2x128_si256(lowerTotal, lowerTotal, 0x08));
+        x = _mm256_add_epi32(x, running);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i), x);
+        running = _mm256_permutevar8x32_epi32(x, last);
+    }
+    return i;
+}
+
 std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t count) {
     std::vector<std::int32_t> samples(count);
     const std::uint8_t* p0 = area;
@@ -60,6 +95,15 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
     std::uint32_t running = 0;
     if (count <= kOnePassSamples) {
         for (std::size_t i = 0; i < count; ++i) {
+            running += difference(i);
+            words[i] = running;
+        }
+        return samples;
+    }
+    if (processorHasAvx2()) {
+        const std::size_t done = planes32Avx2(area, count, words);
+        running = done == 0 ? 0 : words[done - 1];
+        for (std::size_t i = done; i < count; ++i) {
             running += difference(i);
             words[i] = running;
         }

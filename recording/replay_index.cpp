@@ -51,25 +51,6 @@ void checkFiniteValues(const SampleBlock& block, const ChannelDescriptor& channe
     }
 }
 
-// Whether every value of a stretch of columns is finite, and whether any of
-// its samples is then over range.
-struct FiniteStretch {
-    bool alarm = false;
-};
-
-std::optional<FiniteStretch> allFiniteStretch(const SampleColumns& columns, std::uint64_t count) {
-    std::uint8_t every = SampleMarks::finite;
-    std::uint8_t any = 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        every &= columns.marks[k];
-        any |= columns.marks[k];
-    }
-    if ((every & SampleMarks::finite) == 0) {
-        return std::nullopt;
-    }
-    return FiniteStretch{(any & SampleMarks::alarm) != 0};
-}
-
 } // namespace
 
 ReplayTiming replayTiming(const SampleBlock& block, std::uint64_t channelFirstSampleIndex) {
@@ -125,23 +106,33 @@ void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const Reco
         (channel->nextSampleIndex && block.firstIndex < *channel->nextSampleIndex)) {
         throw std::runtime_error("Recorded sample index is invalid");
     }
-    checkFiniteValues(block, descriptor);
-
-    if (!channel->firstSampleIndex) {
-        channel->firstSampleIndex = block.firstIndex;
+    // Where the scale's input is the block's own values, the summary finds
+    // every one finite on its way, and only a block it did not find so is
+    // checked again; any other block is checked first.
+    const bool valuesAreInputs = !descriptor.scale.voltageInput;
+    if (!valuesAreInputs) {
+        checkFiniteValues(block, descriptor);
     }
     const bool gap = (channel->nextSampleIndex && *channel->nextSampleIndex != block.firstIndex) ||
                      (block.flags & SampleFlags::gap) != 0;
-    channel->gapPending = channel->gapPending || gap;
-    channel->nextSampleIndex = block.firstIndex + n;
-
+    bool gapMark = channel->gapPending || gap;
     ReplayBlockEntry entry;
     entry.blockLocation = blockLocation;
     entry.companionLocation = companionLocation;
     entry.records = records;
     entry.derived = derived;
     entry.statisticsValid = true;
-    summariseBlock(block, descriptor, *channel->firstSampleIndex, channel->gapPending, entry);
+    const bool allFinite =
+        summariseBlock(block, descriptor, channel->firstSampleIndex.value_or(block.firstIndex), gapMark, entry);
+    if (valuesAreInputs && !allFinite) {
+        checkFiniteValues(block, descriptor);
+    }
+
+    if (!channel->firstSampleIndex) {
+        channel->firstSampleIndex = block.firstIndex;
+    }
+    channel->gapPending = gapMark;
+    channel->nextSampleIndex = block.firstIndex + n;
     mergeEntry(*channel, entry);
 }
 
@@ -149,7 +140,7 @@ void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const Reco
 // rules are chosen once per block, and the points are timed only where the
 // entry keeps one. Mean and spread come from the finite values kept aside,
 // in two passes (the mean, then the squares about it).
-void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
+bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
                                  std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry) {
     const BlockSampleReader reader(block, descriptor);
     const std::uint64_t n = block.sampleCount();
@@ -157,7 +148,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
         // A companion shorter than its block: the walk reads as far as it can and fails as it always has.
         walkReplayPoints(block, descriptor, channelFirstSampleIndex, gapMark,
                          [](const SeriesPoint&, std::uint64_t, double) {});
-        return;
+        return false;
     }
     struct Kept {
         std::uint64_t i = 0;
@@ -169,7 +160,13 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     Kept last;
     Kept minimum;
     Kept maximum;
-    finiteValues_.clear();
+    // The finite values of the block are written in place from the first
+    // on; the buffer only grows, so that it is never filled before use.
+    if (finiteValues_.size() < n) {
+        finiteValues_.resize(n);
+    }
+    double* const finite = finiteValues_.data();
+    std::uint64_t kept = 0;
     // Stretches whose every value is finite join a run, whose extremes are
     // found in one pass when it ends: the first of its smallest and largest
     // values, replacing the block's only when beyond them. Only a run's first
@@ -177,21 +174,29 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     // only where the run has one over range.
     struct FiniteRun {
         std::uint64_t from = 0; // the block's sample of its first value
-        std::size_t offset = 0; // where its values begin in finiteValues_
+        std::uint64_t offset = 0; // where its values begin in finiteValues_
         bool gap = false;
         bool alarm = false;
     };
     std::optional<FiniteRun> run;
-    const auto closeRun = [&] {
+    const auto overRange = [&reader](std::uint64_t i) { return reader.overRange(i, reader.scaleInput(i)); };
+    // The last close also takes the sum of the values where its run holds them all.
+    std::optional<double> sum;
+    const auto closeRun = [&](bool last = false) {
         if (!run) {
             return;
         }
-        const ValueExtremes extremes =
-            firstExtremesOf(finiteValues_.data() + run->offset, finiteValues_.size() - run->offset);
+        ValueExtremes extremes;
+        if (last && run->offset == 0) {
+            double total = 0.0;
+            extremes = firstExtremesAndSumOf(finite, kept, total);
+            sum = total;
+        } else {
+            extremes = firstExtremesOf(finite + run->offset, kept - run->offset);
+        }
         const auto keep = [&](std::uint64_t k) {
             const std::uint64_t i = run->from + k;
-            return Kept{i, finiteValues_[run->offset + k], k == 0 && run->gap,
-                        run->alarm && reader.overRange(i, reader.scaleInput(i))};
+            return Kept{i, finite[run->offset + k], k == 0 && run->gap, run->alarm && overRange(i)};
         };
         const Kept low = keep(extremes.lowest);
         const Kept high = keep(extremes.highest);
@@ -207,27 +212,26 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     SampleColumns columns;
     for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
         const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
-        reader.readColumns(from, count, columns);
-        if (const auto stretch = allFiniteStretch(columns, count)) {
+        if (const std::optional<bool> alarm = reader.readFiniteValues(from, count, finite + kept, columns)) {
             const auto keep = [&](std::uint64_t k) {
-                return Kept{from + k, columns.value[k], k == 0 && gapMark,
-                            (columns.marks[k] & SampleMarks::alarm) != 0};
+                return Kept{from + k, finite[kept + k], k == 0 && gapMark, *alarm && overRange(from + k)};
             };
-            if (finiteValues_.empty()) {
+            if (kept == 0) {
                 first = keep(0);
             }
             if (!run) {
-                run = FiniteRun{from, finiteValues_.size(), gapMark, false};
+                run = FiniteRun{from, kept, gapMark, false};
             }
-            run->alarm = run->alarm || stretch->alarm;
+            run->alarm = run->alarm || *alarm;
             last = keep(count - 1);
             entry.hasGap = entry.hasGap || gapMark;
-            entry.overRange = entry.overRange || stretch->alarm;
-            finiteValues_.insert(finiteValues_.end(), columns.value, columns.value + count);
+            entry.overRange = entry.overRange || *alarm;
+            kept += count;
             gapMark = false;
             continue;
         }
         closeRun();
+        reader.readColumns(from, count, columns);
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint8_t marks = columns.marks[k];
             if ((marks & SampleMarks::finite) == 0) {
@@ -235,7 +239,7 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
                 continue;
             }
             const Kept point{from + k, columns.value[k], gapMark, (marks & SampleMarks::alarm) != 0};
-            if (finiteValues_.empty()) {
+            if (kept == 0) {
                 first = minimum = maximum = point;
             } else if (point.value < minimum.value) {
                 minimum = point;
@@ -245,14 +249,14 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
             last = point;
             entry.hasGap = entry.hasGap || gapMark;
             entry.overRange = entry.overRange || point.overRange;
-            finiteValues_.push_back(point.value);
+            finite[kept++] = point.value;
             gapMark = false;
         }
     }
-    closeRun();
-    entry.count = finiteValues_.size();
+    closeRun(true);
+    entry.count = kept;
     if (entry.count == 0) {
-        return;
+        return n == 0;
     }
     const ReplayTiming timing = replayTiming(block, channelFirstSampleIndex);
     const auto pointOf = [&timing](const Kept& kept) {
@@ -262,8 +266,9 @@ void ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     entry.last = pointOf(last);
     entry.minimum = pointOf(minimum);
     entry.maximum = pointOf(maximum);
-    entry.mean = laneSumOf(finiteValues_.data(), entry.count) / static_cast<double>(entry.count);
-    entry.m2 = laneSquaredDeviationsOf(finiteValues_.data(), entry.count, entry.mean);
+    entry.mean = (sum ? *sum : laneSumOf(finite, entry.count)) / static_cast<double>(entry.count);
+    entry.m2 = laneSquaredDeviationsOf(finite, entry.count, entry.mean);
+    return entry.count == n;
 }
 
 void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry) {

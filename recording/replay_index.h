@@ -106,8 +106,9 @@ public:
     const ChannelDescriptor* voltageChannelOf(const std::string& id) const;
 
 private:
-    // The statistics walk of one block into `entry`, with the channel's running gap mark.
-    void summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
+    // The statistics walk of one block into `entry`, with the channel's
+    // running gap mark; answers whether every engineering value was finite.
+    bool summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
                         std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry);
 
     std::vector<ChannelDescriptor> descriptors_;

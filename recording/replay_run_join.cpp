@@ -41,7 +41,8 @@ SampleBlockPtr ReplayRunBuilder::block() const {
     return joined_ ? SampleBlockPtr(joined_) : first_;
 }
 
-void ReplayRunJoiner::add(ReplayRecordPiece piece) {
+// A record is copied only where it opens a run: most records of a page join one.
+void ReplayRunJoiner::add(const ReplayRecordPiece& piece) {
     if (piece.blockLocation.frameOffset != frameOffset_) {
         finish();
         frameOffset_ = piece.blockLocation.frameOffset;
@@ -68,8 +69,7 @@ void ReplayRunJoiner::add(ReplayRecordPiece piece) {
         if (open != runs_.end()) {
             close(open);
         }
-        SampleBlockPtr block = piece.block;
-        runs_.push_back(Run{piece, ReplayRunBuilder(std::move(block)), announced});
+        runs_.push_back(Run{piece, ReplayRunBuilder(piece.block), announced});
     }
     if (piece.recordedCompanion) {
         expectedCompanion_ = piece.recordedCompanion;

@@ -66,7 +66,7 @@ public:
 
     explicit ReplayRunJoiner(Sink sink) : sink_(std::move(sink)) {}
 
-    void add(ReplayRecordPiece piece);
+    void add(const ReplayRecordPiece& piece);
     // Hands on every open run.
     void finish();
 

@@ -6,23 +6,57 @@
 #include "recording/replay_run_join.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace tovrin::desktop {
 namespace {
 
 // The block with its voltage companion attached. The reader makes every block
 // it hands to the scan afresh (never as a const object), so while the scan
-// holds the only reference, the block gives up its samples and id to the
-// new one instead of having them copied.
+// holds the only reference, the companion is attached to the block itself
+// instead of to a copy.
 SampleBlockPtr attachCompanion(SampleBlockPtr& block, SampleBlockPtr companion) {
     if (block.use_count() != 1) {
         return withVoltageCompanion(*block, std::move(companion));
     }
-    auto attached = std::make_shared<SampleBlock>(std::move(*std::const_pointer_cast<SampleBlock>(block)));
-    block.reset();
+    std::shared_ptr<SampleBlock> attached = std::const_pointer_cast<SampleBlock>(std::move(block));
     attached->companion = std::move(companion);
     return attached;
 }
+
+// A channel's descriptor and its voltage channel's, looked up once per scan
+// instead of once per block: a recording's blocks come round its few
+// channels in turn, so the search starts after the channel found last.
+class ChannelLookups {
+public:
+    struct Found {
+        const ChannelDescriptor* channel = nullptr;
+        const ChannelDescriptor* voltage = nullptr;
+    };
+
+    Found of(const ReplayIndex& index, const std::string& id) {
+        for (std::size_t k = 0; k < found_.size(); ++k) {
+            const std::size_t at = (last_ + 1 + k) % found_.size();
+            if (ids_[at] == id) {
+                last_ = at;
+                return found_[at];
+            }
+        }
+        const Found found{index.descriptorOf(id), index.voltageChannelOf(id)};
+        if (index.resolved()) { // the channels are fixed from then on
+            ids_.push_back(id);
+            found_.push_back(found);
+            last_ = found_.size() - 1;
+        }
+        return found;
+    }
+
+private:
+    std::vector<std::string> ids_;
+    std::vector<Found> found_;
+    std::size_t last_ = 0;
+};
 
 } // namespace
 
@@ -44,6 +78,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
     SampleBlockPtr pending;
     RecordingLocation pendingLocation;
     const RecordingLocation none{};
+    ChannelLookups lookups;
 
     // Hands the pending block on, given the block that follows it (null at the end).
     // The descriptors are fixed once resolved, so they are looked up without indexMutex.
@@ -51,7 +86,8 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
         if (!pending) {
             return;
         }
-        if (const ChannelDescriptor* channel = index_.descriptorOf(pending->channelId)) {
+        const ChannelLookups::Found found = lookups.of(index_, pending->channelId);
+        if (const ChannelDescriptor* channel = found.channel) {
             if (next && isVoltageCompanion(*pending, *next)) {
                 // Runs stay within a page, so a companion in the next page pairs but joins nothing.
                 SampleBlockPtr joinable =
@@ -64,7 +100,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
                 }
                 return;
             }
-            if (const ChannelDescriptor* voltage = index_.voltageChannelOf(pending->channelId)) {
+            if (const ChannelDescriptor* voltage = found.voltage) {
                 if (SampleBlockPtr derived = deriveVoltageBlock(*pending, *channel, *voltage)) {
                     sink({pendingLocation, none,
                           channel->scale.voltageInput ? attachCompanion(pending, derived) : pending,
@@ -77,8 +113,10 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
         sink({pendingLocation, none, pending, false, nullptr});
     };
 
+    // Only this thread changes the index while it scans, so whether it is
+    // resolved is asked without the lock.
     const auto resolveUnlessDone = [&](const std::string& metadata) {
-        if (!parser) {
+        if (!parser || index_.resolved()) {
             return;
         }
         const std::lock_guard indexLock(indexMutex_);

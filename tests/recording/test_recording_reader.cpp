@@ -621,6 +621,32 @@ private slots:
         QVERIFY(walk::sameBlock(*decodeSampleFrame(wide.data(), wide.size(), 4, 2), *values));
     }
 
+    // Records longer than the one-pass form decode eight words a step and
+    // then their tail: every code comes back, the running sum wrapping as
+    // the writer's differences did.
+    void longPlaneRecords_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one word over the one-pass form") << 65;
+        QTest::newRow("whole steps") << 72;
+        QTest::newRow("steps and a tail of seven") << 1031;
+    }
+    void longPlaneRecords() {
+        QFETCH(int, count);
+        std::vector<std::int32_t> codes(static_cast<std::size_t>(count));
+        std::uint32_t draw = 2463534242U;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            draw ^= draw << 13;
+            draw ^= draw >> 17;
+            draw ^= draw << 5;
+            codes[i] = i % 5 == 0 ? (i % 2 == 0 ? std::numeric_limits<std::int32_t>::max()
+                                                : std::numeric_limits<std::int32_t>::min())
+                                  : static_cast<std::int32_t>(draw);
+        }
+        const auto block = codeBlock("p", 0, codes);
+        const Bytes rec = build::record(*block, 7, build::planeArea(*block, kPageRecordKind));
+        QCOMPARE(std::get<0>(decodeSampleFrame(rec.data(), rec.size(), 7, kPageRecordKind)->values), codes);
+    }
+
     void packedGroupFailures_data() {
         QTest::addColumn<Bytes>("area");
         QTest::addColumn<int>("count");

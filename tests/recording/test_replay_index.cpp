@@ -5,6 +5,7 @@
 #include "replay_test_recordings.h"
 
 #include "core/block_sample_reader.h"
+#include "core/value_lanes.h"
 #include "core/translation.h"
 #include "core/voltage_companion.h"
 #include "recording/replay_index.h"
@@ -13,6 +14,7 @@
 
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,7 +44,7 @@ ReplayIndex threeChannels() {
 SampleBlockPtr blockOf(const QString& channel, quint64 first, const QList<double>& values, uint flags,
                        quint64 rate) {
     const std::string id = channel.toStdString();
-    if (id == "a" || id == "x") {
+    if (id == "a" || id == "x" || id == "p") {
         std::vector<std::int32_t> codes(values.begin(), values.end());
         return rawBlock(id, first, codes, flags, {rate, 1});
     }
@@ -128,6 +130,17 @@ void ReplayIndexTest::appendBlockChecksAndGaps_data() {
         << "Non-finite recorded sample" << false << 0.0;
     QTest::newRow("negative infinity") << qint64(0) << "m" << quint64(10) << QList<double>{-kInf} << invalid
                                        << quint64(100) << "Non-finite recorded sample" << false << 0.0;
+    // The values are summarised in stretches: one past the first whole stretch
+    // is refused as well, and a channel's first block leaves it without a start.
+    QList<double> finiteStretch(qsizetype(SampleColumns::kLength) + 2, 1.5);
+    finiteStretch.back() = kInf;
+    QTest::newRow("infinity after a whole stretch of finite values")
+        << qint64(0) << "m" << quint64(10) << finiteStretch << invalid << quint64(100) << "Non-finite recorded sample"
+        << false << 0.0;
+    finiteStretch.back() = kNaN;
+    QTest::newRow("NaN after a whole stretch, the channel's first block")
+        << qint64(-1) << "e" << quint64(10) << finiteStretch << 0u << quint64(100) << "Non-finite recorded sample"
+        << false << 0.0;
 }
 
 void ReplayIndexTest::appendBlockChecksAndGaps() {
@@ -252,7 +265,8 @@ void ReplayIndexTest::statisticsWalk() {
 // wherever in the block the equal ones lie), the gap carried to the first
 // finite point, over range, the count, and the mean and spread.
 void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
-    QTest::addColumn<QString>("channel"); // "a": codes through 2x + 1 with a bridge limit; "m": calculated values
+    QTest::addColumn<QString>("channel"); // "a": codes through 2x + 1 with a bridge limit; "m": calculated values;
+                                          // "p": codes through a table of points
     QTest::addColumn<int>("pattern");
     QTest::addColumn<bool>("gapBefore"); // a block of invalid values comes first
     QTest::newRow("codes repeating their extremes in every stretch") << "a" << 0 << false;
@@ -263,6 +277,11 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
     QTest::newRow("finite stretches on both sides of invalid values, new extremes after them") << "m" << 5 << false;
     QTest::newRow("finite stretches on both sides of invalid values, the extremes before them") << "m" << 6 << false;
     QTest::newRow("a gap before a finite block") << "m" << 0 << true;
+    // "p": codes through a table of points, a stretch in one segment
+    // interpolated at once, one that crosses a point sample by sample.
+    QTest::newRow("table codes, one stretch crossing a point") << "p" << 7 << false;
+    QTest::newRow("table codes, the last few of the block beyond a point") << "p" << 8 << false;
+    QTest::newRow("values whose sum depends on its order") << "m" << 9 << false;
 }
 
 void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
@@ -271,7 +290,8 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
     QFETCH(bool, gapBefore);
     ChannelDescriptor bridge = bridgeChannel("a", linearScale(2.0, 1.0));
     bridge.bridgeLimitMvPerV = 40.5 * 1000.0 / (32 * 8388608.0);
-    const std::vector<ChannelDescriptor> channels{bridge, calculatedChannel("m")};
+    const std::vector<ChannelDescriptor> channels{bridge, calculatedChannel("m"),
+                                                  bridgeChannel("p", pointScale({{-1e6, -10}, {0, 0}, {1e6, 40}}))};
     ReplayIndex index;
     index.resolveChannels(metadataFor(channels), parser());
     const std::uint64_t n = 3 * SampleColumns::kLength + 37;
@@ -285,6 +305,9 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         case 4: values << (i % 50 == 7 || (i >= 128 && i < 256) ? kNaN : wave); break;
         case 5: values << (i == 157 || i == 255 ? kNaN : i >= 256 ? wave * 3.0 : wave); break;
         case 6: values << (i == 157 || i == 255 ? kNaN : i >= 256 ? wave / 3.0 : wave); break;
+        case 7: values << (i >= 256 && i < 384 ? wave : wave + 1000.0); break;
+        case 8: values << (i + 3 >= n ? -1000.0 - double(i % 7) : wave + 1000.0); break;
+        case 9: values << 1.0 / double(i + 3); break;
         default: values << wave; break;
         }
     }
@@ -297,7 +320,7 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
     const SampleBlockPtr block = blockOf(channel, first, values, flags, 100);
     index.appendBlock({16, 0}, {}, block, false);
 
-    const ChannelDescriptor& descriptor = channel == "a" ? channels[0] : channels[1];
+    const ChannelDescriptor& descriptor = channel == "a" ? channels[0] : channel == "m" ? channels[1] : channels[2];
     const BlockSampleReader reader(*block, descriptor);
     bool gapMark = gapBefore && channel == "m";
     std::optional<SeriesPoint> firstPoint;
@@ -350,6 +373,9 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         m2 += (v - mean) * (v - mean);
     }
     QVERIFY(std::fabs(entry.mean - mean) <= 1e-12 * (1.0 + std::fabs(mean)));
+    // Bit for bit the lanes' sum of the finite values, however the block was read.
+    const double laneMean = laneSumOf(finite.data(), finite.size()) / double(finite.size());
+    QCOMPARE(std::bit_cast<std::uint64_t>(entry.mean), std::bit_cast<std::uint64_t>(laneMean));
     QVERIFY(std::fabs(entry.m2 - m2) <= 1e-12 * (1.0 + m2));
 }
 
