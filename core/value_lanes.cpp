@@ -48,80 +48,63 @@ struct ExtremeLanes {
     sums += v;
 }
 
-// With kSum, also sumBody's sum of the values, added in the same order.
-template <bool kSum>
-[[gnu::always_inline]] inline ValueExtremes extremesBody(const double* values, std::uint64_t count, double& sum) {
-    // Every lane starts at the first value, index 0. Two sets of lanes keep
-    // the compare-and-select chains apart; the answer does not depend on the
-    // lanes, since of equal extremes the earliest index wins.
-    constexpr std::uint64_t kSets = 2;
+[[gnu::always_inline]] inline void loadSet(ExtremeLanes& set, const RunningExtremes::Lanes& state,
+                                           std::uint64_t first) {
+    std::memcpy(&set.low, state.low + first, sizeof set.low);
+    std::memcpy(&set.high, state.high + first, sizeof set.high);
+    std::memcpy(&set.lowAt, state.lowAt + first, sizeof set.lowAt);
+    std::memcpy(&set.highAt, state.highAt + first, sizeof set.highAt);
+}
+
+[[gnu::always_inline]] inline void storeSet(const ExtremeLanes& set, RunningExtremes::Lanes& state,
+                                            std::uint64_t first) {
+    std::memcpy(state.low + first, &set.low, sizeof set.low);
+    std::memcpy(state.high + first, &set.high, sizeof set.high);
+    std::memcpy(state.lowAt + first, &set.lowAt, sizeof set.lowAt);
+    std::memcpy(state.highAt + first, &set.highAt, sizeof set.highAt);
+}
+
+// One stretch of values, the first of which is value number `seen`. Two sets
+// of lanes keep the compare-and-select chains apart; the answer does not
+// depend on the lanes, since of equal extremes the earliest index wins.
+[[gnu::always_inline]] inline void extremesBody(RunningExtremes::Lanes& state, std::uint64_t seen,
+                                                const double* values, std::uint64_t count) {
     ExtremeLanes first;
-    first.low = Lanes{} + values[0];
-    first.high = first.low;
-    ExtremeLanes second = first;
-    LaneBits index{0, 1, 2, 3};
+    ExtremeLanes second;
+    loadSet(first, state, 0);
+    loadSet(second, state, kLanes);
+    Lanes sums;
+    std::memcpy(&sums, state.sums, sizeof sums);
+    const auto at = static_cast<std::int64_t>(seen);
+    LaneBits index = LaneBits{0, 1, 2, 3} + at;
     const LaneBits step = LaneBits{} + static_cast<std::int64_t>(kLanes);
-    Lanes sums{};
     std::uint64_t k = 0;
-    for (; k + kSets * kLanes <= count; k += kSets * kLanes) {
+    for (; k + 2 * kLanes <= count; k += 2 * kLanes) {
         foldExtremes(first, values + k, index);
         foldExtremes(second, values + k + kLanes, index + step);
-        if constexpr (kSum) {
-            addLanes(sums, values + k);
-            addLanes(sums, values + k + kLanes);
-        }
+        addLanes(sums, values + k);
+        addLanes(sums, values + k + kLanes);
         index += step + step;
     }
     if (k + kLanes <= count) {
         foldExtremes(first, values + k, index);
-        if constexpr (kSum) {
-            addLanes(sums, values + k);
-        }
+        addLanes(sums, values + k);
         k += kLanes;
     }
-    double sumLanes[kLanes];
-    std::memcpy(sumLanes, &sums, sizeof sumLanes);
-    double lows[kSets * kLanes];
-    double highs[kSets * kLanes];
-    std::int64_t lowIndex[kSets * kLanes];
-    std::int64_t highIndex[kSets * kLanes];
-    std::memcpy(lows, &first.low, sizeof first.low);
-    std::memcpy(lows + kLanes, &second.low, sizeof second.low);
-    std::memcpy(highs, &first.high, sizeof first.high);
-    std::memcpy(highs + kLanes, &second.high, sizeof second.high);
-    std::memcpy(lowIndex, &first.lowAt, sizeof first.lowAt);
-    std::memcpy(lowIndex + kLanes, &second.lowAt, sizeof second.lowAt);
-    std::memcpy(highIndex, &first.highAt, sizeof first.highAt);
-    std::memcpy(highIndex + kLanes, &second.highAt, sizeof second.highAt);
+    storeSet(first, state, 0);
+    storeSet(second, state, kLanes);
+    std::memcpy(state.sums, &sums, sizeof sums);
     for (; k < count; ++k) {
-        if constexpr (kSum) {
-            sumLanes[0] += values[k];
+        state.sums[0] += values[k];
+        if (values[k] < state.low[0]) {
+            state.low[0] = values[k];
+            state.lowAt[0] = at + static_cast<std::int64_t>(k);
         }
-        if (values[k] < lows[0]) {
-            lows[0] = values[k];
-            lowIndex[0] = static_cast<std::int64_t>(k);
-        }
-        if (values[k] > highs[0]) {
-            highs[0] = values[k];
-            highIndex[0] = static_cast<std::int64_t>(k);
+        if (values[k] > state.high[0]) {
+            state.high[0] = values[k];
+            state.highAt[0] = at + static_cast<std::int64_t>(k);
         }
     }
-    // The smallest of the lanes' extremes, and of equal ones the earliest.
-    std::uint64_t lane = 0;
-    std::uint64_t highLane = 0;
-    for (std::uint64_t other = 1; other < kSets * kLanes; ++other) {
-        if (lows[other] < lows[lane] || (lows[other] == lows[lane] && lowIndex[other] < lowIndex[lane])) {
-            lane = other;
-        }
-        if (highs[other] > highs[highLane] ||
-            (highs[other] == highs[highLane] && highIndex[other] < highIndex[highLane])) {
-            highLane = other;
-        }
-    }
-    if constexpr (kSum) {
-        sum = (sumLanes[0] + sumLanes[1]) + (sumLanes[2] + sumLanes[3]);
-    }
-    return ValueExtremes{static_cast<std::uint64_t>(lowIndex[lane]), static_cast<std::uint64_t>(highIndex[highLane])};
 }
 
 template <bool kSquares>
@@ -153,13 +136,13 @@ template <bool kSquares>
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-template <bool kSum>
-ValueExtremes extremesBaseline(const double* values, std::uint64_t count, double& sum) {
-    return extremesBody<kSum>(values, count, sum);
+void extremesBaseline(RunningExtremes::Lanes& state, std::uint64_t seen, const double* values,
+                      std::uint64_t count) {
+    extremesBody(state, seen, values, count);
 }
-template <bool kSum>
-__attribute__((target("avx2"))) ValueExtremes extremesAvx2(const double* values, std::uint64_t count, double& sum) {
-    return extremesBody<kSum>(values, count, sum);
+__attribute__((target("avx2"))) void extremesAvx2(RunningExtremes::Lanes& state, std::uint64_t seen,
+                                                  const double* values, std::uint64_t count) {
+    extremesBody(state, seen, values, count);
 }
 
 template <bool kSquares>
@@ -173,14 +156,42 @@ __attribute__((target("avx2"))) double sumAvx2(const double* values, std::uint64
 
 } // namespace
 
-ValueExtremes firstExtremesOf(const double* values, std::uint64_t count) {
-    double unused = 0.0;
-    return processorHasAvx2() ? extremesAvx2<false>(values, count, unused)
-                              : extremesBaseline<false>(values, count, unused);
+void RunningExtremes::add(const double* values, std::uint64_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (count_ == 0) {
+        for (std::uint64_t lane = 0; lane < RunningExtremes::kLanes; ++lane) {
+            lanes_.low[lane] = values[0];
+            lanes_.high[lane] = values[0];
+        }
+    }
+    if (processorHasAvx2()) {
+        extremesAvx2(lanes_, count_, values, count);
+    } else {
+        extremesBaseline(lanes_, count_, values, count);
+    }
+    count_ += count;
 }
 
-ValueExtremes firstExtremesAndSumOf(const double* values, std::uint64_t count, double& sum) {
-    return processorHasAvx2() ? extremesAvx2<true>(values, count, sum) : extremesBaseline<true>(values, count, sum);
+ValueExtremes RunningExtremes::extremes() const {
+    // The smallest of the lanes' extremes, and of equal ones the earliest.
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::uint64_t other = 1; other < kLanes; ++other) {
+        const Lanes& s = lanes_;
+        if (s.low[other] < s.low[low] || (s.low[other] == s.low[low] && s.lowAt[other] < s.lowAt[low])) {
+            low = other;
+        }
+        if (s.high[other] > s.high[high] || (s.high[other] == s.high[high] && s.highAt[other] < s.highAt[high])) {
+            high = other;
+        }
+    }
+    return ValueExtremes{static_cast<std::uint64_t>(lanes_.lowAt[low]), static_cast<std::uint64_t>(lanes_.highAt[high])};
+}
+
+double RunningExtremes::sum() const {
+    return (lanes_.sums[0] + lanes_.sums[1]) + (lanes_.sums[2] + lanes_.sums[3]);
 }
 
 double laneSumOf(const double* values, std::uint64_t count) {

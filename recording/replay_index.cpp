@@ -168,15 +168,17 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
     double* const finite = finiteValues_.data();
     std::uint64_t kept = 0;
     // Stretches whose every value is finite join a run, whose extremes are
-    // found in one pass when it ends: the first of its smallest and largest
-    // values, replacing the block's only when beyond them. Only a run's first
-    // sample can follow a gap, and a sample is looked at again for its range
-    // only where the run has one over range.
+    // taken in stretch by stretch as its values are made: the first of its
+    // smallest and largest values, replacing the block's only when beyond
+    // them when it ends. Only a run's first sample can follow a gap, and a
+    // sample is looked at again for its range only where the run has one
+    // over range.
     struct FiniteRun {
         std::uint64_t from = 0; // the block's sample of its first value
         std::uint64_t offset = 0; // where its values begin in finiteValues_
         bool gap = false;
         bool alarm = false;
+        RunningExtremes lanes;
     };
     std::optional<FiniteRun> run;
     const auto overRange = [&reader](std::uint64_t i) { return reader.overRange(i, reader.scaleInput(i)); };
@@ -186,14 +188,7 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
         if (!run) {
             return;
         }
-        ValueExtremes extremes;
-        if (last && run->offset == 0) {
-            double total = 0.0;
-            extremes = firstExtremesAndSumOf(finite, kept, total);
-            sum = total;
-        } else {
-            extremes = firstExtremesOf(finite + run->offset, kept - run->offset);
-        }
+        const ValueExtremes extremes = run->lanes.extremes();
         const auto keep = [&](std::uint64_t k) {
             const std::uint64_t i = run->from + k;
             return Kept{i, finite[run->offset + k], k == 0 && run->gap, run->alarm && overRange(i)};
@@ -203,6 +198,9 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
         if (run->offset == 0) {
             minimum = low;
             maximum = high;
+            if (last) {
+                sum = run->lanes.sum();
+            }
         } else {
             minimum = low.value < minimum.value ? low : minimum;
             maximum = high.value > maximum.value ? high : maximum;
@@ -220,9 +218,10 @@ bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescript
                 first = keep(0);
             }
             if (!run) {
-                run = FiniteRun{from, kept, gapMark, false};
+                run = FiniteRun{from, kept, gapMark, false, {}};
             }
             run->alarm = run->alarm || *alarm;
+            run->lanes.add(finite + kept, count);
             last = keep(count - 1);
             entry.hasGap = entry.hasGap || gapMark;
             entry.overRange = entry.overRange || *alarm;
