@@ -334,6 +334,24 @@ __attribute__((target("avx2"))) bool finiteRangeAvx2(const double* input, std::u
     return all;
 }
 
+// The largest magnitude of count codes (count above 0), exact as a double;
+// the AVX2 copy takes eight at a time.
+[[gnu::always_inline]] inline double largestCodeBody(const std::int32_t* codes, std::uint64_t count) {
+    std::int32_t low = codes[0];
+    std::int32_t high = codes[0];
+    for (std::uint64_t k = 1; k < count; ++k) {
+        low = std::min(low, codes[k]);
+        high = std::max(high, codes[k]);
+    }
+    return std::max(std::fabs(static_cast<double>(low)), std::fabs(static_cast<double>(high)));
+}
+
+double largestCode(const std::int32_t* codes, std::uint64_t count) { return largestCodeBody(codes, count); }
+
+__attribute__((target("avx2"))) double largestCodeAvx2(const std::int32_t* codes, std::uint64_t count) {
+    return largestCodeBody(codes, count);
+}
+
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -442,9 +460,41 @@ void BlockSampleReader::readColumns(std::uint64_t from, std::uint64_t count, Sam
 
 std::optional<bool> BlockSampleReader::readFiniteValues(std::uint64_t from, std::uint64_t count, double* value,
                                                         SampleColumns& scratch) const {
+    if (raw_ && scaling_ == Scaling::SortedTable && rangeRule_ == RangeRule::TableInputs && count != 0) {
+        return readTableStretch(from, count, value, scratch);
+    }
     const double* raw = rawColumn(from, count, scratch.raw, false);
     const double* input = scaleInputs(from, count, raw, scratch.voltageInput);
     scaleColumn(count, input, value);
+    return finiteStretchAlarm(count, input, raw, value);
+}
+
+// Where a stretch's inputs share a segment, the segment's line gives values
+// in the order of their inputs (each of its steps rounds monotonically, and
+// none makes NaN of finite operands without doing so at an end too), so the
+// values of the smallest and largest input decide whether every value is
+// finite. The inputs' range then decides whether any lies outside the table,
+// and the codes' range whether any passes the limit: the samples need not be
+// marked one by one.
+std::optional<bool> BlockSampleReader::readTableStretch(std::uint64_t from, std::uint64_t count, double* value,
+                                                        SampleColumns& scratch) const {
+    const double* input = voltageInput_ ? scaleInputs(from, count, nullptr, scratch.voltageInput)
+                                        : rawColumn(from, count, scratch.raw, true);
+    const OneSegment segment = sortedTableColumn(count, input, value);
+    if (!segment.taken) {
+        const double* raw = voltageInput_ ? rawColumn(from, count, scratch.raw, true) : input;
+        return finiteStretchAlarm(count, input, raw, value);
+    }
+    if (!segment.endsFinite) {
+        return std::nullopt;
+    }
+    const double largestRaw =
+        processorHasAvx2() ? largestCodeAvx2(raw_ + from, count) : largestCode(raw_ + from, count);
+    return flagOverRange_ || largestRaw > rawLimit_ || segment.low < lowestInput_ || segment.high > highestInput_;
+}
+
+std::optional<bool> BlockSampleReader::finiteStretchAlarm(std::uint64_t count, const double* input,
+                                                          const double* raw, const double* value) const {
     if (neverAlarmed_) {
         double low = 0.0;
         double high = 0.0;
@@ -499,7 +549,8 @@ void BlockSampleReader::scaleColumn(std::uint64_t count, const double* input, do
 // applyScale's interpolation with the same arithmetic: in a table whose
 // inputs never fall, the first point above x is the one after every point at
 // or below it, so counting those finds the segment without branching.
-void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* input, double* value) const {
+BlockSampleReader::OneSegment BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* input,
+                                                                   double* value) const {
     const std::vector<ScalePoint>& points = channel_->scale.points;
     const std::size_t n = points.size();
     const double offset = channel_->scale.offset;
@@ -528,7 +579,12 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
             } else {
                 segmentColumn(line, count, input, value);
             }
-            return;
+            const double ends[2] = {low, high};
+            double endValues[2];
+            segmentColumn(line, 2, ends, endValues);
+            constexpr double largest = std::numeric_limits<double>::max();
+            return OneSegment{true, low, high,
+                              std::fabs(endValues[0]) <= largest && std::fabs(endValues[1]) <= largest};
         }
     }
     for (std::uint64_t k = 0; k < count; ++k) {
@@ -548,6 +604,7 @@ void BlockSampleReader::sortedTableColumn(std::uint64_t count, const double* inp
                                       : y0 + (x - x0) * (y1 - y0) / (x1 - x0);
         value[k] = offset + along;
     }
+    return OneSegment{};
 }
 
 template <BlockSampleReader::Scaling kind>

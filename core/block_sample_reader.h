@@ -162,7 +162,22 @@ private:
     void scaleColumn(std::uint64_t count, const double* input, double* value) const;
     template <Scaling kind>
     void scaleColumnBy(std::uint64_t count, const double* input, double* value) const;
-    void sortedTableColumn(std::uint64_t count, const double* input, double* value) const;
+    // How sortedTableColumn read a column: whether every input was finite
+    // and all lay in one segment, and if so their smallest and largest and
+    // whether the values of those two are finite.
+    struct OneSegment {
+        bool taken = false;
+        double low = 0.0;
+        double high = 0.0;
+        bool endsFinite = false;
+    };
+    OneSegment sortedTableColumn(std::uint64_t count, const double* input, double* value) const;
+    // readFiniteValues of a stretch of codes through a table whose inputs never fall.
+    std::optional<bool> readTableStretch(std::uint64_t from, std::uint64_t count, double* value,
+                                         SampleColumns& scratch) const;
+    // readFiniteValues's answer for a stretch already read into its columns.
+    std::optional<bool> finiteStretchAlarm(std::uint64_t count, const double* input, const double* raw,
+                                           const double* value) const;
     template <RangeRule rule>
     void markColumn(std::uint64_t count, const double* input, SampleColumns& out) const;
     // The marks every sample has and those any one has.

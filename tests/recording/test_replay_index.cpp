@@ -44,7 +44,7 @@ ReplayIndex threeChannels() {
 SampleBlockPtr blockOf(const QString& channel, quint64 first, const QList<double>& values, uint flags,
                        quint64 rate) {
     const std::string id = channel.toStdString();
-    if (id == "a" || id == "x" || id == "p") {
+    if (id == "a" || id == "x" || id == "p" || id == "q") {
         std::vector<std::int32_t> codes(values.begin(), values.end());
         return rawBlock(id, first, codes, flags, {rate, 1});
     }
@@ -266,7 +266,7 @@ void ReplayIndexTest::statisticsWalk() {
 // finite point, over range, the count, and the mean and spread.
 void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
     QTest::addColumn<QString>("channel"); // "a": codes through 2x + 1 with a bridge limit; "m": calculated values;
-                                          // "p": codes through a table of points
+                                          // "p", "q": codes through a table of points
     QTest::addColumn<int>("pattern");
     QTest::addColumn<bool>("gapBefore"); // a block of invalid values comes first
     QTest::newRow("codes repeating their extremes in every stretch") << "a" << 0 << false;
@@ -282,6 +282,11 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk_data() {
     QTest::newRow("table codes, one stretch crossing a point") << "p" << 7 << false;
     QTest::newRow("table codes, the last few of the block beyond a point") << "p" << 8 << false;
     QTest::newRow("values whose sum depends on its order") << "m" << 9 << false;
+    // "q": codes through a table of points with a limit, whose values
+    // overflow above zero; a stretch in one segment is decided by its ranges.
+    QTest::newRow("table codes over the limit here and there in one segment") << "q" << 10 << false;
+    QTest::newRow("table codes beyond the table's first input") << "p" << 11 << false;
+    QTest::newRow("table codes whose values overflow in one stretch") << "q" << 12 << false;
 }
 
 void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
@@ -290,8 +295,11 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
     QFETCH(bool, gapBefore);
     ChannelDescriptor bridge = bridgeChannel("a", linearScale(2.0, 1.0));
     bridge.bridgeLimitMvPerV = 40.5 * 1000.0 / (32 * 8388608.0);
+    ChannelDescriptor overflowing = bridgeChannel("q", pointScale({{-1e6, -10}, {0, 0}, {1e6, 1e308}}));
+    overflowing.bridgeLimitMvPerV = 1100.5 * 1000.0 / (32 * 8388608.0);
     const std::vector<ChannelDescriptor> channels{bridge, calculatedChannel("m"),
-                                                  bridgeChannel("p", pointScale({{-1e6, -10}, {0, 0}, {1e6, 40}}))};
+                                                  bridgeChannel("p", pointScale({{-1e6, -10}, {0, 0}, {1e6, 40}})),
+                                                  overflowing};
     ReplayIndex index;
     index.resolveChannels(metadataFor(channels), parser());
     const std::uint64_t n = 3 * SampleColumns::kLength + 37;
@@ -308,6 +316,9 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
         case 7: values << (i >= 256 && i < 384 ? wave : wave + 1000.0); break;
         case 8: values << (i + 3 >= n ? -1000.0 - double(i % 7) : wave + 1000.0); break;
         case 9: values << 1.0 / double(i + 3); break;
+        case 10: values << (i % 97 == 5 ? -1200.0 - double(i % 3) : wave - 1000.0); break;
+        case 11: values << wave - 2.0e6; break;
+        case 12: values << (i >= 128 && i < 256 ? wave + 1000.0 : wave - 1000.0); break;
         default: values << wave; break;
         }
     }
@@ -320,7 +331,10 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
     const SampleBlockPtr block = blockOf(channel, first, values, flags, 100);
     index.appendBlock({16, 0}, {}, block, false);
 
-    const ChannelDescriptor& descriptor = channel == "a" ? channels[0] : channel == "m" ? channels[1] : channels[2];
+    const ChannelDescriptor& descriptor = channel == "a"   ? channels[0]
+                                          : channel == "m" ? channels[1]
+                                          : channel == "p" ? channels[2]
+                                                           : channels[3];
     const BlockSampleReader reader(*block, descriptor);
     bool gapMark = gapBefore && channel == "m";
     std::optional<SeriesPoint> firstPoint;
