@@ -39,14 +39,20 @@ const SampleBlock& checkedTimes(const SampleBlock& block, std::uint64_t first, s
 }
 
 // fma(factor, x, offset) of every finite input, the input itself otherwise,
-// with the instruction at hand (several lanes at a time). Nothing else in
-// here may multiply and add: the compiler may fuse those for this target.
-__attribute__((target("fma"))) void fusedLinearColumn(std::uint64_t count, double factor, double offset,
+// with the instruction at hand (several lanes at a time), answering whether
+// every value written is finite: a stretch is checked while its values are
+// still in registers. Nothing else in here may multiply and add: the
+// compiler may fuse those for this target.
+__attribute__((target("fma"))) bool fusedLinearColumn(std::uint64_t count, double factor, double offset,
                                                       const double* input, double* value) {
+    std::uint64_t refused = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
         const double x = input[k];
-        value[k] = std::isfinite(x) ? std::fma(factor, x, offset) : x;
+        const double v = std::isfinite(x) ? std::fma(factor, x, offset) : x;
+        value[k] = v;
+        refused |= std::fabs(v) <= std::numeric_limits<double>::max() ? 0U : 1U;
     }
+    return refused == 0;
 }
 
 // One segment of a point table: applyScale's interpolation of inputs inside
@@ -465,6 +471,10 @@ std::optional<bool> BlockSampleReader::readFiniteValues(std::uint64_t from, std:
     }
     const double* raw = rawColumn(from, count, scratch.raw, false);
     const double* input = scaleInputs(from, count, raw, scratch.voltageInput);
+    if (neverAlarmed_ && scaling_ == Scaling::Linear && processorHasFusedMultiplyAdd()) {
+        return fusedLinearColumn(count, factor_, offset_, input, value) ? std::optional<bool>(false)
+                                                                        : std::nullopt;
+    }
     scaleColumn(count, input, value);
     return finiteStretchAlarm(count, input, raw, value);
 }
