@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <string_view>
 
@@ -75,7 +76,7 @@ constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
 constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
 
 // How many of the codes were converted (a multiple of four); the rest is left
-// to the caller. Built for AVX2 and again with AVX-512's multiply of 64-bit lanes.
+// to the caller. Built for AVX2.
 [[gnu::always_inline]] inline std::size_t segmentLanesBody(const LaneSegment& segment, const std::int32_t* codes,
                                                            std::size_t count, double* nanovolts) {
     using Codes = std::int32_t __attribute__((vector_size(16)));
@@ -119,9 +120,39 @@ __attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& 
     return segmentLanesBody(segment, codes, count, nanovolts);
 }
 
-__attribute__((target("avx2,avx512f,avx512vl,avx512dq"))) std::size_t
+// The same, eight codes at a time, all in AVX-512's doubles and exact: with
+// s = q × run rounded, the fused d × rise - s and q × run - s are exact (whole
+// numbers below 2^53, as d, the rise and the run are whole numbers below
+// 2^51 and the first is at most run plus an ulp of s away from zero), so
+// their difference is the exact remainder d × rise - q × run, whose sign
+// corrects the estimate without multiplying 64-bit lanes; no product is left
+// for the compiler to fuse. The origin, start and value pass as exact
+// doubles as well (below 2^52 in magnitude).
+__attribute__((target("avx512f,avx512vl,avx512dq"))) std::size_t
 segmentLanesAvx512(const LaneSegment& segment, const std::int32_t* codes, std::size_t count, double* nanovolts) {
-    return segmentLanesBody(segment, codes, count, nanovolts);
+    const __m512d origin = _mm512_set1_pd(static_cast<double>(segment.origin));
+    const __m512d rise = _mm512_set1_pd(static_cast<double>(segment.rise));
+    const __m512d run = _mm512_set1_pd(static_cast<double>(segment.run));
+    const __m512d ratio = _mm512_set1_pd(static_cast<double>(segment.rise) / static_cast<double>(segment.run));
+    const __m512d start = _mm512_set1_pd(static_cast<double>(segment.start));
+    const __m512d direction = _mm512_set1_pd(segment.falling ? -1.0 : 1.0);
+    const __m512d step = _mm512_set1_pd(256.0);
+    const __m512d one = _mm512_set1_pd(1.0);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i code = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
+        // (The zero-masked forms: GCC warns of the undefined sources of the plain ones.)
+        const __m512d d = _mm512_fmsub_pd(_mm512_maskz_cvtepi32_pd(0xFF, code), step, origin); // 0 <= d <= run
+        const __m512d estimate = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(d, ratio),
+                                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m512d taken = _mm512_mul_pd(estimate, run);
+        const __m512d remainder =
+            _mm512_sub_pd(_mm512_fmsub_pd(d, rise, taken), _mm512_fmsub_pd(estimate, run, taken));
+        const __mmask8 above = _mm512_cmp_pd_mask(remainder, _mm512_setzero_pd(), _CMP_LT_OQ);
+        const __m512d quotient = _mm512_mask_sub_pd(estimate, above, estimate, one);
+        _mm512_storeu_pd(nanovolts + i, _mm512_fmadd_pd(direction, quotient, start));
+    }
+    return i;
 }
 
 // The smallest and largest of count codes (count above 0); the AVX2 copy takes eight at a time.

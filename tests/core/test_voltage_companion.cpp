@@ -292,6 +292,11 @@ private slots:
                                         << QList<int>{-100000, -7};
         QTest::newRow("inputs between codes") << QList<double>{-5000.5, 0.00390625, 5000.75}
                                                << QList<double>{-1.0, 0.0, 1.0} << QList<int>{-5000, -2048};
+        // Code 5358167 has a remainder smaller than the rounding of its
+        // quotient's product with the run.
+        QTest::newRow("a product whose rounding would hide a remainder's sign")
+            << QList<double>{-8388607.0, 8388606.0} << QList<double>{-1073741.823, 1073741.823}
+            << QList<int>{5358167 - 2000};
     }
     void runsOfCodesGiveEachCodesOwnValue() {
         QFETCH(QList<double>, inputs);
