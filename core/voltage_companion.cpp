@@ -375,8 +375,10 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     // Runs of codes at a time, each within one segment where it can be and
     // code by code where a run reaches beyond one, into a small buffer that
-    // is then appended (the block's memory is written once).
-    constexpr std::size_t kRun = 128;
+    // is then appended (the block's memory is written once). A run is long
+    // enough that finding its range and segment costs little per code, and
+    // short enough that the buffer stays in the nearest cache.
+    constexpr std::size_t kRun = 512;
     double run[kRun];
     for (std::size_t from = 0; from < codes->size(); from += kRun) {
         const std::size_t count = std::min(kRun, codes->size() - from);
