@@ -42,14 +42,17 @@ inline std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t len
     return value;
 }
 
+class RecordBlockRecycler;
+
 // One sample record. `kind` is the frame type (1 or 2) of a legacy single
-// sample frame, or the page-record kind (5 or 7).
+// sample frame, or the page-record kind (5 or 7). The block is a new one, or
+// one the recycler hands out again where one is given.
 SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
-                                 std::uint8_t kind);
+                                 std::uint8_t kind, RecordBlockRecycler* recycler = nullptr);
 
 // The page record at `cursor` of a decoded page, advancing past it.
 SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
-                              std::uint32_t version);
+                              std::uint32_t version, RecordBlockRecycler* recycler = nullptr);
 
 // zstd payloads: each must be exactly one frame with a declared content size
 // within its bound; metadata and pages must also have shrunk.

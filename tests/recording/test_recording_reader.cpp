@@ -1,5 +1,6 @@
 // The recording reader: round trips of written files through every read path,
 // the legacy versions built by hand, and damaged files with their exact texts.
+#include "recording/record_block_recycler.h"
 #include "recording/recording_decoding.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
@@ -594,6 +595,74 @@ private slots:
         QVERIFY(!reader.loadTailIndex());
         QVERIFY(reader.fitsDecodedBudget(std::filesystem::file_size(path)));
         QCOMPARE(what([&] { reader.scan({}, decoded - 1, {}); }), std::string("Recording exceeds the decoded size budget"));
+    }
+
+    // A scan with a recycler fills blocks nobody holds again with later
+    // records: every block must show only its own record, whatever the one
+    // before it in the same storage held (longer samples, timing, another id),
+    // and a block the sink keeps must stay as it was.
+    void recycledBlocks_data() {
+        QTest::addColumn<int>("keepEvery"); // 0: the sink keeps no block
+        QTest::newRow("none kept") << 0;
+        QTest::newRow("every third kept") << 3;
+        QTest::newRow("all kept") << 1;
+    }
+    void recycledBlocks() {
+        QFETCH(int, keepEvery);
+        std::vector<SampleBlockPtr> records;
+        for (int i = 0; i < 40; ++i) {
+            // Counts shrink and grow, timing and flags come and go, and ids change length.
+            const auto count = std::size_t(i % 5 == 0 ? 70 : 1 + i % 7);
+            const std::string id = i % 3 == 0 ? "instrument-with-a-long-name/bridge1" : "dev/v";
+            std::shared_ptr<SampleBlock> block;
+            if (i % 2 == 0) {
+                std::vector<std::int32_t> codes(count);
+                for (std::size_t k = 0; k < count; ++k) codes[k] = std::int32_t(k * 37) - i * 1000;
+                block = std::make_shared<SampleBlock>(*codeBlock(id, std::uint64_t(i) * 100, codes));
+            } else {
+                std::vector<double> values(count);
+                for (std::size_t k = 0; k < count; ++k) values[k] = double(k) / 8.0 - i;
+                block = std::make_shared<SampleBlock>(*valueBlock(id, std::uint64_t(i) * 100, values));
+            }
+            if (i % 4 < 2) {
+                block->timeAnchor = 1.0 + i;
+                block->deviceTimeMs = std::uint32_t(i);
+                block->samplePeriod = 0.001;
+            }
+            block->flags = std::uint32_t(i % 3 == 1 ? SampleFlags::gap : 0);
+            records.push_back(block);
+        }
+        Bytes page;
+        std::uint64_t decoded = 0;
+        for (const auto& block : records) {
+            const Bytes rec = build::pageRecord(7, build::record(*block, 7, build::planeArea(*block, 7)));
+            page.insert(page.end(), rec.begin(), rec.end());
+            decoded += estimateOf(*block);
+        }
+        const std::vector<Frame> frames{build::metadataFrame(), Frame{4, build::zstd(page)},
+                                        build::footerFrame(7, records.size(), decoded)};
+        RecordingReader reader(writeBytes(build::fileBytes('7', frames)));
+        RecordBlockRecycler recycler;
+        std::vector<std::pair<std::size_t, SampleBlockPtr>> kept;
+        std::size_t delivered = 0;
+        QString firstDifference;
+        const RecordingScanResult result = reader.scan(
+            [&](const std::string&, const RecordingLocation&, SampleBlockPtr block) {
+                const std::size_t i = delivered++;
+                QString why;
+                if (!walk::sameBlock(*block, *records[i], &why) && firstDifference.isEmpty()) {
+                    firstDifference = QString("record %1 as delivered: %2").arg(i).arg(why);
+                }
+                if (keepEvery != 0 && i % std::size_t(keepEvery) == 0) kept.emplace_back(i, std::move(block));
+            },
+            decoded, {}, &recycler);
+        QVERIFY2(result.complete, result.stopReason.c_str());
+        QCOMPARE(delivered, records.size());
+        QVERIFY2(firstDifference.isEmpty(), qPrintable(firstDifference));
+        for (const auto& [i, block] : kept) {
+            QString why;
+            QVERIFY2(walk::sameBlock(*block, *records[i], &why), qPrintable(QString("record %1: %2").arg(i).arg(why)));
+        }
     }
 
     void packedGroups() {
