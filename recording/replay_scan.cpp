@@ -92,13 +92,12 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
         if (const ChannelDescriptor* channel = found.channel) {
             if (next && isVoltageCompanion(*pending, *next)) {
                 // Runs stay within a page, so a companion in the next page pairs but joins nothing.
-                SampleBlockPtr joinable =
-                    nextLocation.frameOffset == pendingLocation.frameOffset ? next : nullptr;
+                const SampleBlock* joinable =
+                    nextLocation.frameOffset == pendingLocation.frameOffset ? next.get() : nullptr;
                 if (channel->scale.voltageInput) {
-                    sink({pendingLocation, nextLocation, attachCompanion(pending, next, recycler), false,
-                          std::move(joinable)});
+                    sink({pendingLocation, nextLocation, attachCompanion(pending, next, recycler), false, joinable});
                 } else {
-                    sink({pendingLocation, none, pending, false, std::move(joinable)});
+                    sink({pendingLocation, none, std::move(pending), false, joinable});
                 }
                 return;
             }
@@ -112,7 +111,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
                 }
             }
         }
-        sink({pendingLocation, none, pending, false, nullptr});
+        sink({pendingLocation, none, std::move(pending), false, nullptr});
     };
 
     // Only this thread changes the index while it scans, so whether it is
