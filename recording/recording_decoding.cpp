@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovrin {
 namespace {
@@ -43,6 +44,58 @@ std::uint64_t planeWord(const std::uint8_t* area, std::size_t count, std::size_t
         word |= static_cast<std::uint64_t>(area[k * count + i]) << (8 * k);
     }
     return word;
+}
+
+// Words i to i + 7 of the planes at once: each plane's eight bytes loaded
+// together and interleaved with the other planes' by SSE2, which every x86-64
+// processor has. Reads eight bytes of every plane from i on, so past the last
+// plane's end by i + 8 - count bytes where that is positive.
+template <unsigned Width, typename Word>
+void planeWordsOfEight(const std::uint8_t* area, std::size_t count, std::size_t i, Word* words) {
+    static_assert(sizeof(Word) == Width && (Width == 4 || Width == 8));
+    __m128i plane[Width];
+    for (unsigned k = 0; k < Width; ++k) {
+        plane[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(area + k * count + i));
+    }
+    // Byte pairs of planes 0 and 1, 2 and 3 (and so on), then their pairs.
+    const __m128i b01 = _mm_unpacklo_epi8(plane[0], plane[1]);
+    const __m128i b23 = _mm_unpacklo_epi8(plane[2], plane[3]);
+    const __m128i low03 = _mm_unpacklo_epi16(b01, b23);  // bytes 0-3 of words 0-3
+    const __m128i high03 = _mm_unpackhi_epi16(b01, b23); // bytes 0-3 of words 4-7
+    auto* out = reinterpret_cast<__m128i*>(words);
+    if constexpr (Width == 4) {
+        _mm_storeu_si128(out, low03);
+        _mm_storeu_si128(out + 1, high03);
+    } else {
+        const __m128i b45 = _mm_unpacklo_epi8(plane[4], plane[5]);
+        const __m128i b67 = _mm_unpacklo_epi8(plane[6], plane[7]);
+        const __m128i low47 = _mm_unpacklo_epi16(b45, b67);
+        const __m128i high47 = _mm_unpackhi_epi16(b45, b67);
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(low03, low47));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low03, low47));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high03, high47));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high03, high47));
+    }
+}
+
+// The words of a short record's planes handed to `take` in order, eight at a
+// time wherever reading past the planes stays within the `slack` bytes the
+// record holds after them (its timing), one by one elsewhere.
+template <unsigned Width, typename Take>
+void forEachPlaneWord(const std::uint8_t* area, std::size_t count, std::size_t slack, Take take) {
+    using Word = std::conditional_t<Width == 4, std::uint32_t, std::uint64_t>;
+    std::size_t i = 0;
+    Word words[8];
+    for (; i < count && i + 8 <= count + slack; i += 8) {
+        planeWordsOfEight<Width>(area, count, i, words);
+        const std::size_t n = std::min<std::size_t>(8, count - i);
+        for (std::size_t j = 0; j < n; ++j) {
+            take(words[j]);
+        }
+    }
+    for (; i < count; ++i) {
+        take(static_cast<Word>(planeWord<Width>(area, count, i)));
+    }
 }
 
 // decodePlanes32's long form in one pass, eight words a step: the planes
@@ -78,7 +131,7 @@ __attribute__((target("avx2"))) std::size_t planes32Avx2(const std::uint8_t* are
     return i;
 }
 
-void decodePlanes32(const std::uint8_t* area, std::size_t count, std::vector<std::int32_t>& samples) {
+void decodePlanes32(const std::uint8_t* area, std::size_t count, std::size_t slack, std::vector<std::int32_t>& samples) {
     samples.resize(count);
     const std::uint8_t* p0 = area;
     const std::uint8_t* p1 = area + count;
@@ -95,10 +148,11 @@ void decodePlanes32(const std::uint8_t* area, std::size_t count, std::vector<std
     };
     std::uint32_t running = 0;
     if (count <= kOnePassSamples) {
-        for (std::size_t i = 0; i < count; ++i) {
-            running += difference(i);
-            words[i] = running;
-        }
+        std::size_t i = 0;
+        forEachPlaneWord<4>(area, count, slack, [&](std::uint32_t word) {
+            running += (word >> 1) ^ (0U - (word & 1U));
+            words[i++] = running;
+        });
         return;
     }
     if (processorHasAvx2()) {
@@ -119,14 +173,16 @@ void decodePlanes32(const std::uint8_t* area, std::size_t count, std::vector<std
     }
 }
 
-void decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind, std::vector<double>& samples) {
+void decodePlanes64(const std::uint8_t* area, std::size_t count, std::size_t slack, std::uint8_t kind,
+                    std::vector<double>& samples) {
     samples.resize(count);
     if (count <= kOnePassSamples && kind != kLegacyPageRecordKind) {
         std::uint64_t pattern = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            pattern ^= planeWord<8>(area, count, i);
-            samples[i] = std::bit_cast<double>(pattern);
-        }
+        std::size_t i = 0;
+        forEachPlaneWord<8>(area, count, slack, [&](std::uint64_t word) {
+            pattern ^= word;
+            samples[i++] = std::bit_cast<double>(pattern);
+        });
         return;
     }
     // As for codes: the words are gathered from the planes first, with no
@@ -333,7 +389,7 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
         } else if (kind == RecordingFrameType::singleSamples) {
             decodeLittleEndianSamples(samples, count, codes);
         } else {
-            decodePlanes32(samples, count, codes);
+            decodePlanes32(samples, count, tail, codes);
         }
     } else {
         auto& values = std::get<RealSamples>(block.values);
@@ -342,7 +398,7 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
         } else if (kind == RecordingFrameType::singleSamples) {
             decodeLittleEndianSamples(samples, count, values);
         } else {
-            decodePlanes64(samples, count, kind, values);
+            decodePlanes64(samples, count, tail, kind, values);
         }
     }
     cursor += area;

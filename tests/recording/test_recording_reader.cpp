@@ -693,15 +693,32 @@ private slots:
     // Records longer than the one-pass form decode eight words a step and
     // then their tail: every code comes back, the running sum wrapping as
     // the writer's differences did.
-    void longPlaneRecords_data() {
+    // Plane records of every length class: short ones gathered eight words
+    // at a time where their timing lets the last plane's eight bytes run past
+    // its end (a version-1 record has no timing after its planes), and long ones.
+    void planeRecords_data() {
         QTest::addColumn<int>("count");
-        QTest::newRow("one word over the one-pass form") << 65;
-        QTest::newRow("whole steps") << 72;
-        QTest::newRow("steps and a tail of seven") << 1031;
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("real");
+        QTest::newRow("one word over the one-pass form") << 65 << 7 << false;
+        QTest::newRow("whole steps") << 72 << 7 << false;
+        QTest::newRow("steps and a tail of seven") << 1031 << 7 << false;
+        for (const bool real : {false, true}) {
+            for (const int count : {1, 7, 8, 9, 15, 16, 64}) {
+                for (const int version : {7, 1}) {
+                    const QByteArray name = QByteArray(real ? "values " : "codes ") + QByteArray::number(count) +
+                                            (version == 1 ? " without timing" : "");
+                    QTest::newRow(name.constData()) << count << version << real;
+                }
+            }
+        }
     }
-    void longPlaneRecords() {
+    void planeRecords() {
         QFETCH(int, count);
+        QFETCH(int, version);
+        QFETCH(bool, real);
         std::vector<std::int32_t> codes(static_cast<std::size_t>(count));
+        std::vector<double> values(codes.size());
         std::uint32_t draw = 2463534242U;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             draw ^= draw << 13;
@@ -710,10 +727,14 @@ private slots:
             codes[i] = i % 5 == 0 ? (i % 2 == 0 ? std::numeric_limits<std::int32_t>::max()
                                                 : std::numeric_limits<std::int32_t>::min())
                                   : static_cast<std::int32_t>(draw);
+            // Every byte of the patterns varies, NaN payloads and signs among them.
+            values[i] = std::bit_cast<double>((std::uint64_t(draw) << 32 | (draw * 2654435761U)) ^ (i << 56));
         }
-        const auto block = codeBlock("p", 0, codes);
-        const Bytes rec = build::record(*block, 7, build::planeArea(*block, kPageRecordKind));
-        QCOMPARE(std::get<0>(decodeSampleFrame(rec.data(), rec.size(), 7, kPageRecordKind)->values), codes);
+        const auto block = real ? valueBlock("p", 0, values) : codeBlock("p", 0, codes);
+        const Bytes rec = build::record(*block, std::uint32_t(version), build::planeArea(*block, kPageRecordKind));
+        const SampleBlockPtr decoded = decodeSampleFrame(rec.data(), rec.size(), std::uint32_t(version), kPageRecordKind);
+        QString why;
+        QVERIFY2(walk::sameBlock(*decoded, *block, &why), qPrintable(why));
     }
 
     void packedGroupFailures_data() {
