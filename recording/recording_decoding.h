@@ -8,7 +8,9 @@
 #include "core/sample_block.h"
 #include "recording/recording_format.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -35,8 +37,13 @@ inline std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t len
         failTruncatedBlockPayload();
     }
     std::uint64_t value = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load for the field: the byte by byte form is not merged into one.
+        std::memcpy(&value, bytes + cursor, n);
+    } else {
+        for (unsigned i = 0; i < n; ++i) {
+            value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+        }
     }
     cursor += n;
     return value;
