@@ -2,6 +2,7 @@
 
 #include "core/little_endian.h"
 #include "core/processor_features.h"
+#include "recording/record_block_recycler.h"
 
 #include <zstd.h>
 
@@ -11,6 +12,7 @@
 #include <immintrin.h>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovrin {
 namespace {
@@ -42,6 +44,58 @@ std::uint64_t planeWord(const std::uint8_t* area, std::size_t count, std::size_t
         word |= static_cast<std::uint64_t>(area[k * count + i]) << (8 * k);
     }
     return word;
+}
+
+// Words i to i + 7 of the planes at once: each plane's eight bytes loaded
+// together and interleaved with the other planes' by SSE2, which every x86-64
+// processor has. Reads eight bytes of every plane from i on, so past the last
+// plane's end by i + 8 - count bytes where that is positive.
+template <unsigned Width, typename Word>
+void planeWordsOfEight(const std::uint8_t* area, std::size_t count, std::size_t i, Word* words) {
+    static_assert(sizeof(Word) == Width && (Width == 4 || Width == 8));
+    __m128i plane[Width];
+    for (unsigned k = 0; k < Width; ++k) {
+        plane[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(area + k * count + i));
+    }
+    // Byte pairs of planes 0 and 1, 2 and 3 (and so on), then their pairs.
+    const __m128i b01 = _mm_unpacklo_epi8(plane[0], plane[1]);
+    const __m128i b23 = _mm_unpacklo_epi8(plane[2], plane[3]);
+    const __m128i low03 = _mm_unpacklo_epi16(b01, b23);  // bytes 0-3 of words 0-3
+    const __m128i high03 = _mm_unpackhi_epi16(b01, b23); // bytes 0-3 of words 4-7
+    auto* out = reinterpret_cast<__m128i*>(words);
+    if constexpr (Width == 4) {
+        _mm_storeu_si128(out, low03);
+        _mm_storeu_si128(out + 1, high03);
+    } else {
+        const __m128i b45 = _mm_unpacklo_epi8(plane[4], plane[5]);
+        const __m128i b67 = _mm_unpacklo_epi8(plane[6], plane[7]);
+        const __m128i low47 = _mm_unpacklo_epi16(b45, b67);
+        const __m128i high47 = _mm_unpackhi_epi16(b45, b67);
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(low03, low47));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low03, low47));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high03, high47));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high03, high47));
+    }
+}
+
+// The words of a short record's planes handed to `take` in order, eight at a
+// time wherever reading past the planes stays within the `slack` bytes the
+// record holds after them (its timing), one by one elsewhere.
+template <unsigned Width, typename Take>
+void forEachPlaneWord(const std::uint8_t* area, std::size_t count, std::size_t slack, Take take) {
+    using Word = std::conditional_t<Width == 4, std::uint32_t, std::uint64_t>;
+    std::size_t i = 0;
+    Word words[8];
+    for (; i < count && i + 8 <= count + slack; i += 8) {
+        planeWordsOfEight<Width>(area, count, i, words);
+        const std::size_t n = std::min<std::size_t>(8, count - i);
+        for (std::size_t j = 0; j < n; ++j) {
+            take(words[j]);
+        }
+    }
+    for (; i < count; ++i) {
+        take(static_cast<Word>(planeWord<Width>(area, count, i)));
+    }
 }
 
 // decodePlanes32's long form in one pass, eight words a step: the planes
@@ -77,8 +131,8 @@ __attribute__((target("avx2"))) std::size_t planes32Avx2(const std::uint8_t* are
     return i;
 }
 
-std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t count) {
-    std::vector<std::int32_t> samples(count);
+void decodePlanes32(const std::uint8_t* area, std::size_t count, std::size_t slack, std::vector<std::int32_t>& samples) {
+    samples.resize(count);
     const std::uint8_t* p0 = area;
     const std::uint8_t* p1 = area + count;
     const std::uint8_t* p2 = area + 2 * count;
@@ -94,11 +148,12 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
     };
     std::uint32_t running = 0;
     if (count <= kOnePassSamples) {
-        for (std::size_t i = 0; i < count; ++i) {
-            running += difference(i);
-            words[i] = running;
-        }
-        return samples;
+        std::size_t i = 0;
+        forEachPlaneWord<4>(area, count, slack, [&](std::uint32_t word) {
+            running += (word >> 1) ^ (0U - (word & 1U));
+            words[i++] = running;
+        });
+        return;
     }
     if (processorHasAvx2()) {
         const std::size_t done = planes32Avx2(area, count, words);
@@ -107,7 +162,7 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
             running += difference(i);
             words[i] = running;
         }
-        return samples;
+        return;
     }
     for (std::size_t i = 0; i < count; ++i) {
         words[i] = difference(i);
@@ -116,18 +171,19 @@ std::vector<std::int32_t> decodePlanes32(const std::uint8_t* area, std::size_t c
         running += words[i];
         words[i] = running;
     }
-    return samples;
 }
 
-std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, std::uint8_t kind) {
-    std::vector<double> samples(count);
+void decodePlanes64(const std::uint8_t* area, std::size_t count, std::size_t slack, std::uint8_t kind,
+                    std::vector<double>& samples) {
+    samples.resize(count);
     if (count <= kOnePassSamples && kind != kLegacyPageRecordKind) {
         std::uint64_t pattern = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            pattern ^= planeWord<8>(area, count, i);
-            samples[i] = std::bit_cast<double>(pattern);
-        }
-        return samples;
+        std::size_t i = 0;
+        forEachPlaneWord<8>(area, count, slack, [&](std::uint64_t word) {
+            pattern ^= word;
+            samples[i++] = std::bit_cast<double>(pattern);
+        });
+        return;
     }
     // As for codes: the words are gathered from the planes first, with no
     // dependency between samples, then the running XOR or sums follow.
@@ -149,16 +205,15 @@ std::vector<double> decodePlanes64(const std::uint8_t* area, std::size_t count, 
             sample = std::bit_cast<double>(pattern);
         }
     }
-    return samples;
 }
 
 // Kind 2: groups of 16 samples, each a width byte and a little-endian bit
 // stream of that many bits per value.
 template <typename Sample>
-std::vector<Sample> decodeGroups(const std::uint8_t* area, std::size_t areaLength, std::size_t count) {
+void decodeGroups(const std::uint8_t* area, std::size_t areaLength, std::size_t count, std::vector<Sample>& samples) {
     constexpr bool isCode = std::is_same_v<Sample, std::int32_t>;
     constexpr unsigned maxWidth = isCode ? 32 : 64;
-    std::vector<Sample> samples(count);
+    samples.resize(count);
     std::uint64_t previous = 0; // running sum (codes) or previous pattern (values)
     std::size_t cursor = 0;
     for (std::size_t start = 0; start < count; start += kGroupSamples) {
@@ -196,12 +251,11 @@ std::vector<Sample> decodeGroups(const std::uint8_t* area, std::size_t areaLengt
     if (cursor != areaLength) {
         fail("Unexpected compressed sample bytes");
     }
-    return samples;
 }
 
 template <typename Sample>
-std::vector<Sample> decodeLittleEndianSamples(const std::uint8_t* area, std::size_t count) {
-    std::vector<Sample> samples(count);
+void decodeLittleEndianSamples(const std::uint8_t* area, std::size_t count, std::vector<Sample>& samples) {
+    samples.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         if constexpr (std::is_same_v<Sample, std::int32_t>) {
             samples[i] = static_cast<std::int32_t>(le::loadU32(area + 4 * i));
@@ -209,7 +263,6 @@ std::vector<Sample> decodeLittleEndianSamples(const std::uint8_t* area, std::siz
             samples[i] = std::bit_cast<double>(le::loadU64(area + 8 * i));
         }
     }
-    return samples;
 }
 
 // The declared content size of a single zstd frame that fills exactly
@@ -283,7 +336,7 @@ std::string readRecordingFrame(std::istream& stream, std::vector<std::uint8_t>& 
 void failTruncatedBlockPayload() { fail("Truncated block payload"); }
 
 SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
-                                 std::uint8_t kind) {
+                                 std::uint8_t kind, RecordBlockRecycler* recycler) {
     std::size_t cursor = 0;
     if (length < 2) {
         fail("Truncated block payload");
@@ -292,18 +345,16 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     if (idLength == 0 || idLength > kMaxChannelIdBytes || length - 2 < idLength) {
         fail("Invalid channel ID length");
     }
-    // Filled in place and moved into its shared block at the end: a block made
-    // empty by make_shared would first be zero-filled, once per record.
-    SampleBlock block;
-    block.channelId.assign(reinterpret_cast<const char*>(bytes + cursor), idLength);
+    const auto* id = reinterpret_cast<const char*>(bytes + cursor);
     cursor += idLength;
-    block.firstIndex = readLittleEndian(bytes, length, cursor, 8);
-    block.rate.numerator = readLittleEndian(bytes, length, cursor, 8);
-    block.rate.denominator = readLittleEndian(bytes, length, cursor, 8);
-    if (block.rate.numerator == 0 || block.rate.denominator == 0) {
-        sampleRateHz(block.rate); // throws the invalid rate's error; a valid rate needs no division here
+    const std::uint64_t firstIndex = readLittleEndian(bytes, length, cursor, 8);
+    SampleRate rate;
+    rate.numerator = readLittleEndian(bytes, length, cursor, 8);
+    rate.denominator = readLittleEndian(bytes, length, cursor, 8);
+    if (rate.numerator == 0 || rate.denominator == 0) {
+        sampleRateHz(rate); // throws the invalid rate's error; a valid rate needs no division here
     }
-    block.flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
+    const auto flags = static_cast<std::uint32_t>(readLittleEndian(bytes, length, cursor, 4));
     const auto sampleType = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
     const auto count = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
     const std::size_t tail = timingTailBytes(version);
@@ -316,15 +367,39 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     if (packed ? !(area < unpacked && version >= 4) : area != unpacked) {
         fail("Invalid sample payload length");
     }
+    std::shared_ptr<SampleBlock> filled;
+    if (recycler != nullptr) {
+        filled = recycler->take(sampleType == 0);
+    } else {
+        filled = std::make_shared<SampleBlock>();
+        if (sampleType != 0) {
+            filled->values = RealSamples();
+        }
+    }
+    SampleBlock& block = *filled;
+    block.channelId.assign(id, idLength);
+    block.firstIndex = firstIndex;
+    block.rate = rate;
+    block.flags = flags;
     const std::uint8_t* samples = bytes + cursor;
     if (sampleType == 0) {
-        block.values = packed ? decodeGroups<std::int32_t>(samples, area, count)
-                        : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<std::int32_t>(samples, count)
-                                                                    : decodePlanes32(samples, count);
+        auto& codes = std::get<RawSamples>(block.values);
+        if (packed) {
+            decodeGroups(samples, area, count, codes);
+        } else if (kind == RecordingFrameType::singleSamples) {
+            decodeLittleEndianSamples(samples, count, codes);
+        } else {
+            decodePlanes32(samples, count, tail, codes);
+        }
     } else {
-        block.values = packed ? decodeGroups<double>(samples, area, count)
-                        : kind == RecordingFrameType::singleSamples ? decodeLittleEndianSamples<double>(samples, count)
-                                                                    : decodePlanes64(samples, count, kind);
+        auto& values = std::get<RealSamples>(block.values);
+        if (packed) {
+            decodeGroups(samples, area, count, values);
+        } else if (kind == RecordingFrameType::singleSamples) {
+            decodeLittleEndianSamples(samples, count, values);
+        } else {
+            decodePlanes64(samples, count, tail, kind, values);
+        }
     }
     cursor += area;
     if (version >= 2) {
@@ -356,18 +431,18 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
         }
     }
     checkEndTimestamps(block, count);
-    return std::make_shared<SampleBlock>(std::move(block));
+    return filled;
 }
 
 SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
-                              std::uint32_t version) {
+                              std::uint32_t version, RecordBlockRecycler* recycler) {
     const auto kind = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
     const auto recordLength = static_cast<std::size_t>(readLittleEndian(bytes, length, cursor, 4));
     const bool knownKind = kind == kLegacyPageRecordKind || (kind == kPageRecordKind && version >= 6);
     if (length - cursor < recordLength || !knownKind) {
         fail("Invalid sample frame in recording page");
     }
-    SampleBlockPtr block = decodeSampleFrame(bytes + cursor, recordLength, version, kind);
+    SampleBlockPtr block = decodeSampleFrame(bytes + cursor, recordLength, version, kind, recycler);
     cursor += recordLength;
     return block;
 }

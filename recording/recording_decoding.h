@@ -8,7 +8,9 @@
 #include "core/sample_block.h"
 #include "recording/recording_format.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -35,21 +37,29 @@ inline std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t len
         failTruncatedBlockPayload();
     }
     std::uint64_t value = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load for the field: the byte by byte form is not merged into one.
+        std::memcpy(&value, bytes + cursor, n);
+    } else {
+        for (unsigned i = 0; i < n; ++i) {
+            value |= static_cast<std::uint64_t>(bytes[cursor + i]) << (8 * i);
+        }
     }
     cursor += n;
     return value;
 }
 
+class RecordBlockRecycler;
+
 // One sample record. `kind` is the frame type (1 or 2) of a legacy single
-// sample frame, or the page-record kind (5 or 7).
+// sample frame, or the page-record kind (5 or 7). The block is a new one, or
+// one the recycler hands out again where one is given.
 SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, std::uint32_t version,
-                                 std::uint8_t kind);
+                                 std::uint8_t kind, RecordBlockRecycler* recycler = nullptr);
 
 // The page record at `cursor` of a decoded page, advancing past it.
 SampleBlockPtr readPageRecord(const std::uint8_t* bytes, std::size_t length, std::size_t& cursor,
-                              std::uint32_t version);
+                              std::uint32_t version, RecordBlockRecycler* recycler = nullptr);
 
 // zstd payloads: each must be exactly one frame with a declared content size
 // within its bound; metadata and pages must also have shrunk.

@@ -174,7 +174,8 @@ std::optional<RecordingTailIndex> RecordingReader::loadTailIndex() {
     }
 }
 
-RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t budget, const ScanControl& control) {
+RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t budget, const ScanControl& control,
+                                          RecordBlockRecycler* recycler) {
     StreamCloser closer(stream_);
     const std::uint64_t total = reopen();
     pageCacheOffset_ = 0;
@@ -235,7 +236,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
             if (!hasMetadata) {
                 throw std::runtime_error("Missing metadata");
             }
-            SampleBlockPtr block = decodeSampleFrame(payload, length, version_, type);
+            SampleBlockPtr block = decodeSampleFrame(payload, length, version_, type, recycler);
             const std::uint64_t estimate =
                 version_ <= 3 ? length + kFrameOverhead
                               : recordDecodedEstimate(block->channelId.size(), block->sampleCount(), sampleWidth(*block));
@@ -258,7 +259,7 @@ RecordingScanResult RecordingReader::scan(const ScanSink& sink, std::uint64_t bu
             std::size_t cursor = 0;
             while (cursor < pageLength) {
                 const auto recordOffset = static_cast<std::uint32_t>(cursor);
-                SampleBlockPtr block = readPageRecord(bytes, pageLength, cursor, version_);
+                SampleBlockPtr block = readPageRecord(bytes, pageLength, cursor, version_, recycler);
                 const std::uint64_t estimate =
                     recordDecodedEstimate(block->channelId.size(), block->sampleCount(), sampleWidth(*block));
                 chargeDecodedBlock(std::move(block), RecordingLocation{offset, recordOffset}, estimate);

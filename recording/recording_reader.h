@@ -17,6 +17,8 @@
 
 namespace tovrin {
 
+class RecordBlockRecycler;
+
 // Where a block lies: the frame that holds it (a page or a legacy single
 // sample frame) and its page record inside the decoded page (0 for a single frame).
 struct RecordingLocation {
@@ -69,7 +71,9 @@ public:
 
     // Every frame in file order. Blocks go to `sink`, or into the result
     // without one; their decoded-size estimates may total at most `budget`.
-    RecordingScanResult scan(const ScanSink& sink, std::uint64_t budget, const ScanControl& control);
+    // With a recycler, a block nobody holds any more is filled again.
+    RecordingScanResult scan(const ScanSink& sink, std::uint64_t budget, const ScanControl& control,
+                             RecordBlockRecycler* recycler = nullptr);
 
     // The block at a location a scan or the tail index gave.
     SampleBlockPtr readBlockAt(const RecordingLocation& location);

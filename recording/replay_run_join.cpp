@@ -47,9 +47,9 @@ void ReplayRunJoiner::add(const ReplayRecordPiece& piece) {
         finish();
         frameOffset_ = piece.blockLocation.frameOffset;
     }
-    const bool announced = expectedCompanion_ && piece.block == expectedCompanion_;
+    const bool announced = expectedCompanion_ != nullptr && piece.block.get() == expectedCompanion_;
     const bool joinsAsCompanion = announced && companionJoins_;
-    expectedCompanion_.reset();
+    expectedCompanion_ = nullptr;
     auto open = openRun(piece.block->channelId);
     if (joinsAsCompanion && open != runs_.end()) {
         open->builder.append(*piece.block);
@@ -78,8 +78,18 @@ void ReplayRunJoiner::add(const ReplayRecordPiece& piece) {
 }
 
 std::vector<ReplayRunJoiner::Run>::iterator ReplayRunJoiner::openRun(const std::string& channelId) {
-    return std::find_if(runs_.begin(), runs_.end(),
-                        [&channelId](const Run& run) { return run.first.block->channelId == channelId; });
+    const std::size_t count = runs_.size();
+    std::size_t at = lastRun_;
+    for (std::size_t k = 0; k < count; ++k, ++at) {
+        if (at >= count) {
+            at = 0;
+        }
+        if (runs_[at].first.block->channelId == channelId) {
+            lastRun_ = at;
+            return runs_.begin() + static_cast<std::ptrdiff_t>(at);
+        }
+    }
+    return runs_.end();
 }
 
 bool ReplayRunJoiner::sameKind(const Run& run, const ReplayRecordPiece& piece) const {
@@ -100,7 +110,7 @@ void ReplayRunJoiner::finish() {
     if (!runs_.empty()) {
         close(runs_.end() - 1);
     }
-    expectedCompanion_.reset();
+    expectedCompanion_ = nullptr;
 }
 
 } // namespace tovrin::desktop

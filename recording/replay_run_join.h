@@ -26,8 +26,10 @@ struct ReplayRecordPiece {
     SampleBlockPtr block;
     bool derived = false;
     // The record right after the block when it is the block's voltage
-    // companion, attached or not; it comes as the next piece of its own.
-    SampleBlockPtr recordedCompanion;
+    // companion, attached or not; it comes as the next piece of its own. Not
+    // a reference of its own: the scan holds the record until it has handed
+    // it on, and a run keeps only whether its first piece had one.
+    const SampleBlock* recordedCompanion = nullptr;
 };
 
 // A block growing record by record. A block with a companion continues only
@@ -76,6 +78,9 @@ private:
         ReplayRunBuilder builder;
         bool companions = false; // the recorded companions of a run of paired blocks
     };
+    // The channel's run. The search starts at the run found last: a page's
+    // pieces come round its channels in turn, each block's run found once
+    // for the block and again for its companion, whose run follows it.
     std::vector<Run>::iterator openRun(const std::string& channelId);
     bool sameKind(const Run& run, const ReplayRecordPiece& piece) const;
     // Hands on the run and every run opened before it.
@@ -83,9 +88,11 @@ private:
 
     Sink sink_;
     std::vector<Run> runs_; // of the current page, in the order they opened
+    std::size_t lastRun_ = 0;
     std::uint64_t frameOffset_ = 0;
     // The companion the last piece announced, and whether it joins its run.
-    SampleBlockPtr expectedCompanion_;
+    // Only compared with the next piece's block, which the scan still holds.
+    const SampleBlock* expectedCompanion_ = nullptr;
     bool companionJoins_ = false;
 };
 

@@ -2,6 +2,7 @@
 // back by one, so that a raw block can be paired with the recorded voltage
 // block that follows it, or given a voltage block derived from its codes.
 #include "core/voltage_companion.h"
+#include "recording/record_block_recycler.h"
 #include "recording/replay_archive.h"
 #include "recording/replay_run_join.h"
 
@@ -12,12 +13,12 @@
 namespace tovrin::desktop {
 namespace {
 
-// The block with its voltage companion attached. The reader makes every block
-// it hands to the scan afresh (never as a const object), so while the scan
-// holds the only reference, the companion is attached to the block itself
-// instead of to a copy.
-SampleBlockPtr attachCompanion(SampleBlockPtr& block, SampleBlockPtr companion) {
-    if (block.use_count() != 1) {
+// The block with its voltage companion attached. The reader fills every block
+// it hands to the scan as a block of its own (never a const object), so while
+// only the scan and the recycler it lent the reader hold it, the companion is
+// attached to the block itself instead of to a copy.
+SampleBlockPtr attachCompanion(SampleBlockPtr& block, SampleBlockPtr companion, const RecordBlockRecycler& recycler) {
+    if (!recycler.onlyHeldBy(block)) {
         return withVoltageCompanion(*block, std::move(companion));
     }
     std::shared_ptr<SampleBlock> attached = std::const_pointer_cast<SampleBlock>(std::move(block));
@@ -79,6 +80,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
     RecordingLocation pendingLocation;
     const RecordingLocation none{};
     ChannelLookups lookups;
+    RecordBlockRecycler recycler;
 
     // Hands the pending block on, given the block that follows it (null at the end).
     // The descriptors are fixed once resolved, so they are looked up without indexMutex.
@@ -90,27 +92,26 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
         if (const ChannelDescriptor* channel = found.channel) {
             if (next && isVoltageCompanion(*pending, *next)) {
                 // Runs stay within a page, so a companion in the next page pairs but joins nothing.
-                SampleBlockPtr joinable =
-                    nextLocation.frameOffset == pendingLocation.frameOffset ? next : nullptr;
+                const SampleBlock* joinable =
+                    nextLocation.frameOffset == pendingLocation.frameOffset ? next.get() : nullptr;
                 if (channel->scale.voltageInput) {
-                    sink({pendingLocation, nextLocation, attachCompanion(pending, next), false,
-                          std::move(joinable)});
+                    sink({pendingLocation, nextLocation, attachCompanion(pending, next, recycler), false, joinable});
                 } else {
-                    sink({pendingLocation, none, pending, false, std::move(joinable)});
+                    sink({pendingLocation, none, std::move(pending), false, joinable});
                 }
                 return;
             }
             if (const ChannelDescriptor* voltage = found.voltage) {
                 if (SampleBlockPtr derived = deriveVoltageBlock(*pending, *channel, *voltage)) {
                     sink({pendingLocation, none,
-                          channel->scale.voltageInput ? attachCompanion(pending, derived) : pending,
+                          channel->scale.voltageInput ? attachCompanion(pending, derived, recycler) : pending,
                           false, nullptr});
                     sink({pendingLocation, none, derived, true, nullptr});
                     return;
                 }
             }
         }
-        sink({pendingLocation, none, pending, false, nullptr});
+        sink({pendingLocation, none, std::move(pending), false, nullptr});
     };
 
     // Only this thread changes the index while it scans, so whether it is
@@ -130,7 +131,7 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
             pending = std::move(block);
             pendingLocation = location;
         },
-        std::numeric_limits<std::uint64_t>::max(), control);
+        std::numeric_limits<std::uint64_t>::max(), control, &recycler);
     deliverPending(nullptr, none);
     pending.reset();
     // A recording without blocks still has its channels.

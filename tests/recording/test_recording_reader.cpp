@@ -1,5 +1,6 @@
 // The recording reader: round trips of written files through every read path,
 // the legacy versions built by hand, and damaged files with their exact texts.
+#include "recording/record_block_recycler.h"
 #include "recording/recording_decoding.h"
 #include "recording/recording_reader.h"
 #include "recording/recording_writer.h"
@@ -596,6 +597,74 @@ private slots:
         QCOMPARE(what([&] { reader.scan({}, decoded - 1, {}); }), std::string("Recording exceeds the decoded size budget"));
     }
 
+    // A scan with a recycler fills blocks nobody holds again with later
+    // records: every block must show only its own record, whatever the one
+    // before it in the same storage held (longer samples, timing, another id),
+    // and a block the sink keeps must stay as it was.
+    void recycledBlocks_data() {
+        QTest::addColumn<int>("keepEvery"); // 0: the sink keeps no block
+        QTest::newRow("none kept") << 0;
+        QTest::newRow("every third kept") << 3;
+        QTest::newRow("all kept") << 1;
+    }
+    void recycledBlocks() {
+        QFETCH(int, keepEvery);
+        std::vector<SampleBlockPtr> records;
+        for (int i = 0; i < 40; ++i) {
+            // Counts shrink and grow, timing and flags come and go, and ids change length.
+            const auto count = std::size_t(i % 5 == 0 ? 70 : 1 + i % 7);
+            const std::string id = i % 3 == 0 ? "instrument-with-a-long-name/bridge1" : "dev/v";
+            std::shared_ptr<SampleBlock> block;
+            if (i % 2 == 0) {
+                std::vector<std::int32_t> codes(count);
+                for (std::size_t k = 0; k < count; ++k) codes[k] = std::int32_t(k * 37) - i * 1000;
+                block = std::make_shared<SampleBlock>(*codeBlock(id, std::uint64_t(i) * 100, codes));
+            } else {
+                std::vector<double> values(count);
+                for (std::size_t k = 0; k < count; ++k) values[k] = double(k) / 8.0 - i;
+                block = std::make_shared<SampleBlock>(*valueBlock(id, std::uint64_t(i) * 100, values));
+            }
+            if (i % 4 < 2) {
+                block->timeAnchor = 1.0 + i;
+                block->deviceTimeMs = std::uint32_t(i);
+                block->samplePeriod = 0.001;
+            }
+            block->flags = std::uint32_t(i % 3 == 1 ? SampleFlags::gap : 0);
+            records.push_back(block);
+        }
+        Bytes page;
+        std::uint64_t decoded = 0;
+        for (const auto& block : records) {
+            const Bytes rec = build::pageRecord(7, build::record(*block, 7, build::planeArea(*block, 7)));
+            page.insert(page.end(), rec.begin(), rec.end());
+            decoded += estimateOf(*block);
+        }
+        const std::vector<Frame> frames{build::metadataFrame(), Frame{4, build::zstd(page)},
+                                        build::footerFrame(7, records.size(), decoded)};
+        RecordingReader reader(writeBytes(build::fileBytes('7', frames)));
+        RecordBlockRecycler recycler;
+        std::vector<std::pair<std::size_t, SampleBlockPtr>> kept;
+        std::size_t delivered = 0;
+        QString firstDifference;
+        const RecordingScanResult result = reader.scan(
+            [&](const std::string&, const RecordingLocation&, SampleBlockPtr block) {
+                const std::size_t i = delivered++;
+                QString why;
+                if (!walk::sameBlock(*block, *records[i], &why) && firstDifference.isEmpty()) {
+                    firstDifference = QString("record %1 as delivered: %2").arg(i).arg(why);
+                }
+                if (keepEvery != 0 && i % std::size_t(keepEvery) == 0) kept.emplace_back(i, std::move(block));
+            },
+            decoded, {}, &recycler);
+        QVERIFY2(result.complete, result.stopReason.c_str());
+        QCOMPARE(delivered, records.size());
+        QVERIFY2(firstDifference.isEmpty(), qPrintable(firstDifference));
+        for (const auto& [i, block] : kept) {
+            QString why;
+            QVERIFY2(walk::sameBlock(*block, *records[i], &why), qPrintable(QString("record %1: %2").arg(i).arg(why)));
+        }
+    }
+
     void packedGroups() {
         // Width 0 repeats the previous sample for the whole group.
         auto flat = codeBlock("p", 0, std::vector<std::int32_t>(20, 0));
@@ -624,15 +693,32 @@ private slots:
     // Records longer than the one-pass form decode eight words a step and
     // then their tail: every code comes back, the running sum wrapping as
     // the writer's differences did.
-    void longPlaneRecords_data() {
+    // Plane records of every length class: short ones gathered eight words
+    // at a time where their timing lets the last plane's eight bytes run past
+    // its end (a version-1 record has no timing after its planes), and long ones.
+    void planeRecords_data() {
         QTest::addColumn<int>("count");
-        QTest::newRow("one word over the one-pass form") << 65;
-        QTest::newRow("whole steps") << 72;
-        QTest::newRow("steps and a tail of seven") << 1031;
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("real");
+        QTest::newRow("one word over the one-pass form") << 65 << 7 << false;
+        QTest::newRow("whole steps") << 72 << 7 << false;
+        QTest::newRow("steps and a tail of seven") << 1031 << 7 << false;
+        for (const bool real : {false, true}) {
+            for (const int count : {1, 7, 8, 9, 15, 16, 64}) {
+                for (const int version : {7, 1}) {
+                    const QByteArray name = QByteArray(real ? "values " : "codes ") + QByteArray::number(count) +
+                                            (version == 1 ? " without timing" : "");
+                    QTest::newRow(name.constData()) << count << version << real;
+                }
+            }
+        }
     }
-    void longPlaneRecords() {
+    void planeRecords() {
         QFETCH(int, count);
+        QFETCH(int, version);
+        QFETCH(bool, real);
         std::vector<std::int32_t> codes(static_cast<std::size_t>(count));
+        std::vector<double> values(codes.size());
         std::uint32_t draw = 2463534242U;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             draw ^= draw << 13;
@@ -641,10 +727,14 @@ private slots:
             codes[i] = i % 5 == 0 ? (i % 2 == 0 ? std::numeric_limits<std::int32_t>::max()
                                                 : std::numeric_limits<std::int32_t>::min())
                                   : static_cast<std::int32_t>(draw);
+            // Every byte of the patterns varies, NaN payloads and signs among them.
+            values[i] = std::bit_cast<double>((std::uint64_t(draw) << 32 | (draw * 2654435761U)) ^ (i << 56));
         }
-        const auto block = codeBlock("p", 0, codes);
-        const Bytes rec = build::record(*block, 7, build::planeArea(*block, kPageRecordKind));
-        QCOMPARE(std::get<0>(decodeSampleFrame(rec.data(), rec.size(), 7, kPageRecordKind)->values), codes);
+        const auto block = real ? valueBlock("p", 0, values) : codeBlock("p", 0, codes);
+        const Bytes rec = build::record(*block, std::uint32_t(version), build::planeArea(*block, kPageRecordKind));
+        const SampleBlockPtr decoded = decodeSampleFrame(rec.data(), rec.size(), std::uint32_t(version), kPageRecordKind);
+        QString why;
+        QVERIFY2(walk::sameBlock(*decoded, *block, &why), qPrintable(why));
     }
 
     void packedGroupFailures_data() {
