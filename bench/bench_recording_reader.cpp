@@ -10,6 +10,7 @@
 //   outgrows its 4 MiB frame, so that the writer leaves it out.
 #include "bridge_recording_signal.h"
 #include "paired_timing.h"
+#include "scratch_file.h"
 
 #include "core/little_endian.h"
 #include "recording/recording_format.h"
@@ -33,12 +34,11 @@ constexpr double kScanGoal = 0.6;
 constexpr double kOpenGoal = 20.0;
 constexpr double kIndexLoadGoal = 2.0;
 
-std::string scratch(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 // The recordings are written once per process, on first use.
 const std::string& realisticHour() {
     static const std::string path = [] {
-        const std::string p = scratch("bench_recording_reader_hour.tov");
+        const std::string p = bench::scratchFile("bench_recording_reader_hour");
         bench::writeBridgeRecording(p, kRealisticSeconds, false);
         return p;
     }();
@@ -47,7 +47,7 @@ const std::string& realisticHour() {
 
 const std::string& companionRecording() {
     static const std::string path = [] {
-        const std::string p = scratch("bench_recording_reader_companions.tov");
+        const std::string p = bench::scratchFile("bench_recording_reader_companions");
         bench::writeBridgeRecording(p, kCompanionSeconds, true);
         return p;
     }();
@@ -221,7 +221,7 @@ std::vector<std::uint8_t> tailIndexFrame(const std::string& path) {
 }
 
 void BM_LoadLargestTailIndex(benchmark::State& state) {
-    const std::string path = scratch("bench_recording_reader_tail.tov");
+    const std::string path = bench::scratchFile("bench_recording_reader_tail");
     bench::writeLargestTailIndexRecording(path, tovrin::kMaxTailEntries);
     const std::vector<std::uint8_t> frame = tailIndexFrame(path);
     if (frame.empty()) {

@@ -10,6 +10,7 @@
 // after a delay while sharing one core with the rest of the program.
 #include "bridge_recording_signal.h"
 #include "paired_timing.h"
+#include "scratch_file.h"
 
 #include "core/crc32.h"
 #include "recording/recording_format.h"
@@ -132,7 +133,7 @@ double zstdSeconds(const std::vector<std::vector<std::uint8_t>>& pages, std::siz
 
 void BM_WriterRealisticPairedWithZstd(benchmark::State& state) {
     const auto blocks = bench::BridgeFrames(false).seconds(kWriterSeconds);
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_recording_writer.tov").string();
+    const std::string path = bench::scratchFile("bench_recording_writer");
     std::vector<double> ratios;
     std::vector<double> writerTimes;
     std::size_t pageCount = 0;
@@ -176,7 +177,7 @@ void BM_WriterAgainstLargestGroupArrival(benchmark::State& state) {
     const double secondsPerBlock =
         bench::secondsPerBridgeBlock(true, bench::kLargestGroupRate, bench::kElectricalFrameSamples);
     const double arrivingBlocksPerSecond = 1.0 / secondsPerBlock;
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_recording_writer_group.tov").string();
+    const std::string path = bench::scratchFile("bench_recording_writer_group");
     std::vector<double> ratios;
     for (auto _ : state) {
         for (int run = 0; run < benchtiming::kMinimumPairs; ++run) {

@@ -9,6 +9,7 @@
 // TOVRIN_BENCH_CARD_SECONDS sets the recording's length (120 by default).
 #include "instrument_recording.h"
 #include "limit_timings.h"
+#include "scratch_file.h"
 #include "recording/replay_archive.h"
 #include "tests/recording/replay_archive_probe.h"
 
@@ -41,7 +42,7 @@ void BM_ReplayCardWindow(benchmark::State& state) {
     const bool voltageRecorded = state.range(1) != 0;
     const std::uint64_t seconds = recordingSeconds();
     const std::string path =
-        (std::filesystem::temp_directory_path() / "bench_replay_card_window.tov").string();
+        bench::scratchFile("bench_replay_card_window");
     bench::writeInstrumentRecording(
         path, instruments, voltageRecorded ? bench::VoltageBlocks::recorded : bench::VoltageBlocks::leftOut, seconds);
     const std::vector<ChannelDescriptor> channels = bench::instrumentChannels(instruments);

@@ -8,6 +8,7 @@
 #include "desktop/window/replay_fft_job.h"
 #include "bench/hour_bridge_recording.h"
 #include "bench/limit_timings.h"
+#include "bench/scratch_file.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -27,7 +28,7 @@ constexpr int kRounds = 15;
 constexpr double kPollMs = 80.0;
 
 void BM_ReplaySpectrumJobHourOneChannel(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_fft.tov").string();
+    const std::string path = bench::scratchFile("bench_replay_fft");
     writeHour(path);
     const auto archive = std::make_shared<const ReplayArchive>(path, &benchParser);
     if (!archive->scanResult().complete) {

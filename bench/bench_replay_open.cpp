@@ -8,6 +8,7 @@
 
 #include "live_heap_bytes.h"
 #include "paced_recording_writer.h"
+#include "scratch_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,7 @@ std::uint64_t entryCount(const tovrin::desktop::ReplayArchive& archive) {
 }
 
 void BM_ReplayOpenHourFourChannels(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_open.tov").string();
+    const std::string path = bench::scratchFile("bench_replay_open");
     writeHour(path);
     const double sampleBytes = 4.0 * double(kRate * kSeconds * kChannels);
 

@@ -6,6 +6,7 @@
 // compared with its limit of 5 ms.
 #include "bench/hour_bridge_recording.h"
 #include "bench/limit_timings.h"
+#include "bench/scratch_file.h"
 #include "recording/replay_archive.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ constexpr int kRounds = 15;
 constexpr double kLimitMs = 5.0;
 
 void BM_ReplayQueriesHourOneChannel(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_replay_queries.tov").string();
+    const std::string path = bench::scratchFile("bench_replay_queries");
     writeHour(path);
     const tovrin::desktop::ReplayArchive archive(path, &benchParser);
     if (!archive.scanResult().complete) {

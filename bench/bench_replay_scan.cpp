@@ -18,6 +18,7 @@
 
 #include "instrument_recording.h"
 #include "live_heap_bytes.h"
+#include "scratch_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,9 +118,7 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
     const auto layout = static_cast<Layout>(state.range(0));
     const std::uint64_t seconds = fromEnvironment("TOVRIN_BENCH_SCAN_SECONDS", 60);
     const auto pairs = static_cast<int>(fromEnvironment("TOVRIN_BENCH_SCAN_PAIRS", benchtiming::kMinimumPairs));
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("bench_replay_scan_" + std::to_string(state.range(0)) + ".tov"))
-                                 .string();
+    const std::string path = bench::scratchFile("bench_replay_scan_" + std::to_string(state.range(0)));
     writeRecording(path, layout, seconds);
     // The open as it comes from the writer, from its tail index where it has one.
     const bool hasTailIndex = tovrin::RecordingReader(path).loadTailIndex().has_value();
