@@ -34,7 +34,6 @@ std::shared_ptr<SampleBlock> RecordBlockRecycler::take(bool rawCodes) {
             block->firstIndex = 0;
             block->rate = kDefaultSampleRate;
             block->flags = 0;
-            std::visit([](auto& samples) { samples.clear(); }, block->values);
             block->timeAnchor.reset();
             block->deviceTimeMs.reset();
             block->samplePeriod.reset();

@@ -18,8 +18,10 @@ namespace tovrin {
 // let go of a block on any thread.
 class RecordBlockRecycler {
 public:
-    // A block to fill: every field empty but the storage of its id and its
-    // samples, its values raw codes or real samples as asked (none yet).
+    // A block to fill: every field empty but its id and its samples, its
+    // values raw codes or real samples as asked. The samples keep the count
+    // and values of their last record: the decoder resizes them and writes
+    // every one, so that storage of the same size is not zero-filled first.
     std::shared_ptr<SampleBlock> take(bool rawCodes);
 
     // Whether the one reference the caller has, and the recycler's own, are
