@@ -13,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <variant>
 
 namespace tovrin {
 namespace {
@@ -382,25 +383,20 @@ SampleBlockPtr decodeSampleFrame(const std::uint8_t* bytes, std::size_t length, 
     block.rate = rate;
     block.flags = flags;
     const std::uint8_t* samples = bytes + cursor;
-    if (sampleType == 0) {
-        auto& codes = std::get<RawSamples>(block.values);
-        if (packed) {
-            decodeGroups(samples, area, count, codes);
-        } else if (kind == RecordingFrameType::singleSamples) {
-            decodeLittleEndianSamples(samples, count, codes);
-        } else {
-            decodePlanes32(samples, count, tail, codes);
-        }
-    } else {
-        auto& values = std::get<RealSamples>(block.values);
-        if (packed) {
-            decodeGroups(samples, area, count, values);
-        } else if (kind == RecordingFrameType::singleSamples) {
-            decodeLittleEndianSamples(samples, count, values);
-        } else {
-            decodePlanes64(samples, count, tail, kind, values);
-        }
-    }
+    // The block's samples are of the record's sample type: codes or values.
+    std::visit(
+        [&](auto& decoded) {
+            if (packed) {
+                decodeGroups(samples, area, count, decoded);
+            } else if (kind == RecordingFrameType::singleSamples) {
+                decodeLittleEndianSamples(samples, count, decoded);
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(decoded)>, RawSamples>) {
+                decodePlanes32(samples, count, tail, decoded);
+            } else {
+                decodePlanes64(samples, count, tail, kind, decoded);
+            }
+        },
+        block.values);
     cursor += area;
     if (version >= 2) {
         const auto timing = static_cast<std::uint8_t>(readLittleEndian(bytes, length, cursor, 1));
