@@ -1,5 +1,6 @@
 #include "core/block_sample_reader.h"
 
+#include "core/code_range.h"
 #include "core/processor_features.h"
 #include "core/sample_flags.h"
 
@@ -340,24 +341,6 @@ __attribute__((target("avx2"))) bool finiteRangeAvx2(const double* input, std::u
     return all;
 }
 
-// The largest magnitude of count codes (count above 0), exact as a double;
-// the AVX2 copy takes eight at a time.
-[[gnu::always_inline]] inline double largestCodeBody(const std::int32_t* codes, std::uint64_t count) {
-    std::int32_t low = codes[0];
-    std::int32_t high = codes[0];
-    for (std::uint64_t k = 1; k < count; ++k) {
-        low = std::min(low, codes[k]);
-        high = std::max(high, codes[k]);
-    }
-    return std::max(std::fabs(static_cast<double>(low)), std::fabs(static_cast<double>(high)));
-}
-
-double largestCode(const std::int32_t* codes, std::uint64_t count) { return largestCodeBody(codes, count); }
-
-__attribute__((target("avx2"))) double largestCodeAvx2(const std::int32_t* codes, std::uint64_t count) {
-    return largestCodeBody(codes, count);
-}
-
 } // namespace
 
 BlockSampleReader::BlockSampleReader(const SampleBlock& block, const ChannelDescriptor& channel)
@@ -498,8 +481,9 @@ std::optional<bool> BlockSampleReader::readTableStretch(std::uint64_t from, std:
     if (!segment.endsFinite) {
         return std::nullopt;
     }
+    const CodeRange codes = codeRangeOf(raw_ + from, count);
     const double largestRaw =
-        processorHasAvx2() ? largestCodeAvx2(raw_ + from, count) : largestCode(raw_ + from, count);
+        std::max(std::fabs(static_cast<double>(codes.low)), std::fabs(static_cast<double>(codes.high)));
     return flagOverRange_ || largestRaw > rawLimit_ || segment.low < lowestInput_ || segment.high > highestInput_;
 }
 

@@ -1,5 +1,6 @@
 #include "core/voltage_companion.h"
 
+#include "core/code_range.h"
 #include "core/processor_features.h"
 
 #include <algorithm>
@@ -155,27 +156,6 @@ segmentLanesAvx512(const LaneSegment& segment, const std::int32_t* codes, std::s
     return i;
 }
 
-// The smallest and largest of count codes (count above 0); the AVX2 copy takes eight at a time.
-struct CodeRange {
-    std::int32_t low;
-    std::int32_t high;
-};
-
-[[gnu::always_inline]] inline CodeRange codeRangeBody(const std::int32_t* codes, std::size_t count) {
-    CodeRange range{codes[0], codes[0]};
-    for (std::size_t i = 1; i < count; ++i) {
-        range.low = std::min(range.low, codes[i]);
-        range.high = std::max(range.high, codes[i]);
-    }
-    return range;
-}
-
-CodeRange codeRange(const std::int32_t* codes, std::size_t count) { return codeRangeBody(codes, count); }
-
-__attribute__((target("avx2"))) CodeRange codeRangeAvx2(const std::int32_t* codes, std::size_t count) {
-    return codeRangeBody(codes, count);
-}
-
 } // namespace
 
 bool electricalTableMatchesRate(const DeviceElectricalTable& table, const SampleRate& rate) {
@@ -294,7 +274,7 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
     if (!usable_ || count == 0) {
         return false;
     }
-    const auto [low, high] = processorHasAvx2() ? codeRangeAvx2(codes, count) : codeRange(codes, count);
+    const auto [low, high] = codeRangeOf(codes, count);
     if (low <= kNegativeRail || high >= kPositiveRail) {
         return false;
     }
