@@ -83,6 +83,24 @@ __attribute__((target("avx"))) void segmentColumnAvx(const SegmentLine& line, st
     segmentColumnBody(line, count, input, value);
 }
 
+// The same in AVX-512's doubles, where a processor divides eight at once as
+// fast as four (the division is each column's bound). No product is added
+// to anything, so nothing can be fused.
+__attribute__((target("avx512f"))) void segmentColumnAvx512(const SegmentLine& line, std::uint64_t count,
+                                                            const double* input, double* value) {
+    const __m512d x0 = _mm512_set1_pd(line.x0);
+    const __m512d y0 = _mm512_set1_pd(line.y0);
+    const __m512d rise = _mm512_set1_pd(line.rise);
+    const __m512d run = _mm512_set1_pd(line.run);
+    const __m512d offset = _mm512_set1_pd(line.offset);
+    std::uint64_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m512d scaled = _mm512_mul_pd(_mm512_sub_pd(_mm512_loadu_pd(input + k), x0), rise);
+        _mm512_storeu_pd(value + k, _mm512_add_pd(offset, _mm512_add_pd(y0, _mm512_div_pd(scaled, run))));
+    }
+    segmentColumnBody(line, count - k, input + k, value + k);
+}
+
 // A voltage companion's nanovolts as the microvolts a voltage-input scale
 // takes, each divided by 1000 as SampleBlock::scaleInput divides it.
 [[gnu::always_inline]] inline void microvoltsBody(const double* nanovolts, std::uint64_t count,
@@ -99,6 +117,16 @@ void microvoltsOf(const double* nanovolts, std::uint64_t count, double* microvol
 __attribute__((target("avx"))) void microvoltsAvx(const double* nanovolts, std::uint64_t count,
                                                   double* microvolts) {
     microvoltsBody(nanovolts, count, microvolts);
+}
+
+__attribute__((target("avx512f"))) void microvoltsAvx512(const double* nanovolts, std::uint64_t count,
+                                                         double* microvolts) {
+    const __m512d thousand = _mm512_set1_pd(1000.0);
+    std::uint64_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm512_storeu_pd(microvolts + k, _mm512_div_pd(_mm512_loadu_pd(nanovolts + k), thousand));
+    }
+    microvoltsBody(nanovolts + k, count - k, microvolts + k);
 }
 
 // Largest sample count timesOf counts in doubles (the counter's type), and
@@ -412,7 +440,9 @@ const double* BlockSampleReader::scaleInputs(std::uint64_t from, std::uint64_t c
     }
     // scaleInput of each, with the companion's kind chosen once.
     if (companionReal_) {
-        if (processorHasAvx()) {
+        if (processorHasAvx512()) {
+            microvoltsAvx512(companionReal_ + from, count, voltage);
+        } else if (processorHasAvx()) {
             microvoltsAvx(companionReal_ + from, count, voltage);
         } else {
             microvoltsOf(companionReal_ + from, count, voltage);
@@ -568,7 +598,9 @@ BlockSampleReader::OneSegment BlockSampleReader::sortedTableColumn(std::uint64_t
             const auto& [x0, y0] = points[end - 1];
             const auto& [x1, y1] = points[end];
             const SegmentLine line{x0, y0, y1 - y0, x1 - x0, offset};
-            if (processorHasAvx()) {
+            if (processorHasAvx512()) {
+                segmentColumnAvx512(line, count, input, value);
+            } else if (processorHasAvx()) {
                 segmentColumnAvx(line, count, input, value);
             } else {
                 segmentColumn(line, count, input, value);

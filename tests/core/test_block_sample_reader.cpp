@@ -69,8 +69,14 @@ ReaderFixture readerFixture(int values, int companion, int scale, uint flags, in
             "dev1/ai1/voltage", 40, n, [](std::uint64_t k) { return static_cast<std::int32_t>(k * 7000); },
             SampleFlags::overRange);
     } else if (companion == 2) {
+        // Nanovolts that differ from sample to sample, so that a stretch
+        // divided or interpolated in lanes shows each lane's rounding.
         auto real = std::make_shared<SampleBlock>();
-        real->values = RealSamples(n, 2500.0);
+        RealSamples nanovolts;
+        for (int i = 0; i < n; ++i) {
+            nanovolts.push_back(2500.0 + 1234.567 * i);
+        }
+        real->values = std::move(nanovolts);
         voltage = real;
     } else if (companion == 3) {
         voltage = indexBlock("dev1/ai1/voltage", 40, n - 2);
