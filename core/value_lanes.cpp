@@ -2,6 +2,7 @@
 
 #include "core/processor_features.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovrin {
@@ -107,11 +108,12 @@ struct ExtremeLanes {
     }
 }
 
+// The lanes' running sums of the values (or of their squared deviations from
+// `about`) over the whole fours from value k to `end`, which k reaches.
 template <bool kSquares>
-[[gnu::always_inline]] inline double sumBody(const double* values, std::uint64_t count, double about) {
-    Lanes sums{};
-    std::uint64_t k = 0;
-    for (; k + kLanes <= count; k += kLanes) {
+[[gnu::always_inline]] inline void addFours(Lanes& sums, const double* values, std::uint64_t& k,
+                                            std::uint64_t end, double about) {
+    for (; k + kLanes <= end; k += kLanes) {
         Lanes v;
         std::memcpy(&v, values + k, sizeof v);
         if constexpr (kSquares) {
@@ -122,6 +124,12 @@ template <bool kSquares>
             sums += v;
         }
     }
+}
+
+// The rest after the last whole four added to lane 0, and the lanes combined.
+template <bool kSquares>
+[[gnu::always_inline]] inline double finishLanes(const Lanes& sums, const double* values, std::uint64_t k,
+                                                 std::uint64_t count, double about) {
     double lanes[kLanes];
     std::memcpy(lanes, &sums, sizeof lanes);
     for (; k < count; ++k) {
@@ -134,6 +142,44 @@ template <bool kSquares>
         }
     }
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+template <bool kSquares>
+[[gnu::always_inline]] inline double sumBody(const double* values, std::uint64_t count, double about) {
+    Lanes sums{};
+    std::uint64_t k = 0;
+    addFours<kSquares>(sums, values, k, count, about);
+    return finishLanes<kSquares>(sums, values, k, count, about);
+}
+
+// Two columns' squared deviations side by side as far as both go, so that
+// their chains of additions overlap; each value still meets its own lane in
+// its own order.
+[[gnu::always_inline]] inline SquaredDeviations
+squaresOfTwoBody(const double* first, std::uint64_t firstCount, double firstAbout, const double* second,
+                 std::uint64_t secondCount, double secondAbout) {
+    Lanes firstSums{};
+    Lanes secondSums{};
+    const std::uint64_t both = std::min(firstCount, secondCount) / kLanes * kLanes;
+    std::uint64_t k = 0;
+    for (; k < both; k += kLanes) {
+        Lanes a;
+        Lanes b;
+        std::memcpy(&a, first + k, sizeof a);
+        std::memcpy(&b, second + k, sizeof b);
+        const Lanes da = a - firstAbout;
+        const Lanes db = b - secondAbout;
+        const Lanes squareA = da * da;
+        const Lanes squareB = db * db;
+        firstSums += squareA;
+        secondSums += squareB;
+    }
+    std::uint64_t firstAt = k;
+    std::uint64_t secondAt = k;
+    addFours<true>(firstSums, first, firstAt, firstCount, firstAbout);
+    addFours<true>(secondSums, second, secondAt, secondCount, secondAbout);
+    return SquaredDeviations{finishLanes<true>(firstSums, first, firstAt, firstCount, firstAbout),
+                             finishLanes<true>(secondSums, second, secondAt, secondCount, secondAbout)};
 }
 
 void extremesBaseline(RunningExtremes::Lanes& state, std::uint64_t seen, const double* values,
@@ -152,6 +198,16 @@ double sumBaseline(const double* values, std::uint64_t count, double about) {
 template <bool kSquares>
 __attribute__((target("avx2"))) double sumAvx2(const double* values, std::uint64_t count, double about) {
     return sumBody<kSquares>(values, count, about);
+}
+
+SquaredDeviations squaresOfTwoBaseline(const double* first, std::uint64_t firstCount, double firstAbout,
+                                       const double* second, std::uint64_t secondCount, double secondAbout) {
+    return squaresOfTwoBody(first, firstCount, firstAbout, second, secondCount, secondAbout);
+}
+__attribute__((target("avx2"))) SquaredDeviations
+squaresOfTwoAvx2(const double* first, std::uint64_t firstCount, double firstAbout, const double* second,
+                 std::uint64_t secondCount, double secondAbout) {
+    return squaresOfTwoBody(first, firstCount, firstAbout, second, secondCount, secondAbout);
 }
 
 } // namespace
@@ -200,6 +256,14 @@ double laneSumOf(const double* values, std::uint64_t count) {
 
 double laneSquaredDeviationsOf(const double* values, std::uint64_t count, double about) {
     return processorHasAvx2() ? sumAvx2<true>(values, count, about) : sumBaseline<true>(values, count, about);
+}
+
+SquaredDeviations laneSquaredDeviationsOfTwo(const double* first, std::uint64_t firstCount, double firstAbout,
+                                             const double* second, std::uint64_t secondCount,
+                                             double secondAbout) {
+    return processorHasAvx2()
+               ? squaresOfTwoAvx2(first, firstCount, firstAbout, second, secondCount, secondAbout)
+               : squaresOfTwoBaseline(first, firstCount, firstAbout, second, secondCount, secondAbout);
 }
 
 } // namespace tovrin

@@ -50,4 +50,14 @@ private:
 double laneSumOf(const double* values, std::uint64_t count);
 double laneSquaredDeviationsOf(const double* values, std::uint64_t count, double about);
 
+// The same of two columns at once, each about its own mean: for two blocks
+// summarised side by side, whose chains of additions then overlap.
+struct SquaredDeviations {
+    double first = 0.0;
+    double second = 0.0;
+};
+SquaredDeviations laneSquaredDeviationsOfTwo(const double* first, std::uint64_t firstCount, double firstAbout,
+                                             const double* second, std::uint64_t secondCount,
+                                             double secondAbout);
+
 } // namespace tovrin

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace tovrin::desktop {
 ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser)
@@ -18,14 +19,25 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
     std::uint64_t bytesRead = 0;
     ScanControl control;
     control.progress = [&bytesRead](const ScanProgress& progress) { bytesRead = progress.bytesDone; };
+    // Each block is indexed as soon as it is handed on, except one that waits
+    // for its voltage companion to be indexed beside it.
+    std::vector<ReplayBlockAppend> batch;
+    const auto appendBatch = [&] {
+        const std::lock_guard indexLock(indexMutex_);
+        index_.appendBlocks(batch);
+        batch.clear();
+    };
     ReplayRunJoiner runs(
-        [this](const ReplayRecordPiece& first, std::uint32_t records, const SampleBlockPtr& block) {
-            const std::lock_guard indexLock(indexMutex_);
-            index_.appendBlock(first.blockLocation, first.companionLocation, block, first.derived, records);
+        [&](const ReplayRecordPiece& first, std::uint32_t records, const SampleBlockPtr& block) {
+            batch.push_back({first.blockLocation, first.companionLocation, block, first.derived, records});
+            if (!lastAwaitsCompanion(batch)) {
+                appendBatch();
+            }
         });
     RecordingScanResult result = scanRecords(
         reader_, [&runs](const ReplayRecordPiece& piece) { runs.add(piece); }, parser, control);
     runs.finish();
+    appendBatch();
     const std::lock_guard indexLock(indexMutex_);
     if (!result.complete) {
         openedExtent_ = bytesRead;

@@ -1,14 +1,13 @@
 #include "recording/replay_index.h"
 
-#include "core/block_sample_reader.h"
 #include "core/translation.h"
 #include "core/value_lanes.h"
+#include "recording/replay_block_summary.h"
 #include "recording/replay_sample_walk.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 
 namespace tovrin::desktop {
@@ -91,8 +90,32 @@ bool ReplayIndex::resolveChannels(const std::string& metadata, const RecordingMe
 }
 
 void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
-                              const SampleBlockPtr& blockPointer, bool derived, std::uint32_t records) {
-    const SampleBlock& block = *blockPointer;
+                              const SampleBlockPtr& block, bool derived, std::uint32_t records) {
+    Admitted admitted = admit({blockLocation, companionLocation, block, derived, records});
+    summariseAndCommit(admitted);
+}
+
+void ReplayIndex::appendBlocks(const std::vector<ReplayBlockAppend>& blocks) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const ReplayBlockAppend& append = blocks[k];
+        if (k + 1 < blocks.size() && append.block->companion &&
+            blocks[k + 1].block == append.block->companion &&
+            append.block->channelId != append.block->companion->channelId) {
+            appendWithCompanion(append, blocks[k + 1]);
+            ++k;
+        } else {
+            appendBlock(append.blockLocation, append.companionLocation, append.block, append.derived,
+                        append.records);
+        }
+    }
+}
+
+std::uint64_t ReplayIndex::Admitted::channelFirstSampleIndex() const {
+    return channel->firstSampleIndex.value_or(block->firstIndex);
+}
+
+ReplayIndex::Admitted ReplayIndex::admit(const ReplayBlockAppend& append) {
+    const SampleBlock& block = *append.block;
     ReplayChannelIndex* channel = find(block.channelId);
     if (channel == nullptr) {
         throwMismatch();
@@ -108,166 +131,103 @@ void ReplayIndex::appendBlock(const RecordingLocation& blockLocation, const Reco
     }
     // Where the scale's input is the block's own values, the summary finds
     // every one finite on its way, and only a block it did not find so is
-    // checked again; any other block is checked first.
-    const bool valuesAreInputs = !descriptor.scale.voltageInput;
-    if (!valuesAreInputs) {
+    // checked again (commit); any other block is checked first.
+    if (descriptor.scale.voltageInput) {
         checkFiniteValues(block, descriptor);
     }
     const bool gap = (channel->nextSampleIndex && *channel->nextSampleIndex != block.firstIndex) ||
                      (block.flags & SampleFlags::gap) != 0;
-    bool gapMark = channel->gapPending || gap;
-    ReplayBlockEntry entry;
-    entry.blockLocation = blockLocation;
-    entry.companionLocation = companionLocation;
-    entry.records = records;
-    entry.derived = derived;
+    Admitted admitted;
+    admitted.block = &block;
+    admitted.channel = channel;
+    admitted.descriptor = &descriptor;
+    admitted.gapMark = channel->gapPending || gap;
+    ReplayBlockEntry& entry = admitted.entry;
+    entry.blockLocation = append.blockLocation;
+    entry.companionLocation = append.companionLocation;
+    entry.records = append.records;
+    entry.derived = append.derived;
     entry.statisticsValid = true;
-    const bool allFinite =
-        summariseBlock(block, descriptor, channel->firstSampleIndex.value_or(block.firstIndex), gapMark, entry);
-    if (valuesAreInputs && !allFinite) {
-        checkFiniteValues(block, descriptor);
-    }
-
-    if (!channel->firstSampleIndex) {
-        channel->firstSampleIndex = block.firstIndex;
-    }
-    channel->gapPending = gapMark;
-    channel->nextSampleIndex = block.firstIndex + n;
-    mergeEntry(*channel, entry);
+    return admitted;
 }
 
-// Every sample is looked at once, by columns: the scale's and the range's
-// rules are chosen once per block, and the points are timed only where the
-// entry keeps one. Mean and spread come from the finite values kept aside,
-// in two passes (the mean, then the squares about it).
-bool ReplayIndex::summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
-                                 std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry) {
-    const BlockSampleReader reader(block, descriptor);
-    const std::uint64_t n = block.sampleCount();
-    if (reader.readableCount() < n) {
+void ReplayIndex::commit(Admitted& admitted, bool allFinite) {
+    const SampleBlock& block = *admitted.block;
+    ReplayChannelIndex& channel = *admitted.channel;
+    if (!admitted.descriptor->scale.voltageInput && !allFinite) {
+        checkFiniteValues(block, *admitted.descriptor);
+    }
+    if (!channel.firstSampleIndex) {
+        channel.firstSampleIndex = block.firstIndex;
+    }
+    channel.gapPending = admitted.gapMark;
+    channel.nextSampleIndex = block.firstIndex + block.sampleCount();
+    mergeEntry(channel, admitted.entry);
+}
+
+// Mean and spread come from the finite values kept aside, in two passes (the
+// mean, then the squares about it).
+void ReplayIndex::summariseAndCommit(Admitted& admitted) {
+    ReplayBlockSummary summary(*admitted.block, *admitted.descriptor, admitted.gapMark, finiteValues_);
+    if (!summary.readable()) {
         // A companion shorter than its block: the walk reads as far as it can and fails as it always has.
-        walkReplayPoints(block, descriptor, channelFirstSampleIndex, gapMark,
-                         [](const SeriesPoint&, std::uint64_t, double) {});
-        return false;
+        walkReplayPoints(*admitted.block, *admitted.descriptor, admitted.channelFirstSampleIndex(),
+                         admitted.gapMark, [](const SeriesPoint&, std::uint64_t, double) {});
+        commit(admitted, false);
+        return;
     }
-    struct Kept {
-        std::uint64_t i = 0;
-        double value = 0.0;
-        bool gap = false;
-        bool overRange = false;
-    };
-    Kept first;
-    Kept last;
-    Kept minimum;
-    Kept maximum;
-    // The finite values of the block are written in place from the first
-    // on; the buffer only grows, so that it is never filled before use.
-    if (finiteValues_.size() < n) {
-        finiteValues_.resize(n);
+    while (summary.stretchesLeft()) {
+        summary.nextStretch();
     }
-    double* const finite = finiteValues_.data();
-    std::uint64_t kept = 0;
-    // Stretches whose every value is finite join a run, whose extremes are
-    // taken in stretch by stretch as its values are made: the first of its
-    // smallest and largest values, replacing the block's only when beyond
-    // them when it ends. Only a run's first sample can follow a gap, and a
-    // sample is looked at again for its range only where the run has one
-    // over range.
-    struct FiniteRun {
-        std::uint64_t from = 0; // the block's sample of its first value
-        std::uint64_t offset = 0; // where its values begin in finiteValues_
-        bool gap = false;
-        bool alarm = false;
-        RunningExtremes lanes;
-    };
-    std::optional<FiniteRun> run;
-    const auto overRange = [&reader](std::uint64_t i) { return reader.overRange(i, reader.scaleInput(i)); };
-    // The last close also takes the sum of the values where its run holds them all.
-    std::optional<double> sum;
-    const auto closeRun = [&](bool last = false) {
-        if (!run) {
-            return;
+    ReplayBlockEntry& entry = admitted.entry;
+    const bool allFinite = summary.finish(admitted.channelFirstSampleIndex(), entry);
+    admitted.gapMark = summary.gapMark();
+    if (entry.count != 0) {
+        entry.m2 = laneSquaredDeviationsOf(summary.finiteValues(), entry.count, entry.mean);
+    }
+    commit(admitted, allFinite);
+}
+
+// A block and the voltage companion that follows it, summarised stretch by
+// stretch in turn and their spreads side by side; each entry is the same as
+// alone. The companion's channel is another, so neither summary sees the
+// other's changes, and the block is indexed before the companion is checked
+// further, as one after the other would.
+void ReplayIndex::appendWithCompanion(const ReplayBlockAppend& block, const ReplayBlockAppend& companion) {
+    Admitted first = admit(block);
+    Admitted second;
+    try {
+        second = admit(companion);
+    } catch (...) {
+        summariseAndCommit(first);
+        throw;
+    }
+    ReplayBlockSummary one(*first.block, *first.descriptor, first.gapMark, finiteValues_);
+    ReplayBlockSummary other(*second.block, *second.descriptor, second.gapMark, companionFiniteValues_);
+    if (!one.readable() || !other.readable()) {
+        summariseAndCommit(first);
+        summariseAndCommit(second);
+        return;
+    }
+    while (one.stretchesLeft() || other.stretchesLeft()) {
+        if (one.stretchesLeft()) {
+            one.nextStretch();
         }
-        const ValueExtremes extremes = run->lanes.extremes();
-        const auto keep = [&](std::uint64_t k) {
-            const std::uint64_t i = run->from + k;
-            return Kept{i, finite[run->offset + k], k == 0 && run->gap, run->alarm && overRange(i)};
-        };
-        const Kept low = keep(extremes.lowest);
-        const Kept high = keep(extremes.highest);
-        if (run->offset == 0) {
-            minimum = low;
-            maximum = high;
-            if (last) {
-                sum = run->lanes.sum();
-            }
-        } else {
-            minimum = low.value < minimum.value ? low : minimum;
-            maximum = high.value > maximum.value ? high : maximum;
-        }
-        run.reset();
-    };
-    SampleColumns columns;
-    for (std::uint64_t from = 0; from < n; from += SampleColumns::kLength) {
-        const std::uint64_t count = std::min<std::uint64_t>(SampleColumns::kLength, n - from);
-        if (const std::optional<bool> alarm = reader.readFiniteValues(from, count, finite + kept, columns)) {
-            const auto keep = [&](std::uint64_t k) {
-                return Kept{from + k, finite[kept + k], k == 0 && gapMark, *alarm && overRange(from + k)};
-            };
-            if (kept == 0) {
-                first = keep(0);
-            }
-            if (!run) {
-                run = FiniteRun{from, kept, gapMark, false, {}};
-            }
-            run->alarm = run->alarm || *alarm;
-            run->lanes.add(finite + kept, count);
-            last = keep(count - 1);
-            entry.hasGap = entry.hasGap || gapMark;
-            entry.overRange = entry.overRange || *alarm;
-            kept += count;
-            gapMark = false;
-            continue;
-        }
-        closeRun();
-        reader.readColumns(from, count, columns);
-        for (std::uint64_t k = 0; k < count; ++k) {
-            const std::uint8_t marks = columns.marks[k];
-            if ((marks & SampleMarks::finite) == 0) {
-                gapMark = true;
-                continue;
-            }
-            const Kept point{from + k, columns.value[k], gapMark, (marks & SampleMarks::alarm) != 0};
-            if (kept == 0) {
-                first = minimum = maximum = point;
-            } else if (point.value < minimum.value) {
-                minimum = point;
-            } else if (point.value > maximum.value) {
-                maximum = point;
-            }
-            last = point;
-            entry.hasGap = entry.hasGap || gapMark;
-            entry.overRange = entry.overRange || point.overRange;
-            finite[kept++] = point.value;
-            gapMark = false;
+        if (other.stretchesLeft()) {
+            other.nextStretch();
         }
     }
-    closeRun(true);
-    entry.count = kept;
-    if (entry.count == 0) {
-        return n == 0;
-    }
-    const ReplayTiming timing = replayTiming(block, channelFirstSampleIndex);
-    const auto pointOf = [&timing](const Kept& kept) {
-        return replayPoint(timing.at(kept.i), kept.value, kept.gap, kept.overRange);
-    };
-    entry.first = pointOf(first);
-    entry.last = pointOf(last);
-    entry.minimum = pointOf(minimum);
-    entry.maximum = pointOf(maximum);
-    entry.mean = (sum ? *sum : laneSumOf(finite, entry.count)) / static_cast<double>(entry.count);
-    entry.m2 = laneSquaredDeviationsOf(finite, entry.count, entry.mean);
-    return entry.count == n;
+    const bool firstFinite = one.finish(first.channelFirstSampleIndex(), first.entry);
+    const bool secondFinite = other.finish(second.channelFirstSampleIndex(), second.entry);
+    first.gapMark = one.gapMark();
+    second.gapMark = other.gapMark();
+    const SquaredDeviations spreads =
+        laneSquaredDeviationsOfTwo(one.finiteValues(), first.entry.count, first.entry.mean,
+                                   other.finiteValues(), second.entry.count, second.entry.mean);
+    first.entry.m2 = first.entry.count != 0 ? spreads.first : 0.0;
+    second.entry.m2 = second.entry.count != 0 ? spreads.second : 0.0;
+    commit(first, firstFinite);
+    commit(second, secondFinite);
 }
 
 void ReplayIndex::mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry) {

@@ -69,6 +69,21 @@ struct ReplayChannelIndex {
     ReplayExtremesPyramid extremes;         // of the entries, kept as they are appended
 };
 
+// One block to index, as appendBlock takes it.
+struct ReplayBlockAppend {
+    RecordingLocation blockLocation;
+    RecordingLocation companionLocation;
+    SampleBlockPtr block;
+    bool derived = false;
+    std::uint32_t records = 1;
+};
+
+// Whether the last of the blocks waits for its voltage companion, so that a
+// batch handed to appendBlocks keeps the two together.
+inline bool lastAwaitsCompanion(const std::vector<ReplayBlockAppend>& blocks) {
+    return !blocks.empty() && blocks.back().block->companion != nullptr;
+}
+
 // The descriptors and the per-channel indices. Not locked itself: the archive
 // guards it with its index mutex. The descriptors and the set of channels are
 // fixed once resolved; appends only change the values of existing channels.
@@ -86,6 +101,9 @@ public:
     // index is invalid" or "Non-finite recorded sample".
     void appendBlock(const RecordingLocation& blockLocation, const RecordingLocation& companionLocation,
                      const SampleBlockPtr& block, bool derived, std::uint32_t records = 1);
+    // Indexes the blocks in turn, as appendBlock does each. A block followed
+    // by its own voltage companion is summarised side by side with it.
+    void appendBlocks(const std::vector<ReplayBlockAppend>& blocks);
 
     // Adds an entry prepared from a summary; nothing for an entry without finite samples.
     static void mergeEntry(ReplayChannelIndex& channel, const ReplayBlockEntry& entry);
@@ -106,14 +124,28 @@ public:
     const ChannelDescriptor* voltageChannelOf(const std::string& id) const;
 
 private:
-    // The statistics walk of one block into `entry`, with the channel's
-    // running gap mark; answers whether every engineering value was finite.
-    bool summariseBlock(const SampleBlock& block, const ChannelDescriptor& descriptor,
-                        std::uint64_t channelFirstSampleIndex, bool& gapMark, ReplayBlockEntry& entry);
+    // A block that passed the checks made before its summary, with its
+    // channel and the entry being made for it.
+    struct Admitted {
+        const SampleBlock* block = nullptr;
+        ReplayChannelIndex* channel = nullptr;
+        const ChannelDescriptor* descriptor = nullptr;
+        bool gapMark = false; // the channel's running mark, through the block once summarised
+        ReplayBlockEntry entry;
+        std::uint64_t channelFirstSampleIndex() const;
+    };
+    Admitted admit(const ReplayBlockAppend& append);
+    // The rest of appendBlock's checks, then the channel's state and the entry.
+    void commit(Admitted& admitted, bool allFinite);
+    void summariseAndCommit(Admitted& admitted);
+    void appendWithCompanion(const ReplayBlockAppend& block, const ReplayBlockAppend& companion);
 
     std::vector<ChannelDescriptor> descriptors_;
     std::map<std::string, ReplayChannelIndex, std::less<>> channels_;
-    std::vector<double> finiteValues_; // of the block being summarised, kept from block to block
+    // The finite values of the block being summarised, and of its companion
+    // beside it, kept from block to block.
+    std::vector<double> finiteValues_;
+    std::vector<double> companionFiniteValues_;
 };
 
 // The rule of every time on the replay axis, for sample i of a block whose

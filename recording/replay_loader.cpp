@@ -39,14 +39,6 @@ std::string failureText(const std::exception_ptr& failure) {
     }
 }
 
-struct PendingBlock {
-    RecordingLocation blockLocation;
-    RecordingLocation companionLocation;
-    SampleBlockPtr block;
-    bool derived = false;
-    std::uint32_t records = 1;
-};
-
 } // namespace
 
 ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingMetadataParser& parser,
@@ -110,13 +102,10 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
     bool published = false;
     try {
         RecordingReader reader(path_.string());
-        std::vector<PendingBlock> batch;
+        std::vector<ReplayBlockAppend> batch;
         batch.reserve(64);
         const auto appendBatch = [&] {
-            for (const PendingBlock& pending : batch) {
-                index_.appendBlock(pending.blockLocation, pending.companionLocation, pending.block,
-                                   pending.derived, pending.records);
-            }
+            index_.appendBlocks(batch);
             batch.clear();
         };
         SteadyClock::TimePoint lastPublication = clock_->now();
@@ -131,7 +120,8 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
         ReplayRunJoiner runs([&](const ReplayRecordPiece& first, std::uint32_t records,
                                  const SampleBlockPtr& block) {
             batch.push_back({first.blockLocation, first.companionLocation, block, first.derived, records});
-            if (!batchIsDue(published, batch.size(), clock_->now() - lastPublication)) {
+            if (lastAwaitsCompanion(batch) ||
+                !batchIsDue(published, batch.size(), clock_->now() - lastPublication)) {
                 return;
             }
             {

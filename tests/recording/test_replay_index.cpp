@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -70,6 +71,8 @@ private slots:
     void statisticsWalk();
     void longBlocksSummariseAsTheWalk_data();
     void longBlocksSummariseAsTheWalk();
+    void blockAndCompanionIndexAsOneAfterTheOther_data();
+    void blockAndCompanionIndexAsOneAfterTheOther();
     void replayTimeRule_data();
     void replayTimeRule();
     void resolveVoltageCompanions_data();
@@ -391,6 +394,119 @@ void ReplayIndexTest::longBlocksSummariseAsTheWalk() {
     const double laneMean = laneSumOf(finite.data(), finite.size()) / double(finite.size());
     QCOMPARE(std::bit_cast<std::uint64_t>(entry.mean), std::bit_cast<std::uint64_t>(laneMean));
     QVERIFY(std::fabs(entry.m2 - m2) <= 1e-12 * (1.0 + m2));
+}
+
+// A block followed by its own voltage companion is summarised side by side
+// with it: both channels end as they do when the two are indexed one after
+// the other, entry for entry and bit for bit, and a fault in either stops
+// the index at the same block with the same text.
+void ReplayIndexTest::blockAndCompanionIndexAsOneAfterTheOther_data() {
+    QTest::addColumn<QString>("companion");
+    QTest::newRow("derived from the codes") << "derived";
+    QTest::newRow("recorded, with invalid values") << "invalid values";
+    QTest::newRow("recorded, an infinity in the second") << "infinity";
+    QTest::newRow("recorded, the second of another rate") << "rate";
+    QTest::newRow("recorded, the second going back") << "back";
+    QTest::newRow("recorded, shorter than its block") << "shorter";
+}
+
+void ReplayIndexTest::blockAndCompanionIndexAsOneAfterTheOther() {
+    QFETCH(QString, companion);
+    const ChannelDescriptor bridge =
+        bridgeChannel("dev/b", pointScale({{-1e6, -10}, {0, 0}, {1e6, 40}}, true));
+    ChannelDescriptor voltage = voltageChannelOf(bridge);
+    voltage.scale = linearScale(0.001, 0.0); // nanovolts shown as microvolts, as the instrument's are
+    const std::vector<ChannelDescriptor> channels{bridge, voltage};
+
+    // Two blocks of several stretches each, the second marked as following
+    // a gap (its recorded companion is not): the first's inputs in one
+    // segment of the table, the second's across both.
+    const std::uint64_t n = 3 * SampleColumns::kLength + 37;
+    std::vector<ReplayBlockAppend> appends;
+    for (std::uint64_t k = 0; k < 2; ++k) {
+        const std::uint64_t first = k * n;
+        std::vector<std::int32_t> codes;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            codes.push_back(std::int32_t(std::int64_t(i * 37 % 101) - 50 + (k == 0 ? 60 : 0)) * 20011);
+        }
+        const SampleBlockPtr raw = rawBlock(bridge.id, first, codes, k == 1 ? SampleFlags::gap : 0u);
+        const SampleBlockPtr derived = deriveVoltageBlock(*raw, bridge, voltage);
+        QVERIFY(derived);
+        SampleBlockPtr volts = derived;
+        if (companion != "derived") {
+            std::vector<double> nanovolts(derived->sampleCount());
+            for (std::uint64_t i = 0; i < nanovolts.size(); ++i) {
+                nanovolts[i] = companion == "invalid values" && i % 50 == 7 ? kNaN : derived->value(i);
+            }
+            if (companion == "infinity" && k == 1) {
+                nanovolts[200] = kInf;
+            }
+            if (companion == "shorter") {
+                nanovolts.resize(n - 2);
+            }
+            const bool second = k == 1;
+            volts = realBlock(voltage.id, companion == "back" && second ? 0 : first, nanovolts,
+                              companion == "invalid values" ? SampleFlags::invalidValue : 0u,
+                              companion == "rate" && second ? SampleRate{200, 1} : SampleRate{100, 1});
+        }
+        const RecordingLocation at{64 * (k + 1), 0};
+        const RecordingLocation companionAt =
+            companion == "derived" ? RecordingLocation{} : RecordingLocation{at.frameOffset, 1};
+        appends.push_back({at, companionAt, withCompanion(raw, volts), false, 1});
+        appends.push_back({companion == "derived" ? at : companionAt, {}, volts, companion == "derived", 1});
+    }
+
+    const auto faultOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    ReplayIndex oneByOne;
+    oneByOne.resolveChannels(metadataFor(channels), parser());
+    const QString oneByOneFault = faultOf([&] {
+        for (const ReplayBlockAppend& append : appends) {
+            oneByOne.appendBlock(append.blockLocation, append.companionLocation, append.block, append.derived,
+                                 append.records);
+        }
+    });
+    ReplayIndex sideBySide;
+    sideBySide.resolveChannels(metadataFor(channels), parser());
+    const QString sideBySideFault = faultOf([&] { sideBySide.appendBlocks(appends); });
+    QCOMPARE(sideBySideFault, oneByOneFault);
+    QCOMPARE(oneByOneFault.isEmpty(), companion == "derived" || companion == "invalid values");
+
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto samePoint = [&](const SeriesPoint& a, const SeriesPoint& b) {
+        return bits(a.time) == bits(b.time) && bits(a.value) == bits(b.value) && a.gap == b.gap &&
+               a.overRange == b.overRange;
+    };
+    for (const ChannelDescriptor& channel : channels) {
+        const ReplayChannelIndex& expected = *oneByOne.find(channel.id);
+        const ReplayChannelIndex& actual = *sideBySide.find(channel.id);
+        QVERIFY2(sameChannelState(actual, expected), channel.id.c_str());
+        for (std::size_t e = 0; e < expected.entries.size(); ++e) {
+            const ReplayBlockEntry& want = expected.entries[e];
+            const ReplayBlockEntry& got = actual.entries[e];
+            const QByteArray where =
+                QByteArray(channel.id.c_str()) + " entry " + QByteArray::number(quint64(e));
+            QVERIFY2(samePoint(got.first, want.first) && samePoint(got.last, want.last) &&
+                         samePoint(got.minimum, want.minimum) && samePoint(got.maximum, want.maximum),
+                     where);
+            QVERIFY2(got.count == want.count && bits(got.mean) == bits(want.mean) &&
+                         bits(got.m2) == bits(want.m2),
+                     where);
+            QVERIFY2(got.hasGap == want.hasGap && got.overRange == want.overRange &&
+                         got.derived == want.derived &&
+                         got.blockLocation.frameOffset == want.blockLocation.frameOffset &&
+                         got.companionLocation.recordOffset == want.companionLocation.recordOffset,
+                     where);
+        }
+    }
+    // The rows with a fault index the first pair whole before it stops.
+    QVERIFY(!oneByOne.find(bridge.id)->entries.empty() || companion == "shorter");
 }
 
 void ReplayIndexTest::replayTimeRule_data() {
