@@ -108,20 +108,25 @@ struct ExtremeLanes {
     }
 }
 
+// The squared deviations of four values from `about`, added to the lanes.
+[[gnu::always_inline]] inline void addSquares(Lanes& sums, const double* values, double about) {
+    Lanes v;
+    std::memcpy(&v, values, sizeof v);
+    const Lanes d = v - about;
+    const Lanes square = d * d;
+    sums += square;
+}
+
 // The lanes' running sums of the values (or of their squared deviations from
 // `about`) over the whole fours from value k to `end`, which k reaches.
 template <bool kSquares>
 [[gnu::always_inline]] inline void addFours(Lanes& sums, const double* values, std::uint64_t& k,
                                             std::uint64_t end, double about) {
     for (; k + kLanes <= end; k += kLanes) {
-        Lanes v;
-        std::memcpy(&v, values + k, sizeof v);
         if constexpr (kSquares) {
-            const Lanes d = v - about;
-            const Lanes square = d * d;
-            sums += square;
+            addSquares(sums, values + k, about);
         } else {
-            sums += v;
+            addLanes(sums, values + k);
         }
     }
 }
@@ -163,16 +168,8 @@ squaresOfTwoBody(const double* first, std::uint64_t firstCount, double firstAbou
     const std::uint64_t both = std::min(firstCount, secondCount) / kLanes * kLanes;
     std::uint64_t k = 0;
     for (; k < both; k += kLanes) {
-        Lanes a;
-        Lanes b;
-        std::memcpy(&a, first + k, sizeof a);
-        std::memcpy(&b, second + k, sizeof b);
-        const Lanes da = a - firstAbout;
-        const Lanes db = b - secondAbout;
-        const Lanes squareA = da * da;
-        const Lanes squareB = db * db;
-        firstSums += squareA;
-        secondSums += squareB;
+        addSquares(firstSums, first + k, firstAbout);
+        addSquares(secondSums, second + k, secondAbout);
     }
     std::uint64_t firstAt = k;
     std::uint64_t secondAt = k;
