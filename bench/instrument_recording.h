@@ -54,7 +54,7 @@ inline std::vector<tovrin::ChannelDescriptor> instrumentChannels(std::size_t ins
         voltage.deviceElectrical = table;
         voltage.scale.revision = "bench-volts";
         voltage.scale.valid = true;
-        voltage.scale.factor = 1.0;
+        voltage.scale.factor = 0.001; // nanovolts shown as microvolts, as the instrument source scales them
         channels.push_back(bridge);
         channels.push_back(voltage);
     }
