@@ -5,10 +5,10 @@
 #include "recording/replay_block_summary.h"
 #include "recording/replay_sample_walk.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tovrin::desktop {
 namespace {
