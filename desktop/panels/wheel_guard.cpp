@@ -1,18 +1,25 @@
 #include "desktop/panels/wheel_guard.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QObject>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QWidget>
 
 namespace tovrin::desktop {
 
 namespace {
 
+// A control whose value the wheel turns. A scroll bar is a slider too, but
+// the wheel over it is the scrolling the user means.
 bool isEditor(const QObject* object) {
-    return qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
+    return qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+           qobject_cast<const QTabBar*>(object) != nullptr ||
+           (qobject_cast<const QAbstractSlider*>(object) != nullptr && qobject_cast<const QScrollBar*>(object) == nullptr);
 }
 
 // Qt gives a combo or spin box the focus on the first wheel notch over it;

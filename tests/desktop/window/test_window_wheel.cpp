@@ -1,8 +1,11 @@
 // The mouse wheel over the whole window, as a user scrolls it: on every page
 // and every tab, at the least size and at a laptop's, notches down and up at
-// a grid of points over the window change no combo or spin box the user did
-// not focus; the wheel scrolls the page instead, through the cards of values
-// at their ends as well. An editor the user focused takes the wheel.
+// a grid of points over the window (its workspace bar too) and right over
+// each control change nothing the user did not focus: not the workspace,
+// nor a tab, an editor's value, a checked state or a slider's position,
+// whatever kind of control holds it. The wheel scrolls the page instead,
+// through the cards of values at their ends as well. An editor the user
+// focused takes the wheel.
 #include "shown_tabs.h"
 #include "window_rig.h"
 #include "tests/support/row_share.h"
@@ -14,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -64,15 +68,25 @@ void wheelOver(QWidget& widget, int delta) {
     QCoreApplication::instance()->notify(&receiver, &wheel);
 }
 
-bool isEditor(const QWidget* widget) {
-    return qobject_cast<const QComboBox*>(widget) != nullptr || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
-}
-
-QString valueOf(const QWidget& editor) {
-    if (const auto* combo = qobject_cast<const QComboBox*>(&editor)) {
-        return QStringLiteral("%1 \"%2\"").arg(combo->currentIndex()).arg(combo->currentText());
+// What a widget holds that a user could change: the value Qt marks as the
+// one a user edits (a field's text or value, a box's choice, a button's
+// checked state, a slider's position, a date) and the page or tab it shows.
+// Read through the properties every Qt control declares, so that a control
+// of a kind the window did not have before counts without being named. A
+// scroll bar's position is the scrolling the wheel is for.
+QString stateOf(const QWidget& widget) {
+    if (qobject_cast<const QScrollBar*>(&widget) != nullptr) {
+        return {};
     }
-    return qobject_cast<const QAbstractSpinBox*>(&editor)->text();
+    QStringList parts;
+    const QMetaObject* meta = widget.metaObject();
+    if (const QMetaProperty user = meta->userProperty(); user.isValid() && user.isReadable()) {
+        parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(user.name()), user.read(&widget).toString());
+    }
+    if (const int index = meta->indexOfProperty("currentIndex"); index >= 0) {
+        parts << QStringLiteral("currentIndex %1").arg(meta->property(index).read(&widget).toInt());
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString nameOf(const QWidget& editor) {
@@ -88,24 +102,24 @@ QString nameOf(const QWidget& editor) {
     return path.isEmpty() ? QString::fromLatin1(editor.metaObject()->className()) : path;
 }
 
-// Every editor of the window and what it holds.
-struct EditorValues {
+// Everything of the window a user could change, widget by widget.
+struct WindowState {
     std::vector<std::pair<QPointer<QWidget>, QString>> values;
 
-    explicit EditorValues(const QWidget& window) {
+    explicit WindowState(const QWidget& window) {
         for (QWidget* widget : window.findChildren<QWidget*>()) {
-            if (isEditor(widget)) {
-                values.emplace_back(widget, valueOf(*widget));
+            if (QString state = stateOf(*widget); !state.isEmpty()) {
+                values.emplace_back(widget, std::move(state));
             }
         }
     }
-    // One line per editor whose value is no longer what it was.
-    QStringList changedSince(const EditorValues& before) const {
+    // One line per widget whose state is no longer what it was.
+    QStringList changedSince(const WindowState& before) const {
         QStringList changed;
         for (std::size_t i = 0; i < values.size() && i < before.values.size(); ++i) {
-            const QWidget* editor = values[i].first;
-            if (editor != nullptr && editor == before.values[i].first && values[i].second != before.values[i].second) {
-                changed << QStringLiteral("%1: %2 -> %3").arg(nameOf(*editor), before.values[i].second, values[i].second);
+            const QWidget* widget = values[i].first;
+            if (widget != nullptr && widget == before.values[i].first && values[i].second != before.values[i].second) {
+                changed << QStringLiteral("%1: %2 -> %3").arg(nameOf(*widget), before.values[i].second, values[i].second);
             }
         }
         return changed;
@@ -138,25 +152,24 @@ private:
     QTimer timer_;
 };
 
-// Notches down, then up, at every point of a grid over the page shown; one
-// line per editor they changed, with the point.
+// Notches down, then up, at every point of a grid over the window and right
+// over every control shown; one line per change they made, with the point.
 QStringList sweepWheel(QWidget& window, const QString& where) {
     QStringList faults;
     if (QWidget* focused = QApplication::focusWidget()) {
         focused->clearFocus();
     }
-    const auto* pages = window.findChild<QWidget*>(QStringLiteral("workspaces"));
-    const QRect page(pages->mapTo(&window, QPoint(0, 0)), pages->size());
+    const QRect page = window.rect();
     DialogCloser dialogs;
-    // Notches one way; false once an editor changed (the window then differs
+    // Notches one way; false once something changed (the window then differs
     // from the one swept).
     const auto notches = [&](const std::function<void(int)>& notch, int delta, const QString& at) {
-        const EditorValues before(window);
+        const WindowState before(window);
         for (int turn = 0; turn < kNotchesEachWay; ++turn) {
             notch(delta);
         }
         settle();
-        QStringList changed = EditorValues(window).changedSince(before);
+        QStringList changed = WindowState(window).changedSince(before);
         changed << dialogs.opened;
         for (const QString& editor : changed) {
             faults << QStringLiteral("%1, wheel %2 %3: %4")
@@ -176,9 +189,9 @@ QStringList sweepWheel(QWidget& window, const QString& where) {
             }
         }
     }
-    // Right over each editor shown, wherever the grid's points fell.
+    // Right over each control shown, wherever the grid's points fell.
     for (QWidget* editor : window.findChildren<QWidget*>()) {
-        if (!isEditor(editor) || !editor->isVisible()) {
+        if (!editor->isVisible() || editor->window() != &window || stateOf(*editor).isEmpty()) {
             continue;
         }
         const QPointer<QWidget> guarded(editor);
@@ -284,6 +297,7 @@ private slots:
         QTest::newRow("sensor sensitivity") << int(Workspace::Calibration) << "sensorSensitivityInput" << true;
         QTest::newRow("sensor unit") << int(Workspace::Calibration) << "sensorUnitSelect" << true;
         QTest::newRow("spectrum resolution") << int(Workspace::Live) << "spectrumResolution" << true;
+        QTest::newRow("the workspace bar") << int(Workspace::Live) << "workspaceTabs" << true;
         QTest::newRow("a channel's quantity, in the table") << configuration << "channelQuantity_0" << false;
     }
     void aFocusedEditorTakesTheWheel() {
@@ -313,13 +327,13 @@ private slots:
         DialogCloser dialogs;
         field->setFocus(Qt::TabFocusReason);
         QVERIFY(field->hasFocus());
-        const QString before = valueOf(*field);
+        const QString before = stateOf(*field);
         wheelOver(*field, -kNotch);
-        if (valueOf(*field) == before) {
+        if (stateOf(*field) == before) {
             wheelOver(*field, kNotch); // it stood at the end of its range
         }
         settle();
-        QCOMPARE(valueOf(*field) != before, turns);
+        QCOMPARE(stateOf(*field) != before, turns);
     }
 
     // The cards of values take one row per notch while they have rows to
