@@ -8,6 +8,7 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/panels/acquisition_task_panel_problems.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
 #include "desktop/panels/acquisition_task_panel_widgets.h"
@@ -136,7 +137,7 @@ void AcquisitionTaskPanel::refreshTaskControls() {
     } else {
         statusText = desktop::tr("任务未启动");
     }
-    setTextIfChanged(w.status, statusText);
+    w.statusLine->setText(statusText);
 
     if (status.finishedFiles > 0) {
         // English counts one file in the singular.

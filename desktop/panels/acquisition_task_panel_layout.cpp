@@ -5,6 +5,7 @@
 #include "desktop/panels/acquisition_task_panel.h"
 
 #include "core/translation.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/displays/item_delegate.h"
 #include "desktop/displays/wrapping_label.h"
 #include "desktop/panels/acquisition_task_panel_options.h"
@@ -16,6 +17,7 @@
 #include "desktop/panels/flow_layout.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/task_channel_header.h"
+#include "desktop/panels/whole_content_scroll_area.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -303,6 +305,8 @@ void AcquisitionTaskPanel::buildBody() {
     ui_->body->setSpacing(24);
     contentLayout->addLayout(ui_->body, 1);
     ui_->scrollArea->setWidget(content);
+    ui_->scrollArea->setObjectName(QStringLiteral("acquisitionTaskBody"));
+    askForWholeContent(ui_->scrollArea);
     auto* outer = static_cast<QBoxLayout*>(layout());
     outer->addWidget(ui_->scrollArea, 1);
     outer->addStretch(0);
@@ -526,8 +530,9 @@ void AcquisitionTaskPanel::buildButtonRow() {
     ui_->startAll->hide();
     ui_->status = new QLabel;
     ui_->status->setObjectName(QStringLiteral("acquisitionTaskStatus"));
-    ui_->status->setTextFormat(Qt::PlainText);
-    ui_->status->setWordWrap(true);
+    // A status may name a recording's whole path, which no line breaks:
+    // shortened to the row, the whole of it in the tooltip.
+    ui_->statusLine = new ElidedLine(ui_->status);
     ui_->fileCount = new QLabel;
     ui_->fileCount->setObjectName(QStringLiteral("acquisitionTaskFileCount"));
     layout->addWidget(ui_->start);

@@ -24,6 +24,7 @@ namespace tovrin::desktop {
 class ComboOptionsModel;
 class DateTimeEdit;
 class DurationEdit;
+class ElidedLine;
 class FlowLayout;
 
 struct AcquisitionTaskPanelWidgets {
@@ -115,6 +116,7 @@ struct AcquisitionTaskPanelWidgets {
     QPushButton* stop = nullptr;
     QPushButton* startAll = nullptr;
     QLabel* status = nullptr;
+    ElidedLine* statusLine = nullptr; // shows status within its width
     QLabel* fileCount = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "desktop/panels/divided_table_header.h"
 #include "desktop/panels/eliding_combo_box.h"
 #include "desktop/panels/math_formula_aids.h"
+#include "desktop/panels/whole_content_scroll_area.h"
 #include "desktop/panels/math_panel_styles.h"
 #include "desktop/panels/table_item_delegate.h"
 
@@ -103,6 +104,7 @@ void MathPanel::buildWidgets() {
     scroll->setMinimumHeight(90);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#mathEditorScroll{background:transparent;border:0;}"));
     scroll->setWidget(buildFormulaCard());
+    askForWholeContent(scroll);
     root->addWidget(scroll, 2);
 
     auto* footer = new QHBoxLayout;

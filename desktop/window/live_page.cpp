@@ -2,6 +2,7 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -38,22 +39,23 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     // The refresh finds the badge by its object name and fills it.
     acquisitionBadge_ = new QLabel;
     acquisitionBadge_->setObjectName(QStringLiteral("acquisitionBadge"));
-    // The task line grows with its count and status: it takes the row's
-    // remaining width and wraps there, so that neither it nor the title and
-    // the badge beside it is ever cut.
+    // The task line grows with its count and status (a recording's path
+    // among them): on a line of its own under the title and the badge, the
+    // page's whole width, it reads as one line, shortened with its whole
+    // text in the tooltip where even that is short. Beside the title it had
+    // a few words' room and broke into a column of them.
     liveTaskHint_ = new QLabel;
     liveTaskHint_->setObjectName(QStringLiteral("liveTaskHint"));
-    liveTaskHint_->setTextFormat(Qt::PlainText);
-    liveTaskHint_->setWordWrap(true);
+    liveTaskHintLine_ = new ElidedLine(liveTaskHint_);
     liveTaskHint_->hide();
     for (QLabel* whole : {title, acquisitionBadge_}) {
         whole->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
     header->addWidget(title);
     header->addWidget(acquisitionBadge_);
-    header->addWidget(liveTaskHint_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     header->addStretch();
     layout->addLayout(header);
+    layout->addWidget(liveTaskHint_);
 
     editMeasurementDisplay_ = displayButton(displayActions, "editMeasurementDisplay", desktop::tr("编辑显示"));
 

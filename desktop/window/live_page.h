@@ -22,6 +22,7 @@ class QPushButton;
 namespace tovrin::desktop {
 
 class Controller;
+class ElidedLine;
 class MeasurementSplitter;
 class NumericDeck;
 class NumericScrollArea;
@@ -88,6 +89,7 @@ private:
     Controller& controller_;
     QLabel* acquisitionBadge_ = nullptr;
     QLabel* liveTaskHint_ = nullptr;
+    ElidedLine* liveTaskHintLine_ = nullptr; // shows the task line within the page's width
     QLabel* liveCaption_ = nullptr;
     NumericDeck* liveNumericDeck_ = nullptr;
     NumericScrollArea* numericScrollArea_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/runtime_text.h"
 #include "core/translation.h"
 #include "desktop/displays/curve_palette.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/displays/frequency_panel.h"
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
@@ -179,7 +180,7 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
         }
         if (liveTaskHint_ != nullptr) {
             if (!endedTaskTitle_.isEmpty()) {
-                setTextIfChanged(liveTaskHint_, taskLine(endedTaskTitle_, *tasks));
+                liveTaskHintLine_->setText(taskLine(endedTaskTitle_, *tasks));
                 setStyleSheetIfChanged(liveTaskHint_, taskHintStyle(false, tick.darkTheme));
             }
             setVisibleIfChanged(liveTaskHint_, !endedTaskTitle_.isEmpty());
@@ -194,7 +195,7 @@ void LivePage::refreshTaskHint(const WindowTick& tick) {
     const QString title = oneTask ? modeTitle(mode) : desktop::tr("多任务采集");
     endedTaskTitle_ = title;
     if (liveTaskHint_ != nullptr) {
-        setTextIfChanged(liveTaskHint_, taskLine(title, *tasks));
+        liveTaskHintLine_->setText(taskLine(title, *tasks));
         const bool recording =
             tick.taskRecorderState == kTaskRecorderRecording || tick.taskRecorderState == kTaskRecorderFinalizing;
         setStyleSheetIfChanged(liveTaskHint_, taskHintStyle(recording, tick.darkTheme));

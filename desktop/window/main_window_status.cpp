@@ -8,7 +8,7 @@
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/device_scenario_model.h"
 #include "desktop/window/devices_dock.h"
-#include "desktop/window/elided_line.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/window/page_channels.h"
 #include "desktop/window/properties_dock.h"
 #include "desktop/window/replay_workspace.h"

@@ -22,7 +22,7 @@
 #include "desktop/displays/theme.h"
 #include "desktop/window/calibration_page.h"
 #include "desktop/window/configuration_page.h"
-#include "desktop/window/elided_line.h"
+#include "desktop/displays/elided_line.h"
 #include "desktop/window/live_page.h"
 #include "desktop/window/notice_status_bar.h"
 #include "desktop/window/page_scroll_area.h"

@@ -40,7 +40,9 @@ QString startToolTip(PanelRig& rig) {
 }
 
 QString statusText(PanelRig& rig) {
-    return rig.find<QLabel>("acquisitionTaskStatus")->text();
+    // Whole, where the line shortens it to its width.
+    const QLabel* line = rig.find<QLabel>("acquisitionTaskStatus");
+    return line->toolTip().isEmpty() ? line->text() : line->toolTip();
 }
 
 void setFolder(PanelRig& rig, const QString& folder) {

@@ -10,11 +10,15 @@
 
 #include "window_fit.h"
 
+#include "desktop/displays/plot_deck.h"
+#include "desktop/window/numeric_scroll_area.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,7 +29,6 @@
 #include <QSizeGrip>
 #include <QSlider>
 #include <QStatusBar>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QToolButton>
@@ -172,30 +175,56 @@ inline QString buttonCut(const QAbstractButton& button) {
     return {};
 }
 
-inline QString comboCut(const QComboBox& combo) {
-    if (combo.isEditable() || combo.currentText().isEmpty()) {
+// One column of an image, top to bottom.
+inline bool sameColumn(const QImage& first, int firstColumn, const QImage& second, int secondColumn) {
+    for (int y = 0; y < first.height(); ++y) {
+        if (first.pixel(firstColumn, y) != second.pixel(secondColumn, y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A combo box's current text cut where it is drawn. Looked at in what the box
+// draws, not measured by a rule of the room its style leaves: the box is
+// drawn as it is and drawn again wider by more than its text, which there is
+// whole. Left of where the two first differ both show the same; if the wider
+// one still shows ink of the text past that column, the narrow one cut it.
+// A box that shortens its text on purpose names it whole in its tooltip.
+inline QString comboCut(const QComboBox& shown) {
+    if (shown.isEditable() || shown.currentText().isEmpty() || shown.toolTip() == shown.currentText()) {
         return {};
     }
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    option.editable = false;
-    option.frame = combo.hasFrame();
-    option.currentText = combo.currentText();
-    option.currentIcon = combo.itemIcon(combo.currentIndex());
-    option.iconSize = combo.iconSize();
-    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
-    // The style draws the text a pixel in from each side of the field, at
-    // fractions of a pixel.
-    const int room = field.width() - 2 - icon;
-    const int needed = int(std::ceil(QFontMetricsF(combo.font()).horizontalAdvance(combo.currentText())));
-    if (needed <= room || combo.toolTip() == combo.currentText()) {
+    auto& combo = const_cast<QComboBox&>(shown); // drawn wider for a moment, then put back
+    const QSize size = combo.size();
+    const int wider = std::max(64, int(std::ceil(QFontMetricsF(combo.font()).horizontalAdvance(combo.currentText()))) + 16);
+    const QImage narrow = combo.grab().toImage();
+    combo.resize(size.width() + wider, size.height());
+    const QImage wide = combo.grab().toImage();
+    combo.resize(size);
+    if (narrow.isNull() || wide.height() != narrow.height() || wide.width() < narrow.width() + wider) {
         return {};
     }
-    return QStringLiteral("combo box \"%1\" needs %2 px of text room, has %3: %4")
+    int firstDifference = 0;
+    while (firstDifference < narrow.width() && sameColumn(narrow, firstDifference, wide, firstDifference)) {
+        ++firstDifference;
+    }
+    // In the wider box the field runs on by `wider` columns before what the
+    // narrow one draws at its right end: blank there, unless the text goes on.
+    const int blank = firstDifference + wider - 1;
+    int inked = -1;
+    for (int x = firstDifference; x < blank; ++x) {
+        if (!sameColumn(wide, x, wide, blank)) {
+            inked = x;
+        }
+    }
+    if (firstDifference >= narrow.width() || inked < 0) {
+        return {};
+    }
+    return QStringLiteral("combo box \"%1\" drawn cut at %2 px, its text goes on to %3 px: %4")
         .arg(combo.currentText())
-        .arg(needed)
-        .arg(room)
+        .arg(firstDifference)
+        .arg(inked + 1)
         .arg(describe(combo));
 }
 
@@ -443,12 +472,32 @@ inline QStringList sidewaysScrolls(const QWidget& window) {
     return faults;
 }
 
+// Boxes that scroll inside a page that scrolls: their fields hide behind a
+// second scroll bar, and the wheel past their edge scrolls the box, not the
+// page. The cards of values scroll by rows on purpose, a deck of plots by
+// its frames, and tables hold rows.
+inline QStringList scrollsInScrollingPage(const QWidget& window) {
+    QStringList faults;
+    for (const QWidget* widget : shownWidgets(window)) {
+        const auto* area = qobject_cast<const QScrollArea*>(widget);
+        if (area == nullptr || pageViewportOf(*area) == nullptr ||
+            qobject_cast<const tovrin::desktop::NumericScrollArea*>(area) != nullptr ||
+            qobject_cast<const tovrin::desktop::PlotDeck*>(area->parentWidget()) != nullptr) {
+            continue;
+        }
+        if (const int hidden = area->verticalScrollBar()->maximum(); hidden > 0) {
+            faults << QStringLiteral("%1 scrolls %2 px inside a page that scrolls").arg(describe(*area)).arg(hidden);
+        }
+    }
+    return faults;
+}
+
 } // namespace geometry
 
 // Everything cut, drawn over or scrolling sideways in the window as shown.
 inline QStringList geometryFaults(const QWidget& window) {
     return geometry::cutTexts(window) + geometry::cutControls(window) + geometry::overlaps(window) +
-           geometry::sidewaysScrolls(window);
+           geometry::sidewaysScrolls(window) + geometry::scrollsInScrollingPage(window);
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 // The whole window at the sizes it allows, in every language, in the
-// default font and in a 12 px one: on every page, every tab within it and
+// default font and in the larger ones desktops offer (a large-text setting,
+// a screen scaled by a quarter: 14 px, and 16 px where the window has the
+// room of a laptop's screen): on every page, every tab within it and
 // every acquisition mode the configuration page shows, with several devices
 // connected, previewing, during a countdown task and replaying, no text is
 // cut (unless shortened with the whole text in its tooltip), no two controls
@@ -23,13 +25,22 @@
 #include <QtTest>
 
 #include <functional>
+#include <initializer_list>
 
 using namespace testsupport;
 using namespace tovrin::desktop;
 
 namespace {
 
-constexpr int kSmallFontPixels = 12;
+// The fonts each window size is looked at in; 0 is the default font.
+struct SizeAndFonts {
+    QSize size;
+    std::initializer_list<int> fontPixels;
+};
+const SizeAndFonts kSizesAndFonts[] = {
+    {QSize(1000, 650), {0, 14}},
+    {QSize(1280, 720), {0, 14, 16}},
+};
 
 // Looks at the window as it is, then with each other tab of every tab
 // widget shown on it, tab widgets within tabs included.
@@ -92,13 +103,13 @@ private slots:
         QTest::addColumn<int>("fontPixels");
         RowShare share; // the sweep is long: each test entry takes its share
         for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-            for (const QSize size : {QSize(1000, 650), QSize(1280, 720)}) {
-                for (const int pixels : {0, kSmallFontPixels}) {
+            for (const auto& [size, fonts] : kSizesAndFonts) {
+                for (const int pixels : fonts) {
                     if (!share.keepsNext()) {
                         continue;
                     }
-                    QTest::addRow("%s, %dx%d, %s", language, size.width(), size.height(),
-                                  pixels == 0 ? "default font" : "12 px font")
+                    const QByteArray font = pixels == 0 ? QByteArray("default font") : QByteArray::number(pixels) + " px font";
+                    QTest::addRow("%s, %dx%d, %s", language, size.width(), size.height(), font.constData())
                         << QString::fromLatin1(language) << size << pixels;
                 }
             }
@@ -163,6 +174,13 @@ private slots:
         lookAtEveryTab(window, QStringLiteral("configuration, countdown running"));
         window.setWorkspace(int(Workspace::Live));
         lookAtEveryTab(window, QStringLiteral("live, countdown running"));
+        // The task's line reads as a line, not as a column of its words.
+        if (taskLine->height() >= 2 * taskLine->fontMetrics().lineSpacing()) {
+            faults_ << QStringLiteral("live, countdown running: the task line \"%1\" takes %2 px: %3")
+                           .arg(taskLine->text())
+                           .arg(taskLine->height())
+                           .arg(describe(*taskLine));
+        }
         controller.stopAcquisition();
 
         // A recording replayed.

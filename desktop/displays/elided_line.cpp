@@ -1,4 +1,4 @@
-#include "desktop/window/elided_line.h"
+#include "desktop/displays/elided_line.h"
 
 #include <QEvent>
 #include <QLabel>
