@@ -441,6 +441,12 @@ void AcquisitionTaskPanel::buildTaskForm() {
     w.unlimitedRepeats->setObjectName(QStringLiteral("acquisitionTaskUnlimited"));
     repeatLayout->addWidget(w.repeatCount, 1);
     repeatLayout->addWidget(w.unlimitedRepeats);
+    repeatLayout->addStretch();
+    // In a larger font the box beside the count needs more than its share of
+    // a field's width: the row grows past the field rather than cut the
+    // box's text, and the count keeps to half a field.
+    w.repeatRow->setMaximumWidth(QWIDGETSIZE_MAX);
+    w.repeatCount->setMaximumWidth(kFieldWidth / 2);
     w.repeatLabel = addRow("采集次数", w.repeatRow, w.repeatCount);
     w.limitEnd = new QCheckBox(desktop::tr("设置结束时间"));
     w.limitEnd->setObjectName(QStringLiteral("acquisitionTaskLimitEnd"));

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -10,9 +11,11 @@ namespace tovrin::desktop {
 
 namespace {
 
+enum class Whole { Height, Width };
+
 class WholeContent final : public QObject {
 public:
-    explicit WholeContent(QScrollArea* area) : QObject(area), area_(area) {
+    WholeContent(QScrollArea* area, Whole whole) : QObject(area), area_(area), whole_(whole) {
         area->installEventFilter(this);
         area->widget()->installEventFilter(this);
         fit();
@@ -29,6 +32,10 @@ protected:
 
 private:
     void fit() {
+        if (whole_ == Whole::Width) {
+            fitWidth();
+            return;
+        }
         const QWidget* content = area_->widget();
         int height = content->minimumSizeHint().height();
         const int width = area_->viewport()->width();
@@ -42,13 +49,27 @@ private:
         }
     }
 
+    void fitWidth() {
+        const QMargins frame = area_->contentsMargins();
+        const int least = area_->widget()->minimumSizeHint().width() + area_->verticalScrollBar()->sizeHint().width() +
+                          frame.left() + frame.right();
+        if (area_->minimumWidth() != least) {
+            area_->setMinimumWidth(least);
+        }
+    }
+
     QScrollArea* area_;
+    Whole whole_;
 };
 
 } // namespace
 
 void askForWholeContent(QScrollArea* area) {
-    new WholeContent(area);
+    new WholeContent(area, Whole::Height);
+}
+
+void askForWholeWidth(QScrollArea* area) {
+    new WholeContent(area, Whole::Width);
 }
 
 } // namespace tovrin::desktop

@@ -14,4 +14,9 @@ namespace tovrin::desktop {
 // widget's rows are shown, hidden or wrapped.
 void askForWholeContent(QScrollArea* area);
 
+// A scroll area that scrolls only up and down: it keeps its least width that
+// of its widget and its vertical scroll bar, so that a larger font widens it
+// rather than have it scroll sideways.
+void askForWholeWidth(QScrollArea* area);
+
 } // namespace tovrin::desktop

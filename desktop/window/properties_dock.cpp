@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "desktop/displays/style_sheets.h"
 #include "desktop/displays/theme.h"
+#include "desktop/panels/whole_content_scroll_area.h"
 #include "desktop/window/edge_keeping_scroll_area.h"
 
 #include <QDialog>
@@ -71,6 +72,7 @@ PropertiesDock::PropertiesDock(QWidget* parent) : QDockWidget(desktop::tr("é€šé
     propertiesScrollArea_->setObjectName(QStringLiteral("propertiesScrollArea"));
     propertiesScrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea->setEdgeKeptWidget(panel);
+    askForWholeWidth(scrollArea);
 
     inspectorShell_ = new QWidget;
     inspectorShell_->setObjectName(QStringLiteral("inspectorShell"));
