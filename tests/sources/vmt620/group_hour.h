@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -467,6 +468,21 @@ inline void addReaderRows(double rate) {
     QTest::newRow(at + "every read late by up to 200 ms") << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
     QTest::newRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
     QTest::newRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
+}
+
+// The rows of samples off their reported rate by each of these percentages,
+// at one rate, read up to readLateness late.
+inline void addDepartureRows(double rate, std::initializer_list<double> percents, double readLateness = 0.0) {
+    QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
+    if (readLateness > 0.0) {
+        at += "reads late by up to " + QByteArray::number(readLateness * 1e3) + " ms, ";
+    }
+    for (const double percent : percents) {
+        HostBehaviour behaviour;
+        behaviour.ratePpm = percent * 1e4;
+        behaviour.readLateness = readLateness;
+        QTest::newRow(at + "samples " + QByteArray::number(percent) + " % off their rate") << rate << behaviour;
+    }
 }
 
 // The rows of a late first frame and of the host's clock at one rate, and

@@ -17,12 +17,7 @@ private slots:
     void oneDecisionAtTheLimit_data() {
         QTest::addColumn<double>("rateHz");
         QTest::addColumn<HostBehaviour>("behaviour");
-        for (const double percent : {4.99, -4.99, 5.0, -5.0, 5.01, -5.01, 10.0, -10.0}) {
-            HostBehaviour behaviour;
-            behaviour.ratePpm = percent * 1e4;
-            QTest::newRow("4800 S/s, samples " + QByteArray::number(percent, 'f', 2) + " % off their rate")
-                << 4800.0 << behaviour;
-        }
+        addDepartureRows(4800.0, {4.99, -4.99, 5.0, -5.0, 5.01, -5.01, 10.0, -10.0});
     }
 
     void oneDecisionAtTheLimit() {

@@ -17,23 +17,9 @@ private slots:
     void oneDecisionThroughJitter_data() {
         QTest::addColumn<double>("rateHz");
         QTest::addColumn<HostBehaviour>("behaviour");
-        for (const double percent : {4.9, -4.9, 5.0, -5.0, 5.1, -5.1}) {
-            HostBehaviour behaviour;
-            behaviour.ratePpm = percent * 1e4;
-            behaviour.readLateness = 0.002;
-            QTest::newRow("4800 S/s, reads late by up to 2 ms, samples " + QByteArray::number(percent, 'f', 1) +
-                          " % off their rate")
-                << 4800.0 << behaviour;
-        }
-        HostBehaviour slowAtTheLimit;
-        slowAtTheLimit.ratePpm = -5e4;
-        slowAtTheLimit.readLateness = 0.002;
-        QTest::newRow("38400 S/s, reads late by up to 2 ms, samples -5.0 % off their rate")
-            << 38400.0 << slowAtTheLimit;
-        HostBehaviour busy;
-        busy.ratePpm = -5.1e4;
-        busy.readLateness = 0.2;
-        QTest::newRow("4800 S/s, reads late by up to 200 ms, samples -5.1 % off their rate") << 4800.0 << busy;
+        addDepartureRows(4800.0, {4.9, -4.9, 5.0, -5.0, 5.1, -5.1}, 0.002);
+        addDepartureRows(38400.0, {-5.0}, 0.002);
+        addDepartureRows(4800.0, {-5.1}, 0.2);
     }
 
     void oneDecisionThroughJitter() {
