@@ -15,6 +15,7 @@
 // minutes under the sanitizers.
 #include "sources/vmt620/sample_timing.h"
 #include "sources/vmt620/timing_notes.h"
+#include "tests/support/row_share.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -350,8 +351,14 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
     return figures;
 }
 
-// Runs the group for an hour and checks every member's times, runs and rate note.
+// Runs the group for an hour and checks every member's times, runs and
+// notes. A long table runs as several test entries, each with its share of
+// the rows.
 inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
+    static testsupport::RowShare share;
+    if (!share.keepsNext()) {
+        QSKIP("another test entry runs this row");
+    }
     std::array<MemberFigures, kMembers> members;
     for (std::size_t i = 0; i < kMembers; ++i) {
         members[i] = simulate(behaviour, kMembersOfGroup[i], rateHz);
