@@ -25,11 +25,20 @@ double ArrivalEnvelope::hostTime(double deviceSeconds) const {
 }
 
 double ArrivalEnvelope::lowestRatio() const {
-    return 1.0 + std::min(provenSlope_, 0.0) - kRatioBound;
+    const double lowest = 1.0 + std::min(provenSlope_, 0.0) - kRatioBound;
+    return std::min(lowest / hostPace_, lowest / boundedPaceNow());
 }
 
 double ArrivalEnvelope::highestRatio() const {
-    return 1.0 + std::max(provenSlope_, 0.0) + kRatioBound;
+    const double highest = 1.0 + std::max(provenSlope_, 0.0) + kRatioBound;
+    return std::max(highest / hostPace_, highest / boundedPaceNow());
+}
+
+// The long-run pace is known only after a while; until then, and where the
+// oscillator's rate is corrected anew, the pace the slew keeps now may show
+// it. No oscillator is off by more than the bound.
+double ArrivalEnvelope::boundedPaceNow() const {
+    return std::clamp(hostPaceNow_, 1.0 - kRatioBound, 1.0 + kRatioBound);
 }
 
 std::optional<double> ArrivalEnvelope::departureProvenAt() const {
@@ -47,7 +56,7 @@ std::optional<double> ArrivalEnvelope::settledDeparture() const {
 }
 
 std::optional<double> ArrivalEnvelope::settledDepartureBeyondLimit() const {
-    if (beyondSpan_ < kSettledDepartureSeconds) {
+    if (!beyond_ || beyondSpan_ < kSettledDepartureSeconds) {
         return std::nullopt;
     }
     return 1.0 + beyondSlope_;
@@ -71,7 +80,8 @@ void ArrivalEnvelope::closeBucket() {
         Arrival& kept = newest();
         if (earliestOffset_ < kept.lateness - slope_ * kept.device) {
             kept = earliest_;
-            fitSlope();
+            // Until the burst is over, its lowest frame so far shows only
+            // that the device had got that far: it bends no slope.
             windowOffset_ = offsetAtSlope();
         }
         return;
@@ -92,7 +102,7 @@ void ArrivalEnvelope::closeBucket() {
 // and the slope alone.
 void ArrivalEnvelope::fitSlope() {
     if (count_ < 2) {
-        slope_ = provenSlope_;
+        slope_ = (1.0 + provenSlope_) / hostPace_ - 1.0;
         return;
     }
     std::array<Arrival, kBuckets> hull;
@@ -129,7 +139,9 @@ void ArrivalEnvelope::fitSlope() {
 // the true line by about the earliest arrivals' spread: the floor plus the
 // median height of the buckets above the hull, a figure that grows with the
 // host's scheduling. A departure counts as proven only beyond what that
-// leaves uncertain; one proven within the bound again is withdrawn.
+// leaves uncertain; one proven within the bound again is withdrawn. The
+// same holds for the largest departure, so that a rate right at it is
+// decided once and not again on every edge.
 void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, std::size_t size,
                                      const Arrival& from, const Arrival& to) {
     if (!settled()) {
@@ -150,18 +162,38 @@ void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, 
     const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(count_ / 2);
     std::nth_element(heights.begin(), middle, heights.begin() + static_cast<std::ptrdiff_t>(count_));
     const double length = to.device - from.device;
-    const double measured = (to.lateness - from.lateness) / length;
+    // In the host clock's seconds per device second, less 1; a departure is
+    // proven only where the pace the slew keeps now shows it too, so that
+    // neither a slew under way nor the first minute, before the long-run
+    // pace is known, passes for a rate.
+    const double oscillatorSlope = (to.lateness - from.lateness) / length;
+    const double measured = (1.0 + oscillatorSlope) * hostPace_ - 1.0;
+    const double measuredNow = (1.0 + oscillatorSlope) * hostPaceNow_ - 1.0;
     const double uncertainty = 2.0 * (kArrivalFloorSeconds + *middle) / length;
+    const double span = newest().device - window_[first_].device;
     // The samples' rate departs by nominal ÷ measured − 1, and the limit
     // holds alike for samples that come faster and slower.
-    const double rateDeparture = 1.0 / (1.0 + measured) - 1.0;
-    if (std::abs(rateDeparture) > kLargestDeparture) {
+    const auto beyondTheLargest = [](double slope) {
+        return std::abs(1.0 / (1.0 + slope) - 1.0) > kLargestDeparture;
+    };
+    const double least = measured - std::copysign(std::min(uncertainty, std::abs(measured)), measured);
+    const double most = measured + std::copysign(uncertainty, measured);
+    if (!beyond_ && beyondTheLargest(least)) {
+        // Not followed: the times keep to the nominal rate from here.
+        beyond_ = true;
+        provenSlope_ = 0.0;
+        measuredSlope_ = 0.0;
+        measuredSpan_ = 0.0;
+    } else if (beyond_ && !beyondTheLargest(most)) {
+        beyond_ = false;
+    }
+    if (beyond_) {
         beyondSlope_ = measured;
-        beyondSpan_ = newest().device - window_[first_].device;
+        beyondSpan_ = span;
         return;
     }
-    beyondSpan_ = 0.0;
-    if (std::abs(measured) - uncertainty > kRatioBound) {
+    if (std::abs(measured) - uncertainty > kRatioBound && std::abs(measuredNow) - uncertainty > kRatioBound &&
+        measured * measuredNow > 0.0) {
         if (provenSlope_ == 0.0) {
             provenAt_ = newest().device;
         }
@@ -173,7 +205,7 @@ void ArrivalEnvelope::weighDeparture(const std::array<Arrival, kBuckets>& hull, 
             provenSlope_ = proven;
         }
         measuredSlope_ = measured;
-        measuredSpan_ = newest().device - window_[first_].device;
+        measuredSpan_ = span;
     } else if (std::abs(measured) + uncertainty <= kRatioBound) {
         provenSlope_ = 0.0;
         measuredSlope_ = 0.0;

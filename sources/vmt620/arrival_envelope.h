@@ -29,6 +29,15 @@
 // departure, which grows towards the measured one as the arrivals span more
 // time.
 //
+// Host time here is the host's oscillator, which NTP does not slew; the
+// ratio is in its seconds. The departures, their figures and the bounds are
+// in the seconds of the host clock the times are given in, which NTP keeps
+// true: the oscillator's seconds at the clock's long-run pace against it.
+//
+// Whether a departure lies beyond the largest one is decided once, where
+// the arrivals prove it on one side; the decision holds until they prove
+// the other. A departure right at the largest one is followed.
+//
 // The state is a fixed number of one-second buckets, so the work per frame
 // does not grow with the length of the run.
 
@@ -57,13 +66,25 @@ public:
     // earliest arrivals. Needs one frame added.
     double hostTime(double deviceSeconds) const;
 
-    // Host seconds per device second.
+    // Host clock seconds per oscillator second, over the long run and as
+    // the slew keeps it now.
+    void setHostPace(double longRun, double now) {
+        hostPace_ = longRun;
+        hostPaceNow_ = now;
+    }
+
+    // Oscillator seconds per device second.
     double ratio() const { return 1.0 + slope_; }
 
-    // The lowest and the highest ratio the times may run at: the bound
-    // around 1, widened by the departure the arrivals prove.
+    // The lowest and the highest ratio the times may run at, in oscillator
+    // seconds: the bound around the host clock's pace, long-run or now,
+    // widened by the departure the arrivals prove.
     double lowestRatio() const;
     double highestRatio() const;
+
+    // Whether the arrivals have proved a departure beyond the largest one:
+    // the times then keep to the nominal rate on the host clock.
+    bool beyondLimit() const { return beyond_; }
 
     // The device time by which the arrivals proved the departure that holds
     // now, if one does.
@@ -109,6 +130,7 @@ private:
     void weighDeparture(const std::array<Arrival, kBuckets>& hull, std::size_t size, const Arrival& from,
                         const Arrival& to);
     double offsetAtSlope() const;
+    double boundedPaceNow() const;
 
     // The closed buckets' earliest arrivals, oldest first from first_.
     std::array<Arrival, kBuckets> window_{};
@@ -121,15 +143,18 @@ private:
     double earliestOffset_ = 0.0;
     double windowOffset_ = 0.0;
     double slope_ = 0.0;
-    // The smallest departure of the slope from 0 that the arrivals prove
-    // (0 while they prove none), and the measured one with the device time
-    // it was measured over.
+    double hostPace_ = 1.0;
+    double hostPaceNow_ = 1.0;
+    // The smallest departure of the host clock's ratio from 1 that the
+    // arrivals prove (0 while they prove none), and the measured one with
+    // the device time it was measured over.
     double provenSlope_ = 0.0;
     double measuredSlope_ = 0.0;
     double measuredSpan_ = 0.0;
     double provenAt_ = 0.0;
-    // The measured departure beyond the largest one, with the device time
-    // it was measured over (0 while the measure is within it).
+    // Whether the departure lies beyond the largest one, and its measure
+    // there with the device time it was measured over.
+    bool beyond_ = false;
     double beyondSlope_ = 0.0;
     double beyondSpan_ = 0.0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace tovrin::vmt620 {
 
@@ -46,6 +47,26 @@ HostClockSlew::Reading HostClockSlew::at(double unslewedSeconds) const {
     const Kept& next = kept_[after];
     const double pace = 1.0 + (next.offset - before.offset) / (next.unslewed - before.unslewed);
     return {before.unslewed + before.offset + (unslewedSeconds - before.unslewed) * pace, pace};
+}
+
+double HostClockSlew::longRunPace() const {
+    // The median pace, each weighed by the oscillator time it held.
+    std::vector<std::pair<double, double>> paces{{1.0, kUncomparedSeconds}};
+    double total = kUncomparedSeconds;
+    for (std::size_t i = 1; i < kept_.size(); ++i) {
+        const double span = kept_[i].unslewed - kept_[i - 1].unslewed;
+        paces.emplace_back(1.0 + (kept_[i].offset - kept_[i - 1].offset) / span, span);
+        total += span;
+    }
+    std::sort(paces.begin(), paces.end());
+    double weighed = 0.0;
+    for (const auto& [pace, span] : paces) {
+        weighed += span;
+        if (weighed >= 0.5 * total) {
+            return pace;
+        }
+    }
+    return paces.back().first;
 }
 
 } // namespace tovrin::vmt620

@@ -29,6 +29,13 @@ public:
     // pace.
     Reading at(double unslewedSeconds) const;
 
+    // Slewed seconds per oscillator second over the long run: the pace the
+    // slew has kept for most of the oscillator's time so far, so that NTP's
+    // correction of the oscillator's rate counts and a slew that corrects
+    // an offset for a while does not. The first 45 s of comparison count as
+    // pace 1, so a slew from the start does not pass for the rate.
+    double longRunPace() const;
+
 private:
     struct Kept {
         double unslewed = 0.0;
@@ -39,6 +46,7 @@ private:
     // Of more readings than this where the slew changed, the older half is
     // forgotten.
     static constexpr std::size_t kKeptReadings = 512;
+    static constexpr double kUncomparedSeconds = 45.0;
 
     // The start: both clocks read 0.
     std::vector<Kept> kept_{Kept{}};

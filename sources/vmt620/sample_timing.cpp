@@ -72,7 +72,8 @@ void SampleTiming::checkDeviceClock(std::uint32_t deviceMs, bool slow) {
 }
 
 FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex,
-                              double rateHz, double hostSeconds, double unslewedSeconds) {
+                              double rateHz, double hostSeconds, double unslewedSeconds,
+                              double sleptSeconds) {
     const bool slow = rateHz < kSlowTimingRateHz;
     if (slow && sampleCount != 1) {
         throw std::runtime_error("VMT620 低速采样包的有效点数异常，无法确定样点时间");
@@ -83,10 +84,19 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
     const double period = 1.0 / rateHz;
     const double first = static_cast<double>(firstIndex) * period;
     const std::size_t newestOffset = sampleCount > 0 ? sampleCount - 1 : 0;
+    // Both host clocks stop while the host sleeps; the instrument does not.
+    sleptSeconds_ = std::max(sleptSeconds_, sleptSeconds);
+    slew_.add(unslewedSeconds + sleptSeconds_, hostSeconds + sleptSeconds_);
+    const auto second = static_cast<std::int64_t>(first);
+    if (second != pacedSecond_) {
+        pacedSecond_ = second;
+        hostPace_ = slew_.longRunPace();
+        envelope_.setHostPace(hostPace_, slew_.at(unslewedSeconds + sleptSeconds_).pace);
+    }
     // The frame left the instrument after its newest sample.
-    envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, unslewedSeconds);
-    slew_.add(unslewedSeconds, hostSeconds);
+    envelope_.add(static_cast<double>(firstIndex + newestOffset) * period, unslewedSeconds + sleptSeconds_);
     const double target = envelope_.hostTime(first);
+    const bool followed = !envelope_.beyondLimit();
 
     const bool settled = envelope_.settled();
     double anchor = 0.0;
@@ -100,7 +110,7 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
                                   : slow   ? std::max(kSlowRunReachSeconds - period, kSlowJumpSeconds)
                                            : std::max(kForwardJumpSeconds, 8.0 * period);
         runsOn = true;
-        if (settled && target - anchor > jumpBeyond) {
+        if (settled && followed && target - anchor > jumpBeyond) {
             anchor = target;
             runsOn = false;
         }
@@ -124,7 +134,8 @@ FrameTime SampleTiming::stamp(std::uint32_t deviceMs, std::size_t sampleCount, s
             highest += reach;
         }
     }
-    const double pace = std::clamp(envelope_.ratio() - correction, lowest, highest);
+    const double pace =
+        followed ? std::clamp(envelope_.ratio() - correction, lowest, highest) : 1.0 / hostPace_;
     stamped_ = true;
     lastDevice_ = first;
     lastAnchor_ = anchor;

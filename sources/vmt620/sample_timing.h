@@ -20,7 +20,16 @@
 // jitter, so it only has to go forward; it never moves the times. The
 // arrivals are measured against the host's oscillator, which NTP does not
 // slew, so a slew is never taken for the instrument's rate; the times are
-// then read off the host clock as slewed (HostClockSlew).
+// then read off the host clock as slewed (HostClockSlew). A rate is said in
+// the host clock's seconds, which NTP keeps true where the oscillator is off.
+//
+// Neither of those host clocks runs while the host is suspended, and the
+// instrument samples on: the time the host slept is added to both, so that
+// the samples after a resume keep their true instants and the arrivals
+// show a backlog, not a rate.
+//
+// A departure beyond the largest one is not followed: the times keep to the
+// nominal rate from where they are, without jumping to the arrivals.
 
 #include "sources/vmt620/arrival_envelope.h"
 #include "sources/vmt620/host_clock_slew.h"
@@ -43,11 +52,13 @@ public:
 
     // The time of a frame of sampleCount samples whose first sample has the
     // stream index firstIndex, processed hostSeconds after the start instant
-    // by the host clock, and unslewedSeconds by the host's oscillator.
+    // by the host clock, and unslewedSeconds by the host's oscillator, while
+    // the host had been suspended for sleptSeconds since the start (neither
+    // clock counts those).
     // Throws std::runtime_error when a slow frame does not carry exactly one
     // sample or the device time repeats (slow rates) or goes back.
     FrameTime stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex, double rateHz,
-                    double hostSeconds, double unslewedSeconds);
+                    double hostSeconds, double unslewedSeconds, double sleptSeconds = 0.0);
     // The same on a host clock that is never slewed.
     FrameTime stamp(std::uint32_t deviceMs, std::size_t sampleCount, std::uint64_t firstIndex, double rateHz,
                     double hostSeconds) {
@@ -56,6 +67,10 @@ public:
 
     // Host seconds per device second.
     double driftRatio() const { return envelope_.ratio(); }
+
+    // How long the host has been suspended since the start, as the newest
+    // frame showed.
+    double sleptSeconds() const { return sleptSeconds_; }
 
     // The rate the samples really come at, as the arrivals have settled on
     // it over minutes, where it departs from the nominal rate by more than
@@ -75,6 +90,11 @@ private:
     bool previousSeen_ = false;
     std::uint32_t previousMs_ = 0;
     double nominalRateHz_ = 0.0;
+    double sleptSeconds_ = 0.0;
+    // The host clock's long-run pace against the oscillator, looked at once
+    // a device second.
+    double hostPace_ = 1.0;
+    std::int64_t pacedSecond_ = -1;
     ArrivalEnvelope envelope_;
     HostClockSlew slew_;
     // The last block stamped: its first sample's device time, its anchor and

@@ -9,7 +9,7 @@
 #include "sources/vmt620/firmware_features.h"
 #include "sources/vmt620/frame_splitter.h"
 #include "sources/vmt620/portable_calibration.h"
-#include "sources/vmt620/rate_note.h"
+#include "sources/vmt620/timing_notes.h"
 #include "sources/vmt620/sample_frame.h"
 #include "sources/vmt620/sample_timing.h"
 #include "sources/vmt620/serial_endpoint.h"
@@ -138,9 +138,6 @@ private:
     void appendVoltageRuns(const SampleFrame& frame, std::shared_ptr<SampleBlock> raw,
                            std::vector<SampleBlockPtr>& blocks);
     const DeviceElectricalTable* tableForVoltages(const SampleFrame& frame) const;
-    void noteDepartingRate(double configuredRateHz);
-    void noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event,
-                  double configuredRateHz);
 
     // Device operations.
     void refuseWhileStreaming(const char* message) const;
@@ -186,10 +183,12 @@ private:
     SteadyClock::TimePoint startInstant_{};
     // The host's oscillator at the start instant, which NTP does not slew.
     SteadyClock::TimePoint startUnslewed_{};
+    // How far the clock that runs through a suspend was ahead of the host
+    // clock at the start instant.
+    SteadyClock::TimePoint::duration startAsleep_{};
     SteadyClock::TimePoint lastFrameInstant_{};
     SampleTiming timing_;
-    RateNote departingRateNote_;
-    RateNote rateBeyondLimitNote_;
+    TimingNotes timingNotes_;
     std::vector<SourceNote> notes_;
     // Storage of consumed frames, reused for the next ones received.
     std::vector<ResponseFrame> spareFrames_;

@@ -42,10 +42,12 @@ double secondsBetween(SteadyClock::TimePoint from, SteadyClock::TimePoint to) {
 // period. So the slewed clock is read between two readings of the unslewed
 // one, and read again while those lie apart: two readings within 20 us are
 // one instant for a slew, which moves the clocks apart by well under a
-// microsecond in that time.
+// microsecond in that time. The clock that runs through a suspend is read
+// with the slewed one: their distance is how long the host has slept.
 struct ClockReadings {
     SteadyClock::TimePoint slewed;
     SteadyClock::TimePoint unslewed;
+    SteadyClock::TimePoint::duration asleep{};
 };
 
 ClockReadings readClocksTogether(SteadyClock& clock) {
@@ -56,10 +58,11 @@ ClockReadings readClocksTogether(SteadyClock& clock) {
     for (int tried = 0; tried < kTries && closestSpan > kTogetherWithin; ++tried) {
         const SteadyClock::TimePoint before = clock.unslewedNow();
         const SteadyClock::TimePoint slewed = clock.now();
+        const SteadyClock::TimePoint boot = clock.bootNow();
         const SteadyClock::TimePoint after = clock.unslewedNow();
         if (after - before < closestSpan) {
             closestSpan = after - before;
-            closest = {slewed, before + closestSpan / 2};
+            closest = {slewed, before + closestSpan / 2, boot - slewed};
         }
     }
     return closest;
@@ -84,8 +87,7 @@ void Source::start() {
     frameSequence_ = FrameSequenceTracker{};
     nextSampleIndex_ = 0;
     timing_.reset();
-    departingRateNote_ = RateNote{};
-    rateBeyondLimitNote_ = RateNote{};
+    timingNotes_ = TimingNotes{};
     notes_.clear();
     streaming_ = true;
     try {
@@ -103,6 +105,7 @@ void Source::start() {
     const ClockReadings start = readClocksTogether(*clock_);
     startInstant_ = start.slewed;
     startUnslewed_ = start.unslewed;
+    startAsleep_ = start.asleep;
     lastFrameInstant_ = startInstant_;
 }
 
@@ -222,10 +225,11 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     if (features_.countedFrames) {
         const FrameTime time =
             timing_.stamp(frame.deviceMs, count, nextSampleIndex_, rateHz, secondsBetween(startInstant_, now),
-                          secondsBetween(startUnslewed_, readings.unslewed));
+                          secondsBetween(startUnslewed_, readings.unslewed),
+                          std::chrono::duration<double>(readings.asleep - startAsleep_).count());
         raw->timeAnchor = time.anchor;
         raw->samplePeriod = time.samplePeriod;
-        noteDepartingRate(rateHz);
+        timingNotes_.collect(timing_, rateHz, bridgeChannel_.deviceId, notes_);
     }
     if (features_.electricalTables) {
         appendVoltageRuns(frame, std::move(raw), blocks);
@@ -234,26 +238,6 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
     }
     nextSampleIndex_ += count;
     lastFrameInstant_ = now;
-}
-
-// A rate departing by more than the largest departure is not followed: the
-// times keep to the reported rate, and the note says so by its name.
-void Source::noteDepartingRate(double configuredRateHz) {
-    noteRate(departingRateNote_, timing_.departingRateHz(), "device_sample_rate_departs", configuredRateHz);
-    noteRate(rateBeyondLimitNote_, timing_.rateBeyondLimitHz(), "device_sample_rate_beyond_limit",
-             configuredRateHz);
-}
-
-void Source::noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event,
-                      double configuredRateHz) {
-    if (!note.due(settledRateHz)) {
-        return;
-    }
-    notes_.push_back({event,
-                      bridgeChannel_.deviceId,
-                      {{"configuredRateHz", configuredRateHz},
-                       {"measuredRateHz", *settledRateHz},
-                       {"departurePpm", (*settledRateHz / configuredRateHz - 1.0) * 1e6}}});
 }
 
 std::vector<SourceNote> Source::takeNotes() {

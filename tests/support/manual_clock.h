@@ -28,6 +28,10 @@ public:
             unslewed_ += duration;
         }
     }
+    TimePoint bootNow() override {
+        const std::lock_guard lock(mutex_);
+        return now_ + asleep_;
+    }
     TimePoint unslewedNow() override {
         const std::lock_guard lock(mutex_);
         now_ += preempted_;
@@ -47,6 +51,12 @@ public:
         now_ += duration;
         unslewed_ += duration;
     }
+    // The host sleeps this long: only the clock that runs through a
+    // suspend moves.
+    void suspend(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        asleep_ += duration;
+    }
     // Moves the slewed reading alone, as NTP does while it slews the clock.
     void slew(std::chrono::nanoseconds duration) {
         const std::lock_guard lock(mutex_);
@@ -62,6 +72,7 @@ private:
     TimePoint now_{std::chrono::hours(1)};
     TimePoint unslewed_{std::chrono::hours(1)};
     std::chrono::nanoseconds preempted_{};
+    std::chrono::nanoseconds asleep_{};
     bool advanceOnSleep_;
     int sleeps_ = 0;
 };

@@ -8,15 +8,21 @@
 // starts after the previous one ended, no run of blocks claims a period
 // beyond the ratio's bound, the four members agree about one instant within
 // 5 ms, and a departing rate is noted where, and only where, the samples
-// depart. The tables are spread over several test programs, each well
-// within two minutes under the sanitizers.
+// depart. Samples departing beyond the largest departure keep to the
+// reported rate instead, without a jump. A suspend of the host is said
+// once, and the times keep the samples' true instants across it. The
+// tables are spread over several test programs, each well within two
+// minutes under the sanitizers.
 #include "sources/vmt620/sample_timing.h"
+#include "sources/vmt620/timing_notes.h"
+#include "tests/support/row_share.h"
 
 #include <QtTest>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -25,6 +31,7 @@ namespace grouphour {
 using tovrin::vmt620::ArrivalEnvelope;
 using tovrin::vmt620::FrameTime;
 using tovrin::vmt620::SampleTiming;
+using tovrin::vmt620::TimingNotes;
 
 struct HostBehaviour {
     double readLateness = 0.0; // every read comes up to this late, at random
@@ -48,7 +55,18 @@ struct HostBehaviour {
     double slewAmount = 0.0;
     double slewPpm = 0.0;
     double slewAt = 0.0;
+    // The host is suspended this long at suspendAt (seconds after start on
+    // a clock that runs on through it): its clocks stop, the instrument
+    // samples on, and the frames of the sleep are read at the resume.
+    double suspend = 0.0;
+    double suspendAt = 0.0;
 };
+
+// How long the host has slept by `instant`, on the clock that runs on
+// through a suspend.
+inline double asleepBy(const HostBehaviour& behaviour, double instant) {
+    return std::clamp(instant - behaviour.suspendAt, 0.0, behaviour.suspend);
+}
 
 // Where NTP starts or stops slewing, the host clock changes its pace within
 // a block: no block period follows it there, and the times close what that
@@ -79,6 +97,7 @@ constexpr double kRunSeconds = 3600.0;
 // The times settle within this after the first read: only then does the
 // host show where the first sample lay.
 constexpr double kWarmUpSeconds = 60.0;
+constexpr double kBeyondLimitSaidSeconds = 130.0;
 constexpr double kTolerance = 0.005;
 constexpr double kLongStallAt = 600.0;
 // Below this rate every frame carries one sample.
@@ -142,6 +161,9 @@ public:
         if (behaviour_.longStall > 0.0 && handled >= kLongStallAt + member_.stallPhase) {
             handled = std::max(handled, kLongStallAt + member_.stallPhase + behaviour_.longStall);
         }
+        if (behaviour_.suspend > 0.0 && handled >= behaviour_.suspendAt) {
+            handled = std::max(handled, behaviour_.suspendAt + behaviour_.suspend);
+        }
         if (behaviour_.stall > 0.0 && handled >= member_.stallPhase) {
             const double stallStart =
                 member_.stallPhase + std::floor((handled - member_.stallPhase) / kStallEvery) * kStallEvery;
@@ -168,44 +190,85 @@ struct MemberFigures {
     std::vector<double> errorEachSecond; // recorded less true, the first block of each second
     int backwards = 0;                   // blocks starting before the previous one ended
     int placements = 0;                  // forward jumps within a run, during the warm-up
+    int jumps = 0;                       // steps off the samples' instants after the warm-up
+    std::vector<tovrin::SourceNote> notes; // every note said, in order
 };
+
+// The samples' rate on the host clock against the one reported: the host
+// clock runs at the host oscillator's pace, slewed steadily (NTP keeps it
+// true where the oscillator is off); passing slews do not count.
+inline double hostRateDeparture(const HostBehaviour& behaviour) {
+    const double hostClockPace = (1.0 + behaviour.hostPpm * 1e-6) * (1.0 + behaviour.steadySlewPpm * 1e-6);
+    return (1.0 + behaviour.ratePpm * 1e-6) / hostClockPace - 1.0;
+}
+
+// Samples departing further than this are not followed: their times keep to
+// the reported rate.
+inline bool beyondTheLimit(const HostBehaviour& behaviour) {
+    // A departure right at the limit, as rounding gives it, is within it.
+    return std::abs(hostRateDeparture(behaviour)) > ArrivalEnvelope::kLargestDeparture + 1e-12;
+}
 
 // Written for speed unoptimised: the hour is millions of frames.
 inline double checkedFrom(const HostBehaviour& behaviour) {
-    return behaviour.firstLate + kWarmUpSeconds;
+    // A departure just beyond the largest one may take the arrivals a
+    // little longer to tell from one right at it; the times keep to the
+    // reported rate by the time the departure is said.
+    return behaviour.firstLate + (beyondTheLimit(behaviour) ? kBeyondLimitSaidSeconds : kWarmUpSeconds);
 }
 
 // The periods keep to the ratio's bound around the rate the instrument
 // reports until the arrivals have shown the samples' true rate, and then
 // close the distance gathered by then at up to the departure they show.
 inline double placementBeyond(const HostBehaviour& behaviour) {
-    return ArrivalEnvelope::kRatioBound + 1e-6 +
-           (std::abs(behaviour.ratePpm) + std::abs(behaviour.hostPpm)) * 1e-6;
+    // Slower samples depart further in host seconds per sample; until a
+    // departure beyond the largest one is told from one within it, the
+    // times may catch up with it at twice its figure.
+    const double rate = behaviour.ratePpm * 1e-6;
+    const double caughtUp = beyondTheLimit(behaviour) ? 2.0 : 1.0;
+    return ArrivalEnvelope::kRatioBound + 1e-6 + caughtUp * std::abs(rate) / std::min(1.0, 1.0 + rate) +
+           (std::abs(behaviour.hostPpm) + std::abs(behaviour.steadySlewPpm)) * 1e-6;
 }
 
 inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& member, double rateHz) {
     const std::size_t samplesPerFrame = rateHz < kSlowRateHz ? 1 : kSamplesPerFastFrame;
     const double period = 1.0 / rateHz;
-    // Four clocks: the samples come at their own rate in true time, the
+    // Five clocks: the samples come at their own rate in true time, the
     // host's oscillator and the instrument's millisecond clock run apart
-    // from it, and the host clock the program reads is slewed apart from
-    // the oscillator. Instants below are on the oscillator unless named.
+    // from it, the host clock the program reads is slewed apart from the
+    // oscillator, and both host clocks stop while the host is suspended,
+    // where a fifth runs on. Instants below are on the oscillator as if it
+    // ran on through a suspend, unless named.
     const double truePeriod = period / (1.0 + behaviour.ratePpm * 1e-6);
     const double hostPeriod = (1.0 + behaviour.hostPpm * 1e-6) * truePeriod;
     const double samplingBegan =
         member.startReturned + (behaviour.firstSample > 0.0 ? behaviour.firstSample : -member.answerDelay);
-    const auto reading = [&behaviour](double instant) { return slewedReading(behaviour, instant); };
+    const auto awake = [&behaviour](double instant) { return instant - asleepBy(behaviour, instant); };
+    const auto hostClock = [&](double instant) { return slewedReading(behaviour, awake(instant)); };
+    // The host clock as it would read had it run on through a suspend: the
+    // samples' true instants.
+    const auto reading = [&](double instant) { return hostClock(instant) + asleepBy(behaviour, instant); };
     const double startReading = reading(member.startReturned);
+    const double startAwake = awake(member.startReturned);
+    const double startAsleep = asleepBy(behaviour, member.startReturned);
+    // Samples beyond the largest departure keep to the reported rate: their
+    // instants are their index's at that rate, from where the times stand
+    // after the warm-up.
+    const bool beyond = beyondTheLimit(behaviour);
+    const double followedPace = beyond ? 1.0 + hostRateDeparture(behaviour) : 1.0;
+    std::optional<double> beyondFrom;
     SplitMix stampJitter(member.seed + 100);
     std::uint32_t previousMs = 0;
     const double span = static_cast<double>(samplesPerFrame - 1);
     Reader reader(behaviour, member);
     SampleTiming timing;
+    TimingNotes notes;
     MemberFigures figures;
     figures.errorEachSecond.assign(static_cast<std::size_t>(kRunSeconds), 0.0);
     std::size_t nextSecond = 0;
     double previousLast = -1e9;
     double previousLastTaken = 0.0;
+    std::optional<double> previousError;
     const auto frames = static_cast<std::uint64_t>(kRunSeconds * rateHz) / samplesPerFrame;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         const std::uint64_t first = frame * samplesPerFrame;
@@ -220,14 +283,15 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         const std::uint32_t deviceMs = frame == 0 ? stamped : std::max(previousMs, stamped);
         previousMs = deviceMs;
         const FrameTime time = timing.stamp(deviceMs, samplesPerFrame, first, rateHz,
-                                            reading(handled) - startReading, handled - member.startReturned);
+                                            hostClock(handled) - hostClock(member.startReturned),
+                                            awake(handled) - startAwake,
+                                            asleepBy(behaviour, handled) - startAsleep);
+        notes.collect(timing, rateHz, "member", figures.notes);
         const double recorded = time.anchor + startReading; // on the group's time base
         // A period here, and the step from the previous block's last
-        // sample, in true time as the host clock reads it: slewed, but not
-        // at the oscillator's rate.
-        const auto clockSpan = [&](double from, double to) {
-            return (reading(to) - reading(from)) / (1.0 + behaviour.hostPpm * 1e-6);
-        };
+        // sample, as the host clock reads them (slewed), at the rate the
+        // times follow.
+        const auto clockSpan = [&](double from, double to) { return (reading(to) - reading(from)) * followedPace; };
         const double clockPeriod = clockSpan(taken, taken + hostPeriod);
         const double blockPeriod = time.samplePeriod.value_or(clockPeriod);
         double pace = blockPeriod / clockPeriod;
@@ -263,10 +327,21 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
         previousLast = recorded + blockPeriod * span;
         previousLastTaken = taken + hostPeriod * span;
 
-        const double error = recorded - reading(taken);
+        double error = recorded - reading(taken);
+        if (beyond) {
+            error = recorded - static_cast<double>(first) * period;
+            if (settled && !beyondFrom) {
+                beyondFrom = error;
+            }
+            error -= beyondFrom.value_or(error);
+        }
         if (settled && std::abs(error) > figures.worstError) {
             figures.worstError = std::abs(error);
         }
+        if (settled && previousError && std::abs(error - *previousError) > kTolerance) {
+            ++figures.jumps;
+        }
+        previousError = error;
         if (nextSecond < figures.errorEachSecond.size() && deviceSeconds >= static_cast<double>(nextSecond)) {
             figures.errorEachSecond[nextSecond++] = error;
         }
@@ -276,8 +351,14 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
     return figures;
 }
 
-// Runs the group for an hour and checks every member's times, runs and rate note.
+// Runs the group for an hour and checks every member's times, runs and
+// notes. A long table runs as several test entries, each with its share of
+// the rows.
 inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
+    static testsupport::RowShare share;
+    if (!share.keepsNext()) {
+        QSKIP("another test entry runs this row");
+    }
     std::array<MemberFigures, kMembers> members;
     for (std::size_t i = 0; i < kMembers; ++i) {
         members[i] = simulate(behaviour, kMembersOfGroup[i], rateHz);
@@ -296,9 +377,11 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     }
     int backwards = 0;
     int mostPlacements = 0;
+    int jumps = 0;
     for (const MemberFigures& member : members) {
         backwards += member.backwards;
         mostPlacements = std::max(mostPlacements, member.placements);
+        jumps += member.jumps;
     }
     double widestSpread = 0.0;
     for (auto second = static_cast<std::size_t>(std::ceil(checkedFrom(behaviour)));
@@ -313,21 +396,24 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     }
     QStringList notes;
     for (const MemberFigures& member : members) {
-        const std::optional<double> noted =
-            member.departingRateHz ? member.departingRateHz : member.rateBeyondLimitHz;
-        notes << (noted ? QString::number((*noted / rateHz - 1.0) * 1e6, 'f', 1) : QStringLiteral("none")) +
-                     (member.rateBeyondLimitHz ? QStringLiteral(" (not followed)") : QString());
+        QStringList said;
+        for (const tovrin::SourceNote& note : member.notes) {
+            said << QString::fromStdString(note.event) + QLatin1Char(' ') +
+                        QString::number(note.figures.back().second, 'f', 1);
+        }
+        notes << QLatin1Char('[') + said.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     const QString figures =
-        QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, "
-                       "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, noted ppm %7")
+        QStringLiteral("worst |recorded - true| %1 ms, group spread %2 ms, %8 jumps, "
+                       "periods %3 to %4 ppm, after the warm-up %5 to %6 ppm, notes %7")
             .arg(worstError * 1e3, 0, 'f', 3)
             .arg(widestSpread * 1e3, 0, 'f', 3)
             .arg((lowestPace - 1.0) * 1e6, 0, 'f', 1)
             .arg((highestPace - 1.0) * 1e6, 0, 'f', 1)
             .arg((lowestSettledPace - 1.0) * 1e6, 0, 'f', 1)
             .arg((highestSettledPace - 1.0) * 1e6, 0, 'f', 1)
-            .arg(notes.join(QStringLiteral(" ")));
+            .arg(notes.join(QStringLiteral(" ")))
+            .arg(jumps);
     qInfo("%s", qPrintable(figures));
     // Downstream, a block that starts before the previous one ended
     // stops the acquisition.
@@ -336,24 +422,40 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     // times off where the first frame put them; they are placed once.
     const bool placed = behaviour.firstSample > kTolerance || behaviour.ratePpm != 0.0;
     QVERIFY2(mostPlacements <= (placed ? 1 : 0), qPrintable(QString::number(mostPlacements) + " jumps"));
-    // The rate the samples come at is noted only where the host's arrivals
-    // show it depart from the reported one, with the figure they settle on;
-    // beyond the largest departure it is noted as not followed.
-    const double hostRateHz = rateHz * (1.0 + behaviour.ratePpm * 1e-6) / (1.0 + behaviour.hostPpm * 1e-6);
-    const bool departs = std::abs(hostRateHz / rateHz - 1.0) > ArrivalEnvelope::kRatioBound;
-    const bool beyondLimit = std::abs(hostRateHz / rateHz - 1.0) > ArrivalEnvelope::kLargestDeparture;
+    // The rate the samples come at on the host clock is noted only where
+    // the host's arrivals show it depart from the reported one, once, with
+    // the figure they settle on; beyond the largest departure it is noted
+    // as not followed, and only so. A suspend is noted once, with its length.
+    const double hostRateHz = rateHz * (1.0 + hostRateDeparture(behaviour));
+    const bool departs = std::abs(hostRateDeparture(behaviour)) > ArrivalEnvelope::kRatioBound;
+    const bool beyondLimit = beyondTheLimit(behaviour);
     for (const MemberFigures& member : members) {
         QCOMPARE(member.departingRateHz.has_value(), departs && !beyondLimit);
         QCOMPARE(member.rateBeyondLimitHz.has_value(), beyondLimit);
-        const std::optional<double> noted = beyondLimit ? member.rateBeyondLimitHz : member.departingRateHz;
-        if (departs) {
-            QVERIFY2(std::abs(*noted / hostRateHz - 1.0) < 20e-6,
-                     qPrintable(QString::number(*noted, 'f', 4)));
+        QStringList expected;
+        if (behaviour.suspend > 0.0) {
+            expected << QString::fromLatin1(tovrin::vmt620::kHostSleptEvent);
         }
+        if (departs) {
+            expected << QString::fromLatin1(beyondLimit ? tovrin::vmt620::kRateBeyondLimitEvent
+                                                        : tovrin::vmt620::kRateDepartsEvent);
+        }
+        QStringList said;
+        for (const tovrin::SourceNote& note : member.notes) {
+            said << QString::fromStdString(note.event);
+            const double figure = note.figures.back().second;
+            if (note.event == tovrin::vmt620::kHostSleptEvent) {
+                QVERIFY2(std::abs(figure - behaviour.suspend) < 1e-3, qPrintable(figures));
+            } else {
+                QVERIFY2(std::abs(figure - (hostRateHz / rateHz - 1.0) * 1e6) < 20.0, qPrintable(figures));
+            }
+        }
+        std::sort(said.begin(), said.end());
+        std::sort(expected.begin(), expected.end());
+        QVERIFY2(said == expected, qPrintable(figures));
     }
-    if (beyondLimit) {
-        return;
-    }
+    // No hole and no jump once the warm-up is over, followed or not.
+    QVERIFY2(jumps == 0, qPrintable(figures));
     QVERIFY2(worstError <= kTolerance, qPrintable(figures));
     QVERIFY2(widestSpread <= kTolerance, qPrintable(figures));
     // Times an hour into the run resolve the step between two blocks to
@@ -373,6 +475,21 @@ inline void addReaderRows(double rate) {
     QTest::newRow(at + "every read late by up to 200 ms") << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
     QTest::newRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
     QTest::newRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
+}
+
+// The rows of samples off their reported rate by each of these percentages,
+// at one rate, read up to readLateness late.
+inline void addDepartureRows(double rate, std::initializer_list<double> percents, double readLateness = 0.0) {
+    QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
+    if (readLateness > 0.0) {
+        at += "reads late by up to " + QByteArray::number(readLateness * 1e3) + " ms, ";
+    }
+    for (const double percent : percents) {
+        HostBehaviour behaviour;
+        behaviour.ratePpm = percent * 1e4;
+        behaviour.readLateness = readLateness;
+        QTest::newRow(at + "samples " + QByteArray::number(percent) + " % off their rate") << rate << behaviour;
+    }
 }
 
 // The rows of a late first frame and of the host's clock at one rate, and

@@ -48,12 +48,7 @@ private slots:
     void departuresAroundTheLimit_data() {
         QTest::addColumn<double>("rateHz");
         QTest::addColumn<HostBehaviour>("behaviour");
-        for (const double percent : {4.9, -4.9, 5.1, -5.1}) {
-            HostBehaviour behaviour;
-            behaviour.ratePpm = percent * 1e4;
-            QTest::newRow("4800 S/s, samples " + QByteArray::number(percent, 'f', 1) + " % off their rate")
-                << 4800.0 << behaviour;
-        }
+        addDepartureRows(4800.0, {4.9, -4.9, 5.1, -5.1});
     }
 
     void departuresAroundTheLimit() {

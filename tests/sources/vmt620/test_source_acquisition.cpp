@@ -70,6 +70,7 @@ struct HourThroughTheSource {
     double worst = 0.0; // seconds, after the first minute
     std::vector<SourceNote> notes;
     std::string deviceId;
+    bool slept = false;
 };
 
 // A run of an instrument streaming through the source, each frame read as
@@ -87,6 +88,10 @@ struct StreamedRun {
     // the host's oscillator, which keeps true time; the times are checked
     // against the host clock.
     std::function<double(double)> slewBy = [](double) { return 0.0; };
+    // The host is suspended this long at suspendAt (true seconds); the
+    // frames of the sleep are read at the resume.
+    double suspendAt = 0.0;
+    double suspendSeconds = 0.0;
 };
 
 HourThroughTheSource stream(const StreamedRun& run) {
@@ -106,9 +111,17 @@ HourThroughTheSource stream(const StreamedRun& run) {
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         const double truePeriod = 1.0 / (run.rateHz * (1.0 + run.ppmAt(taken) * 1e-6));
         const double newest = taken + static_cast<double>(perFrame - 1) * truePeriod;
-        const auto read = std::chrono::nanoseconds(std::llround((newest + 0.001) * 1e9));
+        double readAt = newest + 0.001;
+        if (run.suspendSeconds > 0.0 && readAt >= run.suspendAt) {
+            if (!hour.slept) {
+                bench.clock->suspend(std::chrono::nanoseconds(std::llround(run.suspendSeconds * 1e9)));
+                hour.slept = true;
+            }
+            readAt = std::max(readAt, run.suspendAt + run.suspendSeconds) - run.suspendSeconds;
+        }
+        const auto read = std::chrono::nanoseconds(std::llround(readAt * 1e9));
         bench.clock->advance(startUnslewed + read - bench.clock->unslewedNow());
-        const auto slewed = std::chrono::nanoseconds(std::llround(run.slewBy(newest + 0.001) * 1e9));
+        const auto slewed = std::chrono::nanoseconds(std::llround(run.slewBy(readAt) * 1e9));
         bench.clock->slew(startInstant + read + slewed - bench.clock->now());
         const double clockSeconds = (taken - run.firstSample) * (1.0 + run.clockPpm * 1e-6);
         const auto clockMs = static_cast<std::uint32_t>(std::floor(clockSeconds * 1000.0));
@@ -554,8 +567,10 @@ private slots:
     }
 
     // NTP slews the host clock while the instrument samples at its rate: the
-    // source measures the rate against the host's oscillator, notes none,
-    // and gives the times on the host clock as slewed.
+    // source measures the rate against the host's oscillator and gives the
+    // times on the host clock as slewed. A passing slew is no rate; a
+    // steady one is NTP correcting the oscillator's rate, and the rate is
+    // said in the host clock's seconds, beyond the bound of them.
     void aSlewedHostClockIsNoRate_data() {
         QTest::addColumn<double>("slewSeconds");
         QTest::addColumn<double>("slewPpm");
@@ -563,6 +578,7 @@ private slots:
         QTest::newRow("+0.3 s at 1 % over 30 s") << 0.3 << 10000.0 << 0.0;
         QTest::newRow("-0.3 s at 1 % over 30 s") << -0.3 << 10000.0 << 0.0;
         QTest::newRow("+1 s at 8.3 %") << 1.0 << 83333.0 << 0.0;
+        QTest::newRow("steadily 400 ppm fast") << 0.0 << 0.0 << 400.0;
         QTest::newRow("steadily 600 ppm fast") << 0.0 << 0.0 << 600.0;
         QTest::newRow("steadily 600 ppm slow") << 0.0 << 0.0 << -600.0;
     }
@@ -581,7 +597,41 @@ private slots:
         run.slewBy = slewBy;
         const HourThroughTheSource hour = stream(run);
         QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
-        QCOMPARE(hour.notes.size(), std::size_t{0});
+        const double hostPpm = (1.0 / (1.0 + steadyPpm * 1e-6) - 1.0) * 1e6;
+        if (std::abs(hostPpm) <= 500.0) {
+            QCOMPARE(hour.notes.size(), std::size_t{0});
+            return;
+        }
+        QCOMPARE(hour.notes.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(hour.notes.front().event), QStringLiteral("device_sample_rate_departs"));
+        const double said = hour.notes.front().figures.back().second;
+        QVERIFY2(std::abs(said - hostPpm) < 20.0, qPrintable(QString::number(said)));
+    }
+
+    // The host sleeps while the instrument samples on, and the frames of
+    // the sleep are read at the resume: the times keep the samples' true
+    // instants across it, no rate is said, and one note says how long the
+    // host slept.
+    void aSuspendOfTheHostIsNoRate_data() {
+        QTest::addColumn<double>("suspendAt");
+        QTest::addColumn<double>("suspendSeconds");
+        QTest::newRow("5 s at 30 s") << 30.0 << 5.0;
+        QTest::newRow("30 s at 600 s") << 600.0 << 30.0;
+    }
+
+    void aSuspendOfTheHostIsNoRate() {
+        QFETCH(double, suspendAt);
+        QFETCH(double, suspendSeconds);
+        StreamedRun run;
+        run.seconds = 1200.0;
+        run.suspendAt = suspendAt;
+        run.suspendSeconds = suspendSeconds;
+        const HourThroughTheSource hour = stream(run);
+        QVERIFY2(hour.worst <= 0.005, qPrintable(QString::number(hour.worst * 1e3) + " ms"));
+        QCOMPARE(hour.notes.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(hour.notes.front().event), QStringLiteral("host_slept"));
+        QCOMPARE(QString::fromStdString(hour.notes.front().deviceId), QString::fromStdString(hour.deviceId));
+        QVERIFY(std::abs(hour.notes.front().figures.front().second - suspendSeconds) < 1e-3);
     }
 
     // A rate that keeps drifting is said again whenever its settled figure
