@@ -99,12 +99,29 @@ private slots:
         }
     }
 
+    // Into a new block, and into one used before (as a scan recycles them):
+    // every field is the raw block's, nothing of the earlier block remains.
+    void derivedBlockCarriesTimingAndLowFlags_data() {
+        QTest::addColumn<bool>("intoUsedBlock");
+        QTest::newRow("a new block") << false;
+        QTest::newRow("a block used before") << true;
+    }
     void derivedBlockCarriesTimingAndLowFlags() {
+        QFETCH(bool, intoUsedBlock);
         SampleBlock raw = rawBlock({0, 10}, SampleFlags::gap | SampleFlags::simulated | SampleFlags::overRange);
         raw.timeAnchor = 2.5;
         raw.samplePeriod = 0.001;
-        const SampleBlockPtr derived = deriveVoltageBlock(raw, bridgeChannel(), voltageChannel());
+        SampleBlockPtr derived = deriveVoltageBlock(raw, bridgeChannel(), voltageChannel());
+        if (intoUsedBlock) {
+            auto used = std::make_shared<SampleBlock>(rawBlock({1, 2, 3, 4, 5}, SampleFlags::invalidValue));
+            used->values = RealSamples{1.0, 2.0, 3.0, 4.0, 5.0};
+            used->companion = derived;
+            used->firstIndex = 7;
+            QVERIFY(deriveVoltageBlockInto(raw, bridgeChannel(), voltageChannel(), *used));
+            derived = used;
+        }
         QVERIFY(derived);
+        QCOMPARE(reals(derived), (RealSamples{0.0, 3.0}));
         QCOMPARE(derived->channelId, std::string("dev/ch1/voltage"));
         QCOMPARE(derived->firstIndex, quint64(100));
         QCOMPARE(derived->timeAnchor, std::optional<double>(2.5));
@@ -227,6 +244,22 @@ private slots:
             const auto at = static_cast<std::int32_t>(inputs[k]);
             for (const std::int32_t step : {-1000003, -77, -1, 0, 1, 77, 1000003}) {
                 const std::int64_t code = std::int64_t(at) + step;
+                if (code * 256 >= std::int64_t(inputs.front() * 256.0) &&
+                    code * 256 <= std::int64_t(inputs.back() * 256.0)) {
+                    codes.push_back(static_cast<std::int32_t>(code));
+                }
+            }
+        }
+        // Codes swinging through each point between two segments, as a
+        // signal near the table's middle does: whole runs on both sides of it.
+        std::uint64_t swing = 88172645463325252ULL;
+        for (qsizetype k = 1; k + 1 < inputs.size(); ++k) {
+            const auto at = static_cast<std::int64_t>(inputs[k]);
+            for (int n = 0; n < 1100; ++n) {
+                swing ^= swing << 13;
+                swing ^= swing >> 7;
+                swing ^= swing << 17;
+                const std::int64_t code = at + std::int64_t(swing % 4001) - 2000;
                 if (code * 256 >= std::int64_t(inputs.front() * 256.0) &&
                     code * 256 <= std::int64_t(inputs.back() * 256.0)) {
                     codes.push_back(static_cast<std::int32_t>(code));
