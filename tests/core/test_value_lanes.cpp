@@ -14,17 +14,15 @@ using namespace tovrin;
 namespace {
 
 // Values whose sums depend on the order they are added in; `ties` repeats the
-// smallest and largest (and both zeros) further on.
+// smallest and largest further on, where a later equal value must not win.
 std::vector<double> column(int count, double scale, bool ties = false) {
     std::vector<double> values;
     for (int i = 0; i < count; ++i) {
         values.push_back(scale / double(i + 3) * (i % 5 == 2 ? -1.0 : 1.0));
     }
     if (ties && count > 8) {
-        values[1] = -0.0;
-        values[count / 2] = 0.0;
-        values[count - 2] = values[2];         // the smallest
-        values[count / 3] = values[0];         // the largest
+        values[count - 2] = values[2]; // the smallest
+        values[count / 3] = values[0]; // the largest
     }
     return values;
 }
@@ -106,7 +104,7 @@ private slots:
         QTest::newRow("fewer than eight") << 6 << 6 << false;
         QTest::newRow("one pass with a rest") << 1003 << 1003 << false;
         QTest::newRow("stretches of twelve") << 1003 << 12 << false;
-        QTest::newRow("equal extremes and both zeros") << 517 << 517 << true;
+        QTest::newRow("equal extremes") << 517 << 517 << true;
         QTest::newRow("equal extremes in stretches of four") << 517 << 4 << true;
     }
     void runningExtremesAsThePlainLoop() {

@@ -252,14 +252,17 @@ private slots:
         }
         // Codes swinging through each point between two segments, as a
         // signal near the table's middle does: whole runs on both sides of it.
-        std::uint64_t swing = 88172645463325252ULL;
+        std::uint64_t draw = 88172645463325252ULL;
+        const auto next = [&draw] {
+            draw ^= draw << 13;
+            draw ^= draw >> 7;
+            draw ^= draw << 17;
+            return draw;
+        };
         for (qsizetype k = 1; k + 1 < inputs.size(); ++k) {
             const auto at = static_cast<std::int64_t>(inputs[k]);
             for (int n = 0; n < 1100; ++n) {
-                swing ^= swing << 13;
-                swing ^= swing >> 7;
-                swing ^= swing << 17;
-                const std::int64_t code = at + std::int64_t(swing % 4001) - 2000;
+                const std::int64_t code = at + std::int64_t(next() % 4001) - 2000;
                 if (code * 256 >= std::int64_t(inputs.front() * 256.0) &&
                     code * 256 <= std::int64_t(inputs.back() * 256.0)) {
                     codes.push_back(static_cast<std::int32_t>(code));
@@ -269,12 +272,8 @@ private slots:
         // And codes spread over the whole table.
         const auto lowest = static_cast<std::int64_t>(std::ceil(inputs.front()));
         const auto span = static_cast<std::uint64_t>(std::int64_t(std::floor(inputs.back())) - lowest + 1);
-        std::uint64_t draw = 88172645463325252ULL;
         for (int k = 0; k < 4000; ++k) {
-            draw ^= draw << 13;
-            draw ^= draw >> 7;
-            draw ^= draw << 17;
-            codes.push_back(static_cast<std::int32_t>(lowest + std::int64_t(draw % span)));
+            codes.push_back(static_cast<std::int32_t>(lowest + std::int64_t(next() % span)));
         }
         const SampleBlockPtr derived = deriveVoltageBlock(rawBlock(codes), bridgeChannel(), voltage);
         QVERIFY(derived);
