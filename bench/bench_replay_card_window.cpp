@@ -10,6 +10,7 @@
 #include "instrument_recording.h"
 #include "limit_timings.h"
 #include "scratch_file.h"
+#include "desktop/controller/recording_metadata_reader.h"
 #include "recording/replay_archive.h"
 #include "tests/recording/replay_archive_probe.h"
 
@@ -46,7 +47,7 @@ void BM_ReplayCardWindow(benchmark::State& state) {
     bench::writeInstrumentRecording(
         path, instruments, voltageRecorded ? bench::VoltageBlocks::recorded : bench::VoltageBlocks::leftOut, seconds);
     const std::vector<ChannelDescriptor> channels = bench::instrumentChannels(instruments);
-    const auto parser = [channels](const std::string&) { return channels; };
+    const auto& parser = tovrin::desktop::parseRecordingMetadata;
 
     {
         const ReplayArchive probe(path, parser);

@@ -2,16 +2,21 @@
 // index) against the floor of reading the same bytes: every frame read with
 // its CRC-32 checked and every page decompressed. Four instruments at
 // 38,400 S/s in 15-sample frames, written frame by frame through
-// RecordingWriter as the engine pushes them: with every voltage block
-// recorded (merged by the writer, and one record pair per frame as recordings
-// written before that merge hold them) and with the voltage blocks left out.
+// RecordingWriter as the engine pushes them, with the metadata the instrument
+// source's channels give and opened with the window's metadata reader: with
+// every voltage block recorded (merged by the writer, and one record pair per
+// frame as recordings written before that merge hold them) and with the
+// voltage blocks left out.
 // The work and the floor run alternately, several pairs in one process; the
 // heap the opened archive holds is counted by a global allocator.
 //
 // TOVRIN_BENCH_SCAN_SECONDS sets the recording's length (60 by default),
-// TOVRIN_BENCH_SCAN_PAIRS the number of pairs (9 by default).
+// TOVRIN_BENCH_SCAN_PAIRS the number of pairs (9 by default);
+// TOVRIN_MAX_PROCESSOR_LEVEL runs the narrower copies of the vector code.
 #include "paired_timing.h"
 
+#include "core/processor_features.h"
+#include "desktop/controller/recording_metadata_reader.h"
 #include "recording/recording_decoding.h"
 #include "recording/recording_reader.h"
 #include "recording/replay_archive.h"
@@ -50,8 +55,6 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
 }
 
 std::vector<ChannelDescriptor> benchChannels() { return bench::instrumentChannels(kInstruments); }
-
-std::vector<ChannelDescriptor> benchParser(const std::string&) { return benchChannels(); }
 
 void writeRecording(const std::string& path, Layout layout, std::uint64_t seconds) {
     const bench::VoltageBlocks voltageBlocks[] = {bench::VoltageBlocks::recorded,
@@ -123,7 +126,7 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
     // The open as it comes from the writer, from its tail index where it has one.
     const bool hasTailIndex = tovrin::RecordingReader(path).loadTailIndex().has_value();
     const double tailOpenSeconds = benchtiming::threadSeconds(
-        [&] { const tovrin::desktop::ReplayArchive archive(path, &benchParser); });
+        [&] { const tovrin::desktop::ReplayArchive archive(path, &tovrin::desktop::parseRecordingMetadata); });
     dropTailIndex(path);
 
     std::vector<double> floorSeconds;
@@ -137,7 +140,7 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
             const std::int64_t before = liveHeapBytes.load();
             std::unique_ptr<tovrin::desktop::ReplayArchive> archive;
             loadSeconds.push_back(benchtiming::threadSeconds(
-                [&] { archive = std::make_unique<tovrin::desktop::ReplayArchive>(path, &benchParser); }));
+                [&] { archive = std::make_unique<tovrin::desktop::ReplayArchive>(path, &tovrin::desktop::parseRecordingMetadata); }));
             heldBytes = double(liveHeapBytes.load() - before);
             if (!archive->scanResult().complete) {
                 state.SkipWithError("scan incomplete");
@@ -154,8 +157,9 @@ void BM_ReplayScanAgainstReading(benchmark::State& state) {
     const benchtiming::Spread floor = benchtiming::spreadOf(floorSeconds);
     state.counters["scan_over_reading"] = ratio.median;
     state.counters["index_bytes"] = heldBytes;
-    std::printf("%s, %ju s: file %.1f MB, %ju entries, archive holds %.1f MB\n", kLayoutNames[layout],
-                static_cast<std::uintmax_t>(seconds), double(std::filesystem::file_size(path)) / 1e6,
+    const char* const levelNames[] = {"SSE2", "SSE4.2", "AVX2", "AVX-512"};
+    std::printf("%s, %ju s, %s: file %.1f MB, %ju entries, archive holds %.1f MB\n", kLayoutNames[layout],
+                static_cast<std::uintmax_t>(seconds), levelNames[static_cast<int>(tovrin::processorLevelInUse())], double(std::filesystem::file_size(path)) / 1e6,
                 static_cast<std::uintmax_t>(entries), heldBytes / 1e6);
     if (hasTailIndex) {
         std::printf("open from the tail index %.1f ms\n", tailOpenSeconds * 1e3);

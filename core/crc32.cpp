@@ -1,5 +1,7 @@
 #include "core/crc32.h"
 
+#include "core/processor_features.h"
+
 #include <zlib.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -77,10 +79,6 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t foldBlocks(std::uint32_t 
     return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
-bool canFold() {
-    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return supported;
-}
 
 #endif
 
@@ -95,7 +93,7 @@ std::uint32_t crc32(const void* bytes, std::size_t length, std::uint32_t previou
     }
     const auto* p = static_cast<const unsigned char*>(bytes);
 #ifdef TOVRIN_CRC_FOLDING
-    if (length >= 64 && canFold()) {
+    if (length >= 64 && processorHasCarrylessMultiply()) {
         const std::size_t folded = length & ~std::size_t(15);
         previous = ~foldBlocks(~previous, p, folded);
         p += folded;

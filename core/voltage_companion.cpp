@@ -55,16 +55,18 @@ bool sameBits(double a, double b) {
 }
 
 // One 64-bit segment's interpolation, value = start ± floor(rise × (code ×
-// 256 - origin) / run), for codes inside it, four at a time in lanes of 64
-// bits. The quotient is first estimated in doubles as d × (rise / run), the
-// ratio rounded once for the segment and the product once more, so for rise
-// below 2^48 (and run below 2^51, so that d and run pass as exact doubles)
-// the estimate lies within 1/16 of the true quotient, and its nearest integer
-// is the floor or one above it; the remainder, exact in 64-bit arithmetic,
-// tells which. Integers below 2^51 in magnitude pass to and from doubles by
-// adding 2^52 + 2^51 to their bits. A target that fuses the product with
-// the addition of 2^52 + 2^51 rounds once instead of twice, which only brings
-// the estimate nearer.
+// 256 - origin) / run), for codes inside it, several at a time in lanes of
+// doubles. The quotient is first estimated as d × (rise / run), the ratio
+// rounded once for the segment and the product once more, so for rise below
+// 2^48 (and run below 2^51, so that d and run pass as exact doubles) the
+// estimate lies within 1/16 of the true quotient, and its nearest integer q is
+// the floor or one above it. With s = q × run rounded, the fused d × rise - s
+// and q × run - s are exact (whole numbers below 2^53, as d, the rise and the
+// run are whole numbers below 2^51 and the first is at most run plus an ulp
+// of s away from zero), so their difference is the exact remainder
+// d × rise - q × run, whose sign corrects the estimate. The origin, start and
+// value pass as exact doubles as well (below 2^52 in magnitude). Codes beyond
+// the segment give meaningless values, never undefined ones.
 struct LaneSegment {
     std::int64_t origin = 0;
     std::int64_t start = 0;
@@ -76,59 +78,36 @@ struct LaneSegment {
 constexpr std::uint64_t kLaneRiseBound = std::uint64_t{1} << 48;
 constexpr std::uint64_t kLaneRunBound = std::uint64_t{1} << 51;
 
-// How many of the codes were converted (a multiple of four); the rest is left
-// to the caller. Built for AVX2.
-[[gnu::always_inline]] inline std::size_t segmentLanesBody(const LaneSegment& segment, const std::int32_t* codes,
-                                                           std::size_t count, double* nanovolts) {
-    using Codes = std::int32_t __attribute__((vector_size(16)));
-    using Wide = std::int64_t __attribute__((vector_size(32)));
-    using WideUnsigned = std::uint64_t __attribute__((vector_size(32)));
-    using Reals = double __attribute__((vector_size(32)));
-    constexpr double magic = 6755399441055744.0; // 2^52 + 2^51
-    const auto magicBits = std::bit_cast<std::int64_t>(magic);
-    const double ratio = static_cast<double>(segment.rise) / static_cast<double>(segment.run);
+// Four codes at a time, with AVX2's fused multiply-add. Returns how many of
+// the codes were converted (a multiple of four); the rest is left to the caller.
+__attribute__((target("avx2,fma"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
+                                                                 const std::int32_t* codes, std::size_t count,
+                                                                 double* nanovolts) {
+    const __m256d origin = _mm256_set1_pd(static_cast<double>(segment.origin));
+    const __m256d rise = _mm256_set1_pd(static_cast<double>(segment.rise));
+    const __m256d run = _mm256_set1_pd(static_cast<double>(segment.run));
+    const __m256d ratio = _mm256_set1_pd(static_cast<double>(segment.rise) / static_cast<double>(segment.run));
+    const __m256d start = _mm256_set1_pd(static_cast<double>(segment.start));
+    const __m256d direction = _mm256_set1_pd(segment.falling ? -1.0 : 1.0);
+    const __m256d step = _mm256_set1_pd(256.0);
+    const __m256d one = _mm256_set1_pd(1.0);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        Codes code;
-        std::memcpy(&code, codes + i, sizeof code);
-        const Wide d = __builtin_convertvector(code, Wide) * 256 - segment.origin; // 0 <= d <= run
-        Wide bits = d + magicBits;
-        Reals estimate;
-        std::memcpy(&estimate, &bits, sizeof estimate);
-        estimate -= magic;
-        estimate *= ratio;
-        estimate += magic;
-        Wide quotient;
-        std::memcpy(&quotient, &estimate, sizeof quotient);
-        quotient -= magicBits;
-        const WideUnsigned product = reinterpret_cast<const WideUnsigned&>(d) * segment.rise;
-        const WideUnsigned taken = reinterpret_cast<const WideUnsigned&>(quotient) * segment.run;
-        const WideUnsigned remainder = product - taken; // |remainder| <= run, exact modulo 2^64
-        quotient += reinterpret_cast<const Wide&>(remainder) < 0;    // -1 where one above the floor
-        const Wide value = segment.falling ? segment.start - quotient : segment.start + quotient;
-        bits = value + magicBits;
-        Reals result;
-        std::memcpy(&result, &bits, sizeof result);
-        result -= magic;
-        std::memcpy(nanovolts + i, &result, sizeof result);
+        const __m128i code = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+        const __m256d d = _mm256_fmsub_pd(_mm256_cvtepi32_pd(code), step, origin); // 0 <= d <= run
+        const __m256d estimate =
+            _mm256_round_pd(_mm256_mul_pd(d, ratio), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d taken = _mm256_mul_pd(estimate, run);
+        const __m256d remainder =
+            _mm256_sub_pd(_mm256_fmsub_pd(d, rise, taken), _mm256_fmsub_pd(estimate, run, taken));
+        const __m256d above = _mm256_cmp_pd(remainder, _mm256_setzero_pd(), _CMP_LT_OQ);
+        const __m256d quotient = _mm256_sub_pd(estimate, _mm256_and_pd(above, one));
+        _mm256_storeu_pd(nanovolts + i, _mm256_fmadd_pd(direction, quotient, start));
     }
     return i;
 }
 
-__attribute__((target("avx2"))) std::size_t segmentLanesAvx2(const LaneSegment& segment,
-                                                             const std::int32_t* codes, std::size_t count,
-                                                             double* nanovolts) {
-    return segmentLanesBody(segment, codes, count, nanovolts);
-}
-
-// The same, eight codes at a time, all in AVX-512's doubles and exact: with
-// s = q × run rounded, the fused d × rise - s and q × run - s are exact (whole
-// numbers below 2^53, as d, the rise and the run are whole numbers below
-// 2^51 and the first is at most run plus an ulp of s away from zero), so
-// their difference is the exact remainder d × rise - q × run, whose sign
-// corrects the estimate without multiplying 64-bit lanes; no product is left
-// for the compiler to fuse. The origin, start and value pass as exact
-// doubles as well (below 2^52 in magnitude).
+// The same, eight codes at a time, in AVX-512's doubles.
 __attribute__((target("avx512f,avx512vl,avx512dq"))) std::size_t
 segmentLanesAvx512(const LaneSegment& segment, const std::int32_t* codes, std::size_t count, double* nanovolts) {
     const __m512d origin = _mm512_set1_pd(static_cast<double>(segment.origin));
@@ -213,6 +192,15 @@ ElectricalTableConversion::ElectricalTableConversion(const DeviceElectricalTable
     usable_ = true;
 }
 
+// Granlund and Montgomery's division by an invariant (see the constructor).
+inline std::uint64_t ElectricalTableConversion::dividedByRun(const Segment& segment, std::uint64_t n) {
+    if (segment.shift == 0) {
+        return n;
+    }
+    const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
+    return (t + ((n - t) >> 1)) >> (segment.shift - 1);
+}
+
 std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::convert(std::int32_t code) const {
     if (!usable_ || code >= kPositiveRail || code <= kNegativeRail) {
         return std::nullopt;
@@ -234,13 +222,8 @@ std::optional<ElectricalTableConversion::Value> ElectricalTableConversion::conve
     // 128-bit one) is that of the magnitudes, and the value lies between
     // the segment's ends.
     if (const Segment& segment = segments_[k]; segment.narrow) {
-        const std::uint64_t n = segment.rise * static_cast<std::uint64_t>(m - x_[k - 1]);
-        std::uint64_t quotient = n;
-        if (segment.shift != 0) {
-            const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
-            quotient = (t + ((n - t) >> 1)) >> (segment.shift - 1);
-        }
-        const auto step = static_cast<std::int64_t>(quotient);
+        const auto step = static_cast<std::int64_t>(
+            dividedByRun(segment, segment.rise * static_cast<std::uint64_t>(m - x_[k - 1])));
         const std::int64_t value = y_[k - 1] + (segment.falling ? -step : step);
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
             return std::nullopt;
@@ -269,6 +252,41 @@ std::size_t ElectricalTableConversion::segmentOf(std::int64_t m) const {
     return k;
 }
 
+bool ElectricalTableConversion::segmentFits(std::size_t k) const {
+    if (k == 0 || !segments_[k].narrow) {
+        return false;
+    }
+    // Every value lies between the segment's ends, so those decide whether all fit 32 bits.
+    constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    return std::min(y_[k - 1], y_[k]) >= least && std::max(y_[k - 1], y_[k]) <= most;
+}
+
+void ElectricalTableConversion::throughSegment(std::size_t k, const std::int32_t* codes, std::size_t count,
+                                               double* nanovolts) const {
+    const Segment& segment = segments_[k];
+    const std::int64_t origin = x_[k - 1];
+    const std::int64_t start = y_[k - 1];
+    const auto run = static_cast<std::uint64_t>(x_[k] - origin);
+    std::size_t i = 0;
+    if (segment.rise < kLaneRiseBound && run < kLaneRunBound) {
+        const LaneSegment lanes{origin, start, segment.rise, run, segment.falling};
+        if (processorHasAvx512()) {
+            i = segmentLanesAvx512(lanes, codes, count, nanovolts);
+        } else if (processorHasAvx2() && processorHasFusedMultiplyAdd()) {
+            i = segmentLanesAvx2(lanes, codes, count, nanovolts);
+        }
+    }
+    // In unsigned arithmetic, so that a code beyond the segment (whose value
+    // the caller discards) wraps instead of overflowing.
+    const auto base = static_cast<std::uint64_t>(start);
+    for (; i < count; ++i) {
+        const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
+        const std::uint64_t step = dividedByRun(segment, segment.rise * d);
+        nanovolts[i] = static_cast<double>(static_cast<std::int32_t>(segment.falling ? base - step : base + step));
+    }
+}
+
 bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, std::size_t count,
                                                      double* nanovolts) const {
     if (!usable_ || count == 0) {
@@ -279,39 +297,32 @@ bool ElectricalTableConversion::convertWithinSegment(const std::int32_t* codes, 
         return false;
     }
     // The segments of the smallest and largest code bound those of every code between them.
-    const std::size_t k = segmentOf(static_cast<std::int64_t>(low) * 256);
-    if (k == 0 || k != segmentOf(static_cast<std::int64_t>(high) * 256) || !segments_[k].narrow) {
+    const std::size_t first = segmentOf(static_cast<std::int64_t>(low) * 256);
+    const std::size_t last = segmentOf(static_cast<std::int64_t>(high) * 256);
+    if (!segmentFits(first)) {
         return false;
     }
-    // Every value lies between the segment's ends, so those decide whether all fit 32 bits.
-    constexpr std::int64_t least = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
-    if (std::min(y_[k - 1], y_[k]) < least || std::max(y_[k - 1], y_[k]) > most) {
+    if (last == first) {
+        throughSegment(first, codes, count, nanovolts);
+        return true;
+    }
+    if (last != first + 1 || !segmentFits(last)) {
         return false;
     }
-    const Segment& segment = segments_[k];
-    const std::int64_t origin = x_[k - 1];
-    const std::int64_t start = y_[k - 1];
-    const auto run = static_cast<std::uint64_t>(x_[k] - origin);
-    std::size_t i = 0;
-    if (segment.rise < kLaneRiseBound && run < kLaneRunBound) {
-        const LaneSegment lanes{origin, start, segment.rise, run, segment.falling};
-        if (processorHasAvx512()) {
-            i = segmentLanesAvx512(lanes, codes, count, nanovolts);
-        } else if (processorHasAvx2()) {
-            i = segmentLanesAvx2(lanes, codes, count, nanovolts);
+    // Codes on both sides of the point between two segments (a signal
+    // swinging through the table's middle): each stretch is taken through
+    // both segments, and every code keeps its own segment's value.
+    const std::int64_t between = x_[first];
+    constexpr std::size_t kStretch = 256;
+    double beyond[kStretch];
+    for (std::size_t from = 0; from < count; from += kStretch) {
+        const std::size_t n = std::min(kStretch, count - from);
+        throughSegment(first, codes + from, n, nanovolts + from);
+        throughSegment(last, codes + from, n, beyond);
+        for (std::size_t i = 0; i < n; ++i) {
+            nanovolts[from + i] = static_cast<std::int64_t>(codes[from + i]) * 256 > between ? beyond[i]
+                                                                                            : nanovolts[from + i];
         }
-    }
-    for (; i < count; ++i) {
-        const auto d = static_cast<std::uint64_t>(static_cast<std::int64_t>(codes[i]) * 256 - origin);
-        const std::uint64_t n = segment.rise * d;
-        std::uint64_t quotient = n;
-        if (segment.shift != 0) {
-            const auto t = static_cast<std::uint64_t>((UInt128(segment.multiplier) * n) >> 64);
-            quotient = (t + ((n - t) >> 1)) >> (segment.shift - 1);
-        }
-        const auto step = static_cast<std::int64_t>(quotient);
-        nanovolts[i] = static_cast<double>(static_cast<std::int32_t>(start + (segment.falling ? -step : step)));
     }
     return true;
 }
@@ -325,30 +336,45 @@ bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b) {
 
 SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor& bridgeChannel,
                                   const ChannelDescriptor& voltageChannel) {
-    if (a.channelId != bridgeChannel.id) {
+    auto result = std::make_shared<SampleBlock>();
+    if (!deriveVoltageBlockInto(a, bridgeChannel, voltageChannel, *result)) {
         return nullptr;
+    }
+    return result;
+}
+
+bool deriveVoltageBlockInto(const SampleBlock& a, const ChannelDescriptor& bridgeChannel,
+                            const ChannelDescriptor& voltageChannel, SampleBlock& result) {
+    if (a.channelId != bridgeChannel.id) {
+        return false;
     }
     if (!isVoltageIdOf(voltageChannel.id, bridgeChannel.id) || !voltageChannel.deviceCalculated ||
         !voltageChannel.deviceElectrical) {
-        return nullptr;
+        return false;
     }
     const auto* codes = std::get_if<RawSamples>(&a.values);
     if (codes == nullptr || codes->empty()) {
-        return nullptr;
+        return false;
     }
     const DeviceElectricalTable& table = *voltageChannel.deviceElectrical;
     if (table.points.size() < 2 || table.gain != bridgeChannel.gain) {
-        return nullptr;
+        return false;
     }
     if (!voltageChannel.deviceElectricalByChop && !electricalTableMatchesRate(table, bridgeChannel.rate)) {
-        return nullptr;
+        return false;
     }
     const ElectricalTableConversion conversion(table);
     if (!conversion.usable()) {
-        return nullptr;
+        return false;
     }
 
-    RealSamples out;
+    // Into the storage the block already has: a scan derives into blocks it
+    // recycles, whose memory is written again instead of being fresh pages.
+    if (!std::holds_alternative<RealSamples>(result.values)) {
+        result.values = RealSamples();
+    }
+    RealSamples& out = std::get<RealSamples>(result.values);
+    out.clear();
     out.reserve(codes->size());
     std::uint32_t flags = 0;
     const bool deviceInvalid = (a.flags & SampleFlags::deviceInvalid) != 0;
@@ -379,16 +405,15 @@ SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor&
         out.insert(out.end(), run, run + count);
     }
 
-    auto result = std::make_shared<SampleBlock>();
-    result->channelId = voltageChannel.id;
-    result->firstIndex = a.firstIndex;
-    result->rate = a.rate;
-    result->timeAnchor = a.timeAnchor;
-    result->deviceTimeMs = a.deviceTimeMs;
-    result->samplePeriod = a.samplePeriod;
-    result->flags = (a.flags & 7u) | flags;
-    result->values = std::move(out);
-    return result;
+    result.channelId = voltageChannel.id;
+    result.firstIndex = a.firstIndex;
+    result.rate = a.rate;
+    result.timeAnchor = a.timeAnchor;
+    result.deviceTimeMs = a.deviceTimeMs;
+    result.samplePeriod = a.samplePeriod;
+    result.flags = (a.flags & 7u) | flags;
+    result.companion.reset();
+    return true;
 }
 
 bool verifyVoltageBlock(const SampleBlock& a, const SampleBlock& b, const ChannelDescriptor& bridgeChannel,

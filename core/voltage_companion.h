@@ -35,8 +35,9 @@ public:
 
     // The values of count codes into nanovolts, the same as convert gives
     // each, where every code lies inside the table within one of its 64-bit
-    // segments (as a slow signal's codes mostly do): the segment is found
-    // once for the run. Answers false, writing nothing, anywhere else.
+    // segments or two neighbouring ones (as a slow signal's codes do, through
+    // the table's middle point too): the segments are found once for the run.
+    // Answers false, writing nothing, anywhere else.
     bool convertWithinSegment(const std::int32_t* codes, std::size_t count, double* nanovolts) const;
 
 private:
@@ -56,10 +57,17 @@ private:
         std::uint8_t shift = 0;       // ceil(log2 dx)
     };
     std::vector<Segment> segments_;
+    // n divided by the segment's dx, by its multiplier and shift.
+    static std::uint64_t dividedByRun(const Segment& segment, std::uint64_t n);
     bool usable_ = false;
 
     // The segment that code × 256 falls in when it lies inside the table (0 otherwise).
     std::size_t segmentOf(std::int64_t m) const;
+    // Whether segment k interpolates in 64 bits with every value inside 32 bits.
+    bool segmentFits(std::size_t k) const;
+    // The codes through segment k's interpolation, where each lies in it or not
+    // (the value of a code beyond it means nothing, and is defined).
+    void throughSegment(std::size_t k, const std::int32_t* codes, std::size_t count, double* nanovolts) const;
 };
 
 // Whether the table was made at the rate: its millisamples per second equal
@@ -76,6 +84,12 @@ bool isVoltageCompanion(const SampleBlock& a, const SampleBlock& b);
 // extrapolated samples set overRange. Never throws on a damaged table.
 SampleBlockPtr deriveVoltageBlock(const SampleBlock& a, const ChannelDescriptor& bridgeChannel,
                                   const ChannelDescriptor& voltageChannel);
+
+// The same into `result`, every field of which it sets, its samples in the
+// storage they already have; false (result changed in part) where the
+// derivation does not apply.
+bool deriveVoltageBlockInto(const SampleBlock& a, const ChannelDescriptor& bridgeChannel,
+                            const ChannelDescriptor& voltageChannel, SampleBlock& result);
 
 // Whether the device voltage block b is bit for bit what deriveVoltageBlock
 // makes of a (any NaN matches any NaN; 0.0 and -0.0 differ).

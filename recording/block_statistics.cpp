@@ -2,31 +2,12 @@
 // Welford's recurrence, whose every step waits for a division by the count:
 // records of codes are therefore taken several at a time, so that their
 // independent recurrences overlap, each computing exactly what it would alone.
+#include "core/processor_features.h"
 #include "recording/recording_format.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-// The M2 update is one fused multiply-add. Built for the baseline x86-64
-// instruction set, that is a library call per sample; a second copy of the
-// code for processors with FMA, chosen when the program loads, does it in one
-// instruction. Both give the same bits: a fused multiply-add rounds once.
-// Not under ThreadSanitizer: the loader runs the copy-choosing function before
-// the sanitizer's runtime is up, and its instrumented entry crashes. GCC says
-// so with __SANITIZE_THREAD__, clang only through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TOVRIN_THREAD_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(TOVRIN_THREAD_SANITIZER)
-#define TOVRIN_WITH_FMA_CLONE
-#elif defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-#define TOVRIN_WITH_FMA_CLONE __attribute__((target_clones("fma", "default")))
-#else
-#define TOVRIN_WITH_FMA_CLONE
-#endif
 
 namespace tovrin {
 namespace {
@@ -116,8 +97,7 @@ void clearStatistics(RecordedBlockInfo& entry) {
 
 // Up to kInterleavedRecords non-empty records: their common length together,
 // sample by sample, then each one's rest alone.
-TOVRIN_WITH_FMA_CLONE
-void codeStatisticsGroup(RecordedBlockInfo* const* entries, const std::span<const std::int32_t>* samples,
+[[gnu::always_inline]] inline void codeStatisticsGroupBody(RecordedBlockInfo* const* entries, const std::span<const std::int32_t>* samples,
                          std::size_t records) {
     std::size_t common = samples[0].size();
     for (std::size_t r = 1; r < records; ++r) {
@@ -154,8 +134,7 @@ void codeStatisticsGroup(RecordedBlockInfo* const* entries, const std::span<cons
     }
 }
 
-TOVRIN_WITH_FMA_CLONE
-void realStatistics(RecordedBlockInfo& entry, std::span<const double> samples) {
+[[gnu::always_inline]] inline void realStatisticsBody(RecordedBlockInfo& entry, std::span<const double> samples) {
     entry.first = samples.front();
     entry.last = samples.back();
     Welford welford;
@@ -180,6 +159,43 @@ void realStatistics(RecordedBlockInfo& entry, std::span<const double> samples) {
     entry.mean = welford.mean;
     entry.m2 = welford.m2;
     entry.finiteCount = static_cast<std::uint32_t>(welford.n);
+}
+
+// The M2 update is one fused multiply-add. Built for the baseline x86-64
+// instruction set, that is a library call per sample; a second copy of the
+// code for processors with FMA, chosen at run time, does it in one
+// instruction. Both give the same bits: a fused multiply-add rounds once.
+#if defined(__x86_64__)
+[[gnu::target("fma")]] void codeStatisticsGroupFma(RecordedBlockInfo* const* entries,
+                                                   const std::span<const std::int32_t>* samples,
+                                                   std::size_t records) {
+    codeStatisticsGroupBody(entries, samples, records);
+}
+
+[[gnu::target("fma")]] void realStatisticsFma(RecordedBlockInfo& entry, std::span<const double> samples) {
+    realStatisticsBody(entry, samples);
+}
+#endif
+
+void codeStatisticsGroup(RecordedBlockInfo* const* entries, const std::span<const std::int32_t>* samples,
+                         std::size_t records) {
+#if defined(__x86_64__)
+    if (processorHasFusedMultiplyAdd()) {
+        codeStatisticsGroupFma(entries, samples, records);
+        return;
+    }
+#endif
+    codeStatisticsGroupBody(entries, samples, records);
+}
+
+void realStatistics(RecordedBlockInfo& entry, std::span<const double> samples) {
+#if defined(__x86_64__)
+    if (processorHasFusedMultiplyAdd()) {
+        realStatisticsFma(entry, samples);
+        return;
+    }
+#endif
+    realStatisticsBody(entry, samples);
 }
 
 } // namespace

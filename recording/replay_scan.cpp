@@ -102,7 +102,10 @@ RecordingScanResult ReplayArchive::scanRecords(RecordingReader& reader,
                 return;
             }
             if (const ChannelDescriptor* voltage = found.voltage) {
-                if (SampleBlockPtr derived = deriveVoltageBlock(*pending, *channel, *voltage)) {
+                // Into a recycled block: its samples' memory is already the process's.
+                std::shared_ptr<SampleBlock> made = recycler.take(false);
+                if (deriveVoltageBlockInto(*pending, *channel, *voltage, *made)) {
+                    const SampleBlockPtr derived = std::move(made);
                     sink({pendingLocation, none,
                           channel->scale.voltageInput ? attachCompanion(pending, derived, recycler) : pending,
                           false, nullptr});

@@ -3,7 +3,8 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the fuzz
 # targets), fuzzes every target (corpus replay, then a fixed number of runs
 # from a fixed seed), runs every test, then does the same tests in the
-# optimised GCC build users run, and builds and lists its Debian package.
+# optimised GCC build users run (the core and recording tests again at every
+# narrower processor level), and builds and lists its Debian package.
 # The tests run with HOME and the XDG folders in a scratch folder, and the run
 # fails if they left anything of this program's in the real home.
 # TOVRIN_FUZZ_RUNS sets the seeded runs per fuzz target (0: replay only).
@@ -65,5 +66,11 @@ run_tests --preset asan -j "$(nproc)"
 cmake --preset relwithdebinfo
 cmake --build --preset relwithdebinfo
 run_tests --preset relwithdebinfo -j "$(nproc)"
+# Every vector routine has narrower copies for older processors, chosen at
+# run time: the core and recording tests run again with each narrower level,
+# so that a fault in a copy this machine would not choose still fails.
+for level in sse2 sse4.2 avx2; do
+  TOVRIN_MAX_PROCESSOR_LEVEL=$level run_tests --preset relwithdebinfo -j "$(nproc)" -R '^(core|recording)/'
+done
 
 scripts/package.sh

@@ -99,12 +99,29 @@ private slots:
         }
     }
 
+    // Into a new block, and into one used before (as a scan recycles them):
+    // every field is the raw block's, nothing of the earlier block remains.
+    void derivedBlockCarriesTimingAndLowFlags_data() {
+        QTest::addColumn<bool>("intoUsedBlock");
+        QTest::newRow("a new block") << false;
+        QTest::newRow("a block used before") << true;
+    }
     void derivedBlockCarriesTimingAndLowFlags() {
+        QFETCH(bool, intoUsedBlock);
         SampleBlock raw = rawBlock({0, 10}, SampleFlags::gap | SampleFlags::simulated | SampleFlags::overRange);
         raw.timeAnchor = 2.5;
         raw.samplePeriod = 0.001;
-        const SampleBlockPtr derived = deriveVoltageBlock(raw, bridgeChannel(), voltageChannel());
+        SampleBlockPtr derived = deriveVoltageBlock(raw, bridgeChannel(), voltageChannel());
+        if (intoUsedBlock) {
+            auto used = std::make_shared<SampleBlock>(rawBlock({1, 2, 3, 4, 5}, SampleFlags::invalidValue));
+            used->values = RealSamples{1.0, 2.0, 3.0, 4.0, 5.0};
+            used->companion = derived;
+            used->firstIndex = 7;
+            QVERIFY(deriveVoltageBlockInto(raw, bridgeChannel(), voltageChannel(), *used));
+            derived = used;
+        }
         QVERIFY(derived);
+        QCOMPARE(reals(derived), (RealSamples{0.0, 3.0}));
         QCOMPARE(derived->channelId, std::string("dev/ch1/voltage"));
         QCOMPARE(derived->firstIndex, quint64(100));
         QCOMPARE(derived->timeAnchor, std::optional<double>(2.5));
@@ -233,15 +250,30 @@ private slots:
                 }
             }
         }
-        // And codes spread over the whole table.
-        const auto lowest = static_cast<std::int64_t>(std::ceil(inputs.front()));
-        const auto span = static_cast<std::uint64_t>(std::int64_t(std::floor(inputs.back())) - lowest + 1);
+        // Codes swinging through each point between two segments, as a
+        // signal near the table's middle does: whole runs on both sides of it.
         std::uint64_t draw = 88172645463325252ULL;
-        for (int k = 0; k < 4000; ++k) {
+        const auto next = [&draw] {
             draw ^= draw << 13;
             draw ^= draw >> 7;
             draw ^= draw << 17;
-            codes.push_back(static_cast<std::int32_t>(lowest + std::int64_t(draw % span)));
+            return draw;
+        };
+        for (qsizetype k = 1; k + 1 < inputs.size(); ++k) {
+            const auto at = static_cast<std::int64_t>(inputs[k]);
+            for (int n = 0; n < 1100; ++n) {
+                const std::int64_t code = at + std::int64_t(next() % 4001) - 2000;
+                if (code * 256 >= std::int64_t(inputs.front() * 256.0) &&
+                    code * 256 <= std::int64_t(inputs.back() * 256.0)) {
+                    codes.push_back(static_cast<std::int32_t>(code));
+                }
+            }
+        }
+        // And codes spread over the whole table.
+        const auto lowest = static_cast<std::int64_t>(std::ceil(inputs.front()));
+        const auto span = static_cast<std::uint64_t>(std::int64_t(std::floor(inputs.back())) - lowest + 1);
+        for (int k = 0; k < 4000; ++k) {
+            codes.push_back(static_cast<std::int32_t>(lowest + std::int64_t(next() % span)));
         }
         const SampleBlockPtr derived = deriveVoltageBlock(rawBlock(codes), bridgeChannel(), voltage);
         QVERIFY(derived);
