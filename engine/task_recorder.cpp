@@ -18,7 +18,8 @@ bool TaskRecorder::isActive() {
 
 TaskStatus TaskRecorder::status() {
     refreshState();
-    return TaskStatus{state_, finishedFiles_, currentFile_, message_, fileError_, incompleteFile_};
+    return TaskStatus{state_,      finishedFiles_, currentFile_, message_, fileError_, writeFailure_, incompleteFile_,
+                      missedTriggers_};
 }
 
 bool TaskRecorder::endsAtPassed() const {
@@ -31,6 +32,9 @@ void TaskRecorder::refreshState() {
     }
     const RecordingWriter::Status writer = writer_.status();
     if (writer.state == RecordingWriter::State::Failed) {
+        if (writer.systemError != 0) {
+            writeFailure_ = writer;
+        }
         fail(writer.error);
         return;
     }

@@ -127,6 +127,9 @@ private:
     bool endCombinationHolds() const;
     bool usesSinglePath() const;
     bool mayFire() const;
+    // Whether a trigger now would be one lost to the file being closed.
+    bool countsMissedTriggers() const;
+    // Takes the trigger, or counts it as missed while a file is being closed.
     void fire(double since);
 
     // Pre-trigger buffer and triggered files (task_recorder_pretrigger.cpp).
@@ -156,6 +159,8 @@ private:
     std::string currentFile_;
     std::string message_;
     std::optional<RecordingFileError> fileError_;
+    std::optional<RecordingWriter::Status> writeFailure_;
+    std::uint64_t missedTriggers_ = 0;
     std::string incompleteFile_;
     TaskRecordingSettings settings_;
 

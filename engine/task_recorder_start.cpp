@@ -77,7 +77,9 @@ void TaskRecorder::prepareTask(TaskRecordingSettings settings,
     currentFile_.clear();
     message_.clear();
     fileError_.reset();
+    writeFailure_.reset();
     incompleteFile_.clear();
+    missedTriggers_ = 0;
     bufferedBytes_ = 0;
     blockSequence_ = 0;
     comboArmed_ = true;

@@ -97,7 +97,7 @@ void TaskRecorder::evaluateTriggerRun(std::string_view channelId, const Conditio
     if (!sample.usable || sample.afterGap) {
         disarmChannel(on);
     }
-    if (!sample.usable || state_ != TaskState::WaitingForTrigger) {
+    if (!sample.usable || (state_ != TaskState::WaitingForTrigger && !countsMissedTriggers())) {
         return;
     }
     if (usesSinglePath()) {
@@ -202,7 +202,18 @@ bool TaskRecorder::mayFire() const {
     return !endsAtPassed();
 }
 
+// While a file is being closed the conditions go on being watched, so that
+// a trigger that can make no file is at least counted.
+bool TaskRecorder::countsMissedTriggers() const {
+    const bool repeatsDone = trigger_->repeatCount != 0 && finishedFiles_ + 1 >= trigger_->repeatCount;
+    return state_ == TaskState::Finalizing && !stopRequested_ && !repeatsDone && !endsAtPassed();
+}
+
 void TaskRecorder::fire(double since) {
+    if (state_ == TaskState::Finalizing) {
+        ++missedTriggers_;
+        return;
+    }
     triggerTime_ = since;
     triggerDetectedAt_ = clock_->now();
 }

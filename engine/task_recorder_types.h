@@ -3,6 +3,7 @@
 // The records a task recorder takes and reports.
 
 #include "recording/recording_file_error.h"
+#include "recording/recording_writer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,9 +39,15 @@ struct TaskStatus {
     // The writer's refusal to create a triggered file, which names the file
     // and the system's reason; `message` then holds its text.
     std::optional<RecordingFileError> fileError;
+    // The writer's account of a file the system refused to write or close
+    // (the file and the system's reason); `message` then holds its text.
+    std::optional<RecordingWriter::Status> writeFailure;
     // A file the task left incomplete when it was stopped or failed while
     // writing it; the samples up to that moment are in it.
     std::string incompleteFile;
+    // Triggers that came while a file was being closed and so made no file
+    // of their own.
+    std::uint64_t missedTriggers = 0;
 };
 
 // Waiting, recording and finalizing tasks are active.

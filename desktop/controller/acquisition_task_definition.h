@@ -131,7 +131,9 @@ struct TaskRuntimeStatus {
     bool running = false;
     std::optional<AcquisitionTaskMode> mode; // present while the task runs
     QString statusText;
-    std::uint64_t finishedFiles = 0;
+    std::uint64_t finishedFiles = 0;   // complete files
+    std::uint64_t incompleteFiles = 0; // files an end cut short, left in the folder
+    std::uint64_t missedTriggers = 0;  // triggers that came while a file was being closed
     std::string taskId;
     std::uint64_t taskCount = 0; // 1 while this task runs; in the summary the running tasks
 };

@@ -522,9 +522,12 @@ private:
     std::optional<SteadyClock::TimePoint> lastRefresh_;
     std::uint64_t refreshCount_ = 0;
     std::int64_t longestRefreshIntervalMs_ = 0;
-    // The engine's snapshot count at the last refresh that found the
-    // controller idle; empty while anything runs or after the engine changed.
+    // The engine's snapshot count at the last refresh that found it at rest;
+    // empty while anything runs or after the engine changed.
     std::optional<std::uint64_t> settledSnapshots_;
+    // Nothing the engine shows can change by itself: isIdle, except that a
+    // task may wait for its moment (its own tick tells what it changes).
+    bool engineAtRest() const;
 
     // Display parameters of every engine poll.
     DisplayMode displayMode_ = DisplayMode::Envelope;
@@ -713,7 +716,7 @@ private:
     void finishAcquisitionTask(const std::string& taskId, const QString& message, bool stop);
     // The session log's record of a task's end; `engine` is the engine's last
     // status of the task.
-    void logTaskEnded(const std::string& taskId, const QString& endMessage, std::uint64_t files,
+    void logTaskEnded(const std::string& taskId, const QString& endMessage, const TaskRuntimeStatus& files,
                       const TaskStatus& engine);
     void setTaskStatusText(const std::string& taskId, const QString& text);
     bool hasOtherActiveTask(const std::string& taskId) const;

@@ -106,7 +106,11 @@ void Controller::setDisplayLayoutProvider(DisplayLayoutProvider provider) {
 }
 
 bool Controller::isIdle() const {
-    if (taskRunning() || systemSleeping_ || reconnectingDevice_) {
+    return !taskRunning() && engineAtRest();
+}
+
+bool Controller::engineAtRest() const {
+    if (systemSleeping_ || reconnectingDevice_) {
         return false;
     }
     if (engine_ && !engine_->isIdle()) {

@@ -55,7 +55,7 @@ void Controller::resetRefreshStatistics() {
 }
 
 void Controller::refreshOnTick() {
-    if (settledSnapshots_ && isIdle() && engine_->snapshotsMade() == *settledSnapshots_) {
+    if (settledSnapshots_ && engineAtRest() && engine_->snapshotsMade() == *settledSnapshots_) {
         return;
     }
     refreshAcquisition();
@@ -89,7 +89,7 @@ void Controller::refreshAcquisition() {
 
     const QString recordingMessage = logRecordingOutcome(previousRecording, snapshot_.recording);
 
-    if (isIdle()) {
+    if (engineAtRest()) {
         settledSnapshots_ = engine_->snapshotsMade();
     }
     emit updated();

@@ -21,24 +21,22 @@ const TaskStatus* engineStatusIn(const AcquisitionSnapshot& snapshot, const std:
     return found == snapshot.taskStatuses.end() ? nullptr : &found->second;
 }
 
-// The files a task saved once it ends: a trigger task's engine counts them
+// The files a task left once it ends: a trigger task's engine counts them
 // all; the file of a timed recording stopped by the user counts with the
-// earlier rounds once the engine has closed it. Without the engine's
-// status the count stays.
-std::uint64_t filesAtEnd(TaskPhase phase, bool stop, std::uint64_t counted, const TaskStatus* engine) {
+// earlier rounds once the engine has closed it. A file the end cut short
+// stays in the folder and counts, marked incomplete. Without the engine's
+// status the counts stay.
+void countFilesAtEnd(TaskRuntimeStatus& status, TaskPhase phase, bool stop, const TaskStatus* engine) {
     if (engine == nullptr) {
-        return counted;
+        return;
     }
     if (phase == TaskPhase::TriggeredRecording) {
-        return engine->finishedFiles;
+        status.finishedFiles = engine->finishedFiles;
+        status.missedTriggers = engine->missedTriggers;
+    } else if (stop && phase == TaskPhase::TimedRecording) {
+        status.finishedFiles += engine->finishedFiles;
     }
-    return stop && phase == TaskPhase::TimedRecording ? counted + engine->finishedFiles : counted;
-}
-
-// A file cut by the end is named wherever the end is told.
-QString withIncompleteFile(const QString& endMessage, const TaskStatus& engine) {
-    const QString note = incompleteFileNote(engine);
-    return note.isEmpty() ? endMessage : endMessage + QLatin1Char(' ') + note;
+    status.incompleteFiles = engine->incompleteFile.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -95,15 +93,15 @@ void Controller::finishAcquisitionTask(const std::string& taskId, const QString&
     status.taskId = taskId;
     const TaskStatus* polled = engineStatusIn(snapshot_, taskId);
     const TaskStatus engine = polled ? *polled : TaskStatus{};
-    status.finishedFiles = filesAtEnd(phase, stop, status.finishedFiles, polled);
-    const QString shownMessage = withIncompleteFile(endMessage, engine);
+    countFilesAtEnd(status, phase, stop, polled);
+    const QString shownMessage = withIncompleteFileNote(endMessage, engine);
     engine_->removeTask(taskId);
     taskSettings_.erase(taskId);
     status.running = false;
     status.mode.reset();
     status.statusText = shownMessage;
     status.taskCount = 0;
-    const std::uint64_t files = status.finishedFiles;
+    const TaskRuntimeStatus files = status;
 
     if (!hasOtherActiveTask(taskId)) {
         engine_->stop();
@@ -119,13 +117,16 @@ void Controller::finishAcquisitionTask(const std::string& taskId, const QString&
     emit message(shownMessage);
 }
 
-void Controller::logTaskEnded(const std::string& taskId, const QString& endMessage, std::uint64_t files,
+void Controller::logTaskEnded(const std::string& taskId, const QString& endMessage, const TaskRuntimeStatus& files,
                               const TaskStatus& engine) {
     QJsonObject fields{{QStringLiteral("taskId"), QString::fromStdString(taskId)},
                        {QStringLiteral("message"), endMessage},
-                       {QStringLiteral("files"), QString::number(files)}};
+                       {QStringLiteral("files"), QString::number(files.finishedFiles + files.incompleteFiles)}};
     if (!engine.incompleteFile.empty()) {
         fields.insert(QStringLiteral("incompleteFile"), QFile::decodeName(QByteArray::fromStdString(engine.incompleteFile)));
+    }
+    if (files.missedTriggers != 0) {
+        fields.insert(QStringLiteral("missedTriggers"), QString::number(files.missedTriggers));
     }
     logSessionEvent("acquisition_task_ended", fields);
 }
@@ -144,8 +145,9 @@ void Controller::shutDownTasks() {
         for (const auto& [id, settings] : taskSettings_) {
             const TaskStatus* found = engineStatusIn(ended, id);
             const TaskStatus engine = found ? *found : TaskStatus{};
-            logTaskEnded(id, withIncompleteFile(desktop::tr("采集任务已停止。"), engine),
-                         filesAtEnd(settings.phase, true, taskStatuses_[id].finishedFiles, found), engine);
+            TaskRuntimeStatus files = taskStatuses_[id];
+            countFilesAtEnd(files, settings.phase, true, found);
+            logTaskEnded(id, withIncompleteFileNote(desktop::tr("采集任务已停止。"), engine), files, engine);
         }
         taskSettings_.clear();
     }

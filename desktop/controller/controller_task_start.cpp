@@ -105,7 +105,7 @@ bool Controller::startAcquisitionTask(AcquisitionTaskDefinition definition) {
         const AcquisitionTaskMode mode = settings.definition.mode;
         taskSettings_.insert_or_assign(taskId, std::move(settings));
         TaskRuntimeStatus& status = taskStatuses_[taskId];
-        status = TaskRuntimeStatus{true, mode, desktop::tr("采集任务已启动"), 0, taskId, 1};
+        status = TaskRuntimeStatus{true, mode, desktop::tr("采集任务已启动"), 0, 0, 0, taskId, 1};
         updateTaskSummary();
         logSessionEvent("acquisition_task_started",
                         {{QStringLiteral("mode"), QString::fromLatin1(acquisitionTaskModeName(mode))},
@@ -126,28 +126,35 @@ bool Controller::startAcquisitionTask(AcquisitionTaskDefinition definition) {
 void Controller::updateTaskSummary() {
     const std::size_t running = taskSettings_.size();
     TaskRuntimeStatus& summary = taskSummary_;
+    // Several tasks show the files of them all together.
+    const auto countFilesOf = [&summary](const TaskRuntimeStatus& status) {
+        summary.finishedFiles += status.finishedFiles;
+        summary.incompleteFiles += status.incompleteFiles;
+        summary.missedTriggers += status.missedTriggers;
+    };
+    summary.finishedFiles = 0;
+    summary.incompleteFiles = 0;
+    summary.missedTriggers = 0;
     if (running == 1) {
         const std::string& id = taskSettings_.begin()->first;
         TaskRuntimeStatus& status = taskStatuses_[id];
         summary.mode = status.mode;
         summary.statusText = status.statusText;
-        summary.finishedFiles = status.finishedFiles;
+        countFilesOf(status);
         summary.taskId = status.taskId;
         summary.running = true;
         summary.taskCount = 1;
         return;
     }
     if (running > 1) {
-        std::uint64_t files = 0;
         for (const auto& [id, settings] : taskSettings_) {
             if (const auto found = taskStatuses_.find(id); found != taskStatuses_.end()) {
-                files += found->second.finishedFiles;
+                countFilesOf(found->second);
             }
         }
         summary.running = true;
         summary.taskCount = running;
         summary.mode.reset();
-        summary.finishedFiles = files;
         summary.taskId.clear();
         summary.statusText = desktop::tr("运行中 %1 个任务").arg(running);
         return;
@@ -158,15 +165,13 @@ void Controller::updateTaskSummary() {
     if (taskStatuses_.size() == 1) {
         const TaskRuntimeStatus& only = taskStatuses_.begin()->second;
         summary.statusText = only.statusText;
-        summary.finishedFiles = only.finishedFiles;
+        countFilesOf(only);
         summary.taskId = only.taskId;
         return;
     }
-    std::uint64_t files = 0;
     for (const auto& [id, status] : taskStatuses_) {
-        files += status.finishedFiles;
+        countFilesOf(status);
     }
-    summary.finishedFiles = files;
     summary.taskId.clear();
 }
 

@@ -77,8 +77,15 @@ void Controller::stepRecordingTask(const std::string& taskId, const QDateTime& n
     TaskRuntimeStatus& status = taskStatuses_[taskId];
     const TaskStatus engine = engineTaskStatus(taskId);
     const bool triggered = settings.phase == TaskPhase::TriggeredRecording;
-    if (triggered && engine.finishedFiles != status.finishedFiles) {
+    if (triggered && engine.missedTriggers != status.missedTriggers) {
+        logSessionEvent("acquisition_triggers_missed",
+                        {{QStringLiteral("taskId"), QString::fromStdString(taskId)},
+                         {QStringLiteral("missedTriggers"), QString::number(engine.missedTriggers)},
+                         {QStringLiteral("files"), QString::number(engine.finishedFiles)}});
+    }
+    if (triggered && (engine.finishedFiles != status.finishedFiles || engine.missedTriggers != status.missedTriggers)) {
         status.finishedFiles = engine.finishedFiles;
+        status.missedTriggers = engine.missedTriggers;
         updateTaskSummary();
         emit updated();
     }

@@ -2,6 +2,7 @@
 
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/controller/recording_failure_text.h"
 #include "desktop/controller/recording_file_error_text.h"
 
 #include <QDir>
@@ -10,6 +11,15 @@
 namespace tovrin::desktop {
 
 namespace {
+
+// A reason given as a phrase ends its sentence before the next one.
+QString asSentence(const QString& text) {
+    static const QString kEnds = QStringLiteral("。．.！!？?");
+    if (text.isEmpty() || kEnds.contains(text.back())) {
+        return text;
+    }
+    return text + tr("。");
+}
 
 QString withReason(QString text, const QString& reason) {
     if (!reason.isEmpty()) {
@@ -43,15 +53,20 @@ QString engineFailureReason(const TaskStatus& engine, const std::string& fallbac
     if (engine.fileError) {
         return recordingFileErrorText(*engine.fileError);
     }
+    if (engine.writeFailure) {
+        return recordingFailureText(*engine.writeFailure);
+    }
     return runtimeReason(engine.message.empty() ? fallback : engine.message);
 }
 
-QString incompleteFileNote(const TaskStatus& engine) {
+QString withIncompleteFileNote(const QString& endMessage, const TaskStatus& engine) {
     if (engine.incompleteFile.empty()) {
-        return {};
+        return endMessage;
     }
     const QString path = QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(engine.incompleteFile)));
-    return tr("记录文件 %1 未完成，保存了到此时为止的数据。").arg(path);
+    const QString note = endMessage.contains(path) ? tr("该文件未完成，保存了到此时为止的数据。")
+                                                   : tr("记录文件 %1 未完成，保存了到此时为止的数据。").arg(path);
+    return asSentence(endMessage) + QLatin1Char(' ') + note;
 }
 
 } // namespace tovrin::desktop

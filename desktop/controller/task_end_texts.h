@@ -26,7 +26,8 @@ QString taskErrorText(const std::exception& error);
 // the task gives no reason of its own.
 QString engineFailureReason(const TaskStatus& engine, const std::string& fallback);
 
-// The note that names a file left incomplete; empty when there is none.
-QString incompleteFileNote(const TaskStatus& engine);
+// The end as told, followed by the note on a file it left incomplete, when
+// there is one: the note names the file unless the end already did.
+QString withIncompleteFileNote(const QString& endMessage, const TaskStatus& engine);
 
 } // namespace tovrin::desktop

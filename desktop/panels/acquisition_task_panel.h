@@ -29,6 +29,8 @@
 #include <QString>
 #include <QWidget>
 
+class QTimer;
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,6 +90,7 @@ protected:
     // Below 760 px the top row and the body are stacked.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     friend struct AcquisitionTaskPanelProbe; // tests
@@ -149,7 +152,10 @@ private:
 
     // acquisition_task_panel_start_time.cpp
     QDateTime defaultStartTime() const;
+    // Every start the user has not set moves to the default.
     void refreshDefaultStart();
+    // Once a second while in view, at the clock's whole second.
+    void followClock();
 
     // acquisition_task_panel_tabs.cpp
     void addTaskTab();
@@ -225,6 +231,7 @@ private:
 
     Controller* controller_;
     std::unique_ptr<AcquisitionTaskPanelWidgets> ui_;
+    QTimer* clockFollower_ = nullptr; // runs while the panel is in view
 
     std::vector<AcquisitionTaskEntry> entries_;
     int current_ = 0;

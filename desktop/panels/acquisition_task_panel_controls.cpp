@@ -8,6 +8,7 @@
 
 #include "core/translation.h"
 #include "desktop/controller/controller.h"
+#include "desktop/controller/task_file_count_text.h"
 #include "desktop/displays/elided_line.h"
 #include "desktop/panels/acquisition_task_panel_problems.h"
 #include "desktop/panels/acquisition_task_panel_updates.h"
@@ -139,12 +140,11 @@ void AcquisitionTaskPanel::refreshTaskControls() {
     }
     w.statusLine->setText(statusText);
 
-    if (status.finishedFiles > 0) {
-        // English counts one file in the singular.
-        setTextIfChanged(w.fileCount, status.finishedFiles == 1 ? desktop::tr("已保存 1 个文件")
-                                                                : desktop::tr("已保存 %1 个文件").arg(status.finishedFiles));
+    const QString files = taskFileCountText(status, FileCountWording::files);
+    if (!files.isEmpty()) {
+        setTextIfChanged(w.fileCount, files);
     }
-    setVisibleIfChanged(w.fileCount, status.finishedFiles > 0);
+    setVisibleIfChanged(w.fileCount, !files.isEmpty());
     applyTaskView();
     refreshTaskTabs();
 }

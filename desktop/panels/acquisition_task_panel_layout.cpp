@@ -322,7 +322,8 @@ void AcquisitionTaskPanel::buildBody() {
     sectionLayout->addLayout(ui_->form);
     // Below the form, where a wrapping label gets the height of all its lines.
     ui_->crossingNote = new WrappingLabel;
-    ui_->crossingNote->setText(desktop::tr("写入文件期间及开始后的触发前时长内，触发不另起文件。"));
+    ui_->crossingNote->setText(desktop::tr(
+        "写入文件期间及开始后的触发前时长内，触发不另起文件。触发前时长长于到下一次触发的时间时，相邻的文件会有相同的样本。"));
     ui_->crossingNote->setObjectName(QStringLiteral("acquisitionTaskCrossingNote"));
     sectionLayout->addWidget(ui_->crossingNote);
     sectionLayout->addStretch();

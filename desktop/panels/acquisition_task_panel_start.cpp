@@ -33,6 +33,7 @@ void AcquisitionTaskPanel::startCurrentTask() {
     if (entries_.empty()) {
         return;
     }
+    refreshDefaultStart();
     storeTaskEntry();
     const AcquisitionTaskDefinition definition = taskDefinitionFromUi();
     const auto current = static_cast<std::size_t>(current_);
@@ -61,6 +62,7 @@ void AcquisitionTaskPanel::startAllTasks() {
     if (entries_.empty()) {
         return;
     }
+    refreshDefaultStart();
     storeTaskEntry();
     std::optional<std::size_t> firstFailure;
     bool anyStarted = false;

@@ -5,6 +5,7 @@
 #include "core/channel_texts.h"
 #include "core/runtime_text.h"
 #include "core/translation.h"
+#include "desktop/controller/task_file_count_text.h"
 #include "desktop/displays/curve_palette.h"
 #include "desktop/displays/elided_line.h"
 #include "desktop/displays/frequency_panel.h"
@@ -111,12 +112,7 @@ QString taskLine(const QString& title, const TaskRuntimeStatus& tasks) {
     if (!tasks.statusText.isEmpty()) {
         line += QStringLiteral(" · ") + tasks.statusText;
     }
-    if (tasks.finishedFiles > 0) {
-        // English counts one recording in the singular.
-        line += tasks.finishedFiles == 1 ? desktop::tr(" · 已保存 1 份记录")
-                                         : desktop::tr(" · 已保存 %1 份记录").arg(tasks.finishedFiles);
-    }
-    return line;
+    return line + taskFileCountText(tasks, FileCountWording::recordings);
 }
 
 constexpr int kTaskRecorderRecording = 2;

@@ -6,11 +6,13 @@
 #include "clocked_source.h"
 #include "controller_rig.h"
 #include "desktop/controller/acquisition_task_definition.h"
+#include "tests/support/refusing_disk.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -34,8 +36,9 @@ inline std::vector<tovrin::ChannelDescriptor> taskRigChannels(bool simulated = t
 
 class TaskRig {
 public:
-    explicit TaskRig(bool simulatedChannels = true)
-        : feed(std::make_shared<ClockedFeed>(makeManualClock(false))), origin(feed->clock()->now()),
+    // diskError: the system's reason the tasks' disk gives once it refuses.
+    explicit TaskRig(bool simulatedChannels = true, int diskError = ENOSPC)
+        : disk(diskError), feed(std::make_shared<ClockedFeed>(makeManualClock(false))), origin(feed->clock()->now()),
           rig(options(simulatedChannels)),
           c(*rig.controller), messages(&c, &tovrin::desktop::Controller::message) {}
 
@@ -91,6 +94,7 @@ public:
 
     PrivateHome home;
     QTemporaryDir folder;
+    tovrin::test::RefusingDisk disk; // takes every file's bytes until told otherwise
     std::shared_ptr<ClockedFeed> feed;
     tovrin::SteadyClock::TimePoint origin; // the rig's wall clock reads kRigUtcStart here
     ControllerRig rig;
@@ -102,6 +106,7 @@ private:
         RigOptions o;
         o.channels = taskRigChannels(simulatedChannels);
         o.clock = feed->clock();
+        o.recordingWrite = disk.write();
         std::vector<tovrin::ChannelDescriptor> channels = o.channels;
         auto feedRef = feed;
         o.makeSource = [channels, feedRef](std::unique_ptr<ScriptedSource>) {

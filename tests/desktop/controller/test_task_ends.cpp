@@ -4,12 +4,15 @@
 // named in the window, the log and the task's status, and a task whose first
 // recording is refused is not called interrupted.
 #include "core/language.h"
+#include "desktop/controller/task_file_count_text.h"
 #include "recording/recording_reader.h"
 #include "task_rig.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 
 using namespace testsupport;
@@ -17,6 +20,7 @@ using namespace std::chrono_literals;
 using tovrin::desktop::AcquisitionTaskDefinition;
 using tovrin::desktop::AcquisitionTaskMode;
 using tovrin::desktop::ControllerProbe;
+using tovrin::desktop::FileCountWording;
 
 namespace {
 
@@ -110,13 +114,15 @@ private slots:
         QTest::addColumn<MidFile>("midFile");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("ended");
-        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("files"); // complete ones
+        QTest::addColumn<QString>("count"); // as the task panel shows it
 
         QTest::newRow("countdown") << AcquisitionTaskMode::countdown << MidFile([](TaskRig& t) {
             t.feed->waitForStarts(1);
             t.run(400ms);
             return t.task()->filePrefix + "-1.tov";
-        }) << "zh_CN" << "采集任务已停止。 记录文件 %1 未完成，保存了到此时为止的数据。" << 0;
+        }) << "zh_CN" << "采集任务已停止。 记录文件 %1 未完成，保存了到此时为止的数据。" << 0
+                                   << "已保存 1 个文件，其中 1 个未完成";
         QTest::newRow("periodic, second round")
             << AcquisitionTaskMode::periodic << MidFile([](TaskRig& t) {
                    t.feed->waitForStarts(1);
@@ -128,7 +134,8 @@ private slots:
                    t.run(400ms);
                    return t.task()->filePrefix + "_2-1.tov";
                })
-            << "zh_CN" << "采集任务已停止。 记录文件 %1 未完成，保存了到此时为止的数据。" << 1;
+            << "zh_CN" << "采集任务已停止。 记录文件 %1 未完成，保存了到此时为止的数据。" << 1
+            << "已保存 2 个文件，其中 1 个未完成";
         QTest::newRow("trigger, second file, English")
             << AcquisitionTaskMode::trigger << MidFile([](TaskRig& t) {
                    t.feed->waitForStarts(1);
@@ -144,7 +151,7 @@ private slots:
                })
             << "en"
             << "Acquisition task stopped. The recording file %1 is incomplete; it holds the data up to this moment."
-            << 1;
+            << 1 << "2 files saved, 1 incomplete";
     }
     void aStopInTheMiddleOfAFileNamesIt() {
         QFETCH(AcquisitionTaskMode, mode);
@@ -152,6 +159,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, ended);
         QFETCH(int, files);
+        QFETCH(QString, count);
 
         tovrin::desktop::installLanguage(qApp, language);
         TaskRig t;
@@ -168,13 +176,78 @@ private slots:
         QCOMPARE(t.c.taskStatus("task_1").statusText, expected);
         QCOMPARE(t.lastMessage(), expected);
         QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(files));
+        QCOMPARE(tovrin::desktop::taskFileCountText(t.c.taskSummary(), FileCountWording::files), count);
         const QJsonObject logged = t.rig.linesOf("acquisition_task_ended").last();
         QCOMPARE(logged.value("message").toString(), expected);
         QCOMPARE(logged.value("incompleteFile").toString(), cut);
-        QCOMPARE(logged.value("files").toString(), QString::number(files));
+        QCOMPARE(logged.value("files").toString(), QString::number(files + 1));
         QCOMPARE(t.files().size(), files + 1);
         QVERIFY(QFile::exists(cut));
         QVERIFY(!tovrin::readRecording(cut.toStdString()).complete);
+    }
+
+    // The disk refuses the task's file while it is being written: the task
+    // ends naming the file and the system's reason in the session's
+    // language, each sentence ended, and the file stays, incomplete, counted
+    // with the others.
+    void aRefusedWriteNamesTheFileAndTheReason_data() {
+        QTest::addColumn<AcquisitionTaskMode>("mode");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ended"); // %1: the file
+        QTest::addColumn<QString>("count");
+        QTest::newRow("trigger, full disk")
+            << AcquisitionTaskMode::trigger << ENOSPC << "zh_CN"
+            << "采集任务已中断。 记录文件 %1 未能写入：磁盘空间不足。 该文件未完成，保存了到此时为止的数据。"
+            << "已保存 1 个文件，其中 1 个未完成";
+        QTest::newRow("periodic, failing disk, English")
+            << AcquisitionTaskMode::periodic << EIO << "en"
+            << "Acquisition task interrupted. The recording file %1 could not be written: the storage device "
+               "reported an input/output error. The file is incomplete; it holds the data up to this moment."
+            << "1 file saved, 1 incomplete";
+        QTest::newRow("countdown, quota, traditional Chinese")
+            << AcquisitionTaskMode::countdown << EDQUOT << "zh_TW"
+            << "採集任務已中斷。 記錄檔案 %1 未能寫入：已超出磁碟配額。 該檔案未完成，保存了到此時為止的資料。"
+            << "已儲存 1 個檔案，其中 1 個未完成";
+    }
+    void aRefusedWriteNamesTheFileAndTheReason() {
+        QFETCH(AcquisitionTaskMode, mode);
+        QFETCH(int, error);
+        QFETCH(QString, language);
+        QFETCH(QString, ended);
+        QFETCH(QString, count);
+
+        tovrin::desktop::installLanguage(qApp, language);
+        TaskRig t(true, error);
+        AcquisitionTaskDefinition d = t.definition(mode);
+        d.delaySeconds = 0.0;
+        d.durationSeconds = 10.0;
+        d.intervalSeconds = 20.0;
+        d.postSeconds = 10.0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        t.feed->waitForStarts(1);
+        if (mode == AcquisitionTaskMode::trigger) {
+            t.run(200ms);
+            t.feed->setLevel(kBridgeA, 1000);
+        }
+        t.run(400ms);
+        QVERIFY(t.disk.written() > 0);
+        QCOMPARE(t.files().size(), 1);
+        const QString file = t.filePath(t.files().first());
+        t.disk.refuseNow();
+        for (int i = 0; i < 40 && t.task(); ++i) {
+            t.run(250ms);
+        }
+
+        QVERIFY(!t.task());
+        const QString expected = ended.arg(native(file));
+        QCOMPARE(t.c.taskStatus("task_1").statusText, expected);
+        QCOMPARE(t.lastMessage(), expected);
+        QCOMPARE(tovrin::desktop::taskFileCountText(t.c.taskSummary(), FileCountWording::files), count);
+        const QJsonObject logged = t.rig.linesOf("acquisition_task_ended").last();
+        QCOMPARE(logged.value("message").toString(), expected);
+        QCOMPARE(logged.value("files").toString(), QString("1"));
+        QCOMPARE(t.files(), QStringList{QFileInfo(file).fileName()});
     }
 
     // When the program ends (its window closed, or SIGTERM) in the middle of

@@ -3,6 +3,7 @@
 // the user's stop, trigger tasks' file counts, tasks sharing one
 // acquisition, failures inside a step, and the manual operations that wait
 // for a running task.
+#include "desktop/controller/task_file_count_text.h"
 #include "recording/recording_reader.h"
 #include "task_rig.h"
 
@@ -16,6 +17,7 @@ using tovrin::desktop::AcquisitionTaskDefinition;
 using tovrin::desktop::AcquisitionTaskMode;
 using tovrin::desktop::AutoZeroChannel;
 using tovrin::desktop::ControllerProbe;
+using tovrin::desktop::FileCountWording;
 using tovrin::desktop::TaskPhase;
 
 namespace {
@@ -39,6 +41,7 @@ using ManualOperation = std::function<bool(tovrin::desktop::Controller&, const Q
 } // namespace
 
 Q_DECLARE_METATYPE(TaskPhase)
+Q_DECLARE_METATYPE(AcquisitionTaskMode)
 
 class TaskRuntimeTest : public QObject {
     Q_OBJECT
@@ -422,8 +425,8 @@ private slots:
         t.c.stopAcquisitionTask("task_1");
         QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(files));
         QVERIFY(t.c.taskStatus("task_1").statusText.startsWith("采集任务已停止。"));
-        QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("files").toString(), QString::number(files));
         QCOMPARE(t.files().size(), 1);
+        QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("files").toString(), QString("1"));
         QCOMPARE(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).complete, complete);
         QVERIFY(!ControllerProbe::engineRunning(t.c));
     }
@@ -447,6 +450,89 @@ private slots:
         const QString metadata =
             QString::fromStdString(tovrin::readRecording(t.filePath(t.files().first()).toStdString()).metadata);
         QVERIFY(metadata.contains("\"acquisitionTask\":{"));
+    }
+
+    // A rise while the file before is being closed makes no file: it is
+    // counted with the task's files, in the log as it happens and at the
+    // end, and the next rise makes its file as ever.
+    void aTriggerWhileAFileClosesIsCounted() {
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::trigger);
+        d.repeatCount = 0;
+        QVERIFY(t.c.startAcquisitionTask(d));
+        t.feed->waitForStarts(1);
+        t.run(200ms);
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(100ms);
+        t.disk.hold(); // the file's last pages wait: it is being closed
+        t.run(300ms);
+        QCOMPARE(t.c.snapshot().taskStatuses.at("task_1").state, tovrin::TaskState::Finalizing);
+        t.feed->setLevel(kBridgeA, 0);
+        t.run(100ms);
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(300ms);
+        t.disk.release();
+        t.settle("task_1");
+
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(1));
+        QCOMPARE(t.c.taskStatus("task_1").missedTriggers, std::uint64_t(1));
+        QCOMPARE(tovrin::desktop::taskFileCountText(t.c.taskSummary(), FileCountWording::files),
+                 QString("已保存 1 个文件；1 次触发在写入文件期间未记录"));
+        const QList<QJsonObject> missed = t.rig.linesOf("acquisition_triggers_missed");
+        QCOMPARE(missed.size(), 1);
+        QCOMPARE(missed.front().value("missedTriggers").toString(), QString("1"));
+
+        t.feed->setLevel(kBridgeA, 0);
+        t.run(100ms);
+        t.feed->setLevel(kBridgeA, 1000);
+        t.run(400ms);
+        t.settle("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(2));
+        t.c.stopAcquisitionTask("task_1");
+        QCOMPARE(t.c.taskStatus("task_1").missedTriggers, std::uint64_t(1));
+        QCOMPARE(t.rig.linesOf("acquisition_task_ended").last().value("missedTriggers").toString(), QString("1"));
+        QCOMPARE(t.files().size(), 2);
+    }
+
+    // While a task waits for its round or its start nothing moves on the
+    // screen but the task's own line: the window's refresh, which follows
+    // the engine, rests as it does with no task at all. Ten seconds of the
+    // refresh timer's ticks and the task's tick once a second.
+    void aWaitingTaskLeavesTheWindowAtRest_data() {
+        QTest::addColumn<AcquisitionTaskMode>("mode");
+        QTest::newRow("periodic, between rounds") << AcquisitionTaskMode::periodic;
+        QTest::newRow("timed, before its start") << AcquisitionTaskMode::timed;
+    }
+    void aWaitingTaskLeavesTheWindowAtRest() {
+        QFETCH(AcquisitionTaskMode, mode);
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(mode);
+        d.intervalSeconds = 60.0;
+        d.repeatCount = 2;
+        d.startsAt = t.utcNow().addSecs(30);
+        if (mode == AcquisitionTaskMode::periodic) {
+            d.startsAt = QDateTime();
+        }
+        QVERIFY(t.c.startAcquisitionTask(d));
+        if (mode == AcquisitionTaskMode::periodic) {
+            t.feed->waitForStarts(1);
+            t.run(1100ms);
+            t.settle("task_1");
+        }
+        QCOMPARE(t.task()->phase, TaskPhase::WaitingForStart);
+        t.tick();
+
+        QSignalSpy updates(&t.c, &tovrin::desktop::Controller::updated);
+        QTimer& refresh = ControllerProbe::refreshTimer(t.c);
+        for (int tick = 1; tick <= 300; ++tick) {
+            t.feed->clock()->advance(33ms);
+            QVERIFY(QMetaObject::invokeMethod(&refresh, "timeout"));
+            if (tick % 30 == 0) {
+                ControllerProbe::tickTasks(t.c);
+            }
+        }
+        QVERIFY2(updates.size() <= 10, qPrintable(QString::number(updates.size())));
+        QCOMPARE(t.task()->phase, TaskPhase::WaitingForStart);
     }
 
     void tasksShareTheAcquisitionUntilNoneNeedsIt_data() {

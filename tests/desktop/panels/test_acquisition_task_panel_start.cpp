@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -20,6 +19,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -305,9 +305,10 @@ private slots:
 
     // A start time the user has not set is offered a minute ahead of the
     // controller's clock, at a whole second, whenever the user comes to set
-    // the task, so that a window left open offers no start that has passed;
-    // one the user set stays. The clock moves ten minutes and a third of a
-    // second between opening the panel and coming back to it.
+    // the task, while the panel stays in view and when Start is pressed, so
+    // that a window left open offers no start that has passed; one the user
+    // set stays. The clock moves ten minutes and a third of a second between
+    // opening the panel and coming back to it.
     void anUnsetStartFollowsTheClock_data() {
         QTest::addColumn<Step>("before");
         QTest::addColumn<Step>("comeBack");
@@ -327,8 +328,17 @@ private slots:
             rig.click("acquisitionTaskTab_0");
         };
         const Step show = [](PanelRig& rig) { rig.panel.show(); };
+        const Step secondPasses = [](PanelRig& rig) {
+            auto* follower = rig.panel.findChild<QTimer*>("acquisitionTaskStartFollower");
+            QVERIFY(follower != nullptr);
+            QVERIFY(follower->isActive());
+            QVERIFY(QMetaObject::invokeMethod(follower, "timeout"));
+        };
+        const Step start = [](PanelRig& rig) { rig.click("startAcquisitionTask"); };
         for (const bool set : {false, true}) {
             const char* how = set ? ", set by the user" : "";
+            QTest::newRow(qPrintable(QStringLiteral("left in view%1").arg(how))) << show << secondPasses << set;
+            QTest::newRow(qPrintable(QStringLiteral("Start pressed%1").arg(how))) << timed << start << set;
             QTest::newRow(qPrintable(QStringLiteral("panel shown%1").arg(how))) << nothing << show << set;
             QTest::newRow(qPrintable(QStringLiteral("timed mode chosen%1").arg(how))) << nothing << timed << set;
             QTest::newRow(qPrintable(QStringLiteral("periodic, not at once%1").arg(how)))

@@ -165,9 +165,10 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
-    // A trigger task says which crossings start no file: the note shows every
-    // line of its translated text inside the panel's page, which does not
-    // scroll sideways.
+    // A trigger task says which crossings start no file and that files
+    // whose pre-trigger time reaches back past the trigger before share
+    // samples: the note shows every line of its translated text inside the
+    // panel's page, which does not scroll sideways.
     void theCrossingNoteShowsWhole_data() { addLanguageSmallSizeColumns(); }
     void theCrossingNoteShowsWhole() {
         QFETCH(QString, language);
@@ -182,7 +183,8 @@ private slots:
         QWidget* panel = showTaskPanel(window, 4);
 
         QVERIFY(note->isVisibleTo(&window));
-        const char* source = "写入文件期间及开始后的触发前时长内，触发不另起文件。";
+        const char* source =
+            "写入文件期间及开始后的触发前时长内，触发不另起文件。触发前时长长于到下一次触发的时间时，相邻的文件会有相同的样本。";
         QCOMPARE(note->text(), desktop::tr(source));
         QCOMPARE(note->text() == QString::fromUtf8(source), language == QStringLiteral("zh_CN"));
         QVERIFY2(note->height() >= note->heightForWidth(note->width()),
