@@ -26,6 +26,11 @@ public:
     // Its epoch is its own; only differences of its readings mean anything.
     // A clock that is never slewed reads the same as now().
     virtual TimePoint unslewedNow() { return now(); }
+    // The steady clock that also counts the time the machine was suspended,
+    // where now() stops while it sleeps: schedules kept in the user's time
+    // read this one. Its epoch is its own. A clock that never sleeps reads
+    // the same as now().
+    virtual TimePoint throughSuspendNow() { return now(); }
     virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
 
     // Waits on `condition` (with `lock` held) until `done` holds or `deadline`

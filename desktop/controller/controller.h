@@ -97,7 +97,7 @@ struct ControllerServices {
     std::function<SimulatedDevices(bool multi)> simulatedDevices;
     SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
     std::shared_ptr<PowerBackend> powerBackend;
-    UtcClock utcClock; // schedules the acquisition tasks; its monotonic side is `clock`
+    UtcClock utcClock; // schedules the acquisition tasks; its steady side is `clock` through a suspend
     FileWrite recordingWrite; // writes the recordings' files; ::write when empty
 };
 
@@ -671,6 +671,8 @@ private:
     // instrument connection fills this in (controller_seams.cpp).
     bool instrumentPortMissing() const;
 
+    // The tasks' steady time runs on while the machine is suspended, so a
+    // suspend neither delays the rounds nor reads as a step of the wall clock.
     // controller_task_metadata.cpp
     QString buildTaskRecordingMetadata(const AcquisitionTaskSettings& settings) const;
     // Rebuilds every running task's metadata after a scale change and hands it

@@ -52,6 +52,16 @@ public:
         const std::lock_guard lock(mutex_);
         now_ += duration;
     }
+    // The machine sleeps for this long: only the clock that runs through a
+    // suspend moves.
+    void suspend(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        suspended_ += duration;
+    }
+    TimePoint throughSuspendNow() override {
+        const std::lock_guard lock(mutex_);
+        return now_ + suspended_;
+    }
     int sleeps() const {
         const std::lock_guard lock(mutex_);
         return sleeps_;
@@ -62,6 +72,7 @@ private:
     TimePoint now_{std::chrono::hours(1)};
     TimePoint unslewed_{std::chrono::hours(1)};
     std::chrono::nanoseconds preempted_{};
+    std::chrono::nanoseconds suspended_{};
     bool advanceOnSleep_;
     int sleeps_ = 0;
 };

@@ -35,7 +35,7 @@ inline std::vector<tovrin::ChannelDescriptor> taskRigChannels(bool simulated = t
 class TaskRig {
 public:
     explicit TaskRig(bool simulatedChannels = true)
-        : feed(std::make_shared<ClockedFeed>(makeManualClock(false))), origin(feed->clock()->now()),
+        : feed(std::make_shared<ClockedFeed>(makeManualClock(false))), origin(feed->clock()->throughSuspendNow()),
           rig(options(simulatedChannels)),
           c(*rig.controller), messages(&c, &tovrin::desktop::Controller::message) {}
 
@@ -60,7 +60,7 @@ public:
 
     // The rig's wall clock now, in UTC.
     QDateTime utcNow() const {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->now() - origin);
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->throughSuspendNow() - origin);
         return QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(kRigUtcStart.time_since_epoch()).count() +
                 since.count(),
@@ -92,7 +92,7 @@ public:
     PrivateHome home;
     QTemporaryDir folder;
     std::shared_ptr<ClockedFeed> feed;
-    tovrin::SteadyClock::TimePoint origin; // the rig's wall clock reads kRigUtcStart here
+    tovrin::SteadyClock::TimePoint origin; // the rig's wall clock reads kRigUtcStart here; it runs through a suspend
     ControllerRig rig;
     tovrin::desktop::Controller& c;
     QSignalSpy messages;
