@@ -43,6 +43,7 @@
 #include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
+#include "desktop/controller/rates_beyond_limit.h"
 #include "desktop/controller/saved_calibration_view.h"
 #include "desktop/controller/session_log.h"
 #include "desktop/controller/wake_reconnection.h"
@@ -319,6 +320,9 @@ public:
     bool setDeviceConnections(const std::vector<std::string>& ports);
     void setAutoConnect(bool enabled);
     const QString& deviceDescription() const { return deviceDescription_; }
+    // The device's samples come further from their rate than the times
+    // follow, while that lasts in the current run; else null.
+    const RateBeyondLimit* rateBeyondLimit(const std::string& deviceId) const { return ratesBeyondLimit_.of(deviceId); }
     const QString& rawCodeBasis() const { return rawCodeBasis_; }
     // An empty id means the selected channel.
     bool supportsTeds(const std::string& channelId = {}) const;
@@ -393,7 +397,7 @@ private:
     AcquisitionSnapshot pollEngine();
     void applyRetainedStatus(AcquisitionSnapshot& target) const;
     void logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed);
-    void logSourceNotes();
+    void followSourceNotes();
 
     // controller_recording_outcome.cpp
     // Logs the end of the recording when its state left previous for
@@ -495,6 +499,7 @@ private:
     SessionLog sessionLog_;
     std::optional<SteadyClock::TimePoint> progressStart_; // unset: no samples yet in this run
     std::size_t loggedSourceNotes_ = 0;                   // of the run's source notes
+    RatesBeyondLimit ratesBeyondLimit_;
 
     QTimer refreshTimer_;
     QTimer portMonitorTimer_;
@@ -666,13 +671,13 @@ public:
 private:
     // controller_task_start.cpp
     void updateTaskSummary();
+    // The tasks' steady time runs on while the machine is suspended, so a
+    // suspend neither delays the rounds nor reads as a step of the wall clock.
     SteadyClock::TimePoint taskSteadyNow() const;
     // Whether a connected instrument's port has gone from the list; the
     // instrument connection fills this in (controller_seams.cpp).
     bool instrumentPortMissing() const;
 
-    // The tasks' steady time runs on while the machine is suspended, so a
-    // suspend neither delays the rounds nor reads as a step of the wall clock.
     // controller_task_metadata.cpp
     QString buildTaskRecordingMetadata(const AcquisitionTaskSettings& settings) const;
     // Rebuilds every running task's metadata after a scale change and hands it

@@ -190,6 +190,7 @@ private:
     SampleTiming timing_;
     RateNote departingRateNote_;
     RateNote rateBeyondLimitNote_;
+    bool rateBeyondLimit_ = false; // as the last frame left it
     std::vector<SourceNote> notes_;
     // Storage of consumed frames, reused for the next ones received.
     std::vector<ResponseFrame> spareFrames_;

@@ -86,6 +86,7 @@ void Source::start() {
     timing_.reset();
     departingRateNote_ = RateNote{};
     rateBeyondLimitNote_ = RateNote{};
+    rateBeyondLimit_ = false;
     notes_.clear();
     streaming_ = true;
     try {
@@ -237,11 +238,17 @@ void Source::appendFrameBlocks(const ResponseFrame& bytes, std::vector<SampleBlo
 }
 
 // A rate departing by more than the largest departure is not followed: the
-// times keep to the reported rate, and the note says so by its name.
+// times keep to the reported rate, and the note says so by its name. When
+// such a departure ends, a note says that too, and a later one is said anew.
 void Source::noteDepartingRate(double configuredRateHz) {
     noteRate(departingRateNote_, timing_.departingRateHz(), "device_sample_rate_departs", configuredRateHz);
-    noteRate(rateBeyondLimitNote_, timing_.rateBeyondLimitHz(), "device_sample_rate_beyond_limit",
-             configuredRateHz);
+    const std::optional<double> beyondLimitHz = timing_.rateBeyondLimitHz();
+    noteRate(rateBeyondLimitNote_, beyondLimitHz, kRateBeyondLimitNote, configuredRateHz);
+    if (rateBeyondLimit_ && !beyondLimitHz) {
+        notes_.push_back({kRateWithinLimitNote, bridgeChannel_.deviceId, {{"configuredRateHz", configuredRateHz}}});
+        rateBeyondLimitNote_ = RateNote{};
+    }
+    rateBeyondLimit_ = beyondLimitHz.has_value();
 }
 
 void Source::noteRate(RateNote& note, std::optional<double> settledRateHz, const char* event,
