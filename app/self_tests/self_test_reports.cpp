@@ -70,7 +70,8 @@ RecordedSampleCounts countRecordedSamples(const Controller& controller) {
         return counts;
     }
     try {
-        archive->visit([&counts, &measuredIds](const SampleBlockPtr& block) { count(counts, *block, measuredIds); });
+        archive->visit(
+            [&counts, &measuredIds](const SampleBlockPtr& block) { count(counts, *block, measuredIds); });
     } catch (const std::exception&) {
         // The file no longer holds what was opened: what was read is reported,
         // but the recording cannot count as complete.

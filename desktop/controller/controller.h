@@ -322,7 +322,9 @@ public:
     const QString& deviceDescription() const { return deviceDescription_; }
     // The device's samples come further from their rate than the times
     // follow, while that lasts in the current run; else null.
-    const RateBeyondLimit* rateBeyondLimit(const std::string& deviceId) const { return ratesBeyondLimit_.of(deviceId); }
+    const RateBeyondLimit* rateBeyondLimit(const std::string& deviceId) const {
+        return ratesBeyondLimit_.of(deviceId);
+    }
     const QString& rawCodeBasis() const { return rawCodeBasis_; }
     // An empty id means the selected channel.
     bool supportsTeds(const std::string& channelId = {}) const;

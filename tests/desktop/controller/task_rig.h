@@ -60,7 +60,8 @@ public:
 
     // The rig's wall clock now, in UTC.
     QDateTime utcNow() const {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->throughSuspendNow() - origin);
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->throughSuspendNow() - origin);
         return QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(kRigUtcStart.time_since_epoch()).count() +
                 since.count(),

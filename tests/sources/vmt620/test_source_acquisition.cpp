@@ -644,7 +644,8 @@ private slots:
                 QCOMPARE(note.deviceId, hour.deviceId);
             }
         }
-        QCOMPARE(said, QStringList({QString::fromLatin1(kRateBeyondLimitNote), QString::fromLatin1(kRateWithinLimitNote)}));
+        QCOMPARE(said, QStringList({QString::fromLatin1(kRateBeyondLimitNote),
+                                    QString::fromLatin1(kRateWithinLimitNote)}));
     }
 
     void silenceEndsAcquisition_data() {
