@@ -17,4 +17,10 @@ struct SourceNote {
     friend bool operator==(const SourceNote&, const SourceNote&) = default;
 };
 
+// A device's samples come further from their configured rate than the times
+// follow (figures configuredRateHz, measuredRateHz, departurePpm), and the
+// note that such a departure has ended.
+inline constexpr char kRateBeyondLimitNote[] = "device_sample_rate_beyond_limit";
+inline constexpr char kRateWithinLimitNote[] = "device_sample_rate_within_limit";
+
 } // namespace tovrin

@@ -20,22 +20,21 @@ bool SteadyClock::waitUntil(std::condition_variable& condition, std::unique_lock
 
 namespace {
 
+SteadyClock::TimePoint reading(clockid_t clock) {
+    timespec value{};
+    clock_gettime(clock, &value);
+    return SteadyClock::TimePoint(std::chrono::seconds(value.tv_sec) + std::chrono::nanoseconds(value.tv_nsec));
+}
+
 class SystemSteadyClock final : public SteadyClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
     TimePoint unslewedNow() override { return reading(CLOCK_MONOTONIC_RAW); }
-    TimePoint bootNow() override { return reading(CLOCK_BOOTTIME); }
+    TimePoint throughSuspendNow() override { return reading(CLOCK_BOOTTIME); }
     void sleepFor(std::chrono::nanoseconds duration) override { std::this_thread::sleep_for(duration); }
     bool waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, TimePoint deadline,
                    const std::function<bool()>& done) override {
         return condition.wait_until(lock, deadline, done);
-    }
-
-private:
-    static TimePoint reading(clockid_t clock) {
-        timespec reading{};
-        clock_gettime(clock, &reading);
-        return TimePoint(std::chrono::seconds(reading.tv_sec) + std::chrono::nanoseconds(reading.tv_nsec));
     }
 };
 

@@ -26,11 +26,11 @@ public:
     // Its epoch is its own; only differences of its readings mean anything.
     // A clock that is never slewed reads the same as now().
     virtual TimePoint unslewedNow() { return now(); }
-    // A steady clock that runs on while the host is suspended, where now()
-    // and unslewedNow() stop: how far it has moved ahead of now() is how
-    // long the host has slept. A clock that never sleeps reads the same as
-    // now().
-    virtual TimePoint bootNow() { return now(); }
+    // The steady clock that also counts the time the machine was suspended,
+    // where now() stops while it sleeps: schedules kept in the user's time
+    // read this one. Its epoch is its own. A clock that never sleeps reads
+    // the same as now().
+    virtual TimePoint throughSuspendNow() { return now(); }
     virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
 
     // Waits on `condition` (with `lock` held) until `done` holds or `deadline`

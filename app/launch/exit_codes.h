@@ -26,6 +26,7 @@ enum ExitCode : int {
     kExitNoAnswer = 19,                // the running window, or the launch starting it, did not answer in time
     kExitOutputNotWritten = 20,        // the help or the version could not be written to standard output
     kExitRecordingNotWritten = 21,     // a recording's file could not be written: the demo's, or one the ending met
+    kExitHardwareSamplesShort = 22,    // the hardware recording received less than its rates promise
 };
 
 } // namespace tovrin::desktop

@@ -11,6 +11,10 @@
 #include "core/translation.h"
 #include "desktop/window/main_window.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
 namespace tovrin::desktop {
 
 namespace {
@@ -18,20 +22,26 @@ namespace {
 constexpr int kHardwareStartRecordingMs = 400;
 constexpr int kHardwareStopRecordingMs = 5400;
 
+// When the recording started, on the steady clock; empty until it has.
+using RecordingStart = std::shared_ptr<std::optional<SteadyClock::TimePoint>>;
+
 // The state at the end of the recording, before the acquisition stops.
 struct RecordingEnd {
+    double seconds = 0.0; // recorded
     QString error;
     std::uint64_t refreshes = 0;
     std::int64_t longestIntervalMs = 0;
     bool liveImageSaved = false;
 };
 
-void startRecording(SelfTestRun& run, const QString& path) {
+void startRecording(SelfTestRun& run, const QString& path, const RecordingStart& started) {
     Controller& controller = run.window().controller();
     if (const std::string failure = controller.snapshot().failureText; !failure.empty()) {
         run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(QString::fromStdString(failure)));
     } else if (!controller.startRecording(path)) {
         run.fail(kExitHardwareRecordingFailed, tr("仪器记录未能开始：%1").arg(run.controllerMessage()));
+    } else {
+        *started = systemSteadyClock()->now();
     }
     // From here the refresh counts its ticks and their longest interval.
     controller.resetRefreshStatistics();
@@ -45,8 +55,10 @@ HardwareRecordingFindings judge(MainWindow& window, const QString& path, const R
     findings.error = end.error;
     findings.uiRefreshes = end.refreshes;
     findings.longestUiIntervalMs = end.longestIntervalMs;
+    findings.recordedSeconds = end.seconds;
     if (outcome.opened) {
         findings.counts = countRecordedSamples(controller);
+        findings.promisedSamples = promisedSamples(controller.replayChannels(), end.seconds);
         findings.csv = controller.exportChannelCsv(path + QStringLiteral(".csv"), controller.selectedChannelId());
     }
     findings.complete = outcome.opened && outcome.complete && !outcome.timedOut && findings.counts.readable;
@@ -80,15 +92,19 @@ void validate(SelfTestRun& run, const QString& path, const RecordingEnd& end, co
         }
         run.pass(writtenFiles(written));
     } else {
-        run.fail(kExitHardwareReportFailed,
+        // Samples that did not come are the one shortfall with a code of its own.
+        run.fail(findings.passedButForSamples() ? kExitHardwareSamplesShort : kExitHardwareReportFailed,
                  tr("仪器记录未通过检查：%1（详见 %2）").arg(hardwareRecordingShortfall(findings), reportPath));
     }
 }
 
-void stopRecording(SelfTestRun& run, const QString& path) {
+void stopRecording(SelfTestRun& run, const QString& path, const RecordingStart& started) {
     MainWindow& window = run.window();
     Controller& controller = window.controller();
     RecordingEnd end;
+    if (*started) {
+        end.seconds = std::chrono::duration<double>(systemSteadyClock()->now() - **started).count();
+    }
     end.error = QString::fromStdString(controller.snapshot().failureText);
     end.refreshes = controller.refreshCount();
     end.longestIntervalMs = controller.longestRefreshIntervalMs();
@@ -106,8 +122,9 @@ void stopRecording(SelfTestRun& run, const QString& path) {
 
 void armRecordHardware(SelfTestRun& run, const QString& path) {
     run.window().controller().startPreview();
-    run.after(kHardwareStartRecordingMs, [&run, path] { startRecording(run, path); });
-    run.after(kHardwareStopRecordingMs, [&run, path] { stopRecording(run, path); });
+    auto started = std::make_shared<std::optional<SteadyClock::TimePoint>>();
+    run.after(kHardwareStartRecordingMs, [&run, path, started] { startRecording(run, path, started); });
+    run.after(kHardwareStopRecordingMs, [&run, path, started] { stopRecording(run, path, started); });
 }
 
 } // namespace tovrin::desktop

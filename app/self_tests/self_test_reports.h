@@ -2,10 +2,13 @@
 
 // The JSON reports of the self-tests and the facts they are built from.
 
+#include "core/channel_descriptor.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace tovrin::desktop {
 
@@ -21,6 +24,7 @@ struct RecordedSampleCounts {
     std::uint64_t samples = 0;
     std::uint64_t alarmSamples = 0; // in blocks the device marked invalid
     bool rawOnly = true;            // no block came from the simulator
+    std::uint64_t measuredSamples = 0; // in blocks of the channels measured at an input
     bool readable = true;           // every block could be read back as opened
 };
 
@@ -39,12 +43,26 @@ struct HardwareRecordingFindings {
     QString unit;         // of the first listed channel's sensor
     bool scaleValid = false;
     QString error;        // the acquisition's failure at the end of the recording
+    // What the measured channels' rates give over the time recorded.
+    std::uint64_t promisedSamples = 0;
+    double recordedSeconds = 0.0;
 
-    bool passed() const;
+    // A stream that stalls still gives codes that check out: the samples
+    // must also have come, all but this share of them.
+    static constexpr double kMissingShareAllowed = 0.10;
+    bool samplesArrived() const;
+    // Every check but whether the samples arrived.
+    bool passedButForSamples() const;
+    bool passed() const { return passedButForSamples() && samplesArrived(); }
 };
 
+// The samples the measured channels (those not calculated) promise over
+// the seconds recorded, at their rates.
+std::uint64_t promisedSamples(const std::vector<ChannelDescriptor>& channels, double seconds);
+
 // What kept the recording from passing, for the terminal: the acquisition's
-// failure first, else the first check that failed; empty when it passed.
+// failure first, else the first check that failed, the samples that did not
+// arrive last; empty when it passed.
 QString hardwareRecordingShortfall(const HardwareRecordingFindings& findings);
 
 // The counters go out as decimal digit strings.

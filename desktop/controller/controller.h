@@ -43,6 +43,7 @@
 #include "desktop/controller/multipoint_settings.h"
 #include "desktop/controller/power_backend.h"
 #include "desktop/controller/power_monitor.h"
+#include "desktop/controller/rates_beyond_limit.h"
 #include "desktop/controller/saved_calibration_view.h"
 #include "desktop/controller/session_log.h"
 #include "desktop/controller/wake_reconnection.h"
@@ -97,7 +98,7 @@ struct ControllerServices {
     std::function<SimulatedDevices(bool multi)> simulatedDevices;
     SteadyClockPtr clock; // paces the progress lines and times the refresh statistics
     std::shared_ptr<PowerBackend> powerBackend;
-    UtcClock utcClock; // schedules the acquisition tasks; its monotonic side is `clock`
+    UtcClock utcClock; // schedules the acquisition tasks; its steady side is `clock` through a suspend
     FileWrite recordingWrite; // writes the recordings' files; ::write when empty
 };
 
@@ -319,6 +320,11 @@ public:
     bool setDeviceConnections(const std::vector<std::string>& ports);
     void setAutoConnect(bool enabled);
     const QString& deviceDescription() const { return deviceDescription_; }
+    // The device's samples come further from their rate than the times
+    // follow, while that lasts in the current run; else null.
+    const RateBeyondLimit* rateBeyondLimit(const std::string& deviceId) const {
+        return ratesBeyondLimit_.of(deviceId);
+    }
     const QString& rawCodeBasis() const { return rawCodeBasis_; }
     // An empty id means the selected channel.
     bool supportsTeds(const std::string& channelId = {}) const;
@@ -393,7 +399,7 @@ private:
     AcquisitionSnapshot pollEngine();
     void applyRetainedStatus(AcquisitionSnapshot& target) const;
     void logRunEvents(const std::string& previousFailure, bool previousRunning, bool& failed);
-    void logSourceNotes();
+    void followSourceNotes();
 
     // controller_recording_outcome.cpp
     // Logs the end of the recording when its state left previous for
@@ -495,6 +501,7 @@ private:
     SessionLog sessionLog_;
     std::optional<SteadyClock::TimePoint> progressStart_; // unset: no samples yet in this run
     std::size_t loggedSourceNotes_ = 0;                   // of the run's source notes
+    RatesBeyondLimit ratesBeyondLimit_;
 
     QTimer refreshTimer_;
     QTimer portMonitorTimer_;
@@ -669,6 +676,8 @@ public:
 private:
     // controller_task_start.cpp
     void updateTaskSummary();
+    // The tasks' steady time runs on while the machine is suspended, so a
+    // suspend neither delays the rounds nor reads as a step of the wall clock.
     SteadyClock::TimePoint taskSteadyNow() const;
     // Whether a connected instrument's port has gone from the list; the
     // instrument connection fills this in (controller_seams.cpp).

@@ -84,7 +84,7 @@ void Controller::refreshAcquisition() {
     snapshot_ = std::move(polled);
 
     bool runFailed = false;
-    logSourceNotes();
+    followSourceNotes();
     logRunEvents(previousFailure, previousRunning, runFailed);
 
     const QString recordingMessage = logRecordingOutcome(previousRecording, snapshot_.recording);
@@ -103,8 +103,9 @@ void Controller::refreshAcquisition() {
     }
 }
 
-// Each note of the run once, in the order the source found them out.
-void Controller::logSourceNotes() {
+// Each note of the run once, in the order the source found them out: logged,
+// and a departure beyond the limit kept for the window while it lasts.
+void Controller::followSourceNotes() {
     const std::vector<SourceNote>& notes = snapshot_.sourceNotes;
     for (; loggedSourceNotes_ < notes.size(); ++loggedSourceNotes_) {
         const SourceNote& note = notes[loggedSourceNotes_];
@@ -113,6 +114,10 @@ void Controller::logSourceNotes() {
             fields.insert(QString::fromStdString(name), value);
         }
         logSessionEvent(note.event.c_str(), fields);
+        ratesBeyondLimit_.follow(note);
+    }
+    if (!snapshot_.running) {
+        ratesBeyondLimit_.clear();
     }
 }
 

@@ -28,7 +28,7 @@ QDateTime Controller::taskUtcNow() const {
 }
 
 SteadyClock::TimePoint Controller::taskSteadyNow() const {
-    return services_.clock->now();
+    return services_.clock->throughSuspendNow();
 }
 
 TaskRuntimeStatus Controller::taskStatus(const std::string& taskId) const {

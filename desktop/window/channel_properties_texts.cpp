@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "desktop/controller/low_pass_validation.h"
 #include "desktop/panels/sensor_texts.h"
+#include "sources/vmt620/arrival_envelope.h"
 
 #include <stdexcept>
 
@@ -93,10 +94,24 @@ QString calibrationStateText(const ChannelDescriptor& channel) {
     return channel.scale.voltageInput ? tr("已应用多点标定（固件校准电压 → 载荷）") : tr("已应用多点标定");
 }
 
+// The rate, and beneath it a departure beyond what the times follow: how
+// far the samples' rate is off and what that does to their times.
+QString rateText(const ChannelDescriptor& channel, const RateBeyondLimit* departure) {
+    const QString rate = QStringLiteral("%1 SPS").arg(rateNumber(channel));
+    if (departure == nullptr || departure->configuredRateHz <= 0.0) {
+        return rate;
+    }
+    const double percent = (departure->measuredRateHz / departure->configuredRateHz - 1.0) * 100.0;
+    return rate + QLatin1Char('\n') +
+           tr("实测 %1 SPS（%2 %），超出 ±%3 %：时间仍按 %4 SPS，逐渐偏离电脑时钟")
+               .arg(QString::number(departure->measuredRateHz, 'f', 1), QString::asprintf("%+.2f", percent),
+                    number(vmt620::ArrivalEnvelope::kLargestDeparture * 100.0, 3), rateNumber(channel));
+}
+
 } // namespace
 
 InspectorTexts inspectorTexts(const ChannelDescriptor* channel, bool replayPage,
-                              const std::optional<LowPassSettings>& lowPass) {
+                              const std::optional<LowPassSettings>& lowPass, const RateBeyondLimit* departure) {
     InspectorTexts texts;
     if (channel == nullptr) {
         texts.device = kNone;
@@ -107,7 +122,7 @@ InspectorTexts inspectorTexts(const ChannelDescriptor* channel, bool replayPage,
     texts.device = device.isEmpty() ? kNone : device;
     texts.values = {sensorIdentityText(*channel),
                     inputText(*channel),
-                    QStringLiteral("%1 SPS").arg(rateNumber(*channel)),
+                    rateText(*channel, replayPage ? nullptr : departure),
                     rangeText(*channel),
                     lowPassText(*channel, replayPage, lowPass),
                     scalingText(*channel)};

@@ -9,6 +9,7 @@
 
 #include "core/channel_descriptor.h"
 #include "core/math_channel_definition.h"
+#include "desktop/controller/rates_beyond_limit.h"
 
 #include <QString>
 
@@ -27,9 +28,12 @@ struct InspectorTexts {
 };
 
 // channel: the selected channel of the page's list, null when none;
-// lowPass: the channel's low-pass setting (ignored on the replay page).
+// lowPass: the channel's low-pass setting (ignored on the replay page);
+// departure: the channel's device's samples come beyond the rate the times
+// follow, said under its rate (null when not, and on the replay page).
 InspectorTexts inspectorTexts(const ChannelDescriptor* channel, bool replayPage,
-                              const std::optional<LowPassSettings>& lowPass);
+                              const std::optional<LowPassSettings>& lowPass,
+                              const RateBeyondLimit* departure = nullptr);
 
 // The range part of the properties text and of the record snapshot:
 // "<br>量程：…" for a calibrated scale with an output range, the nameplate's

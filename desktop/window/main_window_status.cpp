@@ -84,10 +84,12 @@ void MainWindow::updateInspector() {
     const PageChannels page = currentPageChannels();
     const ChannelDescriptor* channel = page.selected();
     std::optional<LowPassSettings> lowPass;
+    const RateBeyondLimit* departure = nullptr;
     if (channel != nullptr && !page.replay) {
         lowPass = controller_->lowPassSetting(channel->id);
+        departure = controller_->rateBeyondLimit(channel->deviceId);
     }
-    parts_.properties->showInspector(inspectorTexts(channel, page.replay, lowPass));
+    parts_.properties->showInspector(inspectorTexts(channel, page.replay, lowPass, departure));
 }
 
 void MainWindow::refreshStatusPanel() {

@@ -58,7 +58,7 @@ ClockReadings readClocksTogether(SteadyClock& clock) {
     for (int tried = 0; tried < kTries && closestSpan > kTogetherWithin; ++tried) {
         const SteadyClock::TimePoint before = clock.unslewedNow();
         const SteadyClock::TimePoint slewed = clock.now();
-        const SteadyClock::TimePoint boot = clock.bootNow();
+        const SteadyClock::TimePoint boot = clock.throughSuspendNow();
         const SteadyClock::TimePoint after = clock.unslewedNow();
         if (after - before < closestSpan) {
             closestSpan = after - before;

@@ -2,9 +2,9 @@
 
 // What the sample timing has found out that the session log and the window
 // say: the samples' rate where it departs from the reported one (followed,
-// or beyond the largest departure and not followed), and a suspend of the
-// host that the times were carried across. Each is said once, and a rate
-// again when its settled figure moves on.
+// or beyond the largest departure and not followed, and the end of such a
+// departure), and a suspend of the host that the times were carried across.
+// Each is said once, and a rate again when its settled figure moves on.
 
 #include "core/source_note.h"
 #include "sources/vmt620/rate_note.h"
@@ -17,7 +17,8 @@ namespace tovrin::vmt620 {
 
 // The notes' event names.
 inline constexpr const char* kRateDepartsEvent = "device_sample_rate_departs";
-inline constexpr const char* kRateBeyondLimitEvent = "device_sample_rate_beyond_limit";
+inline constexpr const char* kRateBeyondLimitEvent = kRateBeyondLimitNote;
+inline constexpr const char* kRateWithinLimitEvent = kRateWithinLimitNote;
 inline constexpr const char* kHostSleptEvent = "host_slept";
 
 class TimingNotes {
@@ -33,6 +34,7 @@ private:
 
     RateNote departs_;
     RateNote beyondLimit_;
+    bool beyondLimitNow_ = false; // as the last frame left it
     double sleptSaid_ = 0.0;
 };
 

@@ -11,6 +11,8 @@
 //
 // Options:
 //   --hang-up-after-ms N          the line drops N ms after acquisition starts
+//   --stall-after-ms N            the samples stop coming N ms after acquisition
+//                                 starts; the line stays up and answers
 //   --refuse-sensor-write once|always
 //                                 the sensor settings write is refused
 //   --no-sensor-settings          the channel has no sensor settings
@@ -54,6 +56,7 @@ constexpr int kIdlePollMs = 20;
 
 struct Options {
     std::optional<long> hangUpAfterMs;
+    std::optional<long> stallAfterMs;
     int sensorRefusals = 0; // -1: always
     bool noSensorSettings = false;
     bool teds = false;
@@ -62,7 +65,8 @@ struct Options {
 
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--hang-up-after-ms N] [--refuse-sensor-write once|always] [--no-sensor-settings] "
+                 "usage: %s [--hang-up-after-ms N] [--stall-after-ms N] [--refuse-sensor-write once|always] "
+                 "[--no-sensor-settings] "
                  "[--teds] [--hold-sensor-write]\n",
                  program);
     std::exit(2);
@@ -75,6 +79,8 @@ Options parseOptions(int argc, char* argv[]) {
         const bool hasValue = i + 1 < argc;
         if (option == "--hang-up-after-ms" && hasValue) {
             options.hangUpAfterMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (option == "--stall-after-ms" && hasValue) {
+            options.stallAfterMs = std::strtol(argv[++i], nullptr, 10);
         } else if (option == "--refuse-sensor-write" && hasValue) {
             const std::string how = argv[++i];
             if (how != "once" && how != "always") {
@@ -258,7 +264,7 @@ public:
                 answer();
                 send();
             }
-            if (hangUpDue()) {
+            if (since(options_.hangUpAfterMs)) {
                 return; // closing the master drops the line
             }
         }
@@ -301,7 +307,7 @@ private:
             acquisitionStart_ = now;
         }
         acquiring_ = acquiring;
-        if (acquiring) {
+        if (acquiring && !since(options_.stallAfterMs)) {
             const std::vector<FakeSampleFrame> frames = samples_.due(now, instrument_->state);
             if (!frames.empty()) {
                 instrument_->stream(frames, frames.size());
@@ -325,10 +331,11 @@ private:
         }
     }
 
-    bool hangUpDue() const {
-        return options_.hangUpAfterMs && acquisitionStart_ &&
-               WallClock::now() - *acquisitionStart_ >= std::chrono::milliseconds(*options_.hangUpAfterMs);
+    // Whether that long has passed since acquisition started.
+    bool since(std::optional<long> ms) const {
+        return ms && acquisitionStart_ && WallClock::now() - *acquisitionStart_ >= std::chrono::milliseconds(*ms);
     }
+
 
     Options options_;
     PseudoTerminal& terminal_;

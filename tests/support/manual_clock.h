@@ -28,10 +28,6 @@ public:
             unslewed_ += duration;
         }
     }
-    TimePoint bootNow() override {
-        const std::lock_guard lock(mutex_);
-        return now_ + asleep_;
-    }
     TimePoint unslewedNow() override {
         const std::lock_guard lock(mutex_);
         now_ += preempted_;
@@ -51,16 +47,20 @@ public:
         now_ += duration;
         unslewed_ += duration;
     }
-    // The host sleeps this long: only the clock that runs through a
-    // suspend moves.
-    void suspend(std::chrono::nanoseconds duration) {
-        const std::lock_guard lock(mutex_);
-        asleep_ += duration;
-    }
     // Moves the slewed reading alone, as NTP does while it slews the clock.
     void slew(std::chrono::nanoseconds duration) {
         const std::lock_guard lock(mutex_);
         now_ += duration;
+    }
+    // The machine sleeps for this long: only the clock that runs through a
+    // suspend moves.
+    void suspend(std::chrono::nanoseconds duration) {
+        const std::lock_guard lock(mutex_);
+        suspended_ += duration;
+    }
+    TimePoint throughSuspendNow() override {
+        const std::lock_guard lock(mutex_);
+        return now_ + suspended_;
     }
     int sleeps() const {
         const std::lock_guard lock(mutex_);
@@ -72,7 +72,7 @@ private:
     TimePoint now_{std::chrono::hours(1)};
     TimePoint unslewed_{std::chrono::hours(1)};
     std::chrono::nanoseconds preempted_{};
-    std::chrono::nanoseconds asleep_{};
+    std::chrono::nanoseconds suspended_{};
     bool advanceOnSleep_;
     int sleeps_ = 0;
 };

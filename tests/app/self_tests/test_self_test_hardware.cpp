@@ -45,6 +45,9 @@ private:
     QString path_;
 };
 
+// The rate the served instrument is configured with.
+constexpr double kServedRateHz = 50.0;
+
 bool allDigits(const QJsonValue& value) {
     const QString text = value.toString();
     return !text.isEmpty() &&
@@ -95,6 +98,11 @@ private slots:
         QTest::newRow("the line drops while recording")
             << QStringList{"--hang-up-after-ms", "3000"} << false << 7 << true
             << QStringLiteral("TovrinMeasurement: 仪器记录未通过检查：");
+        // A stream that stalls for less than the silence that ends acquisition
+        // leaves codes that all check out: only their number tells.
+        QTest::newRow("the samples stop while recording")
+            << QStringList{"--stall-after-ms", "1000"} << false << 22 << false
+            << QStringLiteral("TovrinMeasurement: 仪器记录未通过检查：只收到 ");
         QTest::newRow("report not writable") << QStringList{} << true << 8 << false
                                              << QStringLiteral("TovrinMeasurement: 报告未写入：h.tov.report.json：");
     }
@@ -127,8 +135,17 @@ private slots:
         QCOMPARE(report.value("source"), QJsonValue("vmt620-cdc"));
         QCOMPARE(report.value("passed"), QJsonValue(exitCode == 0));
         QCOMPARE(report.value("error").toString().isEmpty(), !failureReported);
-        for (const char* counter : {"samples", "alarmSamples", "uiRefreshes", "longestUiIntervalMs"}) {
+        for (const char* counter : {"samples", "measuredSamples", "promisedSamples", "alarmSamples", "uiRefreshes",
+                                    "longestUiIntervalMs"}) {
             QVERIFY2(allDigits(report.value(counter)), counter);
+        }
+        if (exitCode == 0 || exitCode == 22) {
+            // About five seconds of the instrument's one measured channel at its rate.
+            const double promised = report.value("promisedSamples").toString().toDouble();
+            QVERIFY2(promised >= 4.0 * kServedRateHz && promised <= 6.0 * kServedRateHz,
+                     qPrintable(QString::number(promised)));
+            const double share = report.value("measuredSamples").toString().toDouble() / promised;
+            QVERIFY2((share >= 0.9) == (exitCode == 0), qPrintable(QString::number(share)));
         }
         QCOMPARE(report.value("rawOnly"), QJsonValue(true));
         QVERIFY(report.value("device").toString().startsWith(port + QStringLiteral(" · ")));

@@ -184,8 +184,8 @@ public:
         services.clock = options.controllerClock ? options.controllerClock : clock;
         services.powerBackend = power;
         services.recordingWrite = std::move(options.recordingWrite);
-        services.utcClock = [clock = clock, origin = clock->now(), step = wallClockStep] {
-            return kRigUtcStart + (clock->now() - origin) + std::chrono::milliseconds(step->load());
+        services.utcClock = [clock = clock, origin = clock->throughSuspendNow(), step = wallClockStep] {
+            return kRigUtcStart + (clock->throughSuspendNow() - origin) + std::chrono::milliseconds(step->load());
         };
         services.simulatedDevices = [this, simulator, makeSource](bool multi) {
             if (simulator) {

@@ -38,7 +38,8 @@ class TaskRig {
 public:
     // diskError: the system's reason the tasks' disk gives once it refuses.
     explicit TaskRig(bool simulatedChannels = true, int diskError = ENOSPC)
-        : disk(diskError), feed(std::make_shared<ClockedFeed>(makeManualClock(false))), origin(feed->clock()->now()),
+        : disk(diskError), feed(std::make_shared<ClockedFeed>(makeManualClock(false))),
+          origin(feed->clock()->throughSuspendNow()),
           rig(options(simulatedChannels)),
           c(*rig.controller), messages(&c, &tovrin::desktop::Controller::message) {}
 
@@ -63,7 +64,8 @@ public:
 
     // The rig's wall clock now, in UTC.
     QDateTime utcNow() const {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->now() - origin);
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(feed->clock()->throughSuspendNow() - origin);
         return QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(kRigUtcStart.time_since_epoch()).count() +
                 since.count(),
@@ -96,7 +98,7 @@ public:
     QTemporaryDir folder;
     tovrin::test::RefusingDisk disk; // takes every file's bytes until told otherwise
     std::shared_ptr<ClockedFeed> feed;
-    tovrin::SteadyClock::TimePoint origin; // the rig's wall clock reads kRigUtcStart here
+    tovrin::SteadyClock::TimePoint origin; // the rig's wall clock reads kRigUtcStart here; it runs through a suspend
     ControllerRig rig;
     tovrin::desktop::Controller& c;
     QSignalSpy messages;

@@ -232,6 +232,69 @@ private slots:
         }
     }
 
+    // A suspend the program was not told of (no sleep announced) stops the
+    // monotonic clock while the wall clock and the instrument's world go on:
+    // the rounds keep to the wall-clock schedule across it, a round the
+    // suspend swallowed runs at the resume and the ones after it keep the
+    // grid, counted as skipped; the wall clock was not stepped. Rounds of
+    // 1 s every minute, three of them.
+    void roundsKeepTheirScheduleAcrossASuspend_data() {
+        QTest::addColumn<int>("suspendAtMs");        // wall ms since Start
+        QTest::addColumn<int>("suspendMs");
+        QTest::addColumn<QList<int>>("roundStarts"); // wall ms since Start
+        QTest::addColumn<int>("skipped");
+        const QList<int> onSchedule{0, 60000, 120000};
+        QTest::newRow("5 s in the first minute") << 10000 << 5000 << onSchedule << 0;
+        QTest::newRow("30 s in the first minute") << 20000 << 30000 << onSchedule << 0;
+        QTest::newRow("30 s between later rounds") << 70000 << 30000 << onSchedule << 0;
+        QTest::newRow("10 min over the later rounds") << 30000 << 600000 << QList<int>{0, 630000, 660000} << 9;
+    }
+    void roundsKeepTheirScheduleAcrossASuspend() {
+        QFETCH(int, suspendAtMs);
+        QFETCH(int, suspendMs);
+        QFETCH(QList<int>, roundStarts);
+        QFETCH(int, skipped);
+
+        TaskRig t;
+        AcquisitionTaskDefinition d = t.definition(AcquisitionTaskMode::periodic);
+        d.intervalSeconds = 60.0;
+        d.repeatCount = 3;
+        const QDateTime start = t.utcNow();
+        QVERIFY(t.c.startAcquisitionTask(d));
+        QList<int> starts;
+        bool suspended = false;
+        TaskPhase last = TaskPhase::WaitingForStart;
+        std::uint64_t skippedSeen = 0;
+        while (t.task() && start.msecsTo(t.utcNow()) <= 900000) {
+            const auto wallMs = static_cast<int>(start.msecsTo(t.utcNow()));
+            const TaskPhase phase = t.task()->phase;
+            skippedSeen = t.task()->skippedPeriods;
+            if (phase == TaskPhase::TimedRecording && last != TaskPhase::TimedRecording) {
+                starts.append(wallMs);
+                t.feed->waitForStarts(static_cast<int>(starts.size()));
+            }
+            last = phase;
+            if (phase == TaskPhase::TimedRecording) {
+                t.feed->run(100ms);
+                ControllerProbe::engine(t.c).waitForTask("task_1");
+            } else if (!suspended && wallMs >= suspendAtMs) {
+                t.feed->clock()->suspend(std::chrono::milliseconds(suspendMs));
+                suspended = true;
+            } else {
+                // Waiting steps end on whole half seconds, where the rounds fall.
+                t.feed->clock()->advance(std::chrono::milliseconds(500 - wallMs % 500));
+            }
+            t.tick();
+        }
+        QVERIFY(suspended);
+        QCOMPARE(starts, roundStarts);
+        QVERIFY(!t.task());
+        QCOMPARE(t.c.taskStatus("task_1").finishedFiles, std::uint64_t(3));
+        QCOMPARE(skippedSeen, std::uint64_t(skipped));
+        QCOMPARE(t.rig.linesOf("acquisition_task_periods_missed").isEmpty(), skipped == 0);
+        QVERIFY(t.rig.linesOf("wall_clock_stepped").isEmpty());
+    }
+
     // A waiting task sleeps until it is due instead of ticking all the
     // while: it wakes at the moment its countdown ends, its timed start or
     // its next round comes, and meanwhile at most a second apart, so that the

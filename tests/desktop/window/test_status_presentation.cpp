@@ -1,11 +1,14 @@
 // The status presentation, the inspector and the device tree in the window
 // on the simulator: the status bar's line, the pager over two simulated
 // devices, the inspector and a device's summary, what each workspace page
-// shows, and a recording's channel reaching the status table, the tree and
+// shows, a recording's channel reaching the status table, the tree and
 // the properties text, with clicks on the replay page selecting the replay
-// channel only.
+// channel only, and an instrument's rate beyond what the times follow said
+// under the rate while it lasts.
 #include "modal_dialog.h"
 #include "simulator_window.h"
+
+#include "core/language.h"
 
 #include "desktop/panels/channel_model.h"
 #include "desktop/window/replay_workspace.h"
@@ -23,6 +26,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <mutex>
 
 using namespace testsupport;
 using namespace tovrin;
@@ -48,6 +53,44 @@ QTreeWidgetItem* treeItemOf(QTreeWidget& tree, const std::string& id) {
     return nullptr;
 }
 
+// Notes the test hands to the source, for the worker to take after a read.
+class NoteQueue {
+public:
+    void push(SourceNote note) {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(note));
+    }
+    std::vector<SourceNote> take() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(pending_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<SourceNote> pending_;
+};
+
+// The scripted source, taking the notes of the queue as an instrument's
+// source takes what it found out.
+class NotedSource : public DataSource {
+public:
+    NotedSource(std::unique_ptr<ScriptedSource> scripted, std::shared_ptr<NoteQueue> notes)
+        : scripted_(std::move(scripted)), notes_(std::move(notes)) {}
+
+    std::vector<ChannelDescriptor> channels() const override { return scripted_->channels(); }
+    void configureInput(const std::string& id, const InputConfiguration& configuration) override {
+        scripted_->configureInput(id, configuration);
+    }
+    void start() override { scripted_->start(); }
+    std::vector<SampleBlockPtr> read() override { return scripted_->read(); }
+    void stop() override { scripted_->stop(); }
+    std::vector<SourceNote> takeNotes() override { return notes_->take(); }
+
+private:
+    std::unique_ptr<ScriptedSource> scripted_;
+    std::shared_ptr<NoteQueue> notes_;
+};
+
 void showWorkspacePage(MainWindow& window, int page) {
     window.findChild<QTabBar*>(QStringLiteral("workspaceTabs"))
         ->setCurrentIndex(static_cast<int>(std::find(kPageOfTab.begin(), kPageOfTab.end(), page) - kPageOfTab.begin()));
@@ -64,6 +107,8 @@ private:
     static constexpr const char* kHostileName = "<b>x</b> & \"y\"";
 
 private slots:
+    void cleanup() { installLanguage(QCoreApplication::instance(), QStringLiteral("zh_CN")); }
+
     void initTestCase() {
         recording_ = dir_.filePath(QStringLiteral("snapshot.tov"));
         std::vector<ChannelDescriptor> channels = linearChannels(3);
@@ -225,6 +270,66 @@ private slots:
         QCOMPARE(c.selectedChannelId(), kBench);
         QCOMPARE(named<QLabel>(*window, "inspectorValue_0")->text(), QStringLiteral("SN 77"));
         script->release();
+    }
+
+    // An instrument whose samples come 5.1 % fast, beyond what the times
+    // follow: the channel's rate row says so in the interface's language
+    // until the note that it ended, and again until the run ends.
+    void aRateBeyondTheLimitIsSaidUnderTheRate_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN")
+                               << QStringLiteral("实测 5044.8 SPS（+5.10 %），超出 ±5 %：时间仍按 4800 SPS，逐渐偏离电脑时钟");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral("Measured 5044.8 SPS (+5.10 %), beyond ±5 %: times keep to 4800 SPS and "
+                                              "drift from the computer clock");
+        QTest::newRow("zh_TW") << QStringLiteral("zh_TW")
+                               << QStringLiteral("實測 5044.8 SPS（+5.10 %），超出 ±5 %：時間仍按 4800 SPS，逐漸偏離電腦時鐘");
+    }
+    void aRateBeyondTheLimitIsSaidUnderTheRate() {
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        PrivateWindowHome home;
+        installLanguage(QCoreApplication::instance(), language);
+        const std::shared_ptr<ManualClock> clock = makeManualClock(false);
+        const auto script = std::make_shared<SourceScript>();
+        const auto notes = std::make_shared<NoteQueue>();
+        ControllerServices services;
+        services.clock = clock;
+        services.simulatedDevices = [clock, script, notes](bool) {
+            auto scripted = std::make_unique<ScriptedSource>(std::vector<ChannelDescriptor>{benchBridge(false)}, script);
+            return SimulatedDevices{std::make_unique<NotedSource>(std::move(scripted), notes), nullptr, clock};
+        };
+        auto window = makeWindow(std::move(services));
+        Controller& c = window->controller();
+        c.selectChannel(kBench);
+        script->release();
+        const std::string device = benchBridge(false).deviceId;
+        const SourceNote beyond{kRateBeyondLimitNote,
+                                device,
+                                {{"configuredRateHz", 4800.0}, {"measuredRateHz", 5044.8}, {"departurePpm", 51000.0}}};
+        QLabel* rate = named<QLabel>(*window, "inspectorValue_2");
+        const QString nominal = QStringLiteral("4800 SPS");
+        const auto shows = [&](const QString& text) {
+            return refreshUntil(c, [&] {
+                window->refresh();
+                return rate->text() == text;
+            });
+        };
+
+        QVERIFY(c.startPreview());
+        window->refresh();
+        QCOMPARE(rate->text(), nominal);
+        notes->push(beyond);
+        QVERIFY2(shows(nominal + QLatin1Char('\n') + said), qPrintable(rate->text()));
+        notes->push({kRateWithinLimitNote, device, {{"configuredRateHz", 4800.0}}});
+        QVERIFY2(shows(nominal), qPrintable(rate->text()));
+
+        notes->push(beyond);
+        QVERIFY2(shows(nominal + QLatin1Char('\n') + said), qPrintable(rate->text()));
+        c.stopAcquisition();
+        window->refresh();
+        QCOMPARE(rate->text(), nominal);
     }
 
     // A recording's channel: the status table's row is selected without a

@@ -680,6 +680,24 @@ private slots:
         }
     }
 
+    // A departure beyond the limit lasts until the arrivals show the rate
+    // back within it, and a note says when it has ended: an instrument
+    // 5.1 % fast for 20 minutes, then on its rate.
+    void theEndOfADepartureBeyondTheLimitIsSaid() {
+        StreamedRun run;
+        run.ppmAt = [](double seconds) { return seconds < 1200.0 ? 51000.0 : 0.0; };
+        const HourThroughTheSource hour = stream(run);
+        QStringList said;
+        for (const SourceNote& note : hour.notes) {
+            if (note.event == kRateBeyondLimitNote || note.event == kRateWithinLimitNote) {
+                said.append(QString::fromStdString(note.event));
+                QCOMPARE(note.deviceId, hour.deviceId);
+            }
+        }
+        QCOMPARE(said, QStringList({QString::fromLatin1(kRateBeyondLimitNote),
+                                    QString::fromLatin1(kRateWithinLimitNote)}));
+    }
+
     void silenceEndsAcquisition_data() {
         QTest::addColumn<int>("silenceMs");
         QTest::addColumn<bool>("otherFrames");
