@@ -2,9 +2,10 @@
 // 60 s up to the cursor, for every bridge channel of a recording of
 // instruments at 38,400 S/s written frame by frame through RecordingWriter
 // and opened as the window opens it (in the background, from the tail index,
-// after the statistics the summaries lack are learned). Timed: the first
-// windows of every card at cursors 7 s apart, then the windows of a cursor
-// that plays on in steps of 0.1 s. Each card's window is compared with its limit of 5 ms.
+// after the statistics the summaries lack are learned). Timed: every card's
+// window at once after the open, then, once the statistics are learned, the
+// first windows of every card at cursors 7 s apart and the windows of a
+// cursor that plays on in steps of 0.1 s. Each card's window is compared with its limit of 5 ms.
 //
 // TOVRIN_BENCH_CARD_SECONDS sets the recording's length (120 by default).
 #include "instrument_recording.h"
@@ -57,11 +58,21 @@ void BM_ReplayCardWindow(benchmark::State& state) {
             most = std::max(most, e.count);
         std::printf("entries %zu, most samples %ju\n", index.entries.size(), (std::uintmax_t)most);
     }
+    limittimings::Timings atOpen;
     limittimings::Timings first;
     limittimings::Timings playing;
     std::uint64_t counted = 0;
     for (auto _ : state) {
         ReplayArchive archive(path, parser, tovrin::desktop::ReplayLoadNotifier{});
+        // Every card at once after the open, at the end of the recording,
+        // where the learning pass in file order comes last: the pass learns
+        // the window's pages for the first card and the others merge them.
+        const double end = 5.0 + double(seconds) - 0.5;
+        for (std::size_t c = 0; c < channels.size(); c += 2) {
+            atOpen.time([&] {
+                counted += archive.rangeStatistics(channels[c].id, end - kWindowSeconds, end).count;
+            });
+        }
         tovrin::desktop::ReplayArchiveProbe::waitForLoader(archive);
         // First windows at cursors far enough apart that no edge falls in an
         // entry an earlier window read.
@@ -88,6 +99,7 @@ void BM_ReplayCardWindow(benchmark::State& state) {
                     static_cast<std::uintmax_t>(tovrin::desktop::ReplayArchiveProbe::blocksRead(archive)),
                     static_cast<std::uintmax_t>(counted));
     }
+    atOpen.report("60-s window at once after the open, per card:", kLimitMs);
     first.report("first 60-s window, per card:", kLimitMs);
     playing.report("60-s window while playing, per card:", kLimitMs);
     std::filesystem::remove(path);

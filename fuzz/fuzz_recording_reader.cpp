@@ -3,36 +3,19 @@
 // and the input itself name must fail cleanly, never crash, hang or allocate
 // without bound.
 #include "core/crc32.h"
+#include "fuzz_scratch_file.h"
 #include "recording/recording_reader.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-// The process id keeps parallel runs apart; padded to a fixed width so that
-// the path, and with it the coverage a seeded run sees, is the same every run.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[64];
-        std::snprintf(name, sizeof name, "/tmp/fuzz_recording_reader_%010ld.tov", static_cast<long>(::getpid()));
-        return std::string(name);
-    }();
-    return path;
-}
-
-bool writeScratch(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
+fuzzcheck::ScratchFile& scratch() {
+    static fuzzcheck::ScratchFile file("fuzz_recording_reader");
+    return file;
 }
 
 // A copy of the input whose frame checksums are recomputed, so that the
@@ -64,11 +47,9 @@ void quietly(Action&& action) {
 }
 
 void exercise(const std::uint8_t* data, std::size_t size) {
-    if (!writeScratch(data, size)) {
-        return;
-    }
+    const std::string& path = scratch().write(data, size);
     quietly([&] {
-        tovrin::RecordingReader reader(scratchPath());
+        tovrin::RecordingReader reader(path);
         std::vector<tovrin::RecordingLocation> places;
         tovrin::ScanControl control;
         std::size_t frames = 0;
@@ -102,6 +83,7 @@ void exercise(const std::uint8_t* data, std::size_t size) {
             quietly([&] { reader.readBlockAt(place); });
         }
     });
+    scratch().clear();
 }
 
 } // namespace

@@ -6,36 +6,19 @@
 // fail cleanly, never crash, hang or allocate without bound. The channels are
 // fixed: those of the seed recordings.
 #include "core/crc32.h"
+#include "fuzz_scratch_file.h"
 #include "recording/replay_archive.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-// The process id keeps parallel runs apart; padded to a fixed width so that
-// the path, and with it the coverage a seeded run sees, is the same every run.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[64];
-        std::snprintf(name, sizeof name, "/tmp/fuzz_replay_archive_%010ld.tov", static_cast<long>(::getpid()));
-        return std::string(name);
-    }();
-    return path;
-}
-
-bool writeScratch(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
+fuzzcheck::ScratchFile& scratch() {
+    static fuzzcheck::ScratchFile file("fuzz_replay_archive");
+    return file;
 }
 
 // Frame checksums recomputed, so that mutations reach the decoders and the index.
@@ -119,11 +102,9 @@ void query(const tovrin::desktop::ReplayArchive& archive, const std::string& id,
 }
 
 void exercise(const std::uint8_t* data, std::size_t size) {
-    if (!writeScratch(data, size)) {
-        return;
-    }
+    const std::string& path = scratch().write(data, size);
     try {
-        tovrin::desktop::ReplayArchive archive(scratchPath(), &fixedChannels);
+        tovrin::desktop::ReplayArchive archive(path, &fixedChannels);
         for (const auto& descriptor : archive.descriptors()) {
             const auto index = archive.channelIndex(descriptor.id);
             for (std::size_t i = 0; index && i < index->entries.size() && i < 64; ++i) {
@@ -140,10 +121,11 @@ void exercise(const std::uint8_t* data, std::size_t size) {
     } catch (const std::exception&) {
     }
     try {
-        tovrin::desktop::ReplayArchive loading(scratchPath(), &fixedChannels, [] {});
+        tovrin::desktop::ReplayArchive loading(path, &fixedChannels, [] {});
         loading.cancelLoading();
     } catch (const std::exception&) {
     }
+    scratch().clear();
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "recording/recording_reader.h"
 #include "recording/replay_entry_slices.h"
 #include "recording/replay_index.h"
+#include "recording/replay_learning_pass.h"
 #include "recording/replay_query_records.h"
 #include "recording/replay_range_accumulator.h"
 #include "recording/replay_run_join.h"
@@ -68,7 +69,8 @@ public:
     // returns once the loader thread has published its first batch. After
     // an open from the tail index the loader thread only learns the exact
     // statistics the summaries lack and the entries' slices; the archive is
-    // not loading meanwhile.
+    // not loading meanwhile. A statistics query that needs entries not
+    // learned yet has their pages learned next and waits for them.
     // A failure before that batch is rethrown here after the loader has been
     // joined; a later one ends the load with its text as the stop reason.
     // The publication deadlines read `clock`.
@@ -202,23 +204,19 @@ private:
 
     // The loader thread's work.
     void loadInBackground(const RecordingMetadataParser& parser);
-    // An entry whose summary gave no exact statistics (a voltage derived
-    // from the device table, a scale by points) or that has no slices yet,
-    // with what walking its block needs.
-    struct UnlearnedEntry {
-        std::string id;
-        const ChannelDescriptor* descriptor = nullptr; // fixed once resolved
-        std::uint64_t firstSampleIndex = 0;
-        ReplayBlockEntry entry;
-    };
-    // Takes indexMutex.
-    std::vector<UnlearnedEntry> entriesWithoutStatistics() const;
+    // The entries whose summaries gave no exact statistics (a voltage
+    // derived from the device table, a scale by points) or that have no
+    // slices yet. Takes indexMutex.
+    std::vector<ReplayLearningItem> entriesWithoutStatistics() const;
     // The loader thread's work after an open from the tail index: the
-    // entries learn their exact statistics and slices from their blocks,
-    // read in file order with a reader of its own, so that statistics over a
-    // range read no block once this has passed but those its edges cut, and
-    // walk only the slices they cut.
-    void learnStatisticsInBackground(std::vector<UnlearnedEntry> entries);
+    // entries of the learning pass learn their exact statistics and slices
+    // from their blocks, read with a reader of its own, so that statistics
+    // over a range read no block once this has passed but those its edges
+    // cut, and walk only the slices they cut.
+    void learnStatisticsInBackground();
+    // Statistics queries wait here for the entries they need that the
+    // learning pass has not learned yet. Takes no lock of the archive.
+    bool awaitLearning(const std::string& id, const std::vector<ReplayBlockEntry>& entries) const;
     void signalReady();
 
     // The version-7 tail index, carried through the channels' scales; false
@@ -264,6 +262,12 @@ private:
     std::exception_ptr loadError_;
     ReplayLoadNotifier notifier_;
     SteadyClockPtr clock_;
+    // After an open from the tail index, the learning that the loader
+    // thread does and the statistics queries share; set before the thread
+    // starts and kept until the archive goes.
+    std::unique_ptr<ReplayLearningPass> learning_;
+    // How many blocks the learning pass has read.
+    std::atomic<std::uint64_t> blocksLearned_{0};
     std::thread loaderThread_;
 };
 

@@ -46,9 +46,9 @@ ReplayArchive::ReplayArchive(const std::filesystem::path& path, const RecordingM
     : path_(path), reader_(path.string()), notifier_(std::move(notifier)),
       clock_(clock ? std::move(clock) : systemSteadyClock()) {
     if (openFromTailIndex(parser)) {
-        if (std::vector<UnlearnedEntry> unlearned = entriesWithoutStatistics(); !unlearned.empty()) {
-            loaderThread_ = std::thread(
-                [this, unlearned = std::move(unlearned)]() mutable { learnStatisticsInBackground(std::move(unlearned)); });
+        if (std::vector<ReplayLearningItem> unlearned = entriesWithoutStatistics(); !unlearned.empty()) {
+            learning_ = std::make_unique<ReplayLearningPass>(std::move(unlearned));
+            loaderThread_ = std::thread([this] { learnStatisticsInBackground(); });
         }
         return;
     }

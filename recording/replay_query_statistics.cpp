@@ -4,7 +4,9 @@
 // edges cut are walked, from a block kept for the windows that follow. A
 // block walked whole (its entry lacked exact statistics or slices) gives
 // them, and the entry keeps them: a playing cursor's window, which moves a
-// little at a time, walks only a slice at each edge.
+// little at a time, walks only a slice at each edge. While the learning pass
+// after an open from the tail index goes on, the entries it has not learned
+// yet are learned by it for the query, not walked beside it.
 #include "recording/replay_archive.h"
 #include "recording/replay_query_support.h"
 #include "recording/replay_range_accumulator.h"
@@ -46,11 +48,15 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
         RangeAccumulator accumulator;
         EntrySelection whole;
         std::vector<CutSlice> cut;
-        {
+        // False for a channel no query can use.
+        const auto select = [&] {
+            accumulator = RangeAccumulator{};
+            whole.entries.clear();
+            cut.clear();
             const std::lock_guard indexLock(indexMutex_);
             const ReplayChannelIndex* channel = usableChannel(id);
             if (channel == nullptr) {
-                return WindowStatistics{};
+                return false;
             }
             const std::vector<ReplayBlockEntry>& entries = channel->entries;
             const std::size_t lo = firstEntryEndingAtOrAfter(entries, from);
@@ -68,6 +74,16 @@ WindowStatistics ReplayArchive::rangeStatistics(const std::string& id, double fr
                 }
             }
             entriesTouched_.fetch_add(hi - lo, std::memory_order_relaxed);
+            return true;
+        };
+        if (!select()) {
+            return WindowStatistics{};
+        }
+        // Entries the learning pass has not come to yet are learned next and
+        // waited for, and the window is taken again: their blocks are read
+        // and walked once, by the pass.
+        if (!whole.entries.empty() && awaitLearning(id, whole.entries)) {
+            select();
         }
 
         for (const CutSlice& each : cut) {

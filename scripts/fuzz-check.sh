@@ -103,4 +103,19 @@ for target in "${targets[@]}"; do
   cat "$results/$target.out"
   [ -e "$results/$target.passed" ] || status=1
 done
+
+# A target that hands its input on through a scratch file must fail when it
+# cannot write that file, not pass having fuzzed nothing: each is run once
+# with TMPDIR naming a file, where no folder can be made.
+not_a_folder=$out/not-a-folder
+: >"$not_a_folder"
+for target in "${targets[@]}"; do
+  grep -q '"fuzz_scratch_file.h"' "fuzz/$target.cpp" || continue
+  if TMPDIR=$not_a_folder "build/asan/fuzz/$target" -runs=1 -artifact_prefix="$out/unwritable-" \
+    >"$out/$target.unwritable.log" 2>&1; then
+    echo "fuzz target $target passed although it could not write its scratch file"
+    status=1
+  fi
+done
+rm -f "$not_a_folder" "$out/unwritable-"*
 exit "$status"

@@ -2,10 +2,12 @@
 
 #include "tests/support/async_wait.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <csignal>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -57,10 +59,28 @@ PrivateXServer::PrivateXServer(Access access) {
         return;
     }
     display_ = QLatin1Char(':') + number;
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + number;
+    struct stat made {};
+    if (::stat(QFile::encodeName(socket).constData(), &made) == 0) {
+        socket_ = socket;
+        socketDevice_ = made.st_dev;
+        socketInode_ = made.st_ino;
+    }
 }
 
 PrivateXServer::~PrivateXServer() {
-    kill();
+    if (server_.state() == QProcess::NotRunning) {
+        return;
+    }
+    // Told while stopped, it ends as soon as it goes on.
+    server_.terminate();
+    if (stopped_) {
+        ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);
+    }
+    if (!server_.waitForFinished(tovrin::test::kAsyncLimitMs)) {
+        server_.kill();
+    }
+    reap();
 }
 
 void PrivateXServer::stop() {
@@ -78,7 +98,21 @@ void PrivateXServer::kill() {
     if (stopped_) {
         ::kill(static_cast<pid_t>(server_.processId()), SIGCONT);
     }
+    reap();
+}
+
+void PrivateXServer::reap() {
     server_.waitForFinished(tovrin::test::kAsyncLimitMs);
+    if (socket_.isEmpty() || server_.state() != QProcess::NotRunning) {
+        return;
+    }
+    // Only the file this server made: once it is gone, another server may
+    // take the number and make a socket of its own there.
+    struct stat now {};
+    if (::stat(QFile::encodeName(socket_).constData(), &now) == 0 && now.st_dev == socketDevice_ &&
+        now.st_ino == socketInode_) {
+        QFile::remove(socket_);
+    }
 }
 
 } // namespace testsupport

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 class PrivateXServer {
@@ -18,7 +20,9 @@ public:
     };
 
     explicit PrivateXServer(Access access = Access::Open);
-    // Kills the server (continuing it first if stopped).
+    // Ends the server as a session ends it (continuing it first if
+    // stopped), so that it removes its socket file: a socket left in
+    // /tmp/.X11-unix blocks its display number for every other user.
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -29,14 +33,22 @@ public:
     QString failure() const { return failure_; }
     // SIGSTOP: it still accepts connections, and answers none.
     void stop();
-    // SIGKILL, as when the server dies.
+    // SIGKILL, as when the server dies; then removes the socket file the
+    // server could not.
     void kill();
 
 private:
+    // Waits for the server to end and removes what it left of its display.
+    void reap();
+
     QTemporaryDir folder_;
     QProcess server_;
     QString display_;
     QString failure_;
+    // The socket file the server made, as it was then.
+    QString socket_;
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
     bool stopped_ = false;
 };
 

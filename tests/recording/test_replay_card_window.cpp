@@ -133,6 +133,8 @@ class ReplayCardWindowTest : public QObject {
 private slots:
     void slidingWindowWalksTheSlicesItsEdgesCut_data();
     void slidingWindowWalksTheSlicesItsEdgesCut();
+    void windowAskedAtTheOpenSharesTheLearningPass_data();
+    void windowAskedAtTheOpenSharesTheLearningPass();
 
 private:
     QTemporaryDir dir_;
@@ -202,6 +204,62 @@ void ReplayCardWindowTest::slidingWindowWalksTheSlicesItsEdgesCut() {
              qPrintable(QStringLiteral("%1 blocks read for %2 edge entries")
                             .arg(ReplayArchiveProbe::blocksRead(archive) - readBefore)
                             .arg(edgeEntries.size())));
+}
+
+void ReplayCardWindowTest::windowAskedAtTheOpenSharesTheLearningPass_data() {
+    QTest::addColumn<bool>("voltageRecorded");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    for (const bool recorded : {true, false}) {
+        const QByteArray voltage = recorded ? "recorded voltage" : "derived voltage";
+        // At the end of the file, where the pass in file order comes last.
+        QTest::newRow((voltage + ", last 60 s").constData()) << recorded << 17.9731 << 77.9731;
+        QTest::newRow((voltage + ", whole recording").constData()) << recorded << 0.0 << 100.0;
+    }
+}
+
+// A card's window asked at once after an open from the tail index, before
+// the learning pass has come to its entries: the pass learns them for the
+// query, which walks no more than the slices its edges cut, and every block
+// the pass holds is read by it once, not again by the query.
+void ReplayCardWindowTest::windowAskedAtTheOpenSharesTheLearningPass() {
+    QFETCH(bool, voltageRecorded);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const QString path = dir_.filePath(voltageRecorded ? "recorded-open.tov" : "derived-open.tov");
+    writeLongRecords(path, voltageRecorded);
+    const std::string id = cardChannels().front().id;
+
+    WindowStatistics s;
+    std::uint64_t walked = 0;
+    std::uint64_t read = 0;
+    std::size_t toLearn = 0;
+    std::uint64_t learned = 0;
+    std::vector<WindowStatistics> expected;
+    {
+        ReplayArchive archive(std::filesystem::path(path.toStdString()), parser(), ReplayLoadNotifier{});
+        QCOMPARE(archive.loadProgress().bytesTotal, std::uint64_t(0)); // from the tail index, no scan
+        s = archive.rangeStatistics(id, from, to);
+        walked = ReplayArchiveProbe::samplesWalked(archive);
+        read = ReplayArchiveProbe::blocksRead(archive);
+        ReplayArchiveProbe::waitForLoader(archive);
+        toLearn = ReplayArchiveProbe::blocksToLearn(archive);
+        learned = ReplayArchiveProbe::blocksLearned(archive);
+        expected = walkedStatistics(archive, {{id, from, to}});
+    }
+    QVERIFY2(walked <= 2 * kSliceSamples, qPrintable(QStringLiteral("walked %1 samples").arg(walked)));
+    QVERIFY2(read <= 2, qPrintable(QStringLiteral("the query read %1 blocks").arg(read)));
+    QVERIFY(toLearn > 0);
+    QCOMPARE(learned, std::uint64_t(toLearn));
+
+    QVERIFY(s.count > 0);
+    QCOMPARE(s.count, expected[0].count);
+    QCOMPARE(s.minimum, expected[0].minimum);
+    QCOMPARE(s.maximum, expected[0].maximum);
+    QVERIFY(std::fabs(s.mean - expected[0].mean) <= 1e-9 * std::max(1.0, std::fabs(expected[0].mean)));
+    QVERIFY(std::fabs(s.standardDeviation - expected[0].standardDeviation) <=
+            1e-9 * std::max(1.0, expected[0].standardDeviation));
+    QCOMPARE(s.flags, expected[0].flags);
 }
 
 QTEST_GUILESS_MAIN(ReplayCardWindowTest)
