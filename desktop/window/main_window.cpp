@@ -59,7 +59,7 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     installAccessibilityGuard();
     // Every editor of the window and its dialogs, those made later included.
     guardEditorsFromWheel(this);
-    acceptNumbersWhole(this);
+    acceptNumbersWhole(this, [this](const QString& text) { showStatusMessage(text); });
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));
     tovrinRegisterBrandResource();
     tovrinRegisterUiResource();
