@@ -5,10 +5,10 @@
 // field keeps what the string means when its range and decimals hold it, and
 // otherwise keeps its value and says why: a notice in the status bar, the
 // field marked with the notice in its tooltip. Nothing typed is dropped from
-// view while typing. The tests that include this run it under a system
-// locale of their own.
-#pragma once
-
+// view while typing. The sweep runs under a German system locale
+// (de_DE.UTF-8, which writes a decimal comma and a point between thousands)
+// in the default language, and again in a child process of its own under
+// C.UTF-8 in English: the system locale is read once, when Qt starts.
 #include "window_rig.h"
 
 #include "core/language.h"
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -25,7 +26,15 @@
 #include <limits>
 #include <memory>
 
-namespace testsupport::number_sweep {
+using namespace testsupport;
+using namespace tovrin::desktop;
+
+namespace {
+
+// The system locale of a child run; the parent runs under the German one.
+const char* const kLocaleVariable = "TOVRIN_NUMBER_SWEEP_LOCALE";
+const QByteArray kGermanLocale = QByteArrayLiteral("de_DE.UTF-8");
+const QByteArray kCLocale = QByteArrayLiteral("C.UTF-8");
 
 enum class Entry { typedThenEnter, typedThenTab, pastedThenEnter, pastedThenTab };
 
@@ -36,11 +45,11 @@ struct Meaning {
     int decimals = 0;
 };
 
-inline Meaning none() {
+Meaning none() {
     return {};
 }
 
-inline void rows() {
+void rows() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -70,13 +79,13 @@ inline void rows() {
     row("pasted too many decimals", "0.1234567", {0.1234567, 7}, Entry::pastedThenEnter);
 }
 
-inline QString nameOf(const QWidget& field) {
+QString nameOf(const QWidget& field) {
     return field.objectName().isEmpty() ? QString::fromLatin1(field.metaObject()->className()) : field.objectName();
 }
 
 // Whether the field can hold the meaning exactly: within its range, with no
 // more decimals than it keeps.
-inline bool holds(const QAbstractSpinBox& field, const Meaning& meaning) {
+bool holds(const QAbstractSpinBox& field, const Meaning& meaning) {
     if (std::isnan(meaning.value)) {
         return false;
     }
@@ -90,8 +99,8 @@ inline bool holds(const QAbstractSpinBox& field, const Meaning& meaning) {
 
 // The window as the program builds it in language, shown; none when it
 // never showed.
-inline std::unique_ptr<tovrin::desktop::MainWindow> shownWindowIn(const QString& language) {
-    tovrin::desktop::installLanguage(qApp, language);
+std::unique_ptr<MainWindow> shownWindowIn(const QString& language) {
+    installLanguage(qApp, language);
     auto window = makeWindow();
     window->show();
     return QTest::qWaitForWindowExposed(window.get()) ? std::move(window) : nullptr;
@@ -99,7 +108,7 @@ inline std::unique_ptr<tovrin::desktop::MainWindow> shownWindowIn(const QString&
 
 // Types text into the field as entry says and ends the entry; what the field
 // showed before the entry ended.
-inline QString enter(QAbstractSpinBox& field, const QString& text, Entry entry) {
+QString enter(QAbstractSpinBox& field, const QString& text, Entry entry) {
     field.selectAll();
     auto* edit = field.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
     if (entry == Entry::typedThenEnter || entry == Entry::typedThenTab) {
@@ -122,7 +131,7 @@ inline QString enter(QAbstractSpinBox& field, const QString& text, Entry entry) 
 
 // Sweeps the string over every number field of the window; the faults found,
 // one line each.
-inline QStringList sweep(tovrin::desktop::MainWindow& window, const QString& text, const Meaning& meaning, Entry entry) {
+QStringList sweep(MainWindow& window, const QString& text, const Meaning& meaning, Entry entry) {
     QStringList faults;
     QStatusBar* bar = window.statusBar();
     bool swept = false;
@@ -180,4 +189,59 @@ inline QStringList sweep(tovrin::desktop::MainWindow& window, const QString& tex
     return faults;
 }
 
-} // namespace testsupport::number_sweep
+} // namespace
+
+class NumberSweepTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateWindowHome> home_;
+    std::unique_ptr<MainWindow> window_;
+
+private slots:
+    void initTestCase() {
+        const bool german = qgetenv("LANG") == kGermanLocale;
+        QCOMPARE(QLocale::system().decimalPoint(), german ? QStringLiteral(",") : QStringLiteral("."));
+        home_ = std::make_unique<PrivateWindowHome>();
+        window_ = shownWindowIn(german ? QStringLiteral("zh_CN") : QStringLiteral("en"));
+        QVERIFY(window_ != nullptr);
+    }
+    void cleanupTestCase() {
+        window_.reset();
+        home_.reset();
+    }
+
+    void everyNumberFieldKeepsWhatIsMeantOrSaysWhyNot_data() { rows(); }
+    void everyNumberFieldKeepsWhatIsMeantOrSaysWhyNot() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(int, entry);
+        const QStringList faults = sweep(*window_, text, Meaning{value, decimals}, static_cast<Entry>(entry));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char** argv) {
+    // The system's locale, whatever the machine running the test has.
+    const QByteArray child = qgetenv(kLocaleVariable);
+    const QByteArray locale = child.isEmpty() ? kGermanLocale : child;
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        qputenv(variable, locale);
+    }
+    QApplication application(argc, argv);
+    NumberSweepTest test;
+    int failures = QTest::qExec(&test, argc, argv);
+    if (child.isEmpty()) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kLocaleVariable), QString::fromLatin1(kCLocale));
+        run.setProcessEnvironment(environment);
+        run.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+        const bool ended = run.waitForFinished(-1) && run.exitStatus() == QProcess::NormalExit;
+        failures += ended ? run.exitCode() : 1;
+    }
+    return failures;
+}
+
+#include "test_window_number_sweep.moc"
