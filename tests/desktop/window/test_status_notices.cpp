@@ -98,6 +98,14 @@ QString bringAbout(Notice notice, MainWindow& window, ManualClock& clock, const 
     return {};
 }
 
+// The window with the simulator on the clock, as the program makes it.
+std::unique_ptr<MainWindow> windowOnTheSimulator(const std::shared_ptr<ManualClock>& clock) {
+    ControllerServices services;
+    services.clock = clock;
+    services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
+    return makeWindow(std::move(services));
+}
+
 enum class Hover { pointer, keys };
 
 // Opens each menu of the menu bar and goes over every item of it, by pointer
@@ -155,10 +163,7 @@ private slots:
         QFETCH(int, workspace);
         PrivateWindowHome home;
         const std::shared_ptr<ManualClock> clock = makeManualClock(true);
-        ControllerServices services;
-        services.clock = clock;
-        services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
-        auto window = makeWindow(std::move(services));
+        auto window = windowOnTheSimulator(clock);
         Controller& c = window->controller();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -213,10 +218,7 @@ private slots:
         QFETCH(Hover, hover);
         PrivateWindowHome home;
         const std::shared_ptr<ManualClock> clock = makeManualClock(true);
-        ControllerServices services;
-        services.clock = clock;
-        services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
-        auto window = makeWindow(std::move(services));
+        auto window = windowOnTheSimulator(clock);
         Controller& c = window->controller();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
