@@ -12,6 +12,7 @@ QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit { padding: 7px 34px 7px 10px;
 QComboBox { min-width: 90px; }
 QComboBox:focus, QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateTimeEdit:focus {
     border-color: $accent; }
+QSpinBox[entryRefused="true"], QDoubleSpinBox[entryRefused="true"] { border-color: $errorText; }
 QComboBox:disabled, QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateTimeEdit:disabled {
     color: $disabledText; background: $disabledFill; $(|border-color: #232730;) }
 QSpinBox QLineEdit, QDoubleSpinBox QLineEdit, QDateTimeEdit QLineEdit, QComboBox QLineEdit {

@@ -1,5 +1,8 @@
 #include "desktop/panels/numeric_entry.h"
 
+#include "desktop/panels/number_refusal.h"
+#include "desktop/panels/typed_number.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -9,6 +12,9 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QValidator>
+
+#include <optional>
+#include <utility>
 
 namespace tovrin::desktop {
 
@@ -54,8 +60,10 @@ bool unreadable(const QAbstractSpinBox& field, const QString& text) {
     return text != field.specialValueText() && !separator.isEmpty() && numberPart(field, text).contains(separator);
 }
 
-// While the text is unreadable the spin box reads none of it as it is typed,
-// so that no keystroke hands the model the value without the separator.
+// While the text is one the spin box cannot read as the user means it, it
+// reads none of it as it is typed: no keystroke hands the model the value
+// without a separator, and the spin box does not write its own reading of a
+// trimmed text back over what is being typed.
 void holdReading(QAbstractSpinBox& field) {
     if (field.keyboardTracking()) {
         field.setProperty(kTrackingHeldProperty, true);
@@ -74,20 +82,54 @@ void endEntry(QAbstractSpinBox& field) {
     field.setProperty(kEntryStartProperty, QVariant());
 }
 
-// An unreadable entry is refused whole: the field, and the model through its
-// signals, go back to the value they held before the user began typing it.
-void refuseUnreadableEntry(QAbstractSpinBox& field) {
+// The field takes a number typed whole: its value when its range and
+// decimals hold it exactly.
+bool holds(const QAbstractSpinBox& field, const TypedNumber& number) {
+    if (const auto* whole = qobject_cast<const QSpinBox*>(&field)) {
+        return number.decimals == 0 && number.value >= whole->minimum() && number.value <= whole->maximum();
+    }
+    if (const auto* decimal = qobject_cast<const QDoubleSpinBox*>(&field)) {
+        return number.decimals <= decimal->decimals() && number.value >= decimal->minimum() &&
+               number.value <= decimal->maximum();
+    }
+    return false;
+}
+
+// Reads the entry whole before the spin box would read what it can of it
+// (the spin box would read "1e-9" into a field of 6 decimals, which then
+// shows 0 and holds another value): a number the field holds exactly becomes
+// its value; anything else is refused, and said: the field and the model,
+// through its signals, go back to the value they held before the user began
+// typing.
+void readEntry(QAbstractSpinBox& field, const NumberNotice& notice) {
     const QLineEdit* edit = lineEditOf(field);
-    if (edit == nullptr || !unreadable(field, edit->text())) {
+    if (edit == nullptr) {
+        return;
+    }
+    const QString typed = edit->text();
+    if (!typed.isEmpty() && typed == field.specialValueText()) {
+        clearRefusalMark(field);
+        return;
+    }
+    const std::optional<TypedNumber> number = readTypedNumber(numberPart(field, typed));
+    if (number && holds(field, *number)) {
+        field.setProperty("value", number->value);
+        clearRefusalMark(field);
         return;
     }
     const QVariant start = field.property(kEntryStartProperty);
     field.setProperty("value", start.isValid() ? start : field.property("value"));
+    const QString refusal = numberRefusalNotice(field, numberPart(field, typed).toString());
+    markRefused(field, refusal);
+    if (notice) {
+        notice(refusal);
+    }
 }
 
-// The field's own validator, with an unreadable text kept in view as typed
-// (a keystroke dropped without a word would read "2,5" as 25) but never
-// taken as a value.
+// The field's own validator, with whatever the user types kept in view as
+// typed: a keystroke dropped without a word would join the digits around it
+// ("1.5e-3" would read 1.53). What the field cannot read itself is
+// Intermediate, read whole or refused when the entry ends.
 class WholeNumberValidator final : public QValidator {
 public:
     WholeNumberValidator(QAbstractSpinBox* field, const QValidator* own) : QValidator(field), field_(field), own_(own) {}
@@ -96,12 +138,22 @@ public:
         if (own_ == nullptr) {
             return Acceptable;
         }
-        if (unreadable(*field_, input)) {
-            holdReading(*field_);
-            return Intermediate;
+        // The own validator may refuse a keystroke or trim the text; only
+        // its prefix and suffix, put back where the user erased them, are
+        // taken from it.
+        if (!unreadable(*field_, input)) {
+            QString own = input;
+            int ownPosition = position;
+            const State state = own_->validate(own, ownPosition);
+            if (state != Invalid && numberPart(*field_, own) == numberPart(*field_, input)) {
+                resumeReading(*field_);
+                input = own;
+                position = ownPosition;
+                return state;
+            }
         }
-        resumeReading(*field_);
-        return own_->validate(input, position);
+        holdReading(*field_);
+        return Intermediate;
     }
     void fixup(QString& input) const override {
         if (own_ != nullptr) {
@@ -147,12 +199,12 @@ bool readsTheText(const QEvent& event) {
 }
 
 // Watches the guarded fields: notes the value an entry starts from at its
-// first keystroke and refuses an unreadable entry before the spin box reads
-// it. Whatever ends an entry (Enter, a step, leaving or hiding the field, or
+// first keystroke and reads the entry whole before the spin box reads it.
+// Whatever ends an entry (Enter, a step, leaving or hiding the field, or
 // taking the focus anew) makes the next keystroke start a new one.
 class EntryWatch final : public QObject {
 public:
-    using QObject::QObject;
+    EntryWatch(QObject* parent, NumberNotice notice) : QObject(parent), notice_(std::move(notice)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -163,7 +215,7 @@ protected:
             return false;
         }
         if (readsTheText(*event)) {
-            refuseUnreadableEntry(*field);
+            readEntry(*field, notice_);
             endEntry(*field);
         } else if (event->type() == QEvent::FocusIn) {
             endEntry(*field);
@@ -172,6 +224,9 @@ protected:
         }
         return false;
     }
+
+private:
+    NumberNotice notice_;
 };
 
 // Integer and decimal fields; date and time fields have no separator.
@@ -188,11 +243,12 @@ void guardNumberField(QObject* object, EntryWatch* watch) {
     edit->setValidator(new WholeNumberValidator(field, edit->validator()));
     field->installEventFilter(watch);
     QObject::connect(field, &QAbstractSpinBox::editingFinished, field, [field] { endEntry(*field); });
+    QObject::connect(edit, &QLineEdit::textEdited, field, [field] { clearRefusalMark(*field); });
 }
 
 class NumberFieldGuard final : public QObject {
 public:
-    explicit NumberFieldGuard(QObject* owner) : QObject(owner), watch_(new EntryWatch(this)) {}
+    NumberFieldGuard(QObject* owner, NumberNotice notice) : QObject(owner), watch_(new EntryWatch(this, std::move(notice))) {}
 
     EntryWatch* watch() const { return watch_; }
 
@@ -210,8 +266,8 @@ private:
 
 } // namespace
 
-void acceptNumbersWhole(QObject* owner) {
-    auto* guard = new NumberFieldGuard(owner);
+void acceptNumbersWhole(QObject* owner, NumberNotice notice) {
+    auto* guard = new NumberFieldGuard(owner, std::move(notice));
     // Fields polished before now are not polished again.
     for (QWidget* widget : QApplication::allWidgets()) {
         guardNumberField(widget, guard->watch());

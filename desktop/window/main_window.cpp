@@ -11,6 +11,7 @@
 #include "desktop/panels/wheel_guard.h"
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
+#include "desktop/window/notice_status_bar.h"
 #include "desktop/window/screen_fit.h"
 #include "desktop/window/status_docking.h"
 #include "desktop/window/window_sizes.h"
@@ -49,6 +50,15 @@ bool isWithin(const QObject* object, const QObject* ancestor) {
     return false;
 }
 
+// The window's own status bar; a plain one only before buildUi made it.
+void showNotice(QMainWindow& window, const QString& text) {
+    if (auto* bar = dynamic_cast<NoticeStatusBar*>(window.statusBar())) {
+        bar->showNotice(text, kNoticeMs);
+    } else {
+        window.statusBar()->showMessage(text, kNoticeMs);
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerator,
@@ -59,7 +69,7 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     installAccessibilityGuard();
     // Every editor of the window and its dialogs, those made later included.
     guardEditorsFromWheel(this);
-    acceptNumbersWhole(this);
+    acceptNumbersWhole(this, [this](const QString& text) { showStatusMessage(text); });
     QApplication::setPalette(themePalette(isDarkTheme() ? Theme::Dark : Theme::Light));
     tovrinRegisterBrandResource();
     tovrinRegisterUiResource();
@@ -151,7 +161,7 @@ void MainWindow::showStatusMessage(const QString& text) {
     if (text == instrumentWaitHint() && !shown.isEmpty() && shown != text) {
         return;
     }
-    statusBar()->showMessage(text, kNoticeMs);
+    showNotice(*this, text);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -172,7 +182,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     const QString notice = statusBar()->currentMessage();
     if (!notice.isEmpty()) {
         statusBar()->clearMessage(); // the same text again would change nothing
-        statusBar()->showMessage(notice, kNoticeMs);
+        showNotice(*this, notice);
     }
 }
 

@@ -54,7 +54,9 @@ void MainWindow::buildUi() {
     qApp->installEventFilter(new SpinEditorSpacing(this));
     setStyleSheet(mainWindowStyleSheet(darkThemeActive() ? Theme::Dark : Theme::Light));
     // Before any part asks for the status bar, which would make a plain one.
-    setStatusBar(new NoticeStatusBar);
+    auto* noticeBar = new NoticeStatusBar(statusClock_);
+    setStatusBar(noticeBar);
+    installEventFilter(noticeBar);
 
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("centralRoot"));

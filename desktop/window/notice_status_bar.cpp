@@ -1,10 +1,13 @@
 #include "desktop/window/notice_status_bar.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace tovrin::desktop {
 
@@ -16,8 +19,43 @@ constexpr int kRightMargin = 12;
 
 } // namespace
 
-NoticeStatusBar::NoticeStatusBar(QWidget* parent) : QStatusBar(parent) {
-    connect(this, &QStatusBar::messageChanged, this, [this] { updateToolTip(); });
+NoticeStatusBar::NoticeStatusBar(SteadyClockPtr clock, QWidget* parent) : QStatusBar(parent), clock_(std::move(clock)) {
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        // Cleared, or its time over.
+        if (message.isEmpty()) {
+            notice_.clear();
+        }
+        updateToolTip();
+    });
+}
+
+void NoticeStatusBar::showNotice(const QString& text, int ms) {
+    showMessage(text, ms);
+    notice_ = text;
+    noticeUntil_ = clock_->now() + std::chrono::milliseconds(ms);
+}
+
+bool NoticeStatusBar::letsTipShow(const QString& tip) {
+    // A tip with a text shows over the notice, which the tip's end brings
+    // back.
+    if (!tip.isEmpty() || notice_.isEmpty()) {
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(noticeUntil_ - clock_->now()).count();
+    if (left <= 0) {
+        return true;
+    }
+    if (currentMessage() != notice_) {
+        showNotice(notice_, static_cast<int>(left));
+    }
+    return false;
+}
+
+bool NoticeStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::StatusTip && !letsTipShow(static_cast<QStatusTipEvent*>(event)->tip())) {
+        return true;
+    }
+    return QStatusBar::eventFilter(watched, event);
 }
 
 QRect NoticeStatusBar::noticeRect() const {

@@ -62,7 +62,7 @@ public:
         window.setStyleSheet(mainWindowStyleSheet(Theme::Light));
         // The window's rules for its editors.
         guardEditorsFromWheel(&window);
-        acceptNumbersWhole(&window);
+        acceptNumbersWhole(&window, [this](const QString& text) { notices.append(text); });
         this->page = new ConfigurationPage(controller, &window, [this](const QString& text) { notices.append(text); });
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(this->page);

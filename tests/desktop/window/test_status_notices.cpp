@@ -3,7 +3,8 @@
 // hint every second, and a notice the user needs (a file that would not
 // open, where a recording was saved, a task that finished) must stay in view
 // for its time all the same. The hint comes back once nothing else is shown.
-// A notice wider than the bar is shortened, whole in the bar's tooltip.
+// A notice wider than the bar is shortened, whole in the bar's tooltip. The
+// menus, whose items have no status tip, leave a notice in view.
 #include "geometry_faults.h"
 #include "simulator_window.h"
 #include "styled_window.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -95,9 +98,52 @@ QString bringAbout(Notice notice, MainWindow& window, ManualClock& clock, const 
     return {};
 }
 
+// The window with the simulator on the clock, as the program makes it.
+std::unique_ptr<MainWindow> windowOnTheSimulator(const std::shared_ptr<ManualClock>& clock) {
+    ControllerServices services;
+    services.clock = clock;
+    services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
+    return makeWindow(std::move(services));
+}
+
+enum class Hover { pointer, keys };
+
+// Opens each menu of the menu bar and goes over every item of it, by pointer
+// or by the arrow keys, as a user looking for an entry does; each item's
+// (empty) status tip goes to the window. check runs with the pointer on each
+// item, the menu open; the menu is closed at the end.
+template <typename Check>
+void goOverTheMenus(MainWindow& window, Hover hover, Check check) {
+    for (QAction* entry : window.menuBar()->actions()) {
+        QMenu* menu = entry->menu();
+        if (menu == nullptr) {
+            continue;
+        }
+        window.menuBar()->setActiveAction(entry);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator() || !item->isVisible()) {
+                continue;
+            }
+            if (hover == Hover::pointer) {
+                QTest::mouseMove(menu, menu->actionGeometry(item).center());
+            } else {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            QCoreApplication::processEvents();
+            check(menu->activeAction() != nullptr ? menu->activeAction()->text() : QString());
+        }
+        QTest::mouseMove(menu, QPoint(-20, -20)); // off the menu: no item hovered
+        menu->hide();
+        QCoreApplication::processEvents();
+        check(QString());
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Notice)
+Q_DECLARE_METATYPE(Hover)
 
 class StatusNoticesTest : public QObject {
     Q_OBJECT
@@ -117,10 +163,7 @@ private slots:
         QFETCH(int, workspace);
         PrivateWindowHome home;
         const std::shared_ptr<ManualClock> clock = makeManualClock(true);
-        ControllerServices services;
-        services.clock = clock;
-        services.simulatedDevices = [clock](bool multi) { return makeSimulatedDevices(multi, clock); };
-        auto window = makeWindow(std::move(services));
+        auto window = windowOnTheSimulator(clock);
         Controller& c = window->controller();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -161,6 +204,45 @@ private slots:
         // Any newer notice replaces it.
         window->showStatusMessage(QStringLiteral("x"));
         QCOMPARE(bar->currentMessage(), QStringLiteral("x"));
+    }
+
+    // A notice the user opens a menu after: going over the menu's items
+    // leaves it in view, and the port scan's hint, repeated meanwhile, does
+    // not take its place.
+    void aNoticeStaysWhileTheMenusAreGoneOver_data() {
+        QTest::addColumn<Hover>("hover");
+        QTest::newRow("by pointer") << Hover::pointer;
+        QTest::newRow("by keys") << Hover::keys;
+    }
+    void aNoticeStaysWhileTheMenusAreGoneOver() {
+        QFETCH(Hover, hover);
+        PrivateWindowHome home;
+        const std::shared_ptr<ManualClock> clock = makeManualClock(true);
+        auto window = windowOnTheSimulator(clock);
+        Controller& c = window->controller();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        c.setAutoConnect(true);
+        portScan(c);
+        const QString expected = bringAbout(Notice::openFailure, *window, *clock, home.path());
+        QVERIFY(!expected.isEmpty());
+        QStatusBar* bar = window->statusBar();
+        QCOMPARE(bar->currentMessage(), expected);
+
+        int items = 0;
+        goOverTheMenus(*window, hover, [&](const QString& item) {
+            ++items;
+            portScan(c);
+            QVERIFY2(bar->currentMessage() == expected,
+                     qPrintable(QStringLiteral("over \"%1\": \"%2\"").arg(item, bar->currentMessage())));
+        });
+        QVERIFY(items > 10);
+        // Its time over, the menus keep it no longer, and the hint comes
+        // back as before.
+        clock->advance(std::chrono::seconds(9));
+        goOverTheMenus(*window, hover, [](const QString&) {});
+        portScan(c);
+        QCOMPARE(bar->currentMessage(), instrumentWaitHint());
     }
 
     // A notice wider than the status bar, as when several instruments
