@@ -35,7 +35,8 @@ void dropPlatformChatter(QtMsgType type, const QMessageLogContext& context, cons
 } // namespace
 
 void filterPlatformChatter() {
-    qtMessagesAskedFor = qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS");
+    qtMessagesAskedFor =
+        qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS");
     passedOn = qInstallMessageHandler(dropPlatformChatter);
 }
 

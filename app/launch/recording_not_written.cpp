@@ -11,11 +11,7 @@
 
 namespace tovrin::desktop {
 
-namespace {
-
-// The file's bytes up to the end of its last whole frame: a torn frame at
-// the end is no use to anyone who opens the file.
-std::uint64_t readableBytes(const std::string& path) {
+std::uint64_t readableRecordingBytes(const std::string& path) {
     std::uint64_t readable = 0;
     try {
         RecordingReader reader(path);
@@ -29,14 +25,12 @@ std::uint64_t readableBytes(const std::string& path) {
     return readable;
 }
 
-} // namespace
-
 QString recordingNotWrittenText(const RecordingWriter::Status& recording) {
     const QString failure = recordingFailureText(recording);
     if (recording.fileRemoved) {
         return failure;
     }
-    const std::uint64_t kept = readableBytes(recording.path);
+    const std::uint64_t kept = readableRecordingBytes(recording.path);
     return kept > 0 ? tr("%1；文件保留了可读取的 %2 字节").arg(failure, QString::number(kept))
                     : tr("%1；文件中没有写入任何内容").arg(failure);
 }

@@ -9,9 +9,17 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
+
 namespace tovrin::desktop {
 
 class Controller;
+
+// The bytes from the file's start to the end of its last whole frame: what
+// a reader can use of a file cut short (a torn frame at its end is not); 0
+// when not even its metadata is whole.
+std::uint64_t readableRecordingBytes(const std::string& path);
 
 // The failure and what stays in the file: the bytes a reader can use (up
 // to the end of the last whole frame), or that nothing was kept.

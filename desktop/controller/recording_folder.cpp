@@ -16,7 +16,8 @@ QString defaultRecordingFolder(QString* whyHome) {
     const bool nameKept = !documents.contains(QChar::ReplacementCharacter) &&
                           QFile::decodeName(QFile::encodeName(documents)) == documents;
     if (whyHome != nullptr) {
-        *whyHome = nameKept ? QString() : tr("文档文件夹的名称不是 UTF-8 编码，无法按原样使用；从主文件夹开始。");
+        *whyHome =
+            nameKept ? QString() : tr("文档文件夹的名称不是 UTF-8 编码，无法按原样使用；从主文件夹开始。");
     }
     return !documents.isEmpty() && nameKept && QDir().mkpath(documents) ? documents : QDir::homePath();
 }

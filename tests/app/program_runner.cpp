@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include <limits>
-
 namespace testsupport {
 
 namespace {
@@ -180,22 +178,6 @@ bool finishedWithBlocks(const QString& path) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-qint64 readableRecordingBytes(const QString& path) {
-    qint64 readable = 0;
-    try {
-        tovrin::RecordingReader reader(path.toStdString());
-        tovrin::ScanControl control;
-        control.progress = [&readable](const tovrin::ScanProgress& progress) {
-            readable = static_cast<qint64>(progress.bytesDone);
-        };
-        reader.scan([](const std::string&, const tovrin::RecordingLocation&, tovrin::SampleBlockPtr) {},
-                    std::numeric_limits<std::uint64_t>::max(), control);
-    } catch (const std::exception&) {
-        // What was read before the failure is what a reader can use.
-    }
-    return readable;
 }
 
 } // namespace testsupport

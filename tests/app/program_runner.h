@@ -105,8 +105,4 @@ void endProcess(QProcess& process);
 // holds blocks.
 bool finishedWithBlocks(const QString& path);
 
-// The bytes of a recording up to the end of its last whole frame: what a
-// reader can use of a file cut short; 0 when not even its metadata is whole.
-qint64 readableRecordingBytes(const QString& path);
-
 } // namespace testsupport

@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(ended, endsWith);
         // What a reader can use of the file: up to its last whole frame,
         // which a refusal in the middle of a page leaves short of its size.
-        const qint64 readable = readableRecordingBytes(recorded);
+        const auto readable =
+            static_cast<qint64>(tovrin::desktop::readableRecordingBytes(recorded.toStdString()));
         QVERIFY(readable <= qint64(rig.disk.written()));
         const QString kept = readable > 0 ? "；文件保留了可读取的 " + QString::number(readable) + " 字节"
                                           : QStringLiteral("；文件中没有写入任何内容");

@@ -3,6 +3,7 @@
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
+#include "app/launch/recording_not_written.h"
 #include "desktop/window/main_window.h"
 #include "recording/recording_reader.h"
 #include "tests/desktop/controller/replay_recordings.h"
@@ -283,7 +284,8 @@ private slots:
             failure = "记录文件 " + recording + " 未能写入：文件超出了系统允许的大小";
             // The write that met the limit left a frame torn: what is said
             // to be kept ends with the last whole one.
-            const qint64 readable = readableRecordingBytes(recording);
+            const auto readable =
+                static_cast<qint64>(tovrin::desktop::readableRecordingBytes(recording.toStdString()));
             QVERIFY(readable > 0 && readable < qint64(kFileSizeLimit));
             QCOMPARE(QFileInfo(recording).size(), qint64(kFileSizeLimit));
             line = failure + "；文件保留了可读取的 " + QString::number(readable) + " 字节";

@@ -18,6 +18,7 @@
 #include "x_window_search.h"
 
 #include "app/launch/program_entry.h"
+#include "app/launch/recording_not_written.h"
 #include "desktop/controller/controller.h"
 #include "desktop/window/main_window.h"
 #include "recording/recording_reader.h"
@@ -491,7 +492,8 @@ private slots:
             const QString reason = "记录文件 " + shownPath + " 未能写入：文件超出了系统允许的大小";
             QCOMPARE(logged.failureReason, reason);
             // Read to its end: every whole frame, and the line names them.
-            const qint64 readable = readableRecordingBytes(recording);
+            const auto readable =
+                static_cast<qint64>(tovrin::desktop::readableRecordingBytes(recording.toStdString()));
             QVERIFY(readable > 0 && readable <= QFileInfo(recording).size());
             QVERIFY(!tovrin::readRecording(recording.toStdString()).blocks.empty());
             if (exitCode != 0) {
