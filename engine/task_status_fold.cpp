@@ -65,6 +65,7 @@ combineRecordingStatuses(const RecordingWriter::Status& manual,
             if (!status.error.empty()) {
                 combined.error = status.error;
                 combined.systemError = status.systemError;
+                combined.fileRemoved = status.fileRemoved;
             }
         }
     }

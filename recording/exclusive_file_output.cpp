@@ -48,6 +48,16 @@ bool ExclusiveFileOutput::close() {
     return true;
 }
 
+bool ExclusiveFileOutput::namedAt(const std::string& path) const {
+    struct stat open {};
+    struct stat named {};
+    if (buffer_.fd_ < 0 || ::fstat(buffer_.fd_, &open) != 0) {
+        return false;
+    }
+    return open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
 std::streamsize ExclusiveFileOutput::Buffer::xsputn(const char* bytes, std::streamsize count) {
     std::streamsize done = 0;
     while (fd_ >= 0 && done < count) {

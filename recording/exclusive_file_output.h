@@ -34,6 +34,10 @@ public:
 
     // Closes the descriptor; false when the system reports a failure.
     bool close();
+    // The open file is still the one the path names: false once the file
+    // has lost every name (its folder or the file itself removed) or the
+    // path has come to name another file, when closing it loses every byte.
+    bool namedAt(const std::string& path) const;
     // The system's reason (errno) of the first write or close that failed; 0
     // while none did. A failed write leaves the stream bad, and the stream
     // alone cannot say why.

@@ -27,5 +27,7 @@ private:
 
 inline constexpr const char* kRecordingFileExists = "Recording file already exists";
 inline constexpr const char* kCannotCreateRecordingFile = "Cannot create recording file";
+// A recording written to its end whose file had lost its name meanwhile.
+inline constexpr const char* kRecordingFileRemoved = "Recording file was removed while recording";
 
 } // namespace tovrin

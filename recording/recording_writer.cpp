@@ -18,6 +18,13 @@ constexpr std::uint64_t kQueueCostPerBlock = 144;
 // page deadline, so it looks again at this interval.
 constexpr auto kInjectedClockPoll = std::chrono::milliseconds(5);
 
+// The file was written to its end but no longer has the name it was
+// created with.
+class FileRemovedWhileRecording : public std::runtime_error {
+public:
+    FileRemovedWhileRecording() : std::runtime_error(kRecordingFileRemoved) {}
+};
+
 } // namespace
 
 RecordingWriter::RecordingWriter(std::uint64_t maxQueuedBytes, Clock clock, FileWrite write)
@@ -75,6 +82,7 @@ void RecordingWriter::start(const std::string& path, const std::string& metadata
         blocksWritten_ = 0;
         error_.clear();
         systemError_ = 0;
+        fileRemoved_ = false;
     }
     try {
         thread_ = std::thread(&RecordingWriter::run, this, std::move(output), metadata);
@@ -132,7 +140,7 @@ void RecordingWriter::stop() {
 
 RecordingWriter::Status RecordingWriter::status() const {
     const std::lock_guard lock(mutex_);
-    return Status{state_, path_, blocksWritten_, error_, systemError_};
+    return Status{state_, path_, blocksWritten_, error_, systemError_, fileRemoved_};
 }
 
 void RecordingWriter::join() {
@@ -163,6 +171,7 @@ void RecordingWriter::run(std::unique_ptr<ExclusiveFileOutput> output, std::stri
         setState(State::Failed);
         error_ = failure.what();
         systemError_ = output->systemError();
+        fileRemoved_ = dynamic_cast<const FileRemovedWhileRecording*>(&failure) != nullptr;
         fileOpen_ = false;
     }
     closed_.notify_all();
@@ -233,6 +242,11 @@ void RecordingWriter::writeFile(ExclusiveFileOutput& output, const std::string& 
     stream.flush();
     if (!stream.good()) {
         throw std::runtime_error("Final recording flush failed");
+    }
+    // Written in full into a file that nobody can open any more: closing it
+    // frees every byte, so it must not be called saved.
+    if (!output.namedAt(path_)) {
+        throw FileRemovedWhileRecording();
     }
     if (!output.close()) {
         throw std::runtime_error("Recording close failed");

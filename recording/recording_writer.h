@@ -35,6 +35,10 @@ public:
         // The system's reason (errno) when the file could not be written or
         // closed; 0 for every other failure.
         int systemError = 0;
+        // The file lost its name while it was written (its folder or the
+        // file removed, or another file put at its path): nothing of it is
+        // kept once the writer closes it.
+        bool fileRemoved = false;
     };
 
     // The steady clock that times the pages; tests hand in a clock they move.
@@ -115,6 +119,7 @@ private:
     std::uint64_t blocksWritten_ = 0;
     std::string error_;
     int systemError_ = 0;
+    bool fileRemoved_ = false;
     // From start until the writer thread has closed the file.
     bool fileOpen_ = false;
     std::condition_variable closed_;

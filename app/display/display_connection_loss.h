@@ -24,7 +24,11 @@ namespace tovrin::desktop {
 class DisplayConnectionLoss {
 public:
     // orderlyEnd finishes the run as closing the window would, without the
-    // event loop. Only one may exist at a time.
+    // event loop. It runs inside exit(), after the exit handlers registered
+    // later have torn down what the framework keeps per thread: it may close
+    // windows and write files, but must destroy no widget (a window's
+    // destructor asks for the thread's graphics context and faults). Only
+    // one may exist at a time.
     explicit DisplayConnectionLoss(std::function<void()> orderlyEnd);
     ~DisplayConnectionLoss();
     DisplayConnectionLoss(const DisplayConnectionLoss&) = delete;

@@ -19,6 +19,7 @@
 #include "app/self_tests/self_test_run.h"
 #include "app/self_tests/self_tests.h"
 #include "app/signals/connection_interrupt.h"
+#include "app/signals/file_size_limit.h"
 #include "app/signals/termination_signals.h"
 #include "app/single_instance/handoff_client.h"
 #include "app/single_instance/instance_claim.h"
@@ -142,6 +143,7 @@ std::optional<int> connectInstruments(Controller& controller, const QString& por
 } // namespace
 
 int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& beforeEventLoop) {
+    meetFileSizeLimitAsAWriteError();
     filterPlatformChatter();
     setApplicationIdentity();
     // What the launch says before its own language is known is said in the
@@ -224,8 +226,12 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     // short.
     MainWindow* closedBySignal = nullptr;
     SelfTestRun* selfTestRun = nullptr;
+    // A signal or a lost display ends the run with nobody at the window: a
+    // failed recording the window showed is said again on the terminal.
+    EndingWatched watched = EndingWatched::ByItsUser;
     TerminationSignals terminationSignals(
-        [&closedBySignal, &selfTestRun](int signalNumber) {
+        [&closedBySignal, &selfTestRun, &watched](int signalNumber) {
+            watched = EndingWatched::ByNobody;
             if (selfTestRun != nullptr) {
                 selfTestRun->interrupt(signalNumber);
             }
@@ -249,14 +255,17 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
                       .arg(QDir::toNativeSeparators(sessionLogFolder())));
     }
     // A lost display ends the run here as a signal would, without the event
-    // loop: the window's closing, then what leaving this function destroys.
+    // loop: the window's closing, the recordings and the session log. The
+    // process is already in exit(), whose handlers have torn down what the
+    // framework keeps per thread, so no widget is destroyed: the process
+    // ends with every object in place.
     std::optional<InstanceHandoffServer> handoffServer;
     const DisplayConnectionLoss displayConnectionLoss([&windowSlot, &handoffServer] {
         handoffServer.reset();
         windowSlot->close();
         // The loss gives the code; a recording it cut short is still named.
-        concludeRecordingsAtExit(windowSlot->controller(), kExitDisplayLost);
-        windowSlot.reset();
+        concludeRecordingsAtExit(windowSlot->controller(), kExitDisplayLost, EndingWatched::ByNobody);
+        windowSlot->controller().endSession();
     });
     if (request.wantsHardware()) {
         if (const std::optional<int> ended = connectInstruments(window.controller(), port, connectionInterrupt,
@@ -285,7 +294,7 @@ int runProgram(int argc, char* argv[], const std::function<void(MainWindow&)>& b
     const int exitCode = QApplication::exec();
     // The window is closed (or the self-test over): every recording is
     // finished, and one the system refused meanwhile changes how the run ends.
-    return concludeRecordingsAtExit(window.controller(), exitCode);
+    return concludeRecordingsAtExit(window.controller(), exitCode, watched);
 }
 
 } // namespace tovrin::desktop

@@ -9,18 +9,31 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
+
 namespace tovrin::desktop {
 
 class Controller;
 
-// The failure and what stays in the file: the bytes written so far, or that
-// nothing was.
+// The bytes from the file's start to the end of its last whole frame: what
+// a reader can use of a file cut short (a torn frame at its end is not); 0
+// when not even its metadata is whole.
+std::uint64_t readableRecordingBytes(const std::string& path);
+
+// The failure and what stays in the file: the bytes a reader can use (up
+// to the end of the last whole frame), or that nothing was kept.
 QString recordingNotWrittenText(const RecordingWriter::Status& recording);
 
+// Who sees the window as the program ends: its user, who closed it and saw
+// every failure it showed before, or nobody (a signal, a lost display, a
+// logout), who is told of every failed recording not yet acknowledged.
+enum class EndingWatched { ByItsUser, ByNobody };
+
 // Concludes the controller's recordings as the program ends, names on
-// standard error each one whose file the system refused meanwhile, and
-// returns the code to end with: 21 then, unless exitCode already tells
-// another failure.
-int concludeRecordingsAtExit(Controller& controller, int exitCode);
+// standard error each one whose file the system refused that the ending's
+// witness has not seen, and returns the code to end with: 21 then, unless
+// exitCode already tells another failure.
+int concludeRecordingsAtExit(Controller& controller, int exitCode, EndingWatched watched);
 
 } // namespace tovrin::desktop

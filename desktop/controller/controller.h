@@ -156,13 +156,20 @@ public:
     // The program ends from here on (its window closes): a recording whose
     // file the system refuses from now on can no longer be shown in the
     // window, so concludeRecordings hands it to the one ending the program.
-    void beginEnding() { ending_ = true; }
+    void beginEnding();
     // Ends the tasks, the run and the manual recording, waits until every
     // recording's file is closed and logs how each ended that no refresh has
     // logged yet.
     // Returns, once, the status of each recording whose file the system
-    // refused (a full disk, an I/O error) since beginEnding.
-    std::vector<RecordingWriter::Status> concludeRecordings();
+    // refused (a full disk, an I/O error) or lost (removed while recording)
+    // since beginEnding; with nobodyWatches (a signal, a lost display, a
+    // logout ends the program) also each one before it that the window only
+    // showed, as no recording started since.
+    std::vector<RecordingWriter::Status> concludeRecordings(bool nobodyWatches = false);
+    // Concludes the recordings and ends the session log, once; the
+    // destructor does so when this was not called. A run that ends without
+    // destroying its objects calls it itself.
+    void endSession();
     // The 33 ms tick: the refresh, unless the last one found the controller
     // idle and the engine has made no snapshot since. Nothing changes then
     // but through an operation, which refreshes on its own, so an idle
@@ -518,7 +525,12 @@ private:
     std::optional<RecordingWriter::Status> retainedRecordingStatus_;
     QString stopReason_;
     bool ending_ = false;
-    std::vector<RecordingWriter::Status> filesRefusedWhileEnding_;
+    bool sessionEnded_ = false;
+    // The manual recordings whose file the system refused or lost, since the
+    // last recording started; the first refusedBeforeEnding_ of them came
+    // before beginEnding.
+    std::vector<RecordingWriter::Status> filesRefused_;
+    std::size_t refusedBeforeEnding_ = 0;
     std::uint64_t startedCaptureNumber_ = 0;
 
     std::unique_ptr<PowerMonitor> powerMonitor_;

@@ -86,13 +86,7 @@ void Controller::createTimers() {
 }
 
 Controller::~Controller() {
-    // A background enumeration must be over before any member goes.
-    waitForPendingEnumeration();
-    cancelReplayLoading();
-    // Every recording's end is in the log before the session's.
-    concludeRecordings();
-    powerMonitor_.reset();
-    logSessionEvent("session_end", {{QStringLiteral("acquisitionRunning"), snapshot_.running}});
+    endSession();
     // The members go in reverse order; the engine's destructor ends a run
     // and joins its worker.
 }

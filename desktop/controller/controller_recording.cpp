@@ -89,6 +89,8 @@ bool Controller::startRecording(const QString& path) {
         engine_->startRecording(path.toStdString(), metadata);
         setRecordingFileIcon(path);
         retainedRecordingStatus_.reset();
+        // Whoever starts the next recording saw how the last ones ended.
+        filesRefused_.clear();
         logSessionEvent("recording_started");
         refreshAcquisition();
         return true;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace tovrin::desktop {
@@ -22,8 +23,8 @@ QString Controller::logRecordingOutcome(RecordingWriter::State previous, const R
     if (recording.state == RecordingWriter::State::Failed) {
         const QString reason = recordingFailureText(recording);
         logSessionEvent("recording_failed", {{QStringLiteral("reason"), reason}, {QStringLiteral("path"), path}});
-        if (ending_ && recording.systemError != 0) {
-            filesRefusedWhileEnding_.push_back(recording);
+        if (recording.systemError != 0 || recording.fileRemoved) {
+            filesRefused_.push_back(recording);
         }
         return desktop::tr("记录失败：") + reason;
     }
@@ -35,7 +36,14 @@ QString Controller::logRecordingOutcome(RecordingWriter::State previous, const R
     return {};
 }
 
-std::vector<RecordingWriter::Status> Controller::concludeRecordings() {
+void Controller::beginEnding() {
+    if (!ending_) {
+        refusedBeforeEnding_ = filesRefused_.size();
+    }
+    ending_ = true;
+}
+
+std::vector<RecordingWriter::Status> Controller::concludeRecordings(bool nobodyWatches) {
     if (engine_) {
         // The run ends before the manual recording, so that the file keeps
         // every sample the run had.
@@ -46,7 +54,28 @@ std::vector<RecordingWriter::Status> Controller::concludeRecordings() {
         snapshot_.recording = pollEngine().recording;
         logRecordingOutcome(previous, snapshot_.recording);
     }
-    return std::exchange(filesRefusedWhileEnding_, {});
+    std::vector<RecordingWriter::Status> refused = std::exchange(filesRefused_, {});
+    // Without an ending begun, the run itself (a self-test's verdict) has
+    // told what it met.
+    const std::size_t told = ending_ ? std::min(refusedBeforeEnding_, refused.size()) : refused.size();
+    const std::size_t seen = nobodyWatches ? 0 : told;
+    refusedBeforeEnding_ = 0;
+    refused.erase(refused.begin(), refused.begin() + static_cast<std::ptrdiff_t>(seen));
+    return refused;
+}
+
+void Controller::endSession() {
+    if (sessionEnded_) {
+        return;
+    }
+    sessionEnded_ = true;
+    // A background enumeration must be over before any member goes.
+    waitForPendingEnumeration();
+    cancelReplayLoading();
+    // Every recording's end is in the log before the session's.
+    concludeRecordings();
+    powerMonitor_.reset();
+    logSessionEvent("session_end", {{QStringLiteral("acquisitionRunning"), snapshot_.running}});
 }
 
 } // namespace tovrin::desktop

@@ -11,13 +11,15 @@
 namespace tovrin::desktop {
 
 QString recordingFailureText(const RecordingWriter::Status& recording) {
-    if (recording.systemError == 0) {
+    if (recording.systemError == 0 && !recording.fileRemoved) {
         return translateRuntimeText(QString::fromStdString(recording.error));
     }
     const QString path = QFile::decodeName(QByteArray::fromStdString(recording.path));
-    return tr("记录文件 %1 未能写入：%2")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-             recordingSystemReason(path, recording.systemError));
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (recording.fileRemoved) {
+        return tr("记录文件 %1 在记录期间被删除").arg(shown);
+    }
+    return tr("记录文件 %1 未能写入：%2").arg(shown, recordingSystemReason(path, recording.systemError));
 }
 
 } // namespace tovrin::desktop

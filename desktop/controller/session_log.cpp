@@ -44,8 +44,11 @@ bool SessionLog::open(const QDateTime& startTime) {
         file_.setFileName(folder.filePath(prefix + uniqueSuffix() + QStringLiteral(".log")));
         // Created exclusively: an existing log of another launch is never
         // taken over. It names device serials and the user's files, so only
-        // its owner may read it, from the moment it exists.
-        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // its owner may read it, from the moment it exists. Unbuffered: a
+        // line the disk refuses (full, or past a file-size limit) is lost
+        // alone, never written again in part before a later one.
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             return true;
         }
         if (!file_.exists()) {
@@ -68,7 +71,6 @@ void SessionLog::write(const QJsonObject& line) {
         return;
     }
     file_.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-    file_.flush();
 }
 
 QString sessionLogTime(const QDateTime& time) {

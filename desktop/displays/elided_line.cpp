@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QStringList>
 
 namespace tovrin::desktop {
 
@@ -13,11 +14,12 @@ ElidedLine::ElidedLine(QLabel* label) : QObject(label), label_(label) {
 
 ElidedLine::~ElidedLine() = default;
 
-void ElidedLine::setText(const QString& text) {
-    if (text == text_) {
+void ElidedLine::setText(const QString& text, const QString& detail) {
+    if (text == text_ && detail == detail_) {
         return;
     }
     text_ = text;
+    detail_ = detail;
     fit();
 }
 
@@ -38,7 +40,14 @@ void ElidedLine::fit() {
     if (label_->text() != shown) {
         label_->setText(shown);
     }
-    const QString tip = shown == text_ ? QString() : text_;
+    QStringList tips;
+    if (shown != text_) {
+        tips << text_;
+    }
+    if (!detail_.isEmpty()) {
+        tips << detail_;
+    }
+    const QString tip = tips.join(QLatin1Char('\n'));
     if (label_->toolTip() != tip) {
         label_->setToolTip(tip);
     }

@@ -2,8 +2,8 @@
 
 // A one-line label that keeps to the width it is given: where its whole text
 // does not fit, it shows the start of it ending in "…", and the whole text
-// in its tooltip. The label asks for no width of its own, so a long line
-// never widens what holds it.
+// in its tooltip, with any detail it was given. The label asks for no width
+// of its own, so a long line never widens what holds it.
 
 #include <QObject>
 #include <QString>
@@ -20,7 +20,9 @@ public:
     explicit ElidedLine(QLabel* label);
     ~ElidedLine() override;
 
-    void setText(const QString& text);
+    // detail: more to read in the tooltip, below the whole text when that
+    // is cut short; empty for none.
+    void setText(const QString& text, const QString& detail = {});
     const QString& text() const { return text_; }
 
 protected:
@@ -31,6 +33,7 @@ private:
 
     QLabel* label_;
     QString text_;
+    QString detail_;
 };
 
 } // namespace tovrin::desktop

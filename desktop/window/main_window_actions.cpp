@@ -96,8 +96,12 @@ void MainWindow::toggleRecording() {
         controller_->stopRecording();
         return;
     }
-    const QString path = QDir(recordingDialogFolder())
+    QString whyHome;
+    const QString path = QDir(recordingDialogFolder(&whyHome))
                              .filePath(defaultRecordingName(QDateTime::currentDateTime()));
+    if (!whyHome.isEmpty()) {
+        showStatusMessage(whyHome);
+    }
     const std::unique_ptr<QFileDialog> dialog = makeSaveRecordingDialog(this, path);
     const QString chosen = chosenFile(*dialog);
     if (!chosen.isEmpty()) {
@@ -106,7 +110,11 @@ void MainWindow::toggleRecording() {
 }
 
 void MainWindow::openRecordingDialog() {
-    const std::unique_ptr<QFileDialog> dialog = makeOpenRecordingDialog(this, recordingDialogFolder());
+    QString whyHome;
+    const std::unique_ptr<QFileDialog> dialog = makeOpenRecordingDialog(this, recordingDialogFolder(&whyHome));
+    if (!whyHome.isEmpty()) {
+        showStatusMessage(whyHome);
+    }
     const QString chosen = chosenFile(*dialog);
     if (!chosen.isEmpty()) {
         openRecordingFile(chosen);

@@ -123,7 +123,7 @@ void MainWindow::refreshStatusPanel() {
     }
 
     if (sessionStatusLine_ != nullptr) {
-        sessionStatusLine_->setText(sessionStatusText(facts));
+        sessionStatusLine_->setText(sessionStatusText(facts), recordingFailureDetail(facts));
     }
     if (parts_.devices != nullptr) {
         parts_.devices->showDeviceStatus(deviceStatusView(facts, parts_.devices->currentDeviceStatusKey()));

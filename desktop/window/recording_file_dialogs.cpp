@@ -54,8 +54,8 @@ QString defaultRecordingName(const QDateTime& localTime) {
            unique + QStringLiteral(".tov");
 }
 
-QString recordingDialogFolder() {
-    return defaultRecordingFolder();
+QString recordingDialogFolder(QString* whyHome) {
+    return defaultRecordingFolder(whyHome);
 }
 
 std::unique_ptr<QFileDialog> makeSaveRecordingDialog(QWidget* parent, const QString& path) {

@@ -19,7 +19,9 @@ namespace tovrin::desktop {
 QString defaultRecordingName(const QDateTime& localTime);
 
 // Where both dialogs start: the folder acquisition tasks start in too.
-QString recordingDialogFolder();
+// whyHome: why the home folder was chosen over the documents folder, or
+// empty.
+QString recordingDialogFolder(QString* whyHome = nullptr);
 
 // "saveRecordingDialog": the widget-based save dialog at path, with the
 // ".tov" suffix added to a bare name; a name that is taken is refused with

@@ -6,6 +6,8 @@
 #include "desktop/controller/recording_failure_text.h"
 #include "desktop/window/replay_texts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -256,6 +258,19 @@ QString recordingStateText(int state) {
     return tr(texts[static_cast<std::size_t>(state)]);
 }
 
+QString recordingFailureDetail(const StatusFacts& facts) {
+    if (recordingState(facts) != kRecordingFailed || facts.snapshot->recording.error.empty()) {
+        return {};
+    }
+    const RecordingWriter::Status& recording = facts.snapshot->recording;
+    const QString failure = recordingFailureText(recording);
+    const QString file = QDir::toNativeSeparators(
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(recording.path))).absoluteFilePath());
+    // The system's refusal names the file itself.
+    return recording.path.empty() || failure.contains(file) ? failure
+                                                            : failure + QLatin1Char('\n') + tr("记录文件：%1").arg(file);
+}
+
 QString sessionStatusText(const StatusFacts& facts) {
     const std::size_t channels = facts.channels == nullptr ? 0 : facts.channels->size();
     // English counts one channel in the singular.
@@ -292,8 +307,8 @@ DeviceStatusView deviceStatusView(const StatusFacts& facts, QString& currentKey)
         if (!facts.snapshot->failureText.empty()) {
             tips << translateRuntimeText(QString::fromStdString(facts.snapshot->failureText));
         }
-        if (recordingState(facts) == kRecordingFailed && !facts.snapshot->recording.error.empty()) {
-            tips << recordingFailureText(facts.snapshot->recording);
+        if (const QString failure = recordingFailureDetail(facts); !failure.isEmpty()) {
+            tips << failure;
         }
     }
     view.html = lines.join(QStringLiteral("<br>"));

@@ -59,6 +59,10 @@ QString statusRateText(const ChannelDescriptor& channel);
 // 4 "记录失败 · 文件不完整"; any other state gives an empty text.
 QString recordingStateText(int state);
 
+// While the manual recording's failure is shown: why it failed and the
+// file, for the tooltip of each text that says it failed; empty otherwise.
+QString recordingFailureDetail(const StatusFacts& facts);
+
 // The status bar's line: connection, acquisition, recording, channel count
 // and clock, joined by "  ·  ". A running recording names its file, its size
 // and how long it has run.

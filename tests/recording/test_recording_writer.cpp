@@ -8,6 +8,7 @@
 #include "recording/recording_writer.h"
 #include "recording_file_walk.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -178,6 +179,60 @@ private slots:
         QCOMPARE(status.systemError, error);
         QCOMPARE(status.path, file);
         QCOMPARE(readText(file), whole.substr(0, refusedFrom));
+    }
+
+    // A file that no longer has its name when the recording ends is lost
+    // when the writer closes it (or the name is another file's): never
+    // called finished. A file that kept its name, whatever befell others
+    // beside it, is. The next recording starts without the last one's loss.
+    void aFileThatLostItsNameIsNotFinished_data() {
+        QTest::addColumn<QString>("befalls");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("another file of the folder removed") << "neighbour removed" << true;
+        QTest::newRow("the file removed") << "file removed" << false;
+        QTest::newRow("its folder removed") << "folder removed" << false;
+        QTest::newRow("another file put at its path") << "replaced" << false;
+        QTest::newRow("renamed") << "renamed" << false;
+    }
+    void aFileThatLostItsNameIsNotFinished() {
+        QFETCH(QString, befalls);
+        QFETCH(bool, finished);
+        const QString folder = dir_.filePath(befalls);
+        QVERIFY(QDir().mkpath(folder));
+        const std::string file = (folder + QStringLiteral("/run.tov")).toStdString();
+        const std::string neighbour = (folder + QStringLiteral("/other")).toStdString();
+        std::ofstream(neighbour) << "x";
+        RecordingWriter writer(kEngineBudget);
+        writer.start(file, "{\"schema\":1}");
+        writer.push(codes("dev/ch01", 0, 500));
+        if (befalls == u"neighbour removed") {
+            QVERIFY(std::filesystem::remove(neighbour));
+        } else if (befalls == u"file removed") {
+            QVERIFY(std::filesystem::remove(file));
+        } else if (befalls == u"folder removed") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (befalls == u"replaced") {
+            std::filesystem::rename(neighbour, file);
+        } else if (befalls == u"renamed") {
+            std::filesystem::rename(file, neighbour);
+        }
+        writer.push(codes("dev/ch01", 500, 500));
+        writer.stop();
+        writer.join();
+        const RecordingWriter::Status status = writer.status();
+        QCOMPARE(status.state, finished ? State::Finished : State::Failed);
+        QCOMPARE(status.fileRemoved, !finished);
+        QCOMPARE(status.systemError, 0);
+        if (!finished) {
+            QCOMPARE(status.error, std::string(kRecordingFileRemoved));
+        }
+
+        writer.start(path(qPrintable("after-" + befalls + ".tov")), "{}");
+        writer.stop();
+        writer.join();
+        QCOMPARE(writer.status().state, State::Finished);
+        QVERIFY(!writer.status().fileRemoved);
     }
 
     // A failure that is not the disk's has no system reason, and the next

@@ -318,6 +318,8 @@ private slots:
             << recordDemo << demo << QString() << QStringLiteral("*.warning=false") << false;
         QTest::newRow("window, default warnings quieted")
             << window << QString() << QString() << QStringLiteral("default.warning=false") << false;
+        QTest::newRow("window, rules that keep warnings")
+            << window << QString() << QString() << QStringLiteral("*.debug=false;qt.*=false") << false;
         QTest::newRow("recording, no warning said") << recordDemo << demo << QString() << QString() << true;
         QTest::newRow("window, no warning said, everything quieted")
             << window << QString() << QString() << QStringLiteral("*=false") << true;
@@ -366,6 +368,8 @@ private slots:
         QVERIFY2(running && finished, errors.constData());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(programLines(errors), QStringList{QStringLiteral("TovrinMeasurement: 与显示器的连接已断开")});
+        // Said once, in the program's words: never Qt's English first.
+        QVERIFY2(!errors.contains("The X11 connection broke"), errors.constData());
         QCOMPARE(process.exitCode(), 18);
         const QStringList events = sessionLogEvents(onlyLog(home));
         if (!recording.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "program_runner.h"
 #include "tests/support/async_wait.h"
 
+#include "app/launch/recording_not_written.h"
 #include "desktop/window/main_window.h"
 #include "recording/recording_reader.h"
 #include "tests/desktop/controller/replay_recordings.h"
@@ -240,35 +241,65 @@ private slots:
         }
     }
 
-    // A disk that takes no more while the demo records: the run ends with
-    // the code of a recording that could not be written and one line naming
-    // the file, the system's reason and what the file keeps, which stays.
-    void aDemoRecordingTheDiskRefusesEndsWithItsOwnCode() {
+    // A file the system stops taking while the demo records: the run ends
+    // with the code of a recording that could not be written and one line
+    // naming the file, why, and what a reader can still use of it. The
+    // program runs as a user's shell starts it, under the limit `ulimit -f`
+    // sets, or with the recording's folder removed by someone else once the
+    // recording has started.
+    void aDemoRecordingTheSystemRefusesEndsWithItsOwnCode_data() {
+        QTest::addColumn<bool>("folderRemoved"); // else: a file-size limit
+        QTest::newRow("file-size limit") << false;
+        QTest::newRow("folder removed while recording") << true;
+    }
+    void aDemoRecordingTheSystemRefusesEndsWithItsOwnCode() {
+        QFETCH(bool, folderRemoved);
         ProgramHome home;
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("runs")));
+        const QString recording = QFileInfo(home.file(QStringLiteral("runs"))).canonicalFilePath() + "/demo.tov";
         QProcess process;
-        process.setChildProcessModifier([] {
-            ::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the program
-            const rlimit limit{kFileSizeLimit, kFileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-        home.start(process, {"--simulate-multi", "--record-demo", "demo.tov"});
+        if (!folderRemoved) {
+            process.setChildProcessModifier([] {
+                const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        home.start(process, {"--simulate-multi", "--record-demo", "runs/demo.tov"});
+        if (folderRemoved) {
+            QVERIFY(waitForEvent(home, process, QStringLiteral("recording_started")));
+            QVERIFY(QDir(home.file(QStringLiteral("runs"))).removeRecursively());
+        }
         const bool finished = process.waitForFinished(tovrin::test::kAsyncLimitMs);
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(finished, errors.constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QString failure;
+        QString line;
+        if (folderRemoved) {
+            failure = "记录文件 " + recording + " 在记录期间被删除";
+            line = failure;
+            QVERIFY(!QFileInfo::exists(recording));
+        } else {
+            failure = "记录文件 " + recording + " 未能写入：文件超出了系统允许的大小";
+            // The write that met the limit left a frame torn: what is said
+            // to be kept ends with the last whole one.
+            const auto readable =
+                static_cast<qint64>(tovrin::desktop::readableRecordingBytes(recording.toStdString()));
+            QVERIFY(readable > 0 && readable < qint64(kFileSizeLimit));
+            QCOMPARE(QFileInfo(recording).size(), qint64(kFileSizeLimit));
+            line = failure + "；文件保留了可读取的 " + QString::number(readable) + " 字节";
+        }
+        QCOMPARE(programLines(errors), QStringList{"TovrinMeasurement: 演示记录未能写完：" + line});
         QCOMPARE(process.exitCode(), 21);
-        const QString recording = QFileInfo(home.file(QStringLiteral("demo.tov"))).canonicalFilePath();
-        const QString failure = "记录文件 " + recording + " 未能写入：文件超出了系统允许的大小";
-        QCOMPARE(programLines(errors), QStringList{"TovrinMeasurement: 演示记录未能写完：" + failure +
-                                                   "；文件保留了已写入的 " + QString::number(kFileSizeLimit) + " 字节"});
         QCOMPARE(programLines(process.readAllStandardOutput()), QStringList());
-        QCOMPARE(QFileInfo(recording).size(), qint64(kFileSizeLimit));
         const QList<QJsonObject> log = sessionLogLines(onlyLog(home));
         const auto failed = std::find_if(log.begin(), log.end(), [](const QJsonObject& line) {
             return line.value(QStringLiteral("event")).toString() == u"recording_failed";
         });
         QVERIFY(failed != log.end());
         QCOMPARE(failed->value(QStringLiteral("reason")).toString(), failure);
+        QCOMPARE(sessionLogEvents(onlyLog(home)).constLast(), QStringLiteral("session_end"));
     }
 
     // The session log names device serials and the user's files: only its

@@ -98,9 +98,6 @@ private slots:
         const QString recording = home.file(QStringLiteral("window.tov"));
         home.setVariable(QString::fromLatin1(kRecordsTo), recording);
         QProcess process;
-        process.setChildProcessModifier([] {
-            ::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the program
-        });
         home.start(process, QCoreApplication::applicationFilePath(), {QStringLiteral("--simulate-multi")});
         const auto program = static_cast<pid_t>(process.processId());
         bool refused = false;
@@ -119,7 +116,7 @@ private slots:
         QCOMPARE(process.exitCode(), 21);
         const QString failure =
             "记录文件 " + QDir::toNativeSeparators(recording) + " 未能写入：文件超出了系统允许的大小";
-        QCOMPARE(programLines(errors), QStringList{"TovrinMeasurement: " + failure + "；文件保留了已写入的 " +
+        QCOMPARE(programLines(errors), QStringList{"TovrinMeasurement: " + failure + "；文件保留了可读取的 " +
                                                    QString::number(QFileInfo(recording).size()) + " 字节"});
         const QList<QJsonObject> log = sessionLogLines(onlyLog(home));
         QStringList events;

@@ -188,15 +188,21 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("systemError");
+        QTest::addColumn<bool>("removed");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("writer's text") << "磁盘已满" << "" << 0 << "磁盘已满";
-        QTest::newRow("disk refused the file") << "Recording write failed" << "/data/run.tov" << ENOSPC
+        QTest::newRow("writer's text") << "磁盘已满" << "" << 0 << false << "磁盘已满";
+        QTest::newRow("writer's text, with its file") << "磁盘已满" << "/data/run.tov" << 0 << false
+                                                     << "磁盘已满\n记录文件：/data/run.tov";
+        QTest::newRow("disk refused the file") << "Recording write failed" << "/data/run.tov" << ENOSPC << false
                                                << "记录文件 /data/run.tov 未能写入：磁盘空间不足";
+        QTest::newRow("file removed") << "Recording file was removed while recording" << "/data/run.tov" << 0 << true
+                                      << "记录文件 /data/run.tov 在记录期间被删除";
     }
     void recordingFailureInToolTip() {
         QFETCH(QString, error);
         QFETCH(QString, path);
         QFETCH(int, systemError);
+        QFETCH(bool, removed);
         QFETCH(QString, tip);
         const std::vector<ChannelDescriptor> channels{simulatedChannel("sim/1", "sim")};
         AcquisitionSnapshot snapshot;
@@ -204,6 +210,7 @@ private slots:
         snapshot.recording.error = error.toStdString();
         snapshot.recording.path = path.toStdString();
         snapshot.recording.systemError = systemError;
+        snapshot.recording.fileRemoved = removed;
         StatusFacts facts;
         facts.channels = &channels;
         facts.snapshot = &snapshot;
@@ -211,6 +218,8 @@ private slots:
         const DeviceStatusView view = deviceStatusView(facts, stepped);
         QVERIFY(view.html.endsWith(QStringLiteral("<br>记录失败 · 文件不完整")));
         QVERIFY2(view.toolTip.endsWith("记录失败 · 文件不完整\n" + tip), qPrintable(view.toolTip));
+        // The status bar's line says the same in its tooltip.
+        QCOMPARE(recordingFailureDetail(facts), tip);
     }
 
     void replayCard_data() {
