@@ -90,6 +90,9 @@ void ConfigurationPage::buildChannelInputSettings(QWidget* settings) {
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(desktop::tr("通道配置"));
     title->setObjectName(QStringLiteral("sectionTitle"));
+    // On two lines beside the button where the page is narrow (a large font
+    // on a small window), rather than cut under it.
+    title->setWordWrap(true);
     // The refresh finds this button by its object name to enable it.
     renameChannel_ = new QPushButton(desktop::tr("修改通道名"));
     renameChannel_->setObjectName(QStringLiteral("renameChannel"));

@@ -7,6 +7,7 @@
 #include "desktop/displays/numeric_deck.h"
 #include "desktop/displays/plot_deck.h"
 #include "desktop/displays/waveform.h"
+#include "desktop/panels/flow_layout.h"
 #include "desktop/window/measurement_splitter.h"
 #include "desktop/window/numeric_scroll_area.h"
 #include "desktop/window/frequency_split.h"
@@ -33,7 +34,12 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
 
-    auto* header = new QHBoxLayout;
+    // The badge follows the title on its line, and goes under it where the
+    // page is too narrow for both (a large font on a small window): beside
+    // it, the title would run under the badge.
+    auto* headerRow = new QWidget;
+    auto* header = new FlowLayout(headerRow, 8, 2, FlowLayout::Asks::WidestPreferringOneLine);
+    header->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(desktop::tr("实时测量"));
     title->setObjectName(QStringLiteral("sectionTitle"));
     // The refresh finds the badge by its object name and fills it.
@@ -53,8 +59,7 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     }
     header->addWidget(title);
     header->addWidget(acquisitionBadge_);
-    header->addStretch();
-    layout->addLayout(header);
+    layout->addWidget(headerRow);
     layout->addWidget(liveTaskHint_);
 
     editMeasurementDisplay_ = displayButton(displayActions, "editMeasurementDisplay", desktop::tr("编辑显示"));
@@ -62,6 +67,9 @@ LivePage::LivePage(Controller& controller, QWidget* displayActions) : controller
     liveCaption_ = new QLabel;
     liveCaption_->setObjectName(QStringLiteral("muted"));
     liveCaption_->setTextFormat(Qt::PlainText);
+    // The channel, its device and what is shown: on further lines where the
+    // page is narrower than they are.
+    liveCaption_->setWordWrap(true);
     layout->addWidget(liveCaption_);
 
     editNumericDisplays_ = displayButton(displayActions, "editNumericDisplays", desktop::tr("编辑数值"));

@@ -73,6 +73,21 @@ QString tabText(int tab) {
     }
 }
 
+// The brand's column, as wide as the devices dock below it where the
+// window has the room; on a window too narrow for it and every workspace
+// tab whole, it gives up its margins around the logo before a tab is cut.
+class BrandColumn : public QWidget {
+public:
+    static constexpr int kWidth = 236;
+
+    BrandColumn() {
+        setObjectName(QStringLiteral("brandColumn"));
+        setMaximumWidth(kWidth);
+    }
+
+    QSize sizeHint() const override { return {kWidth, QWidget::sizeHint().height()}; }
+};
+
 } // namespace
 
 WindowToolbar::WindowToolbar(QMainWindow* window) : QObject(window) {
@@ -106,9 +121,7 @@ QWidget* WindowToolbar::buildHeaderRow1() {
     auto* row = new QWidget;
     QHBoxLayout* layout = rowLayout(row, 18);
 
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("brandColumn"));
-    column->setFixedWidth(236);
+    auto* column = new BrandColumn;
     QHBoxLayout* columnLayout = rowLayout(column, 0);
 
     auto* logoGroup = new QWidget;

@@ -66,6 +66,17 @@ void visitEveryTab(QWidget& window, const QString& where, QList<QTabWidget*>& vi
     }
 }
 
+// The window on a screen of size: on the offscreen platform's larger one
+// it grows to what its content asks for, and a text such a screen cuts at
+// its edge would read whole. A screen smaller than the window's least size
+// lets it be as small as the screen.
+void keepToScreenOf(QWidget& window, QSize size) {
+    window.setMinimumSize(window.minimumSize().boundedTo(size));
+    window.setMaximumSize(size);
+    window.resize(size);
+    ShownWindow::settle();
+}
+
 } // namespace
 
 class WindowGeometrySweepTest : public QObject {
@@ -129,6 +140,8 @@ private slots:
         StyledWindow shown(language, false, size);
         QVERIFY(shown.shown());
         MainWindow& window = *shown.window;
+        keepToScreenOf(window, size);
+        QCOMPARE(window.size(), size);
         Controller& controller = window.controller();
         QVERIFY(controller.useSimulatedDevices(true));
         window.refresh();
@@ -192,6 +205,35 @@ private slots:
             qWarning().noquote() << fault;
         }
         QVERIFY2(faults_.isEmpty(), "the faults are listed above");
+    }
+
+    // A 1000 × 650 screen on a desktop that scales by 7/6 (a 112 dpi font
+    // setting, 14 px text): Qt scales the controls with the text, and the
+    // window has 857 × 557 pixels of its own to lay them out in. The
+    // workspace bar and the live page read whole and undrawn over there.
+    void headerAndLivePageReadWholeOnAScaledScreen_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
+            QTest::addRow("%s", language) << QString::fromLatin1(language);
+        }
+    }
+    void headerAndLivePageReadWholeOnAScaledScreen() {
+        QFETCH(QString, language);
+        const QSize size(857, 557);
+        StyledWindow shown(language, false, size);
+        QVERIFY(shown.shown());
+        MainWindow& window = *shown.window;
+        keepToScreenOf(window, size);
+        window.setWorkspace(int(Workspace::Live));
+        window.refresh();
+        ShownWindow::settle();
+        QCOMPARE(window.size(), size);
+        keepGrabWhenAsked(window, QStringLiteral("scaled screen %1").arg(language));
+        const QStringList faults = geometry::cutTexts(window) + geometry::cutControls(window) + geometry::overlaps(window);
+        for (const QString& fault : faults) {
+            qWarning().noquote() << fault;
+        }
+        QVERIFY2(faults.isEmpty(), "the faults are listed above");
     }
 };
 
