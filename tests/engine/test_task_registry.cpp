@@ -30,7 +30,7 @@ constexpr const char* kNeedsPreview = "请先启动预览，并退出校准采�
 constexpr const char* kNeedsNoManualRecording = "请先停止手动记录，再启动采集任务。";
 
 TaskStatus status(TaskState state, std::uint64_t files = 0, std::string path = {}, std::string message = {}) {
-    return {state, files, std::move(path), std::move(message), std::nullopt, {}};
+    return {state, files, std::move(path), std::move(message), std::nullopt, std::nullopt, {}, 0};
 }
 
 RecordingWriter::Status writerStatus(RecordingWriter::State state, std::uint64_t blocks = 0,
