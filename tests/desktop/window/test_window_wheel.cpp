@@ -30,7 +30,9 @@
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace testsupport;
@@ -41,6 +43,16 @@ namespace {
 constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
 constexpr int kGridStep = 30;
 constexpr int kNotchesEachWay = 12; // a page's length and more
+
+// A window whose task clock stands still, so that nothing in it moves on its
+// own (the start time a task offers follows the clock each second) and every
+// change the sweep sees is the wheel's.
+std::unique_ptr<MainWindow> windowOnAStillClock() {
+    ControllerServices services;
+    const auto still = std::chrono::system_clock::now();
+    services.utcClock = [still] { return still; };
+    return makeWindow(std::move(services));
+}
 
 // A wheel notch at pos (window coordinates) as the platform delivers it: to
 // the window, which hands it to the widget under the pointer; Qt then gives
@@ -269,7 +281,7 @@ private slots:
         QFETCH(bool, spectrum);
         QFETCH(QSize, size);
         PrivateWindowHome home;
-        auto window = makeWindow();
+        auto window = windowOnAStillClock();
         window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -305,7 +317,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(bool, turns);
         PrivateWindowHome home;
-        auto window = makeWindow();
+        auto window = windowOnAStillClock();
         window->resize(1280, 720);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

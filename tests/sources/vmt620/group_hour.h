@@ -351,14 +351,32 @@ inline MemberFigures simulate(const HostBehaviour& behaviour, const Member& memb
     return figures;
 }
 
-// Runs the group for an hour and checks every member's times, runs and
-// notes. A long table runs as several test entries, each with its share of
-// the rows.
-inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
-    static testsupport::RowShare share;
-    if (!share.keepsNext()) {
-        QSKIP("another test entry runs this row");
+// A row of an hour table. A long table runs as several test entries, each
+// with its share of the rows: a row of another entry's share is not listed
+// here at all, and its values go nowhere.
+class HourRow {
+public:
+    explicit HourRow(QTestData* row) : row_(row) {}
+    template <typename Value>
+    HourRow& operator<<(const Value& value) {
+        if (row_ != nullptr) {
+            *row_ << value;
+        }
+        return *this;
     }
+
+private:
+    QTestData* row_;
+};
+
+inline HourRow hourRow(const char* name) {
+    static testsupport::RowShare share;
+    return HourRow(share.keepsNext() ? &QTest::newRow(name) : nullptr);
+}
+
+// Runs the group for an hour and checks every member's times, runs and
+// notes.
+inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
     std::array<MemberFigures, kMembers> members;
     for (std::size_t i = 0; i < kMembers; ++i) {
         members[i] = simulate(behaviour, kMembersOfGroup[i], rateHz);
@@ -471,10 +489,10 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
 // The rows of a busy host's reading thread at one rate.
 inline void addReaderRows(double rate) {
     const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
-    QTest::newRow(at + "handled on time") << rate << HostBehaviour{};
-    QTest::newRow(at + "every read late by up to 200 ms") << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
-    QTest::newRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
-    QTest::newRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
+    hourRow(at + "handled on time") << rate << HostBehaviour{};
+    hourRow(at + "every read late by up to 200 ms") << rate << HostBehaviour{0.2, 0.0, 0.0, 0.0};
+    hourRow(at + "stalls of 1.5 s") << rate << HostBehaviour{0.0, 1.5, 0.0, 0.0};
+    hourRow(at + "stalls of 4 s") << rate << HostBehaviour{0.0, 4.0, 0.0, 0.0};
 }
 
 // The rows of samples off their reported rate by each of these percentages,
@@ -488,7 +506,7 @@ inline void addDepartureRows(double rate, std::initializer_list<double> percents
         HostBehaviour behaviour;
         behaviour.ratePpm = percent * 1e4;
         behaviour.readLateness = readLateness;
-        QTest::newRow(at + "samples " + QByteArray::number(percent) + " % off their rate") << rate << behaviour;
+        hourRow(at + "samples " + QByteArray::number(percent) + " % off their rate") << rate << behaviour;
     }
 }
 
@@ -496,10 +514,10 @@ inline void addDepartureRows(double rate, std::initializer_list<double> percents
 // of everything at once.
 inline void addStartAndClockRows(double rate) {
     const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
-    QTest::newRow(at + "first frame 2 s late") << rate << HostBehaviour{0.0, 0.0, 2.0, 0.0};
-    QTest::newRow(at + "host clock 100 ppm fast") << rate << HostBehaviour{0.0, 0.0, 0.0, 100.0};
-    QTest::newRow(at + "host clock 100 ppm slow") << rate << HostBehaviour{0.0, 0.0, 0.0, -100.0};
-    QTest::newRow(at + "all at once") << rate << HostBehaviour{0.2, 4.0, 2.0, 100.0};
+    hourRow(at + "first frame 2 s late") << rate << HostBehaviour{0.0, 0.0, 2.0, 0.0};
+    hourRow(at + "host clock 100 ppm fast") << rate << HostBehaviour{0.0, 0.0, 0.0, 100.0};
+    hourRow(at + "host clock 100 ppm slow") << rate << HostBehaviour{0.0, 0.0, 0.0, -100.0};
+    hourRow(at + "all at once") << rate << HostBehaviour{0.2, 4.0, 2.0, 100.0};
 }
 
 } // namespace grouphour

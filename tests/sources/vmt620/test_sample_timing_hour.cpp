@@ -22,18 +22,18 @@ private slots:
             for (const double late : {12.0, 20.0, 60.0}) {
                 HostBehaviour behaviour;
                 behaviour.firstLate = late;
-                QTest::newRow(at + "first read " + QByteArray::number(late, 'f', 0) + " s late") << rate << behaviour;
+                hourRow(at + "first read " + QByteArray::number(late, 'f', 0) + " s late") << rate << behaviour;
             }
             for (const double stall : {150.0, 200.0}) {
                 HostBehaviour behaviour;
                 behaviour.longStall = stall;
-                QTest::newRow(at + "a stall of " + QByteArray::number(stall, 'f', 0) + " s at minute 10")
+                hourRow(at + "a stall of " + QByteArray::number(stall, 'f', 0) + " s at minute 10")
                     << rate << behaviour;
             }
-            QTest::newRow(at + "first read 60 s late, a stall of 200 s, host clock fast")
+            hourRow(at + "first read 60 s late, a stall of 200 s, host clock fast")
                 << rate << HostBehaviour{0.0, 0.0, 60.0, 100.0, 200.0, 0.0};
         }
-        QTest::newRow("4800 S/s, first read 60 s late, a stall of 200 s, reads late, host clock fast")
+        hourRow("4800 S/s, first read 60 s late, a stall of 200 s, reads late, host clock fast")
             << 4800.0 << HostBehaviour{0.2, 0.0, 60.0, 100.0, 200.0, 0.0};
     }
 

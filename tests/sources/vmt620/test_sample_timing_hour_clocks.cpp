@@ -34,17 +34,17 @@ private slots:
             behaviour.clockJitter = seconds;
             return behaviour;
         };
-        QTest::newRow("4800 S/s, clock 1000 ppm fast") << 4800.0 << clock(1000.0);
-        QTest::newRow("4800 S/s, clock 600 ppm fast") << 4800.0 << clock(600.0);
-        QTest::newRow("4800 S/s, clock 300 ppm slow, host clock 300 ppm fast")
+        hourRow("4800 S/s, clock 1000 ppm fast") << 4800.0 << clock(1000.0);
+        hourRow("4800 S/s, clock 600 ppm fast") << 4800.0 << clock(600.0);
+        hourRow("4800 S/s, clock 300 ppm slow, host clock 300 ppm fast")
             << 4800.0 << clock(-300.0, 300.0);
-        QTest::newRow("4800 S/s, clock 2 % fast") << 4800.0 << clock(20000.0);
-        QTest::newRow("38400 S/s, clock 5 % slow") << 38400.0 << clock(-50000.0);
-        QTest::newRow("4800 S/s, clock steps 1000 ms forward at 5 s") << 4800.0 << step(1.0, 5.0);
-        QTest::newRow("10 S/s, clock steps 500 ms forward at 300 s") << 10.0 << step(0.5, 300.0);
-        QTest::newRow("4800 S/s, stamps up to 10 ms late") << 4800.0 << jitter(0.010);
-        QTest::newRow("4800 S/s, stamps up to 20 ms late") << 4800.0 << jitter(0.020);
-        QTest::newRow("10 S/s, stamps up to 20 ms late") << 10.0 << jitter(0.020);
+        hourRow("4800 S/s, clock 2 % fast") << 4800.0 << clock(20000.0);
+        hourRow("38400 S/s, clock 5 % slow") << 38400.0 << clock(-50000.0);
+        hourRow("4800 S/s, clock steps 1000 ms forward at 5 s") << 4800.0 << step(1.0, 5.0);
+        hourRow("10 S/s, clock steps 500 ms forward at 300 s") << 10.0 << step(0.5, 300.0);
+        hourRow("4800 S/s, stamps up to 10 ms late") << 4800.0 << jitter(0.010);
+        hourRow("4800 S/s, stamps up to 20 ms late") << 4800.0 << jitter(0.020);
+        hourRow("10 S/s, stamps up to 20 ms late") << 10.0 << jitter(0.020);
     }
 
     void instrumentClockMovesNoTime() {
@@ -66,15 +66,15 @@ private slots:
             behaviour.ratePpm = ratePpm;
             return behaviour;
         };
-        QTest::newRow("2.5 S/s, first sample 1.2 s after start") << 2.5 << late(1.2);
-        QTest::newRow("10 S/s, first sample 0.5 s after start") << 10.0 << late(0.5);
-        QTest::newRow("2.5 S/s, first sample 0.4 s after start, first read 20 s late")
+        hourRow("2.5 S/s, first sample 1.2 s after start") << 2.5 << late(1.2);
+        hourRow("10 S/s, first sample 0.5 s after start") << 10.0 << late(0.5);
+        hourRow("2.5 S/s, first sample 0.4 s after start, first read 20 s late")
             << 2.5 << late(0.4, 20.0);
         // The backlog's samples are timed at the reported rate: until the
         // arrivals prove another, nothing shows it.
-        QTest::newRow("2.5 S/s, first read 20 s late, samples 1000 ppm fast")
+        hourRow("2.5 S/s, first read 20 s late, samples 1000 ppm fast")
             << 2.5 << late(0.0, 20.0, 1000.0);
-        QTest::newRow("2.5 S/s, first read 20 s late, samples 1000 ppm slow")
+        hourRow("2.5 S/s, first read 20 s late, samples 1000 ppm slow")
             << 2.5 << late(0.0, 20.0, -1000.0);
     }
 

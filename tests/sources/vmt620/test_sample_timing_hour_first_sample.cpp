@@ -21,7 +21,7 @@ private slots:
             for (const double late : {0.1, 0.3, 0.5}) {
                 HostBehaviour behaviour;
                 behaviour.firstSample = late;
-                QTest::newRow(QByteArray::number(rate, 'f', 0) + " S/s, first sample " +
+                hourRow(QByteArray::number(rate, 'f', 0) + " S/s, first sample " +
                               QByteArray::number(late, 'f', 1) + " s after start")
                     << rate << behaviour;
             }

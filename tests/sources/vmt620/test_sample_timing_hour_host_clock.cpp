@@ -26,14 +26,14 @@ private slots:
         };
         for (const double rate : {10.0, 4800.0}) {
             const QByteArray at = QByteArray::number(rate, 'f', 0) + " S/s, ";
-            QTest::newRow(at + "+0.3 s at 1 % over 30 s") << rate << slew(0.3, 10000.0);
-            QTest::newRow(at + "-0.3 s at 1 % over 30 s") << rate << slew(-0.3, 10000.0);
-            QTest::newRow(at + "+1 s at 8.3 %") << rate << slew(1.0, 83333.0);
-            QTest::newRow(at + "steadily 600 ppm fast") << rate << slew(0.0, 0.0, 600.0);
+            hourRow(at + "+0.3 s at 1 % over 30 s") << rate << slew(0.3, 10000.0);
+            hourRow(at + "-0.3 s at 1 % over 30 s") << rate << slew(-0.3, 10000.0);
+            hourRow(at + "+1 s at 8.3 %") << rate << slew(1.0, 83333.0);
+            hourRow(at + "steadily 600 ppm fast") << rate << slew(0.0, 0.0, 600.0);
         }
         HostBehaviour lateReads = slew(1.0, 83333.0);
         lateReads.readLateness = 0.2;
-        QTest::newRow("38400 S/s, +1 s at 8.3 %, reads late by up to 200 ms") << 38400.0 << lateReads;
+        hourRow("38400 S/s, +1 s at 8.3 %, reads late by up to 200 ms") << 38400.0 << lateReads;
     }
 
     void aSlewedHostClockIsNoRate() {

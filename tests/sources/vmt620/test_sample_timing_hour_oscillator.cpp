@@ -22,7 +22,7 @@ private slots:
                 behaviour.hostPpm = oscillatorPpm;
                 behaviour.steadySlewPpm = (1.0 / (1.0 + oscillatorPpm * 1e-6) - 1.0) * 1e6;
                 behaviour.ratePpm = ratePpm;
-                QTest::newRow("4800 S/s, oscillator " + QByteArray::number(oscillatorPpm, 'f', 0) +
+                hourRow("4800 S/s, oscillator " + QByteArray::number(oscillatorPpm, 'f', 0) +
                               " ppm, host clock true, samples " + QByteArray::number(ratePpm, 'f', 0) + " ppm")
                     << 4800.0 << behaviour;
             }

@@ -20,10 +20,10 @@ private slots:
             for (const double ppm : {1000.0, -800.0}) {
                 HostBehaviour behaviour;
                 behaviour.ratePpm = ppm;
-                QTest::newRow(at + "samples " + QByteArray::number(ppm, 'f', 0) + " ppm off the reported rate")
+                hourRow(at + "samples " + QByteArray::number(ppm, 'f', 0) + " ppm off the reported rate")
                     << rate << behaviour;
             }
-            QTest::newRow(at + "samples 1000 ppm fast, first read 20 s late, stalls of 4 s, host clock slow")
+            hourRow(at + "samples 1000 ppm fast, first read 20 s late, stalls of 4 s, host clock slow")
                 << rate << HostBehaviour{0.0, 4.0, 20.0, -100.0, 0.0, 1000.0};
         }
     }

@@ -24,16 +24,16 @@ private slots:
         };
         for (const double at : {30.0, 600.0}) {
             for (const double seconds : {5.0, 30.0, 600.0}) {
-                QTest::newRow("4800 S/s, suspended " + QByteArray::number(seconds, 'f', 0) + " s at " +
+                hourRow("4800 S/s, suspended " + QByteArray::number(seconds, 'f', 0) + " s at " +
                               QByteArray::number(at, 'f', 0) + " s")
                     << 4800.0 << suspend(seconds, at);
             }
         }
-        QTest::newRow("10 S/s, suspended 30 s at 600 s") << 10.0 << suspend(30.0, 600.0);
+        hourRow("10 S/s, suspended 30 s at 600 s") << 10.0 << suspend(30.0, 600.0);
         HostBehaviour busy = suspend(30.0, 600.0);
         busy.readLateness = 0.2;
         busy.ratePpm = 1000.0;
-        QTest::newRow("4800 S/s, suspended 30 s at 600 s, reads late, samples 1000 ppm fast") << 4800.0 << busy;
+        hourRow("4800 S/s, suspended 30 s at 600 s, reads late, samples 1000 ppm fast") << 4800.0 << busy;
     }
 
     void suspendIsNoRate() {
