@@ -156,19 +156,21 @@ void ReplayArchive::loadInBackground(const RecordingMetadataParser& parser) {
             notifier_();
         }
     } catch (...) {
-        loading_.store(false, std::memory_order_release);
         if (!published) {
+            loading_.store(false, std::memory_order_release);
             loadError_ = std::current_exception();
             signalReady();
             return;
         }
         // The replay view already shows part of the recording: keep what was
-        // indexed and say why the rest is missing.
+        // indexed and say why the rest is missing. The reason is in place
+        // before the load is said to have ended, as on the normal path.
         {
             const std::lock_guard indexLock(indexMutex_);
             scanResult_.complete = false;
             scanResult_.stopReason = failureText(std::current_exception());
         }
+        loading_.store(false, std::memory_order_release);
         if (notifier_) {
             notifier_();
         }

@@ -253,7 +253,9 @@ public:
     // Opening a recording for replay, replacing the open one; false (with the
     // failure reported) leaves the open one in place.
     bool openRecording(const QString& path);
-    // The background load's progress; all false and 0 without one.
+    // The background load's progress; all false and 0 without one. Whether
+    // it is loading is what the controller has adopted: the load is said to
+    // have ended only together with its final outcome.
     ReplayLoadProgress replayLoadProgress() const;
     // Adopts what the background load has published so far.
     void finishReplayLoad();
@@ -567,6 +569,8 @@ private:
     bool replayComplete_ = false;
     std::string replayStopReason_;
     std::shared_ptr<ReplayArchive> replayArchive_;
+    // The archive's progress as of the last adoption of its scan result.
+    ReplayLoadProgress replayAdoptedProgress_;
     QString replayPath_;
     QDateTime replayStartTime_;
     double replayTimeOrigin_ = 0.0;

@@ -65,7 +65,7 @@ bool Controller::openRecording(const QString& path) {
     computeReplayTimeOrigin();
     emit replayChanged();
     emit replayProgressChanged();
-    replayOutcomeTold_ = replayArchive_ == nullptr || !replayArchive_->loadProgress().loading;
+    replayOutcomeTold_ = !replayLoadProgress().loading;
     if (!replayOutcomeTold_) {
         emit message(tr("已打开前段数据，正在后台加载剩余记录…"));
     } else {
@@ -120,13 +120,19 @@ void Controller::openRecordingInOnePass(RecordingReader& reader) {
 }
 
 // The archive keeps its blocks in its own index, read back on demand, so
-// the block list of a background recording stays empty.
+// the block list of a background recording stays empty. The progress is read
+// before the scan result: once it says the load has ended, the result read
+// after it is the final one. Read the other way round, a load that ends
+// between the two reads would be told as ended with the incomplete result of
+// a moment before.
 void Controller::adoptArchiveState() {
+    const ReplayLoadProgress progress = replayArchive_->loadProgress();
     RecordingScanResult published = replayArchive_->scanResult();
     replayMetadata_ = std::move(published.metadata);
     replayBlocks_ = std::move(published.blocks);
     replayComplete_ = published.complete;
     replayStopReason_ = std::move(published.stopReason);
+    replayAdoptedProgress_ = progress;
 }
 
 void Controller::computeReplayStartTime() {
@@ -165,7 +171,15 @@ void Controller::computeReplayTimeOrigin() {
 }
 
 ReplayLoadProgress Controller::replayLoadProgress() const {
-    return replayArchive_ != nullptr ? replayArchive_->loadProgress() : ReplayLoadProgress{};
+    if (replayArchive_ == nullptr) {
+        return {};
+    }
+    // The byte counts run ahead of the adoptions, for the progress bar.
+    ReplayLoadProgress progress = replayAdoptedProgress_;
+    const ReplayLoadProgress live = replayArchive_->loadProgress();
+    progress.bytesDone = live.bytesDone;
+    progress.bytesTotal = live.bytesTotal;
+    return progress;
 }
 
 // Stops a still-running background load and waits for its thread.
@@ -190,13 +204,12 @@ void Controller::finishReplayLoad() {
         return;
     }
     adoptArchiveState();
-    const ReplayLoadProgress progress = replayArchive_->loadProgress();
     emit replayProgressChanged();
-    if (progress.loading || replayOutcomeTold_) {
+    if (replayAdoptedProgress_.loading || replayOutcomeTold_) {
         return;
     }
     replayOutcomeTold_ = true;
-    if (progress.endedEarly) {
+    if (replayAdoptedProgress_.endedEarly) {
         emit message(tr("已取消后台加载，当前保留已读取的前段数据"));
     } else {
         emit message(replayComplete_ ? tr("记录已完整加载，使用记录时的配置快照") : tr("记录不完整，已恢复校验通过的数据块"));

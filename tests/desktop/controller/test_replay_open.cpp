@@ -145,6 +145,13 @@ private slots:
 
         sequence.clear();
         gate->open();
+        // The loader has ended but the interface thread has not yet adopted
+        // its outcome: the controller still says it is loading, rather than
+        // that the load ended with the incomplete recording of a moment before.
+        ReplayArchiveProbe::waitForLoader(*c.replayArchive());
+        QVERIFY(c.replayLoadProgress().loading);
+        QCOMPARE(c.replayLoadProgress().bytesDone, loading.bytesTotal);
+        QVERIFY(!c.replayComplete());
         TOVRIN_TRY_VERIFY(!c.replayLoadProgress().loading
                     && sequence.contains(QStringLiteral("记录已完整加载，使用记录时的配置快照")));
         QCOMPARE(sequence.last(), QStringLiteral("记录已完整加载，使用记录时的配置快照"));
