@@ -12,6 +12,7 @@
 #include "desktop/window/accessibility_guard.h"
 #include "desktop/window/badge_image.h"
 #include "desktop/window/notice_status_bar.h"
+#include "desktop/window/properties_dock_fold.h"
 #include "desktop/window/screen_fit.h"
 #include "desktop/window/status_docking.h"
 #include "desktop/window/window_sizes.h"
@@ -86,6 +87,8 @@ MainWindow::MainWindow(QWidget* parent, Controller::PortEnumerator portEnumerato
     rebuildChannelConfigTable();
     refresh();
     restoreLayout();
+    // After the stored layout: its docks are the ones a narrow window folds.
+    propertiesDockFold_ = new PropertiesDockFold(this, parts_.propertiesDock);
     attachStatusDocking();
     applyStoredLayoutLock();
 }

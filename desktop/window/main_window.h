@@ -55,6 +55,7 @@ namespace tovrin::desktop {
 
 class ElidedLine;
 class PlotRoomKeeper;
+class PropertiesDockFold;
 class ReplayWindowLink;
 class StatusDocking;
 class WindowMenus;
@@ -250,6 +251,7 @@ private:
     std::unique_ptr<StatusDocking> statusDocking_;
     WindowMenus* menus_ = nullptr; // a child of the window
     PlotRoomKeeper* plotRoomKeeper_ = nullptr; // a child of the central widget
+    PropertiesDockFold* propertiesDockFold_ = nullptr; // a child of the window
     ElidedLine* sessionStatusLine_ = nullptr;   // a child of the session status label
     UrlOpener urlOpener_ = desktopUrlOpener();
     bool screenFitConnected_ = false; // fitted again on moving to another screen

@@ -3,6 +3,7 @@
 
 #include "desktop/controller/settings_keys.h"
 #include "desktop/window/plot_room_keeper.h"
+#include "desktop/window/properties_dock_fold.h"
 
 #include <QCloseEvent>
 #include <QSettings>
@@ -52,6 +53,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QSettings settings = applicationSettings();
     settings.setValue(kLayoutVersionKey, kLayoutVersion);
     settings.setValue(kGeometryKey, saveGeometry());
+    propertiesDockFold_->unfoldForStorage();
     settings.setValue(kDockStateKey, saveState(kLayoutVersion));
     const bool fullWidth = corner(Qt::BottomLeftCorner) == Qt::BottomDockWidgetArea &&
                            corner(Qt::BottomRightCorner) == Qt::BottomDockWidgetArea;

@@ -6,6 +6,7 @@
 // stored layout instead takes the corners from the stored full-width flag
 // (main_window_layout_persistence.cpp).
 #include "desktop/window/main_window.h"
+#include "desktop/window/properties_dock_fold.h"
 
 #include "desktop/window/status_docking.h"
 #include "desktop/window/window_menus.h"
@@ -142,6 +143,9 @@ void MainWindow::syncStatusPanelMenu() {
 }
 
 void MainWindow::setFocusMode(bool on) {
+    // From now on the docks are hidden or shown for the user, not for the
+    // window's width: a window widened in focus mode stays focused.
+    propertiesDockFold_->leaveToUser();
     for (QDockWidget* dock : {parts_.devicesDock, parts_.propertiesDock, parts_.channelStatusDock}) {
         if (dock != nullptr) {
             dock->setVisible(!on);

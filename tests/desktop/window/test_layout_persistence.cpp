@@ -20,6 +20,10 @@ QDockWidget* statusDock(MainWindow& window) {
     return window.findChild<QDockWidget*>(QStringLiteral("channelStatusDock"));
 }
 
+QDockWidget* propertiesDock(MainWindow& window) {
+    return window.findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
+}
+
 void showAndSettle(MainWindow& window) {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -76,6 +80,26 @@ private slots:
         QCOMPARE(next->corner(Qt::BottomLeftCorner), corner);
         QCOMPARE(next->corner(Qt::BottomRightCorner),
                  fullWidth ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
+    }
+
+    // A dock the narrow window folded away is stored shown: the next,
+    // wider window has it, and a narrow one folds it again.
+    void aFoldedDockIsStoredShown() {
+        PrivateWindowHome home;
+        {
+            auto window = makeWindow();
+            showAndSettle(*window);
+            window->setMinimumSize(QSize(800, 500));
+            window->resize(857, 557);
+            QCoreApplication::processEvents();
+            QVERIFY(propertiesDock(*window)->isHidden());
+            QVERIFY(window->close());
+        }
+        auto next = makeWindow();
+        next->setMinimumSize(QSize(800, 500));
+        next->resize(1280, 720);
+        showAndSettle(*next);
+        QVERIFY(propertiesDock(*next)->isVisible());
     }
 
     // Geometry and docks come back only from layout version 1; the

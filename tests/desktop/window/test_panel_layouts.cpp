@@ -216,6 +216,63 @@ private slots:
         }
     }
 
+    // A window too narrow for both side docks and a page between them
+    // (a 1000 px screen that scales its controls by 7/6 leaves 857 px)
+    // folds the properties dock and gives it back once wide again; what
+    // the user does with the dock meanwhile holds.
+    void aNarrowWindowFoldsThePropertiesDock_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("narrowed") << QStringList{"narrow"} << false;
+        QTest::newRow("narrowed, then widened") << QStringList{"narrow", "wide"} << true;
+        QTest::newRow("shown from the menu while narrow") << QStringList{"narrow", "toggle"} << true;
+        QTest::newRow("shown while narrow, then widened") << QStringList{"narrow", "toggle", "wide"} << true;
+        QTest::newRow("narrowed again after being given back")
+            << QStringList{"narrow", "wide", "narrow"} << false;
+        QTest::newRow("closed by the user, narrowed and widened")
+            << QStringList{"toggle", "narrow", "wide"} << false;
+        QTest::newRow("focus mode while narrow, then widened") << QStringList{"narrow", "focus", "wide"} << false;
+        QTest::newRow("back to the workbench while narrow") << QStringList{"narrow", "focus", "workbench"} << true;
+        QTest::newRow("floating, then narrowed") << QStringList{"float", "narrow"} << true;
+        QTest::newRow("default layout while narrow") << QStringList{"narrow", "default"} << true;
+    }
+    void aNarrowWindowFoldsThePropertiesDock() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, shown);
+        ShownWindow window;
+        QVERIFY(window.show());
+        window.window->setMinimumSize(QSize(800, 500));
+        QVERIFY(window.properties()->isVisible());
+        for (const QString& step : steps) {
+            if (step == QLatin1String("narrow")) {
+                window.window->resize(857, 557);
+            } else if (step == QLatin1String("wide")) {
+                window.window->resize(1280, 720);
+            } else if (step == QLatin1String("toggle")) {
+                window.trigger(window.action("propertiesDockToggle"));
+            } else if (step == QLatin1String("focus")) {
+                window.trigger(window.window->menus()->focusMeasurement());
+            } else if (step == QLatin1String("workbench")) {
+                window.trigger(window.window->menus()->dockedWorkbench());
+            } else if (step == QLatin1String("float")) {
+                window.properties()->setFloating(true);
+            } else if (step == QLatin1String("default")) {
+                window.trigger(window.action("restoreDefaultLayout"));
+            }
+            ShownWindow::settle();
+        }
+        QCOMPARE(window.properties()->isVisible(), shown);
+        if (shown && !window.properties()->isFloating()) {
+            QCOMPARE(window.window->dockWidgetArea(window.properties()), Qt::RightDockWidgetArea);
+            QVERIFY(window.properties()->width() >= window.properties()->minimumWidth());
+        }
+        // The fold takes only the properties dock.
+        if (!steps.contains(QLatin1String("focus")) || steps.contains(QLatin1String("workbench"))) {
+            QVERIFY(window.devices()->isVisible());
+            QVERIFY(window.status()->isVisible());
+        }
+    }
+
     void widthHandlesWatchTheirDocks() {
         ShownWindow shown;
         QVERIFY(shown.show());

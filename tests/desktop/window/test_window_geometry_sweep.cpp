@@ -33,6 +33,9 @@ using namespace tovrin::desktop;
 namespace {
 
 // The fonts each window size is looked at in; 0 is the default font.
+// 857 × 557 is a 1000 × 650 screen on a desktop that scales by 7/6 (a
+// 112 dpi font setting, 14 px text): Qt scales the controls with the text,
+// and the window has that many pixels of its own to lay them out in.
 struct SizeAndFonts {
     QSize size;
     std::initializer_list<int> fontPixels;
@@ -40,6 +43,7 @@ struct SizeAndFonts {
 const SizeAndFonts kSizesAndFonts[] = {
     {QSize(1000, 650), {0, 14}},
     {QSize(1280, 720), {0, 14, 16}},
+    {QSize(857, 557), {0}},
 };
 
 // Looks at the window as it is, then with each other tab of every tab
@@ -205,35 +209,6 @@ private slots:
             qWarning().noquote() << fault;
         }
         QVERIFY2(faults_.isEmpty(), "the faults are listed above");
-    }
-
-    // A 1000 × 650 screen on a desktop that scales by 7/6 (a 112 dpi font
-    // setting, 14 px text): Qt scales the controls with the text, and the
-    // window has 857 × 557 pixels of its own to lay them out in. The
-    // workspace bar and the live page read whole and undrawn over there.
-    void headerAndLivePageReadWholeOnAScaledScreen_data() {
-        QTest::addColumn<QString>("language");
-        for (const char* language : {"zh_CN", "en", "zh_TW"}) {
-            QTest::addRow("%s", language) << QString::fromLatin1(language);
-        }
-    }
-    void headerAndLivePageReadWholeOnAScaledScreen() {
-        QFETCH(QString, language);
-        const QSize size(857, 557);
-        StyledWindow shown(language, false, size);
-        QVERIFY(shown.shown());
-        MainWindow& window = *shown.window;
-        keepToScreenOf(window, size);
-        window.setWorkspace(int(Workspace::Live));
-        window.refresh();
-        ShownWindow::settle();
-        QCOMPARE(window.size(), size);
-        keepGrabWhenAsked(window, QStringLiteral("scaled screen %1").arg(language));
-        const QStringList faults = geometry::cutTexts(window) + geometry::cutControls(window) + geometry::overlaps(window);
-        for (const QString& fault : faults) {
-            qWarning().noquote() << fault;
-        }
-        QVERIFY2(faults.isEmpty(), "the faults are listed above");
     }
 };
 
