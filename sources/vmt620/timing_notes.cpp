@@ -26,11 +26,11 @@ void TimingNotes::collect(const SampleTiming& timing, double configuredRateHz, c
     // the times keep to the reported rate, and the note says so by its name.
     noteRate(departs_, timing.departingRateHz(), kRateDepartsEvent, configuredRateHz, deviceId, notes);
     const std::optional<double> beyondLimitHz = timing.rateBeyondLimitHz();
-    noteRate(beyondLimit_, beyondLimitHz, kRateBeyondLimitEvent, configuredRateHz, deviceId, notes);
+    noteRate(beyondLimit_, beyondLimitHz, kRateBeyondLimitNote, configuredRateHz, deviceId, notes);
     // The window shows a departure beyond the limit for as long as it lasts,
     // so its end is said too, and a later one is said anew.
     if (beyondLimitNow_ && !beyondLimitHz) {
-        notes.push_back({kRateWithinLimitEvent, deviceId, {{"configuredRateHz", configuredRateHz}}});
+        notes.push_back({kRateWithinLimitNote, deviceId, {{"configuredRateHz", configuredRateHz}}});
         beyondLimit_ = RateNote{};
     }
     beyondLimitNow_ = beyondLimitHz.has_value();

@@ -17,8 +17,6 @@ namespace tovrin::vmt620 {
 
 // The notes' event names.
 inline constexpr const char* kRateDepartsEvent = "device_sample_rate_departs";
-inline constexpr const char* kRateBeyondLimitEvent = kRateBeyondLimitNote;
-inline constexpr const char* kRateWithinLimitEvent = kRateWithinLimitNote;
 inline constexpr const char* kHostSleptEvent = "host_slept";
 
 class TimingNotes {

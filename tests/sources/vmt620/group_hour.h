@@ -455,7 +455,7 @@ inline void checkTheHour(double rateHz, const HostBehaviour& behaviour) {
             expected << QString::fromLatin1(tovrin::vmt620::kHostSleptEvent);
         }
         if (departs) {
-            expected << QString::fromLatin1(beyondLimit ? tovrin::vmt620::kRateBeyondLimitEvent
+            expected << QString::fromLatin1(beyondLimit ? tovrin::kRateBeyondLimitNote
                                                         : tovrin::vmt620::kRateDepartsEvent);
         }
         QStringList said;
