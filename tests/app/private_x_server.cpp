@@ -32,10 +32,14 @@ bool writeCookie(const QString& file) {
 
 PrivateXServer::PrivateXServer(Access access) {
     // The server writes the number it chose on the descriptor named,
-    // here its standard output, once it listens.
-    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1280x1024x24")};
+    // here its standard output, once it listens. It does not reset when its
+    // last client leaves, as a desktop's server, held by its session, never
+    // does: the program's display check is often that last client, and a
+    // client that connects while the server resets is accepted and never
+    // answered.
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x1024x24")};
     if (access == Access::CookieOnly) {
         const QString cookies = folder_.filePath(QStringLiteral("server.xauth"));
         if (!writeCookie(cookies)) {
