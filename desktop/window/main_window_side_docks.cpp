@@ -9,19 +9,12 @@
 #include "desktop/window/properties_dock.h"
 #include "desktop/window/replay_workspace.h"
 #include "desktop/window/side_dock_resize_handle.h"
+#include "desktop/window/window_sizes.h"
 
 #include <QTabBar>
 #include <QTreeWidget>
 
 namespace tovrin::desktop {
-
-namespace {
-
-// The widths at construction; a reset gives the properties dock less.
-constexpr int kDevicesWidth = 236;
-constexpr int kPropertiesWidth = 270;
-
-} // namespace
 
 void MainWindow::buildSideDocks() {
     parts_.devices = new DevicesDock(this);
@@ -31,7 +24,8 @@ void MainWindow::buildSideDocks() {
     parts_.propertiesDock = parts_.properties;
     addDockWidget(Qt::RightDockWidgetArea, parts_.properties);
     parts_.properties->show();
-    resizeDocks({parts_.devices, parts_.properties}, {kDevicesWidth, kPropertiesWidth}, Qt::Horizontal);
+    resizeDocks({parts_.devices, parts_.properties}, {kDevicesDockBuiltWidth, kPropertiesDockBuiltWidth},
+                Qt::Horizontal);
 
     new SideDockResizeHandle(this, parts_.devices, parts_.workspaces, QStringLiteral("deviceDockResizeHandle"),
                              desktop::tr("拖动调整设备与通道的宽度"));

@@ -9,6 +9,8 @@
 // user asked for it. What the dock shows of a channel is also in the status
 // table, and the panels menu brings the dock back at any time.
 
+#include "desktop/window/window_sizes.h"
+
 #include <QObject>
 
 class QDockWidget;
@@ -20,13 +22,12 @@ class PropertiesDockFold : public QObject {
     Q_OBJECT
 
 public:
-    // The two side docks at their default widths and the least page width
+    // The two side docks at their widths at start and the least page width
     // that reads whole beside them.
-    static constexpr int kLeastWidthWithDock = 236 + 270 + 480;
+    static constexpr int kLeastWidthWithDock = kDevicesDockBuiltWidth + kPropertiesDockBuiltWidth + 480;
 
     PropertiesDockFold(QMainWindow* window, QDockWidget* dock);
 
-    bool folded() const { return folded_; }
     // The dock is the user's to hide and show from now on (focus mode).
     void leaveToUser() { folded_ = false; }
     // Gives the dock back before the layout is stored: a session on a
