@@ -366,7 +366,9 @@ private slots:
         endProcess(process);
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(running && finished, errors.constData());
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        // A crash is told with what the program wrote before it: the
+        // sanitizer's report or the last lines of the ending.
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit, errors.constData());
         QCOMPARE(programLines(errors), QStringList{QStringLiteral("TovrinMeasurement: 与显示器的连接已断开")});
         // Said once, in the program's words: never Qt's English first.
         QVERIFY2(!errors.contains("The X11 connection broke"), errors.constData());
